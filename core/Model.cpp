@@ -1,0 +1,203 @@
+#include "core/Model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Document.h"
+
+double DefaultFlapWidthOf(const PMdoc* doc) {
+    return doc ? doc->settings.defaultFlapWidth : kDefaultFlapWidthMM;
+}
+
+void FlapParam::CopyFrom(const FlapParam& src) {
+    width = src.width;
+    angle1 = src.angle1;
+    angle2 = src.angle2;
+    hasFlap = src.hasFlap;
+    std::copy(std::begin(src.outer), std::end(src.outer), std::begin(outer));
+    std::copy(std::begin(src.fillColor), std::end(src.fillColor), std::begin(fillColor));
+    lastWord = 0;
+}
+
+ModelVertex::ModelVertex(const ModelVertex& src) : pos{src.pos[0], src.pos[1], src.pos[2]} {}
+
+static const PMdoc* DocOfFace(const ModelFace* face) {
+    if (!face || !face->object || !face->object->model) return nullptr;
+    return face->object->model->owner;
+}
+
+ModelHalfEdge::ModelHalfEdge(ModelVertex* start, ModelFace* owner)
+    : vertex(start), face(owner), flap(DefaultFlapWidthOf(DocOfFace(owner))) {
+    flap.owner = this;
+}
+
+ModelHalfEdge::ModelHalfEdge(ModelFace* owner, const ModelHalfEdge& src)
+    : vertex(src.vertex ? src.vertex->copyLink : nullptr), face(owner) {
+    u = src.u;
+    v = src.v;
+    flap.CopyFrom(src.flap);
+    flap.owner = this;
+    std::copy(std::begin(src.lineColor), std::end(src.lineColor), std::begin(lineColor));
+    std::copy(std::begin(src.shade), std::end(src.shade), std::begin(shade));
+    work1 = src.work1;
+}
+
+ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
+    std::copy(std::begin(src.normal), std::end(src.normal), std::begin(normal));
+    planeD = src.planeD;
+    std::copy(std::begin(src.center), std::end(src.center), std::begin(center));
+    std::copy(std::begin(src.up), std::end(src.up), std::begin(up));
+    material = src.material;
+    flag = src.flag;
+    corners.reserve(src.corners.size());
+    for (const auto& c : src.corners) {
+        auto copy = std::make_unique<ModelHalfEdge>(this, *c);
+        c->copyLink = copy.get();
+        corners.push_back(std::move(copy));
+    }
+    LinkCorners();
+}
+
+ModelFace::~ModelFace() { corners.clear(); }
+
+ModelHalfEdge* ModelFace::AddCorner(ModelVertex* v) {
+    corners.push_back(std::make_unique<ModelHalfEdge>(v, this));
+    return corners.back().get();
+}
+
+void ModelFace::LinkCorners() {
+    const size_t n = corners.size();
+    if (n == 0) return;
+    for (size_t i = 0; i < n; ++i) {
+        corners[i]->next = corners[(i + 1) % n].get();
+        corners[i]->prev = corners[(i + n - 1) % n].get();
+    }
+    if (n > 3) {
+        auto dist = [](const ModelVertex* a, const ModelVertex* b) {
+            const double dx = a->pos[0] - b->pos[0], dy = a->pos[1] - b->pos[1],
+                         dz = a->pos[2] - b->pos[2];
+            return std::sqrt(dx * dx + dy * dy + dz * dz);
+        };
+        const double d1 = dist(corners[0]->vertex, corners[2]->vertex);
+        const double d2 = dist(corners[1]->vertex, corners[3]->vertex);
+        // The first fan diagonal should be the shorter one.
+        if (d2 < d1) std::rotate(corners.begin(), corners.begin() + 1, corners.end());
+    }
+}
+
+ModelEdge::ModelEdge(const ModelEdge& src)
+    : a(src.a ? src.a->copyLink : nullptr),
+      b(src.b ? src.b->copyLink : nullptr),
+      v1(src.v1 ? src.v1->copyLink : nullptr),
+      v2(src.v2 ? src.v2->copyLink : nullptr) {
+    length = src.length;
+    foldAngle = src.foldAngle;
+    mountain = src.mountain;
+    workInt = src.workInt;
+    designation = src.designation;
+    splitMark = src.splitMark;
+    weight = src.weight;
+    if (a) {
+        a->twin = b;
+        a->edge = this;
+    }
+    if (b) {
+        b->twin = a;
+        b->edge = this;
+    }
+}
+
+ModelObject::ModelObject(Model3D* owner, const ModelObject& src) : model(owner) {
+    name = src.name;
+    visible = src.visible;
+    shown = src.shown;
+    vertices.reserve(src.vertices.size());
+    for (const auto& v : src.vertices) {
+        auto copy = std::make_unique<ModelVertex>(*v);
+        v->copyLink = copy.get();
+        vertices.push_back(std::move(copy));
+    }
+    faces.reserve(src.faces.size());
+    for (const auto& f : src.faces) faces.push_back(std::make_unique<ModelFace>(this, *f));
+    edges.reserve(src.edges.size());
+    for (const auto& e : src.edges) {
+        auto copy = std::make_unique<ModelEdge>(*e);
+        e->copyLink = copy.get();
+        edges.push_back(std::move(copy));
+    }
+}
+
+ModelObject::~ModelObject() {
+    faces.clear();
+    edges.clear();
+    vertices.clear();
+}
+
+ModelVertex* ModelObject::AddVertex(double x, double y, double z) {
+    vertices.push_back(std::make_unique<ModelVertex>(x, y, z));
+    return vertices.back().get();
+}
+
+ModelFace* ModelObject::AddFace() {
+    faces.push_back(std::make_unique<ModelFace>(this));
+    return faces.back().get();
+}
+
+Model3D::Model3D(PMdoc* doc) : owner(doc) {
+    const float grey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float params[17];
+    std::copy(grey, grey + 4, params);
+    std::copy(grey, grey + 4, params + 4);
+    std::copy(black, black + 4, params + 8);
+    std::copy(black, black + 4, params + 12);
+    params[16] = 0.0f;
+    baseMaterial.SetParameters(params);
+}
+
+Model3D::Model3D(const Model3D& src) : owner(nullptr) {
+    std::copy(std::begin(src.orientation), std::end(src.orientation), std::begin(orientation));
+    facesFlipped = src.facesFlipped;
+    uFlipped = src.uFlipped;
+    vFlipped = src.vFlipped;
+    lastWord = src.lastWord;
+    objects.reserve(src.objects.size());
+    for (const auto& o : src.objects) objects.push_back(std::make_unique<ModelObject>(this, *o));
+    // Partners may lie in any object, so they are resolved once all exist.
+    for (const auto& o : src.objects) {
+        for (const auto& e : o->edges) {
+            if (e->partner && e->copyLink) e->copyLink->partner = e->partner->copyLink;
+        }
+    }
+}
+
+Model3D::~Model3D() {
+    objects.clear();
+    materials.clear();
+}
+
+ModelObject* Model3D::AddObject() {
+    objects.push_back(std::make_unique<ModelObject>(this));
+    return objects.back().get();
+}
+
+void Model3D::DeleteObject(ModelObject* obj) {
+    if (!obj) return;
+    for (const auto& e : obj->edges) {
+        if (e->partner && e->partner != e.get()) e->partner->partner = nullptr;
+    }
+    // A partner link need not be mutual (files can say anything): drop every
+    // link that would point into the deleted object.
+    for (const auto& other : objects) {
+        if (other.get() == obj) continue;
+        for (const auto& e : other->edges) {
+            if (e->partner && e->partner->a && e->partner->a->face->object == obj) e->partner = nullptr;
+        }
+    }
+    auto owned = std::find_if(objects.begin(), objects.end(),
+                              [obj](const auto& p) { return p.get() == obj; });
+    if (owned == objects.end()) return;
+    std::unique_ptr<ModelObject> doomed = std::move(*owned);
+    std::erase_if(objects, [](const auto& p) { return p == nullptr; });
+    doomed.reset();
+}

@@ -1,0 +1,214 @@
+#pragma once
+// The polyhedral 3D model: objects, vertices, faces, corners (half-edges) and
+// edges. Ownership runs downward (model -> objects -> faces/edges/vertices,
+// face -> corners) through unique_ptr lists; every other link is a plain
+// non-owning pointer, cleared by whoever deletes its target.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Material.h"
+#include "core/Matrix4.h"
+
+class PMdoc;
+class TKpart;
+struct PartOutlineEdge;
+class Model3D;
+class ModelObject;
+class ModelVertex;
+class ModelFace;
+class ModelHalfEdge;
+class ModelEdge;
+
+constexpr double kPi = 3.14159265358979323846;
+// Default side angle of a flap (pi / 4).
+constexpr double kDefaultFlapAngle = 0.7853981633974483;
+// Flap width used where no document is at hand.
+constexpr double kDefaultFlapWidthMM = 5.0;
+
+// The flap (glue tab) on one side of a face.
+struct FlapParam {
+    uint32_t kind = 0;  // marks a flap among hit results; not copied
+    double width = kDefaultFlapWidthMM;
+    double angle1 = kDefaultFlapAngle;  // at the end vertex of the owner's side
+    double angle2 = kDefaultFlapAngle;  // at its start vertex
+    uint32_t hasFlap = 0;
+    double outer[4] = {};  // x1, y1, x2, y2 in the part's plane
+    ModelHalfEdge* owner = nullptr;  // not copied
+    float fillColor[3] = {};
+    uint32_t lastWord = 0;
+
+    FlapParam() = default;
+    explicit FlapParam(double defaultWidth) : width(defaultWidth) {}
+    void CopyFrom(const FlapParam& src);
+    // Writes the two outer points from the owner's 2D position and its next
+    // corner's; mirrored puts the flap to the right of the directed side.
+    void ComputeShape(bool mirrored);
+};
+
+class ModelVertex {
+public:
+    double pos[3];
+    std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
+    std::vector<void*> secondList;
+    uint32_t flag = 0;
+    uint32_t index = 0;
+    ModelVertex* copyLink = nullptr;
+    double extra[5] = {};
+
+    ModelVertex(double x, double y, double z) : pos{x, y, z} {}
+    ModelVertex(const ModelVertex& src);  // copies the position only
+    ModelVertex& operator=(const ModelVertex&) = delete;
+};
+
+class ModelHalfEdge {
+public:
+    ModelEdge* edge = nullptr;
+    ModelVertex* vertex;
+    ModelFace* face;
+    ModelHalfEdge* twin = nullptr;
+    ModelHalfEdge* next = nullptr;
+    ModelHalfEdge* prev = nullptr;
+    ModelHalfEdge* joinedTwin = nullptr;
+    uint32_t work1 = 0;
+    double u = 0, v = 0;
+    // [0..2] display position in the 3D view, [3..4] a tentative 2D point of
+    // the unfolder's overlap test.
+    double extra[5] = {};
+    uint32_t work2 = 0;
+    double workDouble = 0;
+    ModelHalfEdge* copyLink = nullptr;
+    uint32_t work3 = 0;
+    double pos2d[2] = {};  // start vertex in its part, relative to the part
+    PartOutlineEdge* outline = nullptr;
+    FlapParam flap;
+    uint32_t work4[2] = {};
+    float lineColor[3] = {};
+    float shade[3] = {};
+
+    // New corner; its flap takes the default flap width of the document that
+    // owns the face's model (5.0 mm when there is none).
+    ModelHalfEdge(ModelVertex* start, ModelFace* owner);
+    // Copy into a new face: the vertex is the copy of the source's vertex.
+    ModelHalfEdge(ModelFace* owner, const ModelHalfEdge& src);
+    ModelHalfEdge(const ModelHalfEdge&) = delete;
+    ModelHalfEdge& operator=(const ModelHalfEdge&) = delete;
+};
+
+class ModelFace {
+public:
+    std::vector<std::unique_ptr<ModelHalfEdge>> corners;
+    ModelObject* object;
+    TKpart* part = nullptr;
+    double normal[3] = {};
+    double planeD = 0;  // n.p + d = 0
+    double center[3] = {};
+    double up[2] = {};
+    int material = -1;
+    uint8_t flag = 0;
+    uint8_t flag2 = 0;  // not copied
+    Matrix4 foldTransform;  // all zero at construction
+    uint32_t visited = 0;
+    uint32_t index = 0;
+    uint32_t matchMark = 0;
+
+    explicit ModelFace(ModelObject* owner) : object(owner) {}
+    ModelFace(ModelObject* owner, const ModelFace& src);
+    ModelFace(const ModelFace&) = delete;
+    ModelFace& operator=(const ModelFace&) = delete;
+    ~ModelFace();
+
+    // Appends a new corner starting at v; returns it.
+    ModelHalfEdge* AddCorner(ModelVertex* v);
+    // Sets next and prev of the corners cyclically (defined with the topology).
+    void LinkCorners();
+};
+
+class ModelEdge {
+public:
+    ModelHalfEdge* a;
+    ModelHalfEdge* b;  // null for a boundary edge
+    ModelVertex* v1;
+    ModelVertex* v2;
+    ModelEdge* partner = nullptr;
+    double length = 0;
+    double foldAngle = 0;  // degrees: 180 flat, 0 boundary
+    uint8_t mountain = 1;
+    int workInt = -1;
+    uint32_t designation = 0;  // 0 none, 1 cut here, 2 avoid cutting
+    uint8_t splitMark = 0;
+    double weight = 0;
+    double sortKey = 0;
+    ModelEdge* copyLink = nullptr;
+    uint8_t visited = 0;
+    double mirrorMid[3] = {};
+
+    ModelEdge(ModelHalfEdge* cornerA, ModelHalfEdge* cornerB, ModelVertex* vert1,
+              ModelVertex* vert2)
+        : a(cornerA), b(cornerB), v1(vert1), v2(vert2) {}
+    // Copy: corners and vertices are the copies of the source's (through their
+    // copy links); links the copied corners as twins of each other.
+    explicit ModelEdge(const ModelEdge& src);
+    ModelEdge& operator=(const ModelEdge&) = delete;
+};
+
+class ModelObject {
+public:
+    Model3D* model;
+    std::string name;
+    std::vector<std::unique_ptr<ModelFace>> faces;
+    std::vector<std::unique_ptr<ModelEdge>> edges;
+    std::vector<std::unique_ptr<ModelVertex>> vertices;
+    std::vector<std::pair<double, double>> texturePairs;
+    uint8_t visible = 1;
+    uint8_t shown = 1;
+    uint8_t severalParts = 0;  // not copied
+    uint32_t partCounter = 0;
+
+    explicit ModelObject(Model3D* owner) : model(owner) {}
+    // Copies vertices, faces and edges in order; partner links are resolved by
+    // the model copy once every object exists.
+    ModelObject(Model3D* owner, const ModelObject& src);
+    ModelObject(const ModelObject&) = delete;
+    ModelObject& operator=(const ModelObject&) = delete;
+    ~ModelObject();
+
+    bool IsVisible() const { return visible != 0 && shown != 0; }
+    ModelVertex* AddVertex(double x, double y, double z);
+    ModelFace* AddFace();
+};
+
+class Model3D {
+public:
+    double orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    uint8_t facesFlipped = 0;
+    uint8_t uFlipped = 0;
+    uint8_t vFlipped = 0;
+    std::vector<std::unique_ptr<ModelObject>> objects;
+    std::vector<std::unique_ptr<Material>> materials;
+    Material defaultMaterial;
+    Material baseMaterial;
+    double center[3] = {};
+    int thinAxis = 1;
+    double minCorner[3] = {};
+    double maxCorner[3] = {};
+    double size = 0;
+    PMdoc* owner;
+    uint32_t lastWord = 0;
+
+    explicit Model3D(PMdoc* doc = nullptr);
+    // Deep copy of the objects (for model snapshots); no materials, no owner.
+    Model3D(const Model3D& src);
+    Model3D& operator=(const Model3D&) = delete;
+    ~Model3D();
+
+    ModelObject* AddObject();
+    // Clears the partner links that point into the object, removes it from the
+    // list and deletes it.
+    void DeleteObject(ModelObject* obj);
+};
+
+// Default flap width of a document (its settings), 5.0 mm without one.
+double DefaultFlapWidthOf(const PMdoc* doc);

@@ -1,0 +1,1 @@
+// The work file and the 3D importers live in this library.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program, its tests and benchmarks need
+# (idempotent: a quick dpkg check first), then configures and builds.
+# Usage: scripts/setup.sh [--no-build]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  qt6-base-dev libqt6opengl6-dev qt6-base-dev-tools libqt6svg6
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xvfb xauth
+  zlib1g-dev libtinyxml-dev libzip-dev
+  fonts-ipafont-gothic
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  poppler-utils ghostscript emf2svg zip unzip assimp-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+[ "${1:-}" = "--no-build" ] && exit 0
+
+build="${FOLDERON_BUILD_DIR:-$here/build}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+fi
+cmake --build "$build" -j "$(nproc)"

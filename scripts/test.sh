@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, runs every test, then builds the headless
+# layers again with AddressSanitizer + UndefinedBehaviorSanitizer and runs
+# their tests.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+"$here/scripts/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600
+
+asan="$here/build-asan"
+if [ ! -f "$asan/build.ninja" ]; then
+  cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON
+fi
+cmake --build "$asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900
