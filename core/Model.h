@@ -3,6 +3,7 @@
 // edges. Ownership runs downward (model -> objects -> faces/edges/vertices,
 // face -> corners) through unique_ptr lists; every other link is a plain
 // non-owning pointer, cleared by whoever deletes its target.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,15 @@ public:
     ModelHalfEdge(ModelFace* owner, const ModelHalfEdge& src);
     ModelHalfEdge(const ModelHalfEdge&) = delete;
     ModelHalfEdge& operator=(const ModelHalfEdge&) = delete;
+
+    // The outline sides of this corner's part that end at this side's start
+    // (prev) or start at its end (next), walking round the vertex across joined
+    // twins; null when this side is joined or the walk closes.
+    ModelHalfEdge* GetPrevOutlineCorner() const;
+    ModelHalfEdge* GetNextOutlineCorner() const;
+    // newCorner takes oldCorner's place on its edge: twin, edge, u and v, and
+    // the back-links of the edge and the twin.
+    static void ReplaceInEdge(ModelHalfEdge* oldCorner, ModelHalfEdge* newCorner);
 };
 
 class ModelFace {
@@ -124,6 +134,13 @@ public:
     ModelHalfEdge* AddCorner(ModelVertex* v);
     // Sets next and prev of the corners cyclically (defined with the topology).
     void LinkCorners();
+    // Unit normal and plane constant from the largest fan triangle; unchanged
+    // when every fan triangle is degenerate.
+    void ComputeNormal();
+    // Sum of the fan triangles' areas; 0 below three corners.
+    double GetArea() const;
+    // Mean of the corner vertices' positions.
+    void ComputeCenter();
 };
 
 class ModelEdge {
@@ -152,6 +169,9 @@ public:
     // copy links); links the copied corners as twins of each other.
     explicit ModelEdge(const ModelEdge& src);
     ModelEdge& operator=(const ModelEdge&) = delete;
+
+    // Length, fold angle and mountain flag (needs the faces' normals).
+    void ComputeGeometry();
 };
 
 class ModelObject {
@@ -178,6 +198,16 @@ public:
     bool IsVisible() const { return visible != 0 && shown != 0; }
     ModelVertex* AddVertex(double x, double y, double z);
     ModelFace* AddFace();
+
+    // Pairs twin corners and appends one edge per paired side and per unpaired
+    // side (needs the corners' next links). Appends: empty the list to rebuild.
+    void BuildEdges();
+    // Replaces the two triangles on a two-corner edge by one quadrilateral and
+    // removes and deletes the edge. Returns false, changing nothing, when the
+    // edge is not shared by two triangles of this object.
+    bool MergeFacesAcrossEdge(ModelEdge* edge);
+    // Every vertex lists exactly the corners that start at it, in face order.
+    void RebuildVertexCornerLists();
 };
 
 class Model3D {
@@ -208,6 +238,34 @@ public:
     // Clears the partner links that point into the object, removes it from the
     // list and deletes it.
     void DeleteObject(ModelObject* obj);
+
+    // ModelEdge::ComputeGeometry on every edge of every object.
+    void UpdateEdgeGeometry();
+    // Bounds, centre, size and thin-axis code of the visible objects; all 0
+    // (thin axis 1) when no visible vertex exists.
+    void ComputeBounds();
+    // Display shade of every corner (needs bounds, fold angles and the
+    // vertices' corner lists).
+    void ComputeCornerShades();
+    size_t GetFaceCount(bool visibleOnly) const;
+    // First material of the list with exactly this name, or null.
+    Material* FindMaterialByName(const std::string& name) const;
+    // Every edge: designation 0, split mark 0.
+    void ResetEdgeAttributes();
+    // Every corner's flap side angles from the neighbouring faces.
+    void ResetFlapAngles();
+    // 'u' or 'v': toggles that flag and turns every corner's coordinate into
+    // 1 - coordinate; other letters change nothing.
+    void FlipTexture(char axis);
+    // Texture coordinates from the corners' places in the owner document's
+    // development; every face's material becomes 0. Nothing without one.
+    void SetTextureCoordsFromDevelopment(bool keepAspect);
+    // Reverses every face (of the visible objects only, when asked) and
+    // rebuilds the edges, keeping the cut designations.
+    void FlipFaces(bool visibleOnly);
+    // Mirrors the model in 'x', 'y' or 'z'; faces keep facing outward.
+    void Mirror(char axis);
+    void RebuildVertexCornerLists();
 };
 
 // Default flap width of a document (its settings), 5.0 mm without one.

@@ -1,0 +1,24 @@
+#pragma once
+// File and folder services that the core's path helpers build on. Paths are
+// UTF-8 and passed to the system as they are.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// True for an existing file or folder (a dangling symbolic link is missing).
+bool PathExists(const std::string& path);
+
+// The file's last-modification time as a count that only ever needs to be
+// compared for change (nanoseconds since the epoch); 0 when the file's status
+// cannot be read.
+int64_t FileModifyTime(const std::string& path);
+
+// The temporary folder ($TMPDIR, else /tmp), with a trailing '/'.
+std::string TempFolder();
+
+// The folder of the running program's file, with a trailing '/'; empty when
+// the system does not tell.
+std::string ProgramFolder();
+
+}  // namespace platform
