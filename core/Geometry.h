@@ -24,10 +24,18 @@ struct Point2D {
     }
 };
 
-constexpr Point2D operator+(Point2D a, Point2D b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Point2D operator-(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Point2D operator*(double s, Point2D a) { return {s * a.x, s * a.y}; }
-constexpr bool operator==(Point2D a, Point2D b) { return a.x == b.x && a.y == b.y; }
+constexpr Point2D operator+(Point2D a, Point2D b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Point2D operator-(Point2D a, Point2D b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Point2D operator*(double s, Point2D a) {
+    return {s * a.x, s * a.y};
+}
+constexpr bool operator==(Point2D a, Point2D b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // Cohen-Sutherland out-code bits.
 enum : int {
@@ -77,8 +85,7 @@ constexpr double Cross2D(Point2D a, Point2D b, Point2D c) {
 
 // Whether p1-p2 and q1-q2 cross. With touching, an end point on the other
 // segment and collinear overlap count; without it only a proper crossing does.
-constexpr bool SegmentsIntersect2D(Point2D p1, Point2D p2, Point2D q1, Point2D q2,
-                                   bool touching) {
+constexpr bool SegmentsIntersect2D(Point2D p1, Point2D p2, Point2D q1, Point2D q2, bool touching) {
     // Ranges that only touch pass on to the side tests.
     if (std::max(p1.x, p2.x) < std::min(q1.x, q2.x) || std::max(q1.x, q2.x) < std::min(p1.x, p2.x))
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 // Materials of the model and of the development's images, and their textures.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ struct TextureImage {
 // Largest raster the program allocates for one texture image (bytes).
 constexpr uint64_t kMaxTextureBytes = 1ull << 30;
 
+// Longest side an image file is read at; larger images are scaled down.
+constexpr int kMaxImageSide = 50000;
+
 // Result of the TGA reader.
 struct TgaImage {
     int channels = 0;  // 3 or 4
@@ -35,14 +39,15 @@ struct TgaImage {
     TgaImage(const TgaImage&) = delete;
     TgaImage& operator=(const TgaImage&) = delete;
     ~TgaImage();
+    // Uncompressed true-colour files of 24 or 32 bits per pixel only.
     bool Load(const std::string& path);
-    // The same reader over bytes in memory (used by Load and by the fuzzer).
+    // The same reader over bytes in memory (used by the fuzzer).
     bool LoadFromMemory(const uint8_t* data, size_t size);
     void Free();
 };
 
 class Material {
-public:
+  public:
     float ambient[4] = {1.0f, 1.0f, 1.0f, 0.8f};
     float diffuse[4] = {1.0f, 1.0f, 1.0f, 0.8f};
     float emission[4] = {0.0f, 0.0f, 0.0f, 0.8f};
@@ -50,6 +55,8 @@ public:
     float shininess = 0.0f;
     TextureImage* sourceImage = nullptr;
     TextureImage* powerOfTwoImage = nullptr;
+    // After BuildMipmapLevels: eight records, the first mipLevelCount + 1 of
+    // them filled (level 0 may be empty for a source thinner than 2 pixels).
     TextureImage* mipLevels[8] = {};
     std::string name;
     std::string texturePath;
@@ -58,7 +65,7 @@ public:
     float displayColor[3] = {1.0f, 1.0f, 1.0f};
     int textureName = -1;
     int workingInt = -1;
-    uint8_t* swappedPixels = nullptr;
+    uint8_t* swappedPixels = nullptr;  // powerOfTwoImage's pixels as b, g, r
     int mipLevelCount = 0;
 
     Material() = default;
@@ -66,19 +73,28 @@ public:
     Material& operator=(const Material&) = delete;
     ~Material();
 
+    // ambient[4], diffuse[4], emission[4], specular[4], shininess.
     void SetParameters(const float params[17]);
     void SetColor(float r, float g, float b);
     void CopyColors(const Material& other);
     void CopyFrom(const Material& other);
     void ApplyGL() const;
+    // Reads a TGA file with our own reader, any other image through the
+    // platform decoder. A failed read keeps the texture the material had.
     // The flag is passed by some importers for TGA files; it does not change
     // how the file is read.
     void LoadTextureFile(const std::string& path, bool flag = true);
     bool LoadTgaTexture(const std::string& path);
-    void SetTextureImage(TextureImage* image);
+    // Takes ownership of the image (null allowed). False when the image or its
+    // power-of-two copy or mip levels would exceed kMaxTextureBytes, or memory
+    // runs out: the material is then left without texture.
+    bool SetTextureImage(TextureImage* image);
     void FreeTextureImages();
-    void PreparePowerOfTwoImage();
-    void BuildMipmapLevels();
+    // False when memory runs out; the material is then left without texture.
+    bool PreparePowerOfTwoImage();
+    // False without a source image or when memory runs out; there are then no
+    // levels (the source stays).
+    bool BuildMipmapLevels();
     void FreeMipLevels();
     void CreateGLTexture();
     void ReleaseGLTexture();
@@ -86,6 +102,10 @@ public:
 
 int NextPowerOfTwo(int n);
 void HalveImage(const TextureImage& src, TextureImage& dst);
+// False (destination empty) when the source is empty or memory runs out.
 bool ResizeImageToSquare(const TextureImage& src, TextureImage& dst, int side);
 void ResampleImageRGB(int srcW, int srcH, const uint8_t* src, int dstW, int dstH, uint8_t* dst,
                       bool flip);
+// Scales width and height down so that neither exceeds kMaxImageSide, keeping
+// the proportion (each side at least 1). True when they changed.
+bool FitToMaxImageSide(int& width, int& height);

@@ -20,8 +20,8 @@ struct Matrix4 {
     void CopyRotation(const Matrix4& other);
     // Returns the scale, sqrt(sum of squares of the 3 x 3 block / 3); fills the
     // outputs that are given (either may be null) with the block whose columns
-    // are unit length. outMatrix may be this matrix; its translation and bottom
-    // row are left alone.
+    // are unit length (a zero column stays zero). outMatrix may be this matrix;
+    // its translation and bottom row are left alone.
     double NormalizeRotation(double* out9, Matrix4* outMatrix);
     // Rotation about the axis (need not be unit length) into the 3 x 3 block,
     // right-handed; a zero axis gives the identity block.
