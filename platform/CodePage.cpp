@@ -15,21 +15,36 @@ constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 // The iconv name for a Windows code page number; null when we refuse it.
 const char* IconvName(int codePage) {
     switch (codePage) {
-        case 932: return "CP932";  // Shift_JIS lacks the NEC and IBM extensions
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1250: return "CP1250";
-        case 1251: return "CP1251";
-        case 1252: return "CP1252";
-        case 1253: return "CP1253";
-        case 1254: return "CP1254";
-        case 1255: return "CP1255";
-        case 1256: return "CP1256";
-        case 1257: return "CP1257";
-        case 1258: return "CP1258";
-        case 65001: return "UTF-8";
-        default: return nullptr;
+        case 932:
+            return "CP932";  // Shift_JIS lacks the NEC and IBM extensions
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1250:
+            return "CP1250";
+        case 1251:
+            return "CP1251";
+        case 1252:
+            return "CP1252";
+        case 1253:
+            return "CP1253";
+        case 1254:
+            return "CP1254";
+        case 1255:
+            return "CP1255";
+        case 1256:
+            return "CP1256";
+        case 1257:
+            return "CP1257";
+        case 1258:
+            return "CP1258";
+        case 65001:
+            return "UTF-8";
+        default:
+            return nullptr;
     }
 }
 
@@ -37,7 +52,7 @@ const char* IconvName(int codePage) {
 // life of the program; a conversion resets the shift state before use. The
 // mutex makes the shared descriptors safe should a worker thread convert.
 class DescriptorCache {
-public:
+  public:
     ~DescriptorCache() {
         for (auto& [key, cd] : cds_)
             if (cd != invalid()) iconv_close(cd);
@@ -49,14 +64,14 @@ public:
         auto it = cds_.find(key);
         if (it != cds_.end()) return it->second;
         const char* name = IconvName(codePage);
-        iconv_t cd = name ? (toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8"))
-                          : invalid();
+        iconv_t cd =
+            name ? (toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8")) : invalid();
         cds_.emplace(key, cd);
         return cd;
     }
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::pair<int, bool>, iconv_t> cds_;
 };
@@ -77,8 +92,8 @@ Stop ConvertSome(iconv_t cd, std::string_view& in, std::string& out) {
     for (;;) {
         char* dst = buf;
         size_t dstLeft = sizeof buf;
-        size_t r = iconv(cd, srcLeft ? &src : nullptr, srcLeft ? &srcLeft : nullptr, &dst,
-                         &dstLeft);
+        size_t r =
+            iconv(cd, srcLeft ? &src : nullptr, srcLeft ? &srcLeft : nullptr, &dst, &dstLeft);
         int err = errno;
         out.append(buf, static_cast<size_t>(dst - buf));
         in = std::string_view(src, srcLeft);
@@ -153,7 +168,9 @@ bool IsPlainAscii(std::string_view s) {
 
 }  // namespace
 
-bool IsSupportedCodePage(int codePage) { return IconvName(codePage) != nullptr; }
+bool IsSupportedCodePage(int codePage) {
+    return IconvName(codePage) != nullptr;
+}
 
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -252,11 +269,14 @@ std::string Utf8ToCodePageLossy(int codePage, std::string_view utf8) {
 
 bool IsDBCSLeadByte(int codePage, uint8_t byte) {
     switch (codePage) {
-        case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        case 932:
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
         case 936:
         case 949:
-        case 950: return byte >= 0x81 && byte <= 0xFE;
-        default: return false;
+        case 950:
+            return byte >= 0x81 && byte <= 0xFE;
+        default:
+            return false;
     }
 }
 

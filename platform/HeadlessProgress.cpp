@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 class HeadlessProgressWindow final : public ProgressWindow {
-public:
+  public:
     void SetCaption(const std::string&) override {}
     void SetMessage(const std::string&) override {}
     void SetBarRange(int, int, int) override {}
@@ -33,16 +33,20 @@ public:
     PendingInput PeekInput() override { return PendingInput::None; }
     void DispatchOne() override {}
     void RepostQuit() override {}
-    void PostClose() override {}
+    // Nothing is pending, so the close is handled at once.
+    void PostClose() override { closed_ = true; }
+    bool IsClosed() const override { return closed_; }
+    void SetCancelHandler(std::function<void()>) override {}
 
-private:
+  private:
     int pos_ = 0;
     int x_ = 0, y_ = 0;
     bool visible_ = false;
+    bool closed_ = false;
 };
 
 class HeadlessProgressFactory final : public ProgressFactory {
-public:
+  public:
     std::unique_ptr<ProgressWindow> Create(const std::string&, bool, bool) override {
         return std::make_unique<HeadlessProgressWindow>();
     }

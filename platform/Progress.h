@@ -3,6 +3,7 @@
 // message line, a bar and a Cancel button, plus the message pump. The
 // behaviour (percent caption, Cancel and Esc rules, position memory) lives in
 // the GUI-free CProgressWnd of the core, which drives one of these.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,7 @@ enum class PendingInput {
 };
 
 class ProgressWindow {
-public:
+  public:
     virtual ~ProgressWindow() = default;
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetMessage(const std::string& text) = 0;
@@ -35,20 +36,30 @@ public:
     virtual void Position(int& x, int& y) const = 0;
     virtual void FocusIfElsewhere() = 0;
     virtual PendingInput PeekInput() = 0;
-    // Removes and dispatches the first pending message.
+    // Removes and dispatches the first pending message; a posted close goes
+    // before any input.
     virtual void DispatchOne() = 0;
     // Passes a quit on to the application's main loop again.
     virtual void RepostQuit() = 0;
-    // Posts a close to this window (used after Cancel while modal).
+    // Posts a close to this window (used after Cancel while modal). Posted
+    // messages go before input, so the next DispatchOne handles the close and
+    // the window is gone afterwards.
     virtual void PostClose() = 0;
+    // True once a posted close has been handled: the window no longer exists.
+    virtual bool IsClosed() const = 0;
+    // Called when the Cancel button is clicked through ordinary dispatch.
+    virtual void SetCancelHandler(std::function<void()> handler) = 0;
 };
 
 class ProgressFactory {
-public:
+  public:
     virtual ~ProgressFactory() = default;
+    // Makes and lays out the window (message line, bar, Cancel button; no
+    // button when Cancel is disabled) with `title` as its caption, hidden.
     // Null when the window cannot be made.
     virtual std::unique_ptr<ProgressWindow> Create(const std::string& title, bool smooth,
                                                    bool cancelDisabled) = 0;
+    // Enables or disables input to the application's main window.
     virtual void EnableMainWindow(bool enable) = 0;
 };
 

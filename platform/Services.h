@@ -1,6 +1,6 @@
 #pragma once
 // The platform services that core and io reach. The application installs its
-// Qt implementations at start; tests install fakes (see tests/platform/Fakes.h).
+// Qt implementations at start; tests install fakes (see tests/support/Fakes.h).
 // Every accessor returns a usable object: until something is installed, a
 // headless default (messages go to standard error and questions answer No).
 namespace platform {

@@ -1,0 +1,13 @@
+#pragma once
+// The installed font families from QFontDatabase. Needs a QGuiApplication;
+// without one the list is empty.
+#include "platform/Fonts.h"
+
+namespace platform {
+
+class QtFontCatalog final : public FontCatalog {
+  public:
+    std::vector<std::string> InstalledFontNames() override;
+};
+
+}  // namespace platform
