@@ -50,10 +50,13 @@ uint64_t PowerOfTwoBytes(int w, int h) {
 // Side of the square mip level 0 of a source whose sides are not both powers
 // of two. Uncapped it can reach 65536 (12.9 GB), so above kMaxMipSide it is
 // capped: the levels only serve the rendering to bitmaps.
-constexpr int kMaxMipSide = 8192;
+}  // namespace
+
 int MipLevel0Side(int w, int h) {
     return std::min(std::max(NextPowerOfTwo(w), NextPowerOfTwo(h)), kMaxMipSide);
 }
+
+namespace {
 
 // Size in bytes of mip level 0 that BuildMipmapLevels makes of a w x h source.
 uint64_t MipLevel0Bytes(int w, int h) {

@@ -101,6 +101,12 @@ class Material {
 };
 
 int NextPowerOfTwo(int n);
+// Side of the square first mip level of a source whose sides are not both
+// powers of two: the next power of two of the longer side, capped at
+// kMaxMipSide (uncapped it could reach 65536, 12.9 GB; the levels only serve
+// the rendering to bitmaps).
+constexpr int kMaxMipSide = 8192;
+int MipLevel0Side(int w, int h);
 void HalveImage(const TextureImage& src, TextureImage& dst);
 // False (destination empty) when the source is empty or memory runs out.
 bool ResizeImageToSquare(const TextureImage& src, TextureImage& dst, int side);

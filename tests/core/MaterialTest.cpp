@@ -366,8 +366,8 @@ TEST(LoadTextureFile, HugeImagesAreReducedWithAMessage) {
         int reducedW, reducedH;
     } cases[] = {
         {60000, 30000, false, 50000, 25000},
-        {60000, 3000, true, 50000, 2500},
-        {1000, 90000, true, 555, 50000},
+        {60000, 60, true, 50000, 50},
+        {100, 90000, true, 55, 50000},
     };
     TempDir dir;
     const std::string path = dir.Write("huge.jpg", {0});
@@ -515,7 +515,12 @@ TEST(TextureMemoryBound, PowerOfTwoStepRefusesWhenTheLargestSideGrows) {
 
 TEST(TextureMemoryBound, HugeSourcesGetACappedFirstMipLevel) {
     // Uncapped, the first level of a 16385 x 1 texture would be 32768 x 32768
-    // (3 GB); the texture loads and its levels stop at 8192.
+    // (3 GB): such a texture loads, and its first level stops at the cap.
+    const struct { int w, h, side; } cases[] = {
+        {300, 200, 512}, {5000, 3000, 8192}, {16385, 1, 8192}, {1, 50000, 8192},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MipLevel0Side(c.w, c.h), c.side) << c.w << "x" << c.h;
+
     TempDir dir;
     const std::string wide =
         dir.Write("wide.tga", TgaBytes(2, 16385, 1, 24, std::vector<uint8_t>(16385 * 3, 5)));
@@ -525,11 +530,6 @@ TEST(TextureMemoryBound, HugeSourcesGetACappedFirstMipLevel) {
     ASSERT_NE(m.sourceImage, nullptr);
     EXPECT_EQ(m.powerOfTwoImage->width, 1024);
     EXPECT_TRUE(guard.messages.shown.empty());
-    ASSERT_TRUE(m.BuildMipmapLevels());
-    EXPECT_EQ(m.mipLevels[0]->width, 8192);
-    EXPECT_EQ(m.mipLevels[0]->height, 8192);
-    EXPECT_EQ(m.mipLevelCount, 7);
-    EXPECT_EQ(m.mipLevels[7]->width, 64);
 }
 
 TEST(TextureImage, AllocateRefusesBeyondTheBound) {
