@@ -1,25 +1,887 @@
-// Topology and derived data of the model (work in progress).
+// Topology of the model and the data derived from it: corner links, normals,
+// edges with their twins and fold angles, bounds and shades, and the
+// whole-model changes that rebuild them.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Geometry.h"
+#include "core/LineRecords.h"
 #include "core/Model.h"
 
-void ModelFace::ComputeNormal() {}
-double ModelFace::GetArea() const { return 0.0; }
-void ModelFace::ComputeCenter() {}
-void ModelEdge::ComputeGeometry() {}
-ModelHalfEdge* ModelHalfEdge::GetPrevOutlineCorner() const { return nullptr; }
-ModelHalfEdge* ModelHalfEdge::GetNextOutlineCorner() const { return nullptr; }
-void ModelHalfEdge::ReplaceInEdge(ModelHalfEdge*, ModelHalfEdge*) {}
-void ModelObject::BuildEdges() {}
-bool ModelObject::MergeFacesAcrossEdge(ModelEdge*) { return false; }
-void ModelObject::RebuildVertexCornerLists() {}
-void Model3D::UpdateEdgeGeometry() {}
-void Model3D::ComputeBounds() {}
-void Model3D::ComputeCornerShades() {}
-size_t Model3D::GetFaceCount(bool) const { return 0; }
-Material* Model3D::FindMaterialByName(const std::string&) const { return nullptr; }
-void Model3D::ResetEdgeAttributes() {}
-void Model3D::ResetFlapAngles() {}
-void Model3D::FlipTexture(char) {}
-void Model3D::SetTextureCoordsFromDevelopment(bool) {}
-void Model3D::FlipFaces(bool) {}
-void Model3D::Mirror(char) {}
-void Model3D::RebuildVertexCornerLists() {}
+namespace {
+
+// Degrees per radian, as the fold angles have always been computed.
+constexpr double kDegPerRad = 57.29577951308232;
+
+// Normals closer than this (dot product) count as one plane.
+constexpr double kFlatDot = 0.99999;
+
+uint64_t MixHash(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+}
+
+uint64_t HashPointerPair(const void* a, const void* b) {
+    return MixHash(reinterpret_cast<uintptr_t>(a) * 0x9e3779b97f4a7c15ull ^
+                   MixHash(reinterpret_cast<uintptr_t>(b)));
+}
+
+void Cross(const double* a, const double* b, double* out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+double Dot(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double Length(const double* a) {
+    return std::sqrt(Dot(a, a));
+}
+
+void RemoveFromList(std::vector<ModelHalfEdge*>& list, const ModelHalfEdge* c) {
+    std::erase(list, c);
+}
+
+// Clears every partner link in the model that names one of the doomed edges.
+void ClearPartnerLinksTo(Model3D* model, const std::unordered_set<const ModelEdge*>& doomed) {
+    if (!model || doomed.empty()) return;
+    for (const auto& obj : model->objects) {
+        for (const auto& e : obj->edges) {
+            if (e->partner && doomed.count(e->partner)) e->partner = nullptr;
+        }
+    }
+}
+
+bool AnyPartnerLink(const Model3D* model) {
+    if (!model) return false;
+    for (const auto& obj : model->objects) {
+        for (const auto& e : obj->edges) {
+            if (e->partner) return true;
+        }
+    }
+    return false;
+}
+
+bool OwnsFace(const ModelObject* obj, const ModelFace* face) {
+    return face && face->object == obj;
+}
+
+// The two triangles on the edge become one quadrilateral. The edge itself is
+// left to the caller: its corners are deleted here, so it must go too.
+bool MergeTriangles(ModelObject* obj, ModelEdge* edge) {
+    if (!edge || !edge->a || !edge->b) return false;
+    ModelHalfEdge* A = edge->a;
+    ModelHalfEdge* B = edge->b;
+    ModelFace* fa = A->face;
+    ModelFace* fb = B->face;
+    // Only two distinct triangles of this object can be merged; anything else
+    // would drop corners and leave links into deleted ones.
+    if (!OwnsFace(obj, fa) || !OwnsFace(obj, fb) || fa == fb) return false;
+    if (fa->corners.size() != 3 || fb->corners.size() != 3) return false;
+    if (!A->next || !A->next->next || !B->next || !B->next->next) return false;
+
+    ModelHalfEdge* replaced[4] = {B->next, B->next->next, A->next, A->next->next};
+    auto quad = std::make_unique<ModelFace>(obj);
+    for (ModelHalfEdge* old : replaced) {
+        ModelHalfEdge* nc = quad->AddCorner(old->vertex);
+        ModelHalfEdge::ReplaceInEdge(old, nc);
+    }
+    quad->material = fa->material;
+    for (int k = 0; k < 3; ++k) {
+        double sum = 0;
+        for (const auto& c : quad->corners) sum += c->vertex->pos[k];
+        quad->center[k] = sum / 4.0;
+    }
+    quad->LinkCorners();
+    quad->ComputeNormal();
+
+    // Keep the vertices' corner lists and any joins exact without the old
+    // corners.
+    for (ModelFace* f : {fa, fb}) {
+        for (const auto& c : f->corners) {
+            if (c->vertex) RemoveFromList(c->vertex->corners, c.get());
+            if (c->joinedTwin && c->joinedTwin->joinedTwin == c.get()) {
+                c->joinedTwin->joinedTwin = nullptr;
+            }
+        }
+    }
+    for (const auto& c : quad->corners) {
+        if (c->vertex) c->vertex->corners.push_back(c.get());
+    }
+    obj->faces.push_back(std::move(quad));
+    std::erase_if(obj->faces, [fa, fb](const std::unique_ptr<ModelFace>& f) {
+        return f.get() == fa || f.get() == fb;
+    });
+    return true;
+}
+
+// Dense numbers for the vertices that the corners of one object start at: the
+// place in the object's vertex list, parked in the vertices' index words for
+// the duration (and restored), so that looking a vertex up touches only the
+// vertex itself. Vertices outside the list (only in broken input) get numbers
+// after the list's.
+class VertexNumbers {
+  public:
+    explicit VertexNumbers(ModelObject& obj) : obj_(obj), saved_(obj.vertices.size()) {
+        for (size_t i = 0; i < obj.vertices.size(); ++i) {
+            saved_[i] = obj.vertices[i]->index;
+            obj.vertices[i]->index = static_cast<uint32_t>(i);
+        }
+    }
+    ~VertexNumbers() {
+        // Backwards, so that a vertex listed twice gets its own value back.
+        for (size_t i = obj_.vertices.size(); i-- > 0;) obj_.vertices[i]->index = saved_[i];
+    }
+    VertexNumbers(const VertexNumbers&) = delete;
+    VertexNumbers& operator=(const VertexNumbers&) = delete;
+
+    uint32_t Of(const ModelVertex* v) {
+        if (v) {
+            const uint32_t i = v->index;
+            if (i < obj_.vertices.size() && obj_.vertices[i].get() == v) return i;
+        }
+        auto [it, added] =
+            strays_.emplace(v, static_cast<uint32_t>(obj_.vertices.size() + strays_.size()));
+        return it->second;
+    }
+    size_t Count() const { return obj_.vertices.size() + strays_.size(); }
+
+  private:
+    ModelObject& obj_;
+    std::vector<uint32_t> saved_;
+    std::unordered_map<const ModelVertex*, uint32_t> strays_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- faces
+
+void ModelFace::ComputeNormal() {
+    const size_t n = corners.size();
+    double best = 0;
+    size_t winner = 0;
+    for (size_t i = 2; i < n; ++i) {
+        const double* p0 = corners[0]->vertex->pos;
+        const double* p1 = corners[i - 1]->vertex->pos;
+        const double* p2 = corners[i]->vertex->pos;
+        const double area =
+            TriangleAreaHeron(Distance3D(p0, p1), Distance3D(p1, p2), Distance3D(p0, p2));
+        if (area > best) {
+            best = area;
+            winner = i;
+        }
+    }
+    if (winner == 0) return;
+    const double* p0 = corners[0]->vertex->pos;
+    const double* p1 = corners[winner - 1]->vertex->pos;
+    const double* p2 = corners[winner]->vertex->pos;
+    const double a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+    const double b[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
+    double c[3];
+    Cross(a, b, c);
+    const double len = Length(c);
+    // Heron can see area where the cross product sees none; keep the old
+    // normal rather than divide by zero.
+    if (!(len > 0)) return;
+    for (int k = 0; k < 3; ++k) normal[k] = c[k] / len;
+    planeD = -Dot(normal, p0);
+}
+
+double ModelFace::GetArea() const {
+    const size_t n = corners.size();
+    double sum = 0;
+    for (size_t i = 2; i < n; ++i) {
+        const double* p0 = corners[0]->vertex->pos;
+        const double* pi = corners[i]->vertex->pos;
+        const double* pp = corners[i - 1]->vertex->pos;
+        sum += TriangleAreaHeron(Distance3D(p0, pi), Distance3D(p0, pp), Distance3D(pi, pp));
+    }
+    return sum;
+}
+
+void ModelFace::ComputeCenter() {
+    if (corners.empty()) return;
+    double sum[3] = {0, 0, 0};
+    for (const auto& c : corners) {
+        for (int k = 0; k < 3; ++k) sum[k] += c->vertex->pos[k];
+    }
+    const double n = static_cast<double>(corners.size());
+    for (int k = 0; k < 3; ++k) center[k] = sum[k] / n;
+}
+
+// ---------------------------------------------------------------- corners
+
+namespace {
+
+// Walks round the start (prev) or end (next) vertex of c across joined twins
+// until a side without a joined twin turns up. Joined twins read from a file
+// can form a loop that never returns to c; Brent's cycle check ends such a
+// walk with null instead of spinning forever.
+ModelHalfEdge* WalkToOutline(const ModelHalfEdge* c, bool forward) {
+    if (!c || c->joinedTwin) return nullptr;
+    auto step = [forward](const ModelHalfEdge* x) { return forward ? x->next : x->prev; };
+    ModelHalfEdge* p = step(c);
+    const ModelHalfEdge* checkpoint = p;
+    size_t power = 1, steps = 0;
+    while (p && p->joinedTwin) {
+        p = step(p->joinedTwin);
+        if (p == c) return nullptr;
+        if (p == checkpoint) return nullptr;  // a loop that misses c
+        if (++steps == power) {
+            checkpoint = p;
+            power <<= 1;
+            steps = 0;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+ModelHalfEdge* ModelHalfEdge::GetPrevOutlineCorner() const {
+    return WalkToOutline(this, false);
+}
+
+ModelHalfEdge* ModelHalfEdge::GetNextOutlineCorner() const {
+    return WalkToOutline(this, true);
+}
+
+void ModelHalfEdge::ReplaceInEdge(ModelHalfEdge* oldCorner, ModelHalfEdge* newCorner) {
+    if (!oldCorner || !newCorner) return;
+    newCorner->twin = oldCorner->twin;
+    newCorner->edge = oldCorner->edge;
+    newCorner->u = oldCorner->u;
+    newCorner->v = oldCorner->v;
+    if (ModelEdge* e = oldCorner->edge) {
+        if (e->a == oldCorner) {
+            e->a = newCorner;
+        } else if (e->b == oldCorner) {
+            e->b = newCorner;
+        }
+    }
+    if (oldCorner->twin && oldCorner->twin->twin == oldCorner) oldCorner->twin->twin = newCorner;
+}
+
+// ---------------------------------------------------------------- edges
+
+void ModelEdge::ComputeGeometry() {
+    length = Distance3D(v1->pos, v2->pos);
+    if (!b) {
+        mountain = 1;
+        foldAngle = 0;
+        return;
+    }
+    const double* nA = a->face->normal;
+    const double* nB = b->face->normal;
+    double c[3];
+    Cross(nA, nB, c);
+    const double clen = Length(c);
+    if (Dot(nA, nB) > kFlatDot || clen == 0) {
+        mountain = 1;
+        foldAngle = 180;
+        return;
+    }
+    const double u[3] = {c[0] / clen, c[1] / clen, c[2] / clen};
+    double t[3] = {v2->pos[0] - v1->pos[0], v2->pos[1] - v1->pos[1], v2->pos[2] - v1->pos[2]};
+    if (length > 0) {
+        for (double& x : t) x /= length;
+    }
+    mountain = AngleBetweenVectors(u, t) < kPi / 2 ? 1 : 0;
+    foldAngle = 180 - AngleBetweenVectors(nA, nB) * kDegPerRad;
+}
+
+// The sides are grouped by start vertex (a counting sort) and, within a
+// vertex, ordered by end vertex and then by the order in which the corners
+// are met. The corners entered "before" corner k under a side are then a
+// contiguous run found by binary search, and a corner's entry is empty once
+// the corner is paired. This gives the pairing of a map of side lists filled
+// in corner order, with look-ups that stay near the vertices at hand and
+// without walking the (large) corner records more than needed.
+void ModelObject::BuildEdges() {
+    struct Entry {
+        uint32_t order;  // place of the corner in face and corner order
+        uint32_t end;    // number of its end vertex
+    };
+    size_t total = 0;
+    for (const auto& f : faces) total += f->corners.size();
+    VertexNumbers numbers(*this);
+    std::vector<ModelHalfEdge*> sides;  // corners with a side, in order
+    std::vector<uint32_t> starts, ends;
+    sides.reserve(total);
+    starts.reserve(total);
+    ends.reserve(total);
+    std::vector<uint32_t> faceStarts;
+    for (const auto& f : faces) {
+        const auto& cs = f->corners;
+        const size_t m = cs.size();
+        faceStarts.resize(m);
+        for (size_t i = 0; i < m; ++i) faceStarts[i] = numbers.Of(cs[i]->vertex);
+        for (size_t i = 0; i < m; ++i) {
+            ModelHalfEdge* c = cs[i].get();
+            if (!c->next) {  // an unlinked face has no sides to speak of
+                c->edge = nullptr;
+                c->twin = nullptr;
+                continue;
+            }
+            sides.push_back(c);
+            starts.push_back(faceStarts[i]);
+            // A side ends where the following corner starts.
+            const size_t following = (i + 1) % m;
+            ends.push_back(c->next == cs[following].get() ? faceStarts[following]
+                                                          : numbers.Of(c->next->vertex));
+        }
+    }
+    const size_t n = sides.size();
+    edges.reserve(edges.size() + n);
+
+    std::vector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
+    for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
+    for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
+    std::vector<Entry> entries(n);
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (size_t k = 0; k < n; ++k) {
+            entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
+        }
+    }
+    auto byEndThenOrder = [](const Entry& x, const Entry& y) {
+        return x.end != y.end ? x.end < y.end : x.order < y.order;
+    };
+    for (size_t v = 0; v + 1 < first.size(); ++v) {
+        if (first[v + 1] - first[v] > 1) {
+            std::sort(entries.begin() + first[v], entries.begin() + first[v + 1], byEndThenOrder);
+        }
+    }
+
+    std::vector<uint8_t> paired(n, 0);
+    bool warned = false;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t s = starts[k], e = ends[k], order = static_cast<uint32_t>(k);
+        // Entries under (e, s) made so far: the run in e's bucket that ends at
+        // s, up to this corner.
+        const auto bucketEnd = entries.begin() + first[e + 1];
+        const auto run =
+            std::lower_bound(entries.begin() + first[e], bucketEnd, Entry{0, s}, byEndThenOrder);
+        if (run == bucketEnd || run->end != s || run->order > order) continue;
+        // Already paired, or a side from a vertex to itself finding its own
+        // entry: no twin.
+        if (paired[run->order] || run->order == order) continue;
+        ModelHalfEdge* c = sides[k];
+        ModelHalfEdge* t = sides[run->order];
+        paired[k] = paired[run->order] = 1;
+        c->twin = t;
+        t->twin = c;
+        edges.push_back(std::make_unique<ModelEdge>(c, t, c->vertex, t->vertex));
+        c->edge = t->edge = edges.back().get();
+        const auto second = run + 1;
+        if (second != bucketEnd && second->end == s && second->order <= order) {
+            std::fputs("Warning: two or more halfedges are assigned to one halfedge\n", stdout);
+            warned = true;
+        }
+    }
+    if (warned) std::fflush(stdout);
+    // Unpaired sides, in face and corner order (a fixed order that does not
+    // depend on where the records happen to lie in memory).
+    for (size_t k = 0; k < n; ++k) {
+        if (paired[k]) continue;
+        ModelHalfEdge* c = sides[k];
+        c->twin = nullptr;
+        edges.push_back(std::make_unique<ModelEdge>(c, nullptr, c->vertex, c->next->vertex));
+        c->edge = edges.back().get();
+    }
+}
+
+bool ModelObject::MergeFacesAcrossEdge(ModelEdge* edge) {
+    auto owned =
+        std::find_if(edges.begin(), edges.end(),
+                     [edge](const std::unique_ptr<ModelEdge>& e) { return e.get() == edge; });
+    if (owned == edges.end()) return false;
+    if (!MergeTriangles(this, edge)) return false;
+    std::unique_ptr<ModelEdge> doomed = std::move(*owned);
+    edges.erase(owned);
+    ClearPartnerLinksTo(model, {doomed.get()});
+    return true;
+}
+
+void ModelObject::RebuildVertexCornerLists() {
+    VertexNumbers numbers(*this);
+    const size_t nv = vertices.size();
+    // Counted first, so that every list is allocated once.
+    std::vector<uint32_t> counts(nv, 0);
+    for (const auto& f : faces) {
+        for (const auto& c : f->corners) {
+            if (!c->vertex) continue;
+            const uint32_t i = numbers.Of(c->vertex);
+            if (i < nv) ++counts[i];
+        }
+    }
+    for (size_t i = 0; i < nv; ++i) {
+        vertices[i]->corners.clear();
+        vertices[i]->corners.reserve(counts[i]);
+    }
+    // A corner may start at a vertex outside the list (broken input): its
+    // list is emptied the first time it is met.
+    std::unordered_set<const ModelVertex*> straysCleared;
+    for (const auto& f : faces) {
+        for (const auto& c : f->corners) {
+            ModelVertex* v = c->vertex;
+            if (!v) continue;
+            if (numbers.Of(v) >= nv && straysCleared.insert(v).second) v->corners.clear();
+            v->corners.push_back(c.get());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- model
+
+void Model3D::RebuildVertexCornerLists() {
+    for (const auto& obj : objects) obj->RebuildVertexCornerLists();
+}
+
+void Model3D::UpdateEdgeGeometry() {
+    // Large models do not fit in the caches; asking for the records a few
+    // edges ahead hides most of the wait for them.
+    constexpr size_t kAhead = 8;
+    for (const auto& obj : objects) {
+        const auto& list = obj->edges;
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 2 * kAhead < n) __builtin_prefetch(list[i + 2 * kAhead].get());
+            if (i + kAhead < n) {
+                const ModelEdge* ahead = list[i + kAhead].get();
+                __builtin_prefetch(ahead->a);
+                __builtin_prefetch(ahead->b);
+                __builtin_prefetch(ahead->v1);
+                __builtin_prefetch(ahead->v2);
+            }
+            if (i + kAhead / 2 < n) {
+                const ModelEdge* ahead = list[i + kAhead / 2].get();
+                if (ahead->a) __builtin_prefetch(ahead->a->face->normal);
+                if (ahead->b) __builtin_prefetch(ahead->b->face->normal);
+            }
+            list[i]->ComputeGeometry();
+        }
+    }
+}
+
+void Model3D::ComputeBounds() {
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+    double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    bool any = false;
+    for (const auto& obj : objects) {
+        if (!obj->IsVisible()) continue;
+        for (const auto& v : obj->vertices) {
+            any = true;
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v->pos[k]);
+                hi[k] = std::max(hi[k], v->pos[k]);
+            }
+        }
+    }
+    if (!any) {
+        // Nothing visible: an empty box at the origin rather than the DBL_MAX
+        // sentinels, whose size (-inf) would poison every tolerance.
+        for (int k = 0; k < 3; ++k) minCorner[k] = maxCorner[k] = center[k] = 0;
+        size = 0;
+        thinAxis = 1;
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        minCorner[k] = lo[k];
+        maxCorner[k] = hi[k];
+    }
+    const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    size = std::max({dx, dy, dz});
+    if (dy >= 0.01 * dx && dy >= 0.01 * dz) {
+        thinAxis = 1;
+    } else {
+        thinAxis = dz <= dx ? 0 : 2;
+    }
+    for (int k = 0; k < 3; ++k) center[k] = (lo[k] + hi[k]) * 0.5;
+}
+
+void Model3D::ComputeCornerShades() {
+    const double light[3] = {center[0] + size / 2, center[1] + size / 2, center[2] + size / 2};
+    // The fold term of a vertex (over the corners that leave it).
+    auto foldTerm = [](const ModelVertex* v) {
+        double sum = 0;
+        for (const ModelHalfEdge* c : v->corners) {
+            const ModelEdge* e = c->edge;
+            if (!e) continue;
+            sum += e->mountain ? 180 - e->foldAngle : -(180 - e->foldAngle);
+        }
+        const double k = static_cast<double>(v->corners.size());
+        return 2 * ((180 * k + sum) / k / 360);
+    };
+    auto distanceTerm = [&](const ModelVertex* v) {
+        return 1 - Distance3D(v->pos, light) * 0.2 / size;
+    };
+    for (const auto& obj : objects) {
+        // The two vertex terms once per vertex rather than once per corner.
+        VertexNumbers numbers(*obj);
+        const size_t nv = obj->vertices.size();
+        std::vector<double> fold(nv), distance(nv);
+        for (size_t i = 0; i < nv; ++i) {
+            const ModelVertex* v = obj->vertices[i].get();
+            if (v->corners.empty() || !(size > 0)) continue;
+            fold[i] = foldTerm(v);
+            distance[i] = distanceTerm(v);
+        }
+        for (const auto& f : obj->faces) {
+            const double* n = f->normal;
+            for (const auto& c : f->corners) {
+                const ModelVertex* v = c->vertex;
+                double shade = 1.0;
+                // No leaving corners (lists not built) or a model without
+                // extent: plain full shade instead of a division by zero.
+                if (v && !v->corners.empty() && size > 0) {
+                    const uint32_t i = numbers.Of(v);
+                    const double fv = i < nv ? fold[i] : foldTerm(v);
+                    const double dv = i < nv ? distance[i] : distanceTerm(v);
+                    shade = fv * (1 - (n[0] - n[1] - n[2]) * 0.1) * dv;
+                    if (shade > 1.0) shade = 1.0;
+                }
+                c->shade[0] = static_cast<float>(shade);
+                c->shade[1] = static_cast<float>(shade);
+                c->shade[2] = static_cast<float>(0.95 * shade);
+            }
+        }
+    }
+}
+
+size_t Model3D::GetFaceCount(bool visibleOnly) const {
+    size_t count = 0;
+    for (const auto& obj : objects) {
+        if (visibleOnly && !obj->IsVisible()) continue;
+        count += obj->faces.size();
+    }
+    return count;
+}
+
+Material* Model3D::FindMaterialByName(const std::string& name) const {
+    for (const auto& m : materials) {
+        if (m->name == name) return m.get();
+    }
+    return nullptr;
+}
+
+void Model3D::ResetEdgeAttributes() {
+    for (const auto& obj : objects) {
+        for (const auto& e : obj->edges) {
+            e->designation = 0;
+            e->splitMark = 0;
+        }
+    }
+}
+
+void Model3D::ResetFlapAngles() {
+    for (const auto& obj : objects) {
+        for (const auto& f : obj->faces) {
+            for (const auto& c : f->corners) {
+                c->flap.angle1 = GetCornerAngleForFlap(c.get(), true);
+                c->flap.angle2 = GetCornerAngleForFlap(c.get(), false);
+            }
+        }
+    }
+}
+
+void Model3D::FlipTexture(char axis) {
+    if (axis != 'u' && axis != 'v') return;
+    if (axis == 'u') {
+        uFlipped = !uFlipped;
+    } else {
+        vFlipped = !vFlipped;
+    }
+    for (const auto& obj : objects) {
+        for (const auto& f : obj->faces) {
+            for (const auto& c : f->corners) {
+                if (axis == 'u') {
+                    c->u = 1 - c->u;
+                } else {
+                    c->v = 1 - c->v;
+                }
+            }
+        }
+    }
+}
+
+void Model3D::SetTextureCoordsFromDevelopment(bool keepAspect) {
+    if (!owner || !owner->development) return;
+    const DevRect& ext = owner->development->extent;
+    double d1 = keepAspect ? std::max(ext.w, ext.h) : ext.w;
+    double d2 = keepAspect ? std::max(ext.w, ext.h) : ext.h;
+    // An empty extent would divide by zero; any finite coordinate will do.
+    if (!(d1 > 0)) d1 = 1;
+    if (!(d2 > 0)) d2 = 1;
+    for (const auto& obj : objects) {
+        for (const auto& f : obj->faces) {
+            f->material = 0;
+            // A face outside every part has no place to take coordinates from.
+            if (!f->part) continue;
+            const double px = f->part->bounds.x, py = f->part->bounds.y;
+            for (const auto& c : f->corners) {
+                c->u = (px + c->pos2d[0] - ext.x) / d1;
+                c->v = (py + c->pos2d[1] - ext.y) / d2;
+            }
+        }
+    }
+}
+
+namespace {
+
+struct VertexPairHash {
+    size_t operator()(const std::pair<const ModelVertex*, const ModelVertex*>& p) const {
+        return static_cast<size_t>(HashPointerPair(p.first, p.second));
+    }
+};
+
+std::pair<const ModelVertex*, const ModelVertex*> UnorderedPair(const ModelVertex* a,
+                                                                const ModelVertex* b) {
+    return std::less<const ModelVertex*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+}  // namespace
+
+void Model3D::FlipFaces(bool visibleOnly) {
+    facesFlipped = !facesFlipped;
+    std::vector<std::unique_ptr<ModelEdge>> oldEdges;
+    for (const auto& obj : objects) {
+        if (visibleOnly && obj->visible == 0) continue;
+        std::vector<std::unique_ptr<ModelEdge>> old = std::move(obj->edges);
+        obj->edges.clear();
+        for (const auto& f : obj->faces) {
+            for (int k = 0; k < 3; ++k) f->normal[k] = -f->normal[k];
+            f->planeD = -f->planeD;
+            for (const auto& c : f->corners) {
+                if (c->joinedTwin && c->joinedTwin->joinedTwin == c.get()) {
+                    c->joinedTwin->joinedTwin = nullptr;
+                }
+                c->edge = nullptr;
+                c->twin = nullptr;
+                c->next = nullptr;
+                c->prev = nullptr;
+                c->joinedTwin = nullptr;
+            }
+            std::reverse(f->corners.begin(), f->corners.end());
+            f->LinkCorners();
+        }
+        const size_t firstNew = obj->edges.size();
+        obj->BuildEdges();
+        for (size_t i = firstNew; i < obj->edges.size(); ++i) obj->edges[i]->ComputeGeometry();
+
+        // The first new edge over the same two vertices takes an old edge's
+        // cut designation; looked up by vertex pair instead of a search per
+        // old edge.
+        std::unordered_map<std::pair<const ModelVertex*, const ModelVertex*>, ModelEdge*,
+                           VertexPairHash>
+            firstByPair;
+        firstByPair.reserve(obj->edges.size());
+        for (const auto& e : obj->edges) firstByPair.emplace(UnorderedPair(e->v1, e->v2), e.get());
+        for (const auto& e : old) {
+            if (e->designation == 0) continue;
+            auto it = firstByPair.find(UnorderedPair(e->v1, e->v2));
+            if (it != firstByPair.end()) it->second->designation = e->designation;
+        }
+        for (auto& e : old) oldEdges.push_back(std::move(e));
+    }
+    std::unordered_set<const ModelEdge*> doomed;
+    doomed.reserve(oldEdges.size());
+    for (const auto& e : oldEdges) doomed.insert(e.get());
+    ClearPartnerLinksTo(this, doomed);
+    oldEdges.clear();
+}
+
+void Model3D::Mirror(char axis) {
+    if (axis < 'x' || axis > 'z') return;
+    const int m = axis - 'x';
+    for (const auto& obj : objects) {
+        for (const auto& v : obj->vertices) v->pos[m] = -v->pos[m];
+        for (const auto& f : obj->faces) {
+            for (int k = 0; k < 3; ++k) {
+                if (k != m) f->normal[k] = -f->normal[k];
+            }
+            f->planeD = -f->planeD;
+            // The centre follows its vertices.
+            f->center[m] = -f->center[m];
+        }
+    }
+    FlipFaces(false);
+    ComputeBounds();
+}
+
+// ---------------------------------------------------------------- line records
+
+std::vector<Edge6KS>& LineRecords() {
+    static std::vector<Edge6KS> records;
+    return records;
+}
+
+void ClearLineRecords() {
+    LineRecords().clear();
+    LineRecords().shrink_to_fit();
+}
+
+namespace {
+
+// End points of a line record match an edge's vertices when each lies closer
+// than this (squared distance).
+constexpr double kLineMatchSq = 1e-10;
+// Grid cell of the edge index: the matching distance, so that a match lies in
+// one of the 27 cells around a point.
+constexpr double kLineCell = 1e-5;
+// Coordinates beyond this are not put on the grid (the cell index would not
+// fit); such edges are checked for every record.
+constexpr double kGridLimit = 1e12;
+
+double DistSq(const double* a, const double* b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+struct CellKey {
+    int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellKeyHash {
+    size_t operator()(const CellKey& k) const {
+        return static_cast<size_t>(
+            MixHash(static_cast<uint64_t>(k.x) ^
+                    MixHash(static_cast<uint64_t>(k.y) ^ MixHash(static_cast<uint64_t>(k.z)))));
+    }
+};
+
+bool CellOf(const double* p, CellKey& out) {
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(p[k]) || std::fabs(p[k]) > kGridLimit) return false;
+    }
+    out = {static_cast<int64_t>(std::floor(p[0] / kLineCell)),
+           static_cast<int64_t>(std::floor(p[1] / kLineCell)),
+           static_cast<int64_t>(std::floor(p[2] / kLineCell))};
+    return true;
+}
+
+// The edges of one object, indexed by the grid cell of their first vertex.
+// Edges merged away during the pass are marked dead and removed at its end,
+// so list indices stay valid while records are applied.
+class EdgeIndex {
+  public:
+    explicit EdgeIndex(ModelObject* obj) : obj_(obj), alive_(obj->edges.size(), true) {
+        for (uint32_t i = 0; i < obj->edges.size(); ++i) {
+            CellKey key;
+            if (CellOf(obj->edges[i]->v1->pos, key)) {
+                cells_[key].push_back(i);
+            } else {
+                offGrid_.push_back(i);
+            }
+        }
+    }
+
+    // Lowest list index of a live edge whose end points match p and q in
+    // either pairing (and that has two corners, when asked); -1 when none.
+    int64_t FindFirst(const double* p, const double* q, bool needTwoCorners) const {
+        int64_t best = -1;
+        auto consider = [&](uint32_t i) {
+            if (!alive_[i] || (best >= 0 && i >= best)) return;
+            const ModelEdge* e = obj_->edges[i].get();
+            if (needTwoCorners && !e->b) return;
+            const bool straight =
+                DistSq(e->v1->pos, p) < kLineMatchSq && DistSq(e->v2->pos, q) < kLineMatchSq;
+            const bool crossed =
+                DistSq(e->v1->pos, q) < kLineMatchSq && DistSq(e->v2->pos, p) < kLineMatchSq;
+            if (straight || crossed) best = i;
+        };
+        for (const double* end : {p, q}) {
+            CellKey centre;
+            if (!CellOf(end, centre)) {
+                // A point off the grid can only match edges off the grid too,
+                // or lie out of reach of every cell.
+                continue;
+            }
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                for (int64_t dy = -1; dy <= 1; ++dy) {
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        auto it = cells_.find({centre.x + dx, centre.y + dy, centre.z + dz});
+                        if (it == cells_.end()) continue;
+                        for (uint32_t i : it->second) consider(i);
+                    }
+                }
+            }
+        }
+        for (uint32_t i : offGrid_) consider(i);
+        return best;
+    }
+
+    void Kill(size_t i) { alive_[i] = false; }
+    bool AnyDead() const { return std::find(alive_.begin(), alive_.end(), false) != alive_.end(); }
+    bool Alive(size_t i) const { return alive_[i]; }
+
+  private:
+    ModelObject* obj_;
+    std::vector<bool> alive_;
+    std::unordered_map<CellKey, std::vector<uint32_t>, CellKeyHash> cells_;
+    std::vector<uint32_t> offGrid_;
+};
+
+}  // namespace
+
+void ApplyLineRecords(Model3D* model) {
+    if (!model) {
+        ClearLineRecords();
+        return;
+    }
+    std::unordered_map<ModelObject*, std::unique_ptr<EdgeIndex>> indexes;
+    for (const auto& obj : model->objects) indexes.emplace(obj.get(), nullptr);
+    const bool partners = AnyPartnerLink(model);
+    std::unordered_set<const ModelEdge*> merged;
+
+    for (const Edge6KS& rec : LineRecords()) {
+        if (rec.kind < 2 && !rec.diagonal) continue;
+        auto found = indexes.find(rec.object);
+        if (found == indexes.end()) continue;
+        ModelObject* obj = rec.object;
+        if (!found->second) found->second = std::make_unique<EdgeIndex>(obj);
+        EdgeIndex& index = *found->second;
+        const int64_t i = index.FindFirst(rec.pointA, rec.pointB, rec.diagonal != 0);
+        if (i < 0) continue;
+        ModelEdge* edge = obj->edges[static_cast<size_t>(i)].get();
+        if (!rec.diagonal) {
+            edge->designation = 1;
+            continue;
+        }
+        // A diagonal between faces other than two triangles is left alone.
+        if (MergeTriangles(obj, edge)) {
+            index.Kill(static_cast<size_t>(i));
+            merged.insert(edge);
+        }
+    }
+
+    // Links to the merged edges go before the edges themselves.
+    if (partners) ClearPartnerLinksTo(model, merged);
+    for (const auto& obj : model->objects) {
+        const std::unique_ptr<EdgeIndex>& index = indexes[obj.get()];
+        if (!index || !index->AnyDead()) continue;
+        std::vector<std::unique_ptr<ModelEdge>> kept;
+        kept.reserve(obj->edges.size());
+        for (size_t k = 0; k < obj->edges.size(); ++k) {
+            if (index->Alive(k)) kept.push_back(std::move(obj->edges[k]));
+        }
+        obj->edges = std::move(kept);
+    }
+    for (const auto& obj : model->objects) obj->RebuildVertexCornerLists();
+    ClearLineRecords();
+}

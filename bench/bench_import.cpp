@@ -1,0 +1,295 @@
+// Import speed on generated files.
+//
+// OBJ: a 500,000-quad grid (about 30 MB) imported raw, and imported followed
+// by the post-load passes (CleanUpModel, PrepareModel), against
+// `assimp info FILE -r` on the same file in the same run (its own "import
+// took" figure; the process time is reported as a counter). Ours should be
+// no slower than assimp's raw import.
+//
+// STL: binary files of 125k to 1M facets; the time per facet should stay flat
+// (the fitted complexity is reported as O(N)).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/Document.h"
+#include "core/Model.h"
+#include "io/LoaderOBJ.h"
+#include "io/LoaderSTL.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchFiles {
+  public:
+    BenchFiles() {
+        std::string tmpl = fs::temp_directory_path().string() + "/folderon-bench-XXXXXX";
+        folder_ = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
+    }
+    ~BenchFiles() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+
+    // A wavy grid of nu x nv quads.
+    const std::string& Obj(int nu, int nv) {
+        const std::string key = "obj" + std::to_string(nu) + "x" + std::to_string(nv);
+        auto it = files_.find(key);
+        if (it != files_.end()) return it->second;
+        const std::string path = folder_ + "/" + key + ".obj";
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fprintf(f, "# generated grid\no grid\n");
+        for (int i = 0; i <= nu; ++i)
+            for (int j = 0; j <= nv; ++j)
+                std::fprintf(f, "v %.6f %.6f %.6f\n", i * 0.01, j * 0.01,
+                             0.05 * std::sin(i * 0.1) * std::cos(j * 0.1));
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j) {
+                const long a = static_cast<long>(i) * (nv + 1) + j + 1;
+                const long b = a + nv + 1;
+                std::fprintf(f, "f %ld %ld %ld %ld\n", a, b, b + 1, a + 1);
+            }
+        std::fclose(f);
+        return files_[key] = path;
+    }
+
+    // A binary STL of n facets.
+    const std::string& Stl(long n) {
+        const std::string key = "stl" + std::to_string(n);
+        auto it = files_.find(key);
+        if (it != files_.end()) return it->second;
+        const std::string path = folder_ + "/" + key + ".stl";
+        std::ofstream out(path, std::ios::binary);
+        char header[80] = "generated";
+        out.write(header, sizeof header);
+        const int32_t count = static_cast<int32_t>(n);
+        out.write(reinterpret_cast<const char*>(&count), 4);
+        for (long i = 0; i < n; ++i) {
+            const float x = static_cast<float>(i % 1000), y = static_cast<float>(i / 1000);
+            const float facet[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+            out.write(reinterpret_cast<const char*>(facet), sizeof facet);
+            const uint16_t attr = 0;
+            out.write(reinterpret_cast<const char*>(&attr), 2);
+        }
+        return files_[key] = path;
+    }
+
+  private:
+    std::string folder_;
+    std::map<std::string, std::string> files_;
+};
+
+BenchFiles& Files() {
+    static BenchFiles files;
+    return files;
+}
+
+constexpr int kGridU = 1000, kGridV = 500;  // 500,000 quads
+
+std::unique_ptr<PMdoc> NewDoc(const std::string& path) {
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    doc->path = path;
+    return doc;
+}
+
+void FreeDoc(benchmark::State& state, std::unique_ptr<PMdoc>& doc) {
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+}
+
+// Runs `work` in a child process, whose heap starts as fresh as assimp's
+// does in its own process, and returns the seconds the child measured.
+template <typename Work>
+double InFreshProcess(Work work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) seconds = -1;
+        const ssize_t written = write(fds[1], &seconds, sizeof seconds);
+        _exit(written == sizeof seconds ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
+// The import in a fresh process (every page of the records is new memory).
+void BM_ImportOBJ_FreshProcess(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    const bool postLoad = state.range(0) != 0;
+    for (auto _ : state) {
+        const double s = InFreshProcess([&] {
+            auto doc = NewDoc(path);
+            if (LoadOBJ(path, doc.get()) != 0) return false;
+            if (postLoad) {
+                doc->CleanUpModel(false);
+                doc->PrepareModel();
+            }
+            // Leave the freeing to the end of the process, as assimp's figure does.
+            doc.release();
+            return true;
+        });
+        if (s < 0) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_ImportOBJ_FreshProcess)
+    ->ArgName("postload")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The import in a process that has held a model before (its memory is reused).
+void BM_ImportOBJ(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    {
+        auto warm = NewDoc(path);  // a first model, as the program has held before
+        LoadOBJ(path, warm.get());
+    }
+    for (auto _ : state) {
+        auto doc = NewDoc(path);
+        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(doc->model->objects.size());
+        FreeDoc(state, doc);
+    }
+    state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ImportOBJ)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportOBJWithPostLoad(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    {
+        auto warm = NewDoc(path);
+        LoadOBJ(path, warm.get());
+        warm->CleanUpModel(false);
+        warm->PrepareModel();
+    }
+    for (auto _ : state) {
+        auto doc = NewDoc(path);
+        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
+        doc->CleanUpModel(false);
+        doc->PrepareModel();
+        benchmark::DoNotOptimize(doc->model->objects.size());
+        FreeDoc(state, doc);
+    }
+}
+BENCHMARK(BM_ImportOBJWithPostLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// assimp's own measure of its raw import of the same file.
+void BM_AssimpInfoRaw(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    const std::string cmd = "assimp info '" + path + "' -r 2>&1";
+    double processSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) {
+            state.SkipWithError("assimp not found");
+            break;
+        }
+        double importSeconds = -1;
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) {
+            double s;
+            if (std::sscanf(line, " import took approx. %lf seconds", &s) == 1) importSeconds = s;
+        }
+        pclose(p);
+        processSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (importSeconds < 0) {
+            state.SkipWithError("no import time in assimp's output");
+            break;
+        }
+        state.SetIterationTime(importSeconds);
+    }
+    state.counters["process_ms"] =
+        benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AssimpInfoRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ImportSTLBinary(benchmark::State& state) {
+    const long n = state.range(0);
+    const std::string& path = Files().Stl(n);
+    {
+        auto warm = NewDoc(path);
+        LoadSTLBinary(Files().Stl(1000000), warm.get());
+    }
+    for (auto _ : state) {
+        auto doc = NewDoc(path);
+        if (LoadSTLBinary(path, doc.get()) != 0) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(doc->model->objects.size());
+        FreeDoc(state, doc);
+    }
+    state.SetComplexityN(n);
+    // Time per facet in nanoseconds: flat when the import is linear.
+    state.counters["ns_per_facet"] = benchmark::Counter(
+        static_cast<double>(n) / 1e9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ImportSTLBinary)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(125000)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Complexity(benchmark::oN);
+
+void BM_ImportSTLBinary_FreshProcess(benchmark::State& state) {
+    const long n = state.range(0);
+    const std::string& path = Files().Stl(n);
+    for (auto _ : state) {
+        const double s = InFreshProcess([&] {
+            auto doc = NewDoc(path);
+            const bool ok = LoadSTLBinary(path, doc.get()) == 0;
+            doc.release();
+            return ok;
+        });
+        if (s < 0) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ImportSTLBinary_FreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

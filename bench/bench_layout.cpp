@@ -1,0 +1,97 @@
+// Automatic layout of developments made of many single-face parts (as after
+// "mark all edges cut"): 1k, 10k and 30k parts of mixed sizes, with automatic
+// scale and with the page rule of a manual scale. Also the packing alone on
+// plain boxes. A development of 10k parts should lay out well under 5 s.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Layout.h"
+#include "core/Model.h"
+
+namespace {
+
+// Deterministic sizes between lo and hi.
+class Lcg {
+  public:
+    explicit Lcg(uint32_t seed) : s_(seed) {}
+    double Uniform(double lo, double hi) {
+        s_ = s_ * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((s_ >> 8) / 16777216.0);
+    }
+
+  private:
+    uint32_t s_;
+};
+
+// A document whose development holds n parts of one rectangular face each,
+// 3 to 40 mm a side, on a model of size 100 (automatic gap 5 mm).
+std::unique_ptr<PMdoc> MakeDevelopment(int n) {
+    auto doc = std::make_unique<PMdoc>();
+    Model3D& model = doc->NewModel();
+    model.size = 100;
+    ModelObject* obj = model.AddObject();
+    doc->SetDevelopment(std::make_unique<DevFigure>());
+    DevFigure& fig = *doc->development;
+    Lcg g(12345);
+    for (int i = 0; i < n; ++i) {
+        const double w = g.Uniform(3, 40), h = g.Uniform(3, 40);
+        const double pts[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+        ModelFace* f = obj->AddFace();
+        for (const auto& p : pts) f->AddCorner(obj->AddVertex(p[0], p[1], 0));
+        f->LinkCorners();
+        fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
+        TKpart* part = fig.parts.back().get();
+        part->faces.push_back(f);
+        f->part = part;
+        for (size_t k = 0; k < 4; ++k) {
+            f->corners[k]->pos2d[0] = pts[k][0];
+            f->corners[k]->pos2d[1] = pts[k][1];
+        }
+        part->RecalcBounds();
+    }
+    return doc;
+}
+
+void BM_AutoLayout(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool automatic = state.range(1) != 0;
+    auto doc = MakeDevelopment(n);
+    LayoutSettings settings;
+    settings.scaleAuto = automatic;
+    settings.avoidPageBorders = true;
+    for (auto _ : state) {
+        AutoLayout(doc->development.get(), settings).Run();
+        benchmark::DoNotOptimize(doc->development->extent);
+    }
+    state.SetLabel(automatic ? "automatic scale" : "manual scale, page rule");
+    state.counters["parts"] = n;
+}
+BENCHMARK(BM_AutoLayout)
+    ->ArgsProduct({{1000, 10000, 30000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PackLayoutBoxes(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Lcg g(777);
+    std::vector<LayoutBox> boxes;
+    for (int i = 0; i < n; ++i) boxes.push_back({g.Uniform(3, 40), g.Uniform(3, 40)});
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const LayoutBox& l, const LayoutBox& r) { return l.w * l.h > r.w * r.h; });
+    LayoutPackParams params;
+    params.pageW = 180;
+    params.pageH = 267;
+    params.gap = 5;
+    for (auto _ : state) benchmark::DoNotOptimize(PackLayoutBoxes(boxes, params));
+    state.counters["boxes"] = n;
+}
+BENCHMARK(BM_PackLayoutBoxes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+// The whole unfolding (CUnfolder::Unfold: faces laid flat, weights, joins
+// with the overlap test, orientation, flaps, layout, closing of close
+// corners, line kinds) on generated closed meshes of 1k to 100k faces: cube
+// spheres (about equal triangles), the same with bumps that make many joins
+// overlap, and tori of quads. The time per face should stay nearly flat as
+// the model grows: the overlap test looks up nearby outline sides in a grid
+// and places the smaller part of each join.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Model.h"
+#include "core/Unfolder.h"
+#include "tests/support/ModelBuilders.h"
+
+// The benchmark programs link no test support library; the generators come
+// with their source.
+#include "tests/support/ModelBuilders.cpp"
+
+namespace {
+
+size_t CountRefused(const Model3D& m) {
+    size_t n = 0;
+    for (const auto& obj : m.objects)
+        for (const auto& e : obj->edges) n += e->visited ? 1 : 0;
+    return n;
+}
+
+void RunUnfold(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
+    builders::PrepareForUnfold(*doc);
+    const double faces = static_cast<double>(doc->model->GetFaceCount(true));
+    size_t parts = 0;
+    for (auto _ : state) {
+        CUnfolder unfolder;
+        std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
+        state.PauseTiming();
+        if (!fig) {
+            state.SkipWithError("cancelled");
+            break;
+        }
+        parts = fig->parts.size();
+        doc->SetDevelopment(std::move(fig));
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+    state.counters["parts"] = static_cast<double>(parts);
+    state.counters["refused"] = static_cast<double>(CountRefused(*doc->model));
+    state.counters["time_per_face"] = benchmark::Counter(
+        faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_UnfoldSphere(benchmark::State& state) {
+    const int n = builders::CubeSphereSideFor(static_cast<int>(state.range(0)));
+    RunUnfold(state, builders::MakeCubeSphere(n));
+}
+
+void BM_UnfoldNoisySphere(benchmark::State& state) {
+    const int n = builders::CubeSphereSideFor(static_cast<int>(state.range(0)));
+    RunUnfold(state, builders::MakeNoisySphere(n, 0.25, 5));
+}
+
+void BM_UnfoldTorus(benchmark::State& state) {
+    // Rows round the major circle, columns round the tube: about square cells
+    // for radii 10 and 3.
+    const double cells = static_cast<double>(state.range(0));
+    const int rows = static_cast<int>(std::lround(std::sqrt(cells * 10 / 3)));
+    RunUnfold(state, builders::MakeTorus(rows, static_cast<int>(std::lround(cells / rows))));
+}
+
+}  // namespace
+
+BENCHMARK(BM_UnfoldSphere)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_UnfoldNoisySphere)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_UnfoldTorus)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,467 @@
+#include "core/Layout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Model.h"
+#include "core/Options.h"
+#include "core/Paper.h"
+
+namespace {
+
+// A placed box grown by the gap: from (x, y) to (right, bottom), computed as
+// x + w + gap and y + h + gap.
+struct PlacedRect {
+    double x, y, right, bottom;
+};
+
+bool IsUsableLength(double v) {
+    return std::isfinite(v) && v > 0;
+}
+
+double SanitizedSize(double v) {
+    return std::isfinite(v) && v > 0 ? v : 0.0;
+}
+
+// Cell numbers are clamped so that far-away values land in the border cells;
+// the mapping stays monotone, which is all the indexes below need.
+constexpr double kCellLimit = 1.0e9;
+
+int64_t CellOf(double v, double cell) {
+    double c = std::floor(v / cell);
+    if (!(c > -kCellLimit)) c = -kCellLimit;
+    if (c > kCellLimit) c = kCellLimit;
+    return static_cast<int64_t>(c);
+}
+
+uint64_t CellKey(int64_t ix, int64_t iy) {
+    const auto off = static_cast<int64_t>(kCellLimit);
+    return (static_cast<uint64_t>(ix + off) << 32) | static_cast<uint64_t>(iy + off);
+}
+
+// Cell size of the level that holds things of this extent: the base cell
+// doubled until the extent fits one cell; -1 for an extent too large or not a
+// number (such things go to a list that every query scans).
+int LevelFor(double extent, double base) {
+    if (!std::isfinite(extent)) return -1;
+    double cell = base;
+    int k = 0;
+    while (cell < extent) {
+        if (++k > 60) return -1;
+        cell *= 2;
+    }
+    return k;
+}
+
+// The placed rectangles, hashed on a hierarchy of uniform grids: each goes to
+// the level whose cells are at least as large as the rectangle, so it occupies
+// at most 2 x 2 cells there. A query visits, per level, the cells it covers or
+// the level's whole list when that is shorter. Answers are exact: every
+// rectangle that meets the query's closed box is visited.
+class RectIndex {
+  public:
+    RectIndex(const std::vector<PlacedRect>& rects, double base) : rects_(rects), base_(base) {}
+
+    void Insert(uint32_t id) {
+        const PlacedRect& r = rects_[id];
+        const double x0 = std::min(r.x, r.right), x1 = std::max(r.x, r.right);
+        const double y0 = std::min(r.y, r.bottom), y1 = std::max(r.y, r.bottom);
+        const int k = LevelFor(std::max(x1 - x0, y1 - y0), base_);
+        if (k < 0) {
+            unbounded_.push_back(id);
+            return;
+        }
+        if (levels_.size() <= static_cast<size_t>(k)) levels_.resize(k + 1);
+        Level& lv = levels_[k];
+        if (lv.cell == 0) lv.cell = std::ldexp(base_, k);
+        lv.items.push_back(id);
+        for (int64_t ix = CellOf(x0, lv.cell); ix <= CellOf(x1, lv.cell); ++ix)
+            for (int64_t iy = CellOf(y0, lv.cell); iy <= CellOf(y1, lv.cell); ++iy)
+                lv.cells[CellKey(ix, iy)].push_back(id);
+    }
+
+    // Calls hit(id) for every rectangle that may meet the closed box; stops
+    // and returns true as soon as hit returns true.
+    template <class Hit>
+    bool Any(double l, double t, double r, double b, Hit&& hit) const {
+        for (uint32_t id : unbounded_)
+            if (hit(id)) return true;
+        const double x0 = std::min(l, r), x1 = std::max(l, r);
+        const double y0 = std::min(t, b), y1 = std::max(t, b);
+        for (const Level& lv : levels_) {
+            if (lv.items.empty()) continue;
+            const int64_t ix0 = CellOf(x0, lv.cell), ix1 = CellOf(x1, lv.cell);
+            const int64_t iy0 = CellOf(y0, lv.cell), iy1 = CellOf(y1, lv.cell);
+            const double cells =
+                (static_cast<double>(ix1 - ix0) + 1) * (static_cast<double>(iy1 - iy0) + 1);
+            if (cells > static_cast<double>(lv.items.size())) {
+                for (uint32_t id : lv.items)
+                    if (hit(id)) return true;
+                continue;
+            }
+            for (int64_t ix = ix0; ix <= ix1; ++ix) {
+                for (int64_t iy = iy0; iy <= iy1; ++iy) {
+                    auto it = lv.cells.find(CellKey(ix, iy));
+                    if (it == lv.cells.end()) continue;
+                    for (uint32_t id : it->second)
+                        if (hit(id)) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Level {
+        double cell = 0;
+        std::vector<uint32_t> items;
+        std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    };
+    const std::vector<PlacedRect>& rects_;
+    double base_;
+    std::vector<Level> levels_;
+    std::vector<uint32_t> unbounded_;
+};
+
+// The placed rectangles by the rows they span, for the question which of them
+// a horizontal line crosses; the same hierarchy in one dimension.
+class RowIndex {
+  public:
+    RowIndex(const std::vector<PlacedRect>& rects, double base) : rects_(rects), base_(base) {}
+
+    void Insert(uint32_t id) {
+        const PlacedRect& r = rects_[id];
+        const double y0 = std::min(r.y, r.bottom), y1 = std::max(r.y, r.bottom);
+        const int k = LevelFor(y1 - y0, base_);
+        if (k < 0) {
+            unbounded_.push_back(id);
+            return;
+        }
+        if (levels_.size() <= static_cast<size_t>(k)) levels_.resize(k + 1);
+        Level& lv = levels_[k];
+        if (lv.cell == 0) lv.cell = std::ldexp(base_, k);
+        for (int64_t iy = CellOf(y0, lv.cell); iy <= CellOf(y1, lv.cell); ++iy)
+            lv.rows[iy].push_back(id);
+    }
+
+    // Calls visit(id) for every rectangle whose rows may hold the line y.
+    template <class Visit>
+    void ForEachAt(double y, Visit&& visit) const {
+        for (uint32_t id : unbounded_) visit(id);
+        for (const Level& lv : levels_) {
+            if (lv.cell == 0) continue;
+            auto it = lv.rows.find(CellOf(y, lv.cell));
+            if (it == lv.rows.end()) continue;
+            for (uint32_t id : it->second) visit(id);
+        }
+    }
+
+  private:
+    struct Level {
+        double cell = 0;
+        std::unordered_map<int64_t, std::vector<uint32_t>> rows;
+    };
+    const std::vector<PlacedRect>& rects_;
+    double base_;
+    std::vector<Level> levels_;
+    std::vector<uint32_t> unbounded_;
+};
+
+// A candidate point with its score, in the order of preference: lower score,
+// then higher (smaller y), then further left, then earlier in the list.
+struct Scored {
+    double score, y, x;
+    size_t index;
+};
+
+bool Better(const Scored& a, const Scored& b) {
+    if (a.score != b.score) return a.score < b.score;
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.index < b.index;
+}
+
+}  // namespace
+
+LayoutSettings LayoutSettingsFromOptions(const Options& o) {
+    LayoutSettings s;
+    s.scaleAuto = o.bTenkaizuScaleAuto != 0;
+    s.avoidPageBorders = o.bLayoutAvoidPageBorders != 0;
+    s.gapPercent = o.iLayoutGapPercent;
+    s.gapMM = o.dLayoutGapMM;
+    return s;
+}
+
+// The candidates are tried the way a plain scan would take them: the best
+// free one under the order of Scored wins, which is the one a scan in list
+// order keeps when it replaces its best only by a strictly better free point.
+// So the scores are taken in one pass and only the best ones are tested for
+// collisions, against the index of placed rectangles.
+LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPackParams& params) {
+    const size_t n = boxes.size();
+    LayoutPlan plan;
+    plan.positions.resize(n);
+    if (n == 0) return plan;
+
+    const double Wp = params.pageW, Hp = params.pageH;
+    const bool pageArea = IsUsableLength(Wp) && IsUsableLength(Hp);
+    const double a = pageArea ? Hp / Wp : 1.0;
+    const double gap = std::isfinite(params.gap) ? params.gap : 0.0;
+    const bool pageRule = params.pageRule && pageArea;
+
+    std::vector<double> ws(n), hs(n);
+    for (size_t i = 0; i < n; ++i) {
+        ws[i] = SanitizedSize(boxes[i].w);
+        hs[i] = SanitizedSize(boxes[i].h);
+    }
+    // The largest width and height still to come: a candidate that a placed
+    // rectangle covers for every box to come can be dropped for good.
+    std::vector<double> maxWFrom(n + 1, 0.0), maxHFrom(n + 1, 0.0);
+    for (size_t i = n; i-- > 0;) {
+        maxWFrom[i] = std::max(maxWFrom[i + 1], ws[i]);
+        maxHFrom[i] = std::max(maxHFrom[i + 1], hs[i]);
+    }
+
+    // Base cell of the indexes: the smallest grown box.
+    double base = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < n; ++i) {
+        const double e = std::max(ws[i], hs[i]) + gap;
+        if (IsUsableLength(e)) base = std::min(base, e);
+    }
+    if (!IsUsableLength(base)) base = 1.0;
+
+    std::vector<PlacedRect> placed;
+    placed.reserve(n);
+    RectIndex rectIndex(placed, base);
+    RowIndex rowIndex(placed, base);
+
+    // A candidate remembers the placed rectangle that last refused a box
+    // there: boxes shrink slowly, so it mostly refuses the next one too, and
+    // one test against it spares the search of the index.
+    struct Candidate {
+        Point2D p;
+        int64_t blocker = -1;
+    };
+    std::vector<Candidate> candidates{{{0.0, 0.0}, -1}};
+    std::vector<char> dropped;
+    std::vector<Scored> scored;
+    double X = 0, Y = 0;
+
+    for (size_t i = 0; i < n; ++i) {
+        const double w = ws[i], h = hs[i];
+        const bool ruleApplies = pageRule && w + gap <= Wp && h + gap <= Hp;
+
+        // Whether the box at p would touch the placed rectangle q.
+        auto touches = [&](Point2D p, const PlacedRect& q) {
+            const double L = p.x + 0.001 * w;
+            const double T = p.y + 0.001 * h;
+            const double R = L + w + gap;
+            const double B = T + h + gap;
+            return q.bottom >= T && q.right >= L && R >= q.x && B >= q.y;
+        };
+        // The first placed rectangle that the box at p would touch, or -1.
+        auto collision = [&](Point2D p) -> int64_t {
+            const double L = p.x + 0.001 * w;
+            const double T = p.y + 0.001 * h;
+            const double R = L + w + gap;
+            const double B = T + h + gap;
+            int64_t found = -1;
+            rectIndex.Any(L, T, R, B, [&](uint32_t id) {
+                if (!touches(p, placed[id])) return false;
+                found = id;
+                return true;
+            });
+            return found;
+        };
+        // Covered by q for this box and every box to come (no shift is larger
+        // than the one of the largest of them): never free again.
+        auto coveredForGood = [&](Point2D p, const PlacedRect& q) {
+            return gap >= 0 && q.x <= p.x && q.y <= p.y && p.x + 0.001 * maxWFrom[i] <= q.right &&
+                   p.y + 0.001 * maxHFrom[i] <= q.bottom;
+        };
+
+        scored.clear();
+        dropped.assign(candidates.size(), 0);
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            const Point2D p = candidates[c].p;
+            const int64_t blocker = candidates[c].blocker;
+            if (blocker >= 0 && touches(p, placed[blocker])) {
+                if (coveredForGood(p, placed[blocker])) dropped[c] = 1;
+                continue;
+            }
+            if (ruleApplies && (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp) ||
+                                std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp)))
+                continue;
+            const double xr = std::max(X, p.x + w + gap);
+            const double yb = std::max(Y, p.y + h + gap);
+            const double score = yb / xr >= a ? yb * yb / a : xr * xr * a;
+            // A scan starting from the largest double never takes such a point.
+            if (!(score < DBL_MAX)) continue;
+            scored.push_back({score, p.y, p.x, c});
+        }
+
+        bool fromList = false;
+        size_t chosenIndex = 0;
+        Point2D chosen{};
+        auto worse = [](const Scored& l, const Scored& r) { return Better(r, l); };
+        std::make_heap(scored.begin(), scored.end(), worse);
+        while (!scored.empty()) {
+            std::pop_heap(scored.begin(), scored.end(), worse);
+            const Scored s = scored.back();
+            scored.pop_back();
+            const Point2D p = candidates[s.index].p;
+            const int64_t hit = collision(p);
+            if (hit < 0) {
+                fromList = true;
+                chosenIndex = s.index;
+                chosen = p;
+                break;
+            }
+            candidates[s.index].blocker = hit;
+            if (coveredForGood(p, placed[hit])) dropped[s.index] = 1;
+        }
+
+        if (!fromList) {
+            // Whole page cells; without a printable area, cells as large as
+            // the layout so far, which the second column always clears.
+            double cw = Wp, ch = Hp;
+            if (!pageArea) cw = ch = std::max({X, Y, w + gap, h + gap, 1.0});
+            bool done = false;
+            for (int64_t k = 1; !done; ++k) {
+                for (int64_t r = 0; r < k && !done; ++r) {
+                    const Point2D p{static_cast<double>(k) * cw, static_cast<double>(r) * ch};
+                    if (collision(p) < 0) {
+                        chosen = p;
+                        done = true;
+                    }
+                }
+                for (int64_t c = 0; c <= k && !done; ++c) {
+                    const Point2D p{static_cast<double>(c) * cw, static_cast<double>(k) * ch};
+                    if (collision(p) < 0) {
+                        chosen = p;
+                        done = true;
+                    }
+                }
+            }
+        }
+
+        const Point2D p = chosen;
+        plan.positions[i] = p;
+        X = std::max(X, p.x + w + gap);
+        Y = std::max(Y, p.y + h + gap);
+        candidates.push_back({{p.x + w + gap, p.y}, -1});
+        if (fromList) {
+            const double Yb = p.y + h + gap;
+            double Xb = 0;
+            rowIndex.ForEachAt(Yb, [&](uint32_t id) {
+                const PlacedRect& q = placed[id];
+                if (q.y < Yb && Yb < q.bottom && q.right > Xb) Xb = q.right;
+            });
+            candidates.push_back({{Xb, Yb}, -1});
+            dropped[chosenIndex] = 1;
+        } else {
+            candidates.push_back({{p.x, p.y + h + gap}, -1});
+        }
+        // Take out the used and the dead candidates, keeping the order.
+        size_t out = 0;
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            if (c < dropped.size() && dropped[c]) continue;
+            candidates[out++] = candidates[c];
+        }
+        candidates.resize(out);
+
+        placed.push_back({p.x, p.y, p.x + w + gap, p.y + h + gap});
+        rectIndex.Insert(static_cast<uint32_t>(placed.size() - 1));
+        rowIndex.Insert(static_cast<uint32_t>(placed.size() - 1));
+    }
+    plan.extentX = X;
+    plan.extentY = Y;
+    return plan;
+}
+
+AutoLayout::AutoLayout(DevFigure* figure) : figure_(figure), useOptions_(true) {}
+
+AutoLayout::AutoLayout(DevFigure* figure, const LayoutSettings& settings)
+    : figure_(figure), useOptions_(false), settings_(settings) {}
+
+void AutoLayout::Run() {
+    if (!figure_) return;
+    DevFigure& fig = *figure_;
+    const LayoutSettings s = useOptions_ ? LayoutSettingsFromOptions(options()) : settings_;
+
+    // The paper and the model size come from the figure's document; a figure
+    // that is not yet handed to one is measured through its parts' model.
+    PMdoc* doc = fig.owner;
+    const Model3D* model = doc ? doc->model.get() : nullptr;
+    if (!model) {
+        for (const auto& p : fig.parts) {
+            if (p->object && p->object->model) {
+                model = p->object->model;
+                break;
+            }
+        }
+    }
+    const PMdoc* paperDoc = doc ? doc : (model ? model->owner : nullptr);
+    const CPaper paper = paperDoc ? paperDoc->settings.paper : CPaper();
+    const double modelSize = model ? model->size : 0.0;
+
+    const double Wp = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
+    const double Hp = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
+    const double gap = s.scaleAuto ? s.gapPercent * modelSize / 100 : s.gapMM;
+
+    // The gap is a share of the model size at the unfolded size, and the fit
+    // below is a scale relative to it: lay out at scale 1.
+    if (s.scaleAuto && fig.scale != 1.0) fig.SetScale(1.0, false);
+
+    // Largest area first; equal areas keep the figure's order.
+    std::vector<std::pair<double, TKpart*>> order;
+    order.reserve(fig.parts.size());
+    for (const auto& p : fig.parts) {
+        double area = p->bounds.w * p->bounds.h;
+        if (std::isnan(area)) area = -std::numeric_limits<double>::infinity();
+        order.emplace_back(area, p.get());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& l, const auto& r) { return l.first > r.first; });
+
+    std::vector<LayoutBox> boxes;
+    boxes.reserve(order.size());
+    for (const auto& [area, part] : order) boxes.push_back({part->bounds.w, part->bounds.h});
+    LayoutPackParams params;
+    params.pageW = Wp;
+    params.pageH = Hp;
+    params.gap = gap;
+    params.pageRule = !s.scaleAuto && s.avoidPageBorders;
+    const LayoutPlan plan = PackLayoutBoxes(boxes, params);
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        TKpart* part = order[i].second;
+        part->bounds.x = plan.positions[i].x;
+        part->bounds.y = plan.positions[i].y;
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        TKpart* part = order[i].second;
+        part->bounds.x += gap / 2;
+        part->bounds.y += gap / 2;
+    }
+    fig.UpdateExtent(true);
+
+    if (!s.scaleAuto) return;
+    const double X = plan.extentX, Y = plan.extentY;
+    const double scale = std::min(Wp / X, Hp / Y);
+    // Nothing placed, or no printable page: there is nothing to fit.
+    if (!IsUsableLength(scale)) return;
+    fig.SetScale(scale, false);
+    fig.UpdateExtent(true);
+    if (fig.owner) {
+        double& width = fig.owner->settings.defaultFlapWidth;
+        width = std::trunc(width * 10 + 0.5) * 0.1;
+    }
+}

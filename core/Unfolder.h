@@ -1,0 +1,127 @@
+#pragma once
+// The unfolder: turns the surface of the model's visible objects into a new
+// development figure. Every face starts as a part of its own, laid flat; the
+// edges are taken in ascending unfold weight (how far apart the up directions
+// of their two faces would be once the faces lie side by side) and the two
+// parts on either side are joined unless the joined part would cross itself.
+// The finished parts are turned so that the model's vertical axis points up
+// the page, get their outline records and alternating flaps, and are laid out
+// on the pages.
+//
+// Where the working list leaves an order open (edges of equal weight), the
+// edges keep their list order, so one model always gives one development.
+#include <memory>
+#include <vector>
+
+class CProgressWnd;
+class DevFigure;
+class Model3D;
+class ModelEdge;
+class ModelFace;
+class ModelHalfEdge;
+class TKpart;
+
+// Thrown by CUnfolder::JoinAlongEdges when the user pressed Cancel; Unfold
+// catches it.
+struct UnfoldCancelled {};
+
+// Fills the up direction (face->up: the coefficients of the model's +y axis,
+// projected into the face's plane, in the frame of the face's first two
+// sides) of every face of every object, visible or not.
+void ComputeFaceUpDirections(Model3D* model);
+
+// Clears what a development leaves in the model's visible objects: every
+// face's part link, every corner's joined twin, outline record and has-flap.
+void ClearUnfoldLinks(Model3D* model);
+
+class CUnfolder {
+  public:
+    // The progress window while Unfold runs; null otherwise.
+    CProgressWnd* progress = nullptr;
+    // The development being built. Unfold hands it to its caller (the pointer
+    // stays for reading); a figure never handed out is freed with the unfolder.
+    DevFigure* figure = nullptr;
+
+    CUnfolder();
+    virtual ~CUnfolder();
+    CUnfolder(const CUnfolder&) = delete;
+    CUnfolder& operator=(const CUnfolder&) = delete;
+
+    // Builds the development of the model's visible objects (those whose
+    // visible byte is set) with a progress window, lays it out and returns
+    // it; null when the user cancelled (message 139 shown, the model's links
+    // cleared). The model's corners must carry fresh edge geometry and flap
+    // angles; their development links are cleared first. One call per
+    // unfolder.
+    std::unique_ptr<DevFigure> Unfold(Model3D* model);
+
+    // The steps of Unfold, for the reload and for tests. PrepareUnfold hands
+    // the figure to the model's document as owner, clears the links, makes a
+    // part of every visible face, fills the up directions and returns the
+    // visible objects' edges weighed and sorted (equal weights keep their
+    // order). FinishUnfold runs everything after the joins: orientation,
+    // outline records, scale, origins, flap width, flaps, layout, closing of
+    // close corners and line kinds. TakeFigure hands the figure out.
+    std::vector<ModelEdge*> PrepareUnfold(Model3D* model);
+    void FinishUnfold(Model3D* model);
+    std::unique_ptr<DevFigure> TakeFigure();
+
+    // Lays the face flat (corner 0 at the origin, corner 1 on +x, the others
+    // from their distances to corner 0 and the previous corner) and makes it
+    // a part of its own.
+    void AddFace(ModelFace* face);
+    // The turn (radians) that points the face's up direction, in its current
+    // 2D frame, along -y.
+    double FaceUpAngle(const ModelFace* face) const;
+    // The same turn for face B once it is attached to face A along the edge
+    // of a (a corner of face A; its twin lies in face B).
+    double JoinedFaceUpAngle(const ModelFace* faceB, const ModelHalfEdge* a) const;
+    // Unfold weight of every visible object's edge (and its visited byte
+    // cleared); the list of those edges sorted by weight, ascending.
+    std::vector<ModelEdge*> WeighEdges(Model3D* model);
+    // Joins parts along the edges in list order, refusing every join that
+    // would make a part cross itself (the edge then gets visited and weight
+    // -1), and joins an edge's mirror partner after it. Drives the progress
+    // window when there is one and throws UnfoldCancelled on Cancel.
+    void JoinAlongEdges(std::vector<ModelEdge*>& edges);
+    // Whether the part of a's twin, placed beside the part of a along their
+    // edge, would cross it: an outline side of one crossing (touching
+    // counts) an outline side of the other, except sides with end points
+    // closer than 0.001. On false the placed part's corners hold their
+    // tentative points. Also true when a has no twin or both lie in one part.
+    // The test asks a spatial index for the sides near each placed side.
+    // While JoinAlongEdges runs, the smaller of the two parts is the one
+    // placed, which leaves the same development.
+    bool WouldOverlap(ModelHalfEdge* a);
+    // Moves the faces of the twin's part into a's part (committing the
+    // tentative points), deletes the emptied part and links a and its twin as
+    // joined twins.
+    void MergeParts(ModelHalfEdge* a);
+    // Turns the part so that the area-weighted up direction of its flat faces
+    // points along -y; a part whose votes cancel out keeps its orientation.
+    void OrientPart(TKpart* part);
+    // Gives every edge of every part its outline record.
+    void CreateEdgeRecords();
+    // Recomputes every part's bounds and puts the part at (0, 0).
+    void ResetPartOrigins();
+    // Flap width of every corner, then has-flap on the smaller face's side of
+    // every edge, then alternating along each part's outline walk.
+    void PlaceFlaps(double width);
+
+  private:
+    struct JoinState;
+    struct JoinStateDeleter {
+        void operator()(JoinState* s) const;
+    };
+
+    bool PlainWouldOverlap(ModelHalfEdge* a);
+    void PlainMergeParts(ModelHalfEdge* a);
+    bool JoinWouldOverlap(ModelHalfEdge* a);
+    void JoinMergeParts(ModelHalfEdge* a);
+    void BeginJoin();
+    void EndJoin();
+    void JoinPartner(ModelEdge* e);
+
+    std::unique_ptr<DevFigure> ownedFigure_;
+    std::unique_ptr<JoinState, JoinStateDeleter> join_;
+};

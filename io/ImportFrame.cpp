@@ -1,0 +1,508 @@
+#include "io/ImportFrame.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "core/FileUtil.h"
+#include "core/Model.h"
+#include "core/ProgressWnd.h"
+#include "platform/CodePage.h"
+#include "platform/Strings.h"
+
+void ValidateImportedModel(Model3D& model) {
+    const int count = static_cast<int>(std::min<size_t>(model.materials.size(), INT_MAX));
+    for (const auto& obj : model.objects) {
+        for (const auto& face : obj->faces) {
+            if (face->material < -1 || face->material >= count) face->material = -1;
+        }
+    }
+}
+
+namespace io {
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+int OpenForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+int64_t RegularFileSize(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool FileBytes::Load(const std::string& path) {
+    Clear();
+    const int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    const bool ok = LoadFromDescriptor(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool FileBytes::LoadFromDescriptor(int fd) {
+    Clear();
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+    if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max() / 2) return false;
+    const size_t want = static_cast<size_t>(st.st_size);
+    // One byte of slack so that a buffer always exists, even for an empty file.
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[want + 1]);
+    if (!buf) return false;
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, buf.get() + got, want - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;  // the file shrank meanwhile: keep what is there
+        got += static_cast<size_t>(n);
+    }
+    data_ = std::move(buf);
+    size_ = got;
+    return true;
+}
+
+void FileBytes::Clear() {
+    data_.reset();
+    size_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// ByteReader
+
+void ByteReader::Need(uint64_t count) const {
+    if (count > size_ - pos_) throw import_exception(kImportShortRead);
+}
+
+void ByteReader::Seek(uint64_t pos) {
+    if (pos > size_) throw import_exception(kImportShortRead);
+    pos_ = pos;
+}
+
+void ByteReader::Skip(uint64_t count) {
+    Need(count);
+    pos_ += count;
+}
+
+const uint8_t* ByteReader::Take(uint64_t count) {
+    Need(count);
+    const uint8_t* p = data_ + pos_;
+    pos_ += count;
+    return p;
+}
+
+void ByteReader::Read(void* dst, uint64_t count) {
+    const uint8_t* p = Take(count);
+    if (count) std::memcpy(dst, p, static_cast<size_t>(count));
+}
+
+bool ByteReader::TryRead(void* dst, uint64_t count) {
+    if (count > size_ - pos_) return false;
+    Read(dst, count);
+    return true;
+}
+
+uint8_t ByteReader::U8() {
+    return *Take(1);
+}
+
+uint16_t ByteReader::U16() {
+    const uint8_t* p = Take(2);
+    return littleEndian ? static_cast<uint16_t>(p[0] | (p[1] << 8))
+                        : static_cast<uint16_t>(p[1] | (p[0] << 8));
+}
+
+uint32_t ByteReader::U32() {
+    const uint8_t* p = Take(4);
+    if (littleEndian)
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+               (uint32_t(p[3]) << 24);
+    return uint32_t(p[3]) | (uint32_t(p[2]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[0]) << 24);
+}
+
+float ByteReader::F32() {
+    const uint32_t bits = U32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double ByteReader::F64() {
+    const uint64_t a = U32();
+    const uint64_t b = U32();
+    const uint64_t bits = littleEndian ? (a | (b << 32)) : (b | (a << 32));
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool ByteReader::Fits(uint64_t count, uint64_t bytesEach) const {
+    if (bytesEach == 0) return true;
+    return count <= Remaining() / bytesEach;
+}
+
+uint64_t ByteReader::CheckedCount(uint64_t count, uint64_t bytesEach) const {
+    if (!Fits(count, bytesEach)) throw import_exception(kImportShortRead);
+    return count;
+}
+
+size_t ByteReader::ReserveBound(uint64_t count, uint64_t bytesEach) const {
+    const uint64_t most = bytesEach ? Remaining() / bytesEach : Remaining();
+    return static_cast<size_t>(std::min(count, most));
+}
+
+// ---------------------------------------------------------------------------
+// TextReader
+
+bool TextReader::NextWord(std::string_view& word) {
+    const size_t n = text_.size();
+    size_t p = pos_;
+    while (p < n && IsSpace(text_[p])) ++p;
+    if (p >= n) {
+        pos_ = n;
+        return false;
+    }
+    const size_t start = p;
+    while (p < n && !IsSpace(text_[p])) ++p;
+    word = text_.substr(start, p - start);
+    pos_ = p;
+    return true;
+}
+
+std::string_view TextReader::RestOfLine() {
+    const size_t n = text_.size();
+    if (pos_ >= n) return {};
+    const size_t start = pos_;
+    const void* hit = std::memchr(text_.data() + start, '\n', n - start);
+    size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text_.data()) : n;
+    pos_ = hit ? end + 1 : n;
+    if (end > start && text_[end - 1] == '\r') --end;
+    return text_.substr(start, end - start);
+}
+
+void TextReader::SkipLine() {
+    const size_t n = text_.size();
+    if (pos_ >= n) return;
+    const void* hit = std::memchr(text_.data() + pos_, '\n', n - pos_);
+    pos_ = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text_.data()) + 1 : n;
+}
+
+bool TextReader::NextLine(std::string_view& line) {
+    if (AtEnd()) return false;
+    line = RestOfLine();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// strtod in the "C" locale, for the rare inputs from_chars leaves to it.
+double StrtodC(std::string_view s) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    std::string copy(s);
+    return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
+}  // namespace
+
+double ParseDouble(std::string_view s, size_t* used) {
+    size_t p = 0;
+    const size_t n = s.size();
+    while (p < n && IsSpace(s[p])) ++p;
+    const size_t signPos = p;
+    bool negative = false;
+    if (p < n && (s[p] == '+' || s[p] == '-')) {
+        negative = s[p] == '-';
+        ++p;
+    }
+    double value = 0;
+    const char* first = s.data() + p;
+    const char* last = s.data() + n;
+    std::from_chars_result r{first, std::errc::invalid_argument};
+    if (p < n && s[p] != '-' && s[p] != '+') {
+        const bool hex = p + 1 < n && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X') &&
+                         ((p + 2 < n && IsHexDigit(s[p + 2])) ||
+                          (p + 3 < n && s[p + 2] == '.' && IsHexDigit(s[p + 3])));
+        if (hex) {
+            r = std::from_chars(first + 2, last, value, std::chars_format::hex);
+        } else {
+            r = std::from_chars(first, last, value, std::chars_format::general);
+        }
+    }
+    if (r.ec == std::errc::invalid_argument) {
+        if (used) *used = 0;
+        return 0.0;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow gives +-HUGE_VAL and underflow 0 or a tiny value, as strtod does.
+        value = StrtodC(std::string_view(s.data() + signPos, r.ptr - (s.data() + signPos)));
+        if (used) *used = static_cast<size_t>(r.ptr - s.data());
+        return value;
+    }
+    if (used) *used = static_cast<size_t>(r.ptr - s.data());
+    return negative ? -value : value;
+}
+
+int ParseInt(std::string_view s, size_t* used) {
+    size_t p = 0;
+    const size_t n = s.size();
+    while (p < n && IsSpace(s[p])) ++p;
+    bool negative = false;
+    if (p < n && (s[p] == '+' || s[p] == '-')) {
+        negative = s[p] == '-';
+        ++p;
+    }
+    if (p >= n || !IsDigit(s[p])) {
+        if (used) *used = 0;
+        return 0;
+    }
+    long long v = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; p < n && IsDigit(s[p]); ++p) {
+        if (v < limit) v = std::min<long long>(limit, v * 10 + (s[p] - '0'));
+    }
+    if (used) *used = p;
+    return static_cast<int>(negative ? -v : v);
+}
+
+int ScanDoubles(std::string_view s, double* out, int max) {
+    int count = 0;
+    size_t p = 0;
+    while (count < max) {
+        size_t used = 0;
+        const double v = ParseDouble(s.substr(p), &used);
+        if (used == 0) break;
+        out[count++] = v;
+        p += used;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Names and file references
+
+std::string ModelName(std::string_view bytes) {
+    return platform::ModelTextToUtf8(bytes);
+}
+
+std::string FindNamedFile(const std::string& modelPath, std::string_view name) {
+    if (name.empty()) return {};
+    const std::string converted = platform::ModelTextToUtf8(name);
+    std::string found = ResolveModelFilePath(modelPath, converted);
+    if (found.empty() && converted != name)
+        found = ResolveModelFilePath(modelPath, std::string(name));
+    return found;
+}
+
+std::string ResolveNamedFile(const std::string& modelPath, std::string_view name) {
+    if (name.empty()) return {};
+    std::string found = FindNamedFile(modelPath, name);
+    if (!found.empty()) return found;
+    return MakeAbsolutePath(modelPath, platform::ModelTextToUtf8(name));
+}
+
+// ---------------------------------------------------------------------------
+// ImportProgress
+
+ImportProgress::ImportProgress() = default;
+ImportProgress::~ImportProgress() = default;
+
+void ImportProgress::Start() {
+    if (wnd_) return;
+    wnd_ = std::make_unique<CProgressWnd>(platform::LoadStr(140), true, false);
+    wnd_->GoModal("Progress", false);
+    wnd_->SetRange(0, 100, 1);
+    wnd_->SetText("%s", platform::LoadStr(141).c_str());
+    lastPercent_ = 0;
+}
+
+void ImportProgress::Update(uint64_t done, uint64_t total) {
+    if (!wnd_) return;
+    int percent = 0;
+    if (total > 0) {
+        // Exact for any 64-bit counts.
+        const unsigned __int128 p = static_cast<unsigned __int128>(done) * 100 / total;
+        percent = p > 100 ? 100 : static_cast<int>(p);
+    }
+    if (percent == lastPercent_) return;
+    wnd_->SetPos(percent);
+    wnd_->PeekAndPump(true);
+    if (wnd_->Cancelled()) throw import_cancelled{};
+    lastPercent_ = percent;
+}
+
+void ImportProgress::Building() {
+    if (wnd_) wnd_->SetText("%s", platform::LoadStr(142).c_str());
+}
+
+void ImportProgress::Close() {
+    wnd_.reset();
+}
+
+}  // namespace io
+
+// ---------------------------------------------------------------------------
+// ImpObject
+
+ImpObject::~ImpObject() {
+    Close();
+}
+
+uint32_t ImpObject::Read(void* buffer, uint32_t count) {
+    reader_.Read(buffer, count);
+    return count;
+}
+
+uint8_t ImpObject::ReadU8() {
+    return reader_.U8();
+}
+
+uint16_t ImpObject::ReadU16() {
+    reader_.littleEndian = littleEndian;
+    return reader_.U16();
+}
+
+uint32_t ImpObject::ReadU32() {
+    reader_.littleEndian = littleEndian;
+    return reader_.U32();
+}
+
+float ImpObject::ReadF32() {
+    reader_.littleEndian = littleEndian;
+    return reader_.F32();
+}
+
+bool ImpObject::ReadRaw(void* buffer, uint32_t count) {
+    return reader_.TryRead(buffer, count);
+}
+
+uint32_t ImpObject::NextChunk() {
+    if (chunkPos == fileLength) return 0;
+    const uint32_t size = ReadChunkHeader();
+    chunkSize = size;
+    chunkPos = Tell();
+    if (chunkSize > fileLength - chunkPos) throw import_exception(kImportShortRead);
+    return size;
+}
+
+uint64_t ImpObject::SkipChunk() {
+    // NextChunk made sure that the chunk lies inside the file.
+    if (chunkSize > fileLength - std::min(chunkPos, fileLength))
+        throw import_exception(kImportShortRead);
+    chunkPos += chunkSize;
+    reader_.Seek(chunkPos);
+    return chunkPos;
+}
+
+bool ImpObject::Open(const std::string& path) {
+    Close();
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    if (!Attach(fd)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool ImpObject::Attach(int handle) {
+    if (handle == -1) return false;
+    const off_t here = ::lseek(handle, 0, SEEK_CUR);
+    io::FileBytes bytes;
+    if (!bytes.LoadFromDescriptor(handle)) return false;
+    if (handle != fileHandle) Close();
+    bytes_ = std::move(bytes);
+    fileHandle = handle;
+    SetBytes(bytes_.data(), bytes_.size());
+    if (here > 0) reader_.Seek(std::min<uint64_t>(static_cast<uint64_t>(here), fileLength));
+    return true;
+}
+
+void ImpObject::AttachMemory(const uint8_t* data, size_t size) {
+    Close();
+    SetBytes(data, size);
+}
+
+void ImpObject::SetBytes(const uint8_t* data, size_t size) {
+    reader_ = io::ByteReader(data, size);
+    fileLength = size;
+    chunkPos = 0;
+    chunkSize = 0;
+}
+
+void ImpObject::Close() {
+    if (fileHandle != -1) {
+        ::close(fileHandle);
+        fileHandle = -1;
+    }
+    bytes_.Clear();
+    reader_ = io::ByteReader();
+    fileLength = 0;
+}
+
+int64_t ImpObject::Seek(int64_t offset, int origin) {
+    int64_t base = 0;
+    if (origin == SEEK_CUR)
+        base = static_cast<int64_t>(reader_.Tell());
+    else if (origin == SEEK_END)
+        base = static_cast<int64_t>(fileLength);
+    else if (origin != SEEK_SET)
+        return -1;
+    const uint64_t from = static_cast<uint64_t>(base);
+    uint64_t target;
+    if (offset >= 0) {
+        const uint64_t room = fileLength - from;
+        target = static_cast<uint64_t>(offset) > room ? fileLength
+                                                      : from + static_cast<uint64_t>(offset);
+    } else {
+        const uint64_t back = static_cast<uint64_t>(-(offset + 1)) + 1;
+        if (back > from) return -1;
+        target = from - back;
+    }
+    reader_.Seek(target);
+    return static_cast<int64_t>(target);
+}
+
+void ImpObject::CheckChunkWithin(uint64_t parentEnd) const {
+    if (chunkPos > parentEnd || chunkSize > parentEnd - chunkPos)
+        throw import_exception(kImportShortRead);
+}

@@ -1,0 +1,380 @@
+#include "io/LoaderOBJ.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/FileUtil.h"
+#include "core/Model.h"
+#include "io/ImportFrame.h"
+#include "io/LoaderMTL.h"
+
+namespace {
+
+// Faces with bad vertex numbers are reported one line each up to this many;
+// the rest only as a count.
+constexpr int kMaxFaceMessages = 20;
+
+}  // namespace
+
+// Working state of one read. Each object gets its own copy of a file vertex
+// when one of its faces first names it, so a vertex number always means the
+// file's vertex, whichever object is current and whenever the vertex was read.
+struct LoaderOBJ::Read {
+    io::ImportProgress progress;
+    uint64_t size = 0;
+    std::string_view text;
+
+    std::vector<double> positions;                        // x, y, z of every "v", in file order
+    std::vector<std::pair<double, double>> texturePairs;  // (u, 1 - v)
+    bool textureSeen = false;
+
+    ModelObject* current = nullptr;
+    Material* currentMaterial = nullptr;
+    std::unordered_map<std::string, Material*> materialsByName;  // first of each name
+    bool materialsByNameValid = false;
+
+    // The current object's copy of file vertex i, valid while copyStamp[i]
+    // equals stamp (each object that becomes current gets a new stamp).
+    std::vector<ModelVertex*> copyOf;
+    std::vector<uint32_t> copyStamp;
+    uint32_t stamp = 0;
+
+    // Corners whose vertex or texture number lies beyond what was read when
+    // the face came; resolved once the whole file is read.
+    struct Deferred {
+        ModelFace* face;
+        ModelHalfEdge* corner;
+        uint64_t offset;  // of the face statement, for the message
+        int64_t vertex;   // file vertex number, 0 when already set
+        int64_t texture;  // texture pair number, 0 when none
+    };
+    std::vector<Deferred> deferred;
+
+    int skippedFaces = 0;
+    uint64_t lineOffset = 0;  // line counting for messages, incremental
+    uint64_t lineNumber = 1;
+
+    uint64_t VertexCount() const { return positions.size() / 3; }
+
+    void MakeCurrent(ModelObject* obj) {
+        current = obj;
+        if (++stamp == 0) {
+            std::fill(copyStamp.begin(), copyStamp.end(), 0);
+            stamp = 1;
+        }
+    }
+
+    // The object's copy of file vertex n (1-based, within range).
+    ModelVertex* CopyFor(ModelObject* obj, int64_t n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        if (copyStamp[i] == stamp) return copyOf[i];
+        ModelVertex* v =
+            obj->AddVertex(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+        v->index = static_cast<uint32_t>(i);  // file order, for the final sort
+        copyOf[i] = v;
+        copyStamp[i] = stamp;
+        return v;
+    }
+
+    // Makes `obj`'s existing copies findable again after another object was current.
+    void Reenter(ModelObject* obj) {
+        MakeCurrent(obj);
+        for (const auto& v : obj->vertices) {
+            copyOf[v->index] = v.get();
+            copyStamp[v->index] = stamp;
+        }
+    }
+
+    Material* FindMaterial(Model3D& model, const std::string& name) {
+        if (!materialsByNameValid) {
+            materialsByName.clear();
+            for (const auto& m : model.materials) materialsByName.emplace(m->name, m.get());
+            materialsByNameValid = true;
+        }
+        auto it = materialsByName.find(name);
+        return it == materialsByName.end() ? nullptr : it->second;
+    }
+
+    uint64_t LineAt(uint64_t offset) {
+        if (offset < lineOffset) {
+            lineOffset = 0;
+            lineNumber = 1;
+        }
+        const uint64_t end = std::min<uint64_t>(offset, text.size());
+        lineNumber += std::count(text.begin() + lineOffset, text.begin() + end, '\n');
+        lineOffset = end;
+        return lineNumber;
+    }
+
+    void ReportSkippedFace(const std::string& path, uint64_t offset, int64_t vertex) {
+        if (++skippedFaces <= kMaxFaceMessages) {
+            std::printf("%s:%llu: face skipped: vertex %lld is not in the file\n", path.c_str(),
+                        static_cast<unsigned long long>(LineAt(offset)),
+                        static_cast<long long>(vertex));
+        }
+    }
+};
+
+int LoadOBJ(const std::string& path, PMdoc* doc) {
+    if (!doc || !doc->model) return kImportFailed;
+    LoaderOBJ loader(path, doc->model.get());
+    return loader.Load();
+}
+
+LoaderOBJ::LoaderOBJ(const std::string& path, Model3D* model) : path_(path), model_(model) {}
+
+LoaderOBJ::~LoaderOBJ() = default;
+
+int LoaderOBJ::Load() {
+    if (!model_) return kImportFailed;
+    const int64_t size = io::RegularFileSize(path_);
+    if (size < 1) return kImportFailed;
+    Read read;
+    read.size = static_cast<uint64_t>(size);
+    read.progress.Start();
+    io::FileBytes bytes;
+    try {
+        if (!bytes.Load(path_)) return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    read.size = bytes.size();
+    return Run(bytes.text(), read);
+}
+
+int LoaderOBJ::LoadFromText(std::string_view text) {
+    if (!model_) return kImportFailed;
+    Read read;
+    read.size = text.size();
+    return Run(text, read);
+}
+
+namespace {
+
+size_t CountWords(std::string_view s) {
+    size_t n = 0;
+    bool inWord = false;
+    for (char c : s) {
+        const bool space = io::IsSpace(c);
+        n += !space && !inWord;
+        inWord = !space;
+    }
+    return n;
+}
+
+// Removes the faces in `drop` from their objects (and so deletes them).
+void RemoveFaces(Model3D& model, const std::unordered_set<ModelFace*>& drop) {
+    if (drop.empty()) return;
+    for (const auto& obj : model.objects) {
+        std::erase_if(obj->faces, [&](const std::unique_ptr<ModelFace>& f) {
+            return drop.count(f.get()) != 0;
+        });
+    }
+}
+
+}  // namespace
+
+int LoaderOBJ::Run(std::string_view text, Read& r) {
+    r.text = text;
+    int status = kImportOk;
+    try {
+        // The library of the same name beside the model is read first.
+        const std::string sameName = io::FindNamedFile(path_, GetFileTitleFromPath(path_) + ".mtl");
+        if (!sameName.empty()) LoadMaterialLibrary(sameName, model_);
+
+        io::TextReader in(text);
+        std::string_view word;
+        while (status == kImportOk && in.NextWord(word)) {
+            r.progress.Update(in.Tell(), r.size);
+            const uint64_t statementStart = in.Tell() - word.size();
+            if (word[0] == '#') {
+                in.SkipLine();
+            } else if (word == "v") {
+                std::string_view x, y, z;
+                if (!in.NextWord(x) || !in.NextWord(y) || !in.NextWord(z)) {
+                    status = kImportFailed;
+                    break;
+                }
+                if (r.VertexCount() >= UINT32_MAX) {
+                    status = kImportFailed;
+                    break;
+                }
+                r.positions.push_back(io::ParseDouble(x));
+                r.positions.push_back(io::ParseDouble(y));
+                r.positions.push_back(io::ParseDouble(z));
+                r.copyOf.push_back(nullptr);
+                r.copyStamp.push_back(0);
+            } else if (word == "vt") {
+                std::string_view u, v;
+                if (!in.NextWord(u) || !in.NextWord(v)) {
+                    status = kImportFailed;
+                    break;
+                }
+                r.textureSeen = true;
+                r.texturePairs.emplace_back(io::ParseDouble(u), 1.0 - io::ParseDouble(v));
+            } else if (word == "f" || word == "fo") {
+                if (!r.current) r.MakeCurrent(model_->AddObject());
+                ModelFace* face = r.current->AddFace();
+                if (r.currentMaterial) face->material = r.currentMaterial->listIndex;
+
+                std::string_view rest = in.RestOfLine();
+                io::TextReader corners(rest);
+                std::string_view tok;
+                if (corners.NextWord(tok) && tok == "\\") {
+                    rest = in.RestOfLine();  // the corners stand on the next line
+                }
+                corners = io::TextReader(rest);
+                face->corners.reserve(CountWords(rest));
+                const size_t deferredBefore = r.deferred.size();
+                while (corners.NextWord(tok)) {
+                    const int written = io::ParseInt(tok);
+                    int64_t n = written;
+                    int64_t t = 0;
+                    const size_t slash = tok.find('/');
+                    if (slash != std::string_view::npos && slash + 1 < tok.size() &&
+                        tok[slash + 1] != '/') {
+                        t = io::ParseInt(tok.substr(slash + 1));
+                        if (t < 0) t += static_cast<int64_t>(r.texturePairs.size()) + 1;
+                    }
+                    if (n < 0) n += static_cast<int64_t>(r.VertexCount()) + 1;
+                    if (n < 1) {
+                        // Names no vertex at all: the face goes, the read goes on.
+                        r.ReportSkippedFace(path_, statementStart, written);
+                        r.deferred.resize(deferredBefore);
+                        r.current->faces.pop_back();
+                        face = nullptr;
+                        break;
+                    }
+                    const bool vertexLater = static_cast<uint64_t>(n) > r.VertexCount();
+                    ModelHalfEdge* corner =
+                        face->AddCorner(vertexLater ? nullptr : r.CopyFor(r.current, n));
+                    const bool textureLater = t > static_cast<int64_t>(r.texturePairs.size());
+                    if (t >= 1 && !textureLater) {
+                        corner->u = r.texturePairs[t - 1].first;
+                        corner->v = r.texturePairs[t - 1].second;
+                    }
+                    if (vertexLater || textureLater) {
+                        r.deferred.push_back({face, corner, statementStart, vertexLater ? n : 0,
+                                              textureLater ? t : 0});
+                    }
+                }
+            } else if (word == "g" || word == "o") {
+                ModelObject* obj = model_->AddObject();
+                const std::string_view rest = in.RestOfLine();
+                if (rest.size() >= 2) obj->name = io::ModelName(rest.substr(1));
+                r.MakeCurrent(obj);
+            } else if (word == "usemtl") {
+                const std::string_view rest = in.RestOfLine();
+                r.currentMaterial =
+                    r.FindMaterial(*model_, io::ModelName(io::AfterSeparator(rest)));
+            } else if (word == "mtllib") {
+                const std::string_view rest = in.RestOfLine();
+                // The new library replaces the materials; none is current until
+                // the next "usemtl".
+                r.currentMaterial = nullptr;
+                r.materialsByNameValid = false;
+                model_->materials.clear();
+                const std::string lib = io::FindNamedFile(path_, io::AfterSeparator(rest));
+                if (!lib.empty()) LoadMaterialLibrary(lib, model_);
+            } else {
+                in.SkipLine();
+            }
+        }
+    } catch (const import_cancelled&) {
+        status = kImportCancelled;
+    } catch (const std::bad_alloc&) {
+        status = kImportFailed;
+    } catch (const import_exception&) {
+        status = kImportFailed;
+    }
+
+    // Numbers that pointed forward: the file has been read as far as it goes.
+    std::unordered_set<ModelFace*> drop;
+    {
+        ModelObject* entered = nullptr;
+        for (const Read::Deferred& d : r.deferred) {
+            if (drop.count(d.face)) continue;
+            if (d.vertex) {
+                if (status != kImportOk || static_cast<uint64_t>(d.vertex) > r.VertexCount()) {
+                    if (status == kImportOk) r.ReportSkippedFace(path_, d.offset, d.vertex);
+                    drop.insert(d.face);
+                    continue;
+                }
+                if (d.face->object != entered) {
+                    entered = d.face->object;
+                    r.Reenter(entered);
+                }
+                d.corner->vertex = r.CopyFor(entered, d.vertex);
+            }
+            if (d.texture && static_cast<uint64_t>(d.texture) <= r.texturePairs.size()) {
+                d.corner->u = r.texturePairs[d.texture - 1].first;
+                d.corner->v = r.texturePairs[d.texture - 1].second;
+            }
+        }
+        r.deferred.clear();
+        RemoveFaces(*model_, drop);
+    }
+    if (r.skippedFaces > kMaxFaceMessages) {
+        std::printf("%s: %d more faces skipped\n", path_.c_str(),
+                    r.skippedFaces - kMaxFaceMessages);
+    }
+    if (status != kImportOk) return status;
+
+    try {
+        // Texture coordinates without a material: a default material for the
+        // faces that have none.
+        if (r.textureSeen && !r.currentMaterial) {
+            auto m = std::make_unique<Material>();
+            m->listIndex = static_cast<int>(model_->materials.size());
+            const int index = m->listIndex;
+            model_->materials.push_back(std::move(m));
+            for (const auto& obj : model_->objects) {
+                for (const auto& face : obj->faces) {
+                    if (face->material == -1) face->material = index;
+                }
+            }
+        }
+
+        // Textures, looked up at their stored path, else by file name beside the model.
+        const std::string& docPath =
+            model_->owner && !model_->owner->path.empty() ? model_->owner->path : path_;
+        for (const auto& m : model_->materials) {
+            if (m->texturePath.empty()) continue;
+            std::string file = m->texturePath;
+            if (io::RegularFileSize(file) < 0) {
+                file =
+                    io::FindNamedFile(docPath, GetFileTitleFromPath(file) + GetFileExtension(file));
+            }
+            if (!file.empty() && io::RegularFileSize(file) >= 0) m->LoadTextureFile(file, true);
+        }
+
+        r.progress.Building();
+
+        // Each object keeps the copies its faces use, in file order.
+        for (const auto& obj : model_->objects) {
+            for (const auto& face : obj->faces) {
+                for (const auto& c : face->corners) c->vertex->flag = 1;
+            }
+            std::erase_if(obj->vertices,
+                          [](const std::unique_ptr<ModelVertex>& v) { return v->flag == 0; });
+            const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
+                                        const std::unique_ptr<ModelVertex>& b) {
+                return a->index < b->index;
+            };
+            if (!std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder))
+                std::sort(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
+            for (const auto& v : obj->vertices) v->index = 0;
+        }
+        ValidateImportedModel(*model_);
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    return kImportOk;
+}

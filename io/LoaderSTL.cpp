@@ -1,0 +1,210 @@
+#include "io/LoaderSTL.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/Document.h"
+#include "core/Model.h"
+#include "io/ImportFrame.h"
+
+namespace {
+
+StlFormatChooser& InstalledChooser() {
+    static StlFormatChooser chooser;
+    return chooser;
+}
+
+constexpr uint64_t kBinaryHeaderBytes = 80;
+constexpr uint64_t kBinaryFacetBytes = 50;
+
+}  // namespace
+
+void SetStlFormatChooser(StlFormatChooser chooser) {
+    InstalledChooser() = std::move(chooser);
+}
+
+int LoadSTL(const std::string& path, PMdoc* doc) {
+    return LoadSTL(path, doc, InstalledChooser());
+}
+
+int LoadSTL(const std::string& path, PMdoc* doc, const StlFormatChooser& chooser) {
+    int format = kStlAutomatic;
+    if (chooser && !chooser(format)) return kImportFailed;
+    if (format == kStlBinary) return LoadSTLBinary(path, doc);
+    if (format == kStlAscii) return LoadSTLAscii(path, doc);
+    return IsBinarySTL(path) == 1 ? LoadSTLBinary(path, doc) : LoadSTLAscii(path, doc);
+}
+
+bool LooksBinarySTL(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] < 9) return true;
+    }
+    return false;
+}
+
+int IsBinarySTL(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // Block by block: a binary file nearly always shows a small byte early.
+    static constexpr size_t kBlock = 64 * 1024;
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kBlock]);
+    int result = buf ? 0 : -1;
+    while (buf) {
+        const ssize_t n = ::read(fd, buf.get(), kBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (LooksBinarySTL(buf.get(), static_cast<size_t>(n))) {
+            result = 1;
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+int LoadSTLBinary(const std::string& path, PMdoc* doc) {
+    if (!doc || !doc->model) return kImportFailed;
+    LoaderSTLBin loader(path, doc->model.get());
+    return loader.Load();
+}
+
+int LoadSTLAscii(const std::string& path, PMdoc* doc) {
+    if (!doc || !doc->model) return kImportFailed;
+    LoaderSTL_ascii loader(path, doc->model.get());
+    return loader.Load();
+}
+
+// ---------------------------------------------------------------------------
+// Binary
+
+LoaderSTLBin::LoaderSTLBin(const std::string& path, Model3D* model) : path_(path), model_(model) {}
+
+LoaderSTLBin::~LoaderSTLBin() = default;
+
+int LoaderSTLBin::Load() {
+    if (!model_) return kImportFailed;
+    if (io::RegularFileSize(path_) < 1) return kImportFailed;
+    io::ImportProgress progress;
+    progress.Start();
+    ModelObject* obj = model_->AddObject();
+    io::FileBytes bytes;
+    try {
+        if (!bytes.Load(path_)) return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    const int status = ReadFacets(bytes.data(), bytes.size(), obj, progress);
+    if (status == kImportOk) progress.Building();
+    return status;
+}
+
+int LoaderSTLBin::LoadFromBytes(const uint8_t* data, size_t size) {
+    if (!model_) return kImportFailed;
+    io::ImportProgress progress;  // never shown
+    return ReadFacets(data, size, model_->AddObject(), progress);
+}
+
+int LoaderSTLBin::ReadFacets(const uint8_t* data, size_t size, ModelObject* obj,
+                             io::ImportProgress& progress) {
+    try {
+        io::ByteReader in(data, size);
+        in.Skip(kBinaryHeaderBytes);
+        const int32_t count = in.I32();
+        if (count <= 0) return kImportOk;
+        // A count that promises more facets than the file holds is a short
+        // file; nothing is allocated for the promise.
+        const uint64_t n = in.CheckedCount(static_cast<uint64_t>(count), kBinaryFacetBytes);
+        obj->vertices.reserve(3 * n);
+        obj->faces.reserve(n);
+        for (uint64_t i = 0; i < n; ++i) {
+            progress.Update(i, n);
+            in.Skip(12);  // the normal
+            ModelVertex* v[3];
+            for (int k = 0; k < 3; ++k) {
+                const float x = in.F32();
+                const float y = in.F32();
+                const float z = in.F32();
+                v[k] = obj->AddVertex(x, y, z);
+            }
+            ModelFace* face = obj->AddFace();
+            face->corners.reserve(3);
+            for (ModelVertex* vk : v) face->AddCorner(vk);
+            in.Skip(2);  // attribute byte count
+        }
+        return kImportOk;
+    } catch (const import_exception&) {
+        return kImportFailed;
+    } catch (const import_cancelled&) {
+        return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ASCII
+
+LoaderSTL_ascii::LoaderSTL_ascii(const std::string& path, Model3D* model)
+    : path_(path), model_(model) {}
+
+LoaderSTL_ascii::~LoaderSTL_ascii() = default;
+
+int LoaderSTL_ascii::Load() {
+    if (!model_) return kImportFailed;
+    if (io::RegularFileSize(path_) < 1) return kImportFailed;
+    io::ImportProgress progress;
+    progress.Start();
+    ModelObject* obj = model_->AddObject();
+    io::FileBytes bytes;
+    try {
+        if (!bytes.Load(path_)) return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    const int status = ReadWords(bytes.text(), obj, progress);
+    if (status == kImportOk) progress.Building();
+    return status;
+}
+
+int LoaderSTL_ascii::LoadFromText(std::string_view text) {
+    if (!model_) return kImportFailed;
+    io::ImportProgress progress;  // never shown
+    return ReadWords(text, model_->AddObject(), progress);
+}
+
+int LoaderSTL_ascii::ReadWords(std::string_view text, ModelObject* obj,
+                               io::ImportProgress& progress) {
+    try {
+        io::TextReader in(text);
+        std::string_view word;
+        while (in.NextWord(word)) {
+            progress.Update(in.Tell(), text.size());
+            if (word != "vertex") continue;
+            // x y z, then the word after them (the next "vertex", or "endloop"
+            // after the third), three times.
+            ModelVertex* v[3];
+            for (int k = 0; k < 3; ++k) {
+                std::string_view x, y, z, next;
+                if (!in.NextWord(x) || !in.NextWord(y) || !in.NextWord(z)) return kImportFailed;
+                v[k] = obj->AddVertex(io::ParseDouble(x), io::ParseDouble(y), io::ParseDouble(z));
+                if (!in.NextWord(next)) return kImportFailed;
+            }
+            ModelFace* face = obj->AddFace();
+            face->corners.reserve(3);
+            for (ModelVertex* vk : v) face->AddCorner(vk);
+        }
+        return kImportOk;
+    } catch (const import_cancelled&) {
+        return kImportCancelled;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+}

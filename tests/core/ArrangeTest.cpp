@@ -1,0 +1,360 @@
+// Arranging the development: alignment on the selection's box, quarter turns
+// of parts, and closing up cut edges whose sides meet inside one part.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Arrange.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Options.h"
+#include "core/Selection.h"
+#include "support/CheckInvariants.h"
+#include "support/CubeDevelopment.h"
+#include "support/Fakes.h"
+
+namespace {
+
+using testdev::AddCube;
+using testdev::AddPart;
+using testdev::Install;
+using testdev::PlaceBottom;
+using testdev::PlaceFront;
+using testdev::SharedCorner;
+
+// --------------------------------------------------------------- alignment
+
+// Three texts selected in the order A, B, C:
+//   A (10, 20) 30 x 10    B (50, 5) 10 x 40    C (25, 70) 20 x 20
+// Their common box runs from x 10 to 60 and from y 5 to 90.
+class Align : public ::testing::Test {
+  protected:
+    fakes::PlatformGuard guard;
+    PMdoc doc;
+
+    void SetUp() override {
+        AddCube(doc);
+        auto fig = std::make_unique<DevFigure>(&doc);
+        const DevRect rects[3] = {{10, 20, 30, 10}, {50, 5, 10, 40}, {25, 70, 20, 20}};
+        for (const DevRect& r : rects) {
+            fig->texts.push_back(std::make_unique<TKstring>());
+            fig->texts.back()->bounds = r;
+        }
+        doc.SetDevelopment(std::move(fig));
+        for (auto& t : doc.development->texts) AddToSelection(doc.selection, t.get(), false);
+        doc.PushUndoDevelopment(0);
+    }
+    const DevRect& Rect(size_t i) const { return doc.development->texts[i]->bounds; }
+};
+
+struct AlignCase {
+    int op;
+    std::array<double, 3> x, y;  // of A, B and C afterwards
+};
+
+void PrintTo(const AlignCase& c, std::ostream* os) {
+    *os << "op " << c.op;
+}
+
+class AlignOps : public Align, public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(AlignOps, MovesEverySelectedElementOntoTheBox) {
+    AlignSelectedElements(doc, GetParam().op);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(Rect(i).x, GetParam().x[i]) << "element " << i;
+        EXPECT_DOUBLE_EQ(Rect(i).y, GetParam().y[i]) << "element " << i;
+    }
+    EXPECT_EQ(doc.undoDevelopment.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, AlignOps,
+    ::testing::Values(AlignCase{kAlignLeft, {10, 10, 10}, {20, 5, 70}},
+                      AlignCase{kAlignRight, {30, 50, 40}, {20, 5, 70}},
+                      AlignCase{kAlignTop, {10, 50, 25}, {5, 5, 5}},
+                      AlignCase{kAlignBottom, {10, 50, 25}, {80, 50, 70}},
+                      // Centres on x = 35 and on y = 47.5.
+                      AlignCase{kAlignCentreHorizontal, {20, 30, 25}, {20, 5, 70}},
+                      AlignCase{kAlignCentreVertical, {10, 50, 25}, {42.5, 27.5, 37.5}},
+                      AlignCase{6, {10, 50, 25}, {20, 5, 70}},
+                      AlignCase{-1, {10, 50, 25}, {20, 5, 70}}),
+    [](const auto& info) {
+        return info.param.op < 0 ? std::string("Negative") : "Op" + std::to_string(info.param.op);
+    });
+
+TEST_F(Align, ASingleSelectedElementStays) {
+    SelectOnly(doc.selection, doc.development->texts[1].get(), false);
+    for (int op = 0; op < 6; ++op) {
+        AlignSelectedElements(doc, op);
+        EXPECT_EQ(Rect(1).x, 50) << "op " << op;
+        EXPECT_EQ(Rect(1).y, 5) << "op " << op;
+    }
+}
+
+TEST_F(Align, AnEmptySelectionOnlyPushes) {
+    ClearSelection(doc.selection, false);
+    AlignSelectedElements(doc, kAlignLeft);
+    EXPECT_EQ(Rect(1).x, 50);
+    EXPECT_EQ(doc.undoDevelopment.size(), 2u);
+}
+
+TEST_F(Align, AGroupMovesWithItsChildren) {
+    // A and B grouped; the group and C selected.
+    SelectOnly(doc.selection, doc.development->texts[0].get(), false);
+    AddToSelection(doc.selection, doc.development->texts[1].get(), false);
+    doc.GroupSelection();
+    AddToSelection(doc.selection, doc.development->texts[2].get(), false);
+    AlignSelectedElements(doc, kAlignBottom);  // the box ends at y 90
+    EXPECT_EQ(Rect(0).y, 20 + 45);
+    EXPECT_EQ(Rect(1).y, 5 + 45);
+    EXPECT_EQ(Rect(2).y, 70);
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+// ------------------------------------------------------------ quarter turns
+
+// Faces 0 and 2 of a cube joined in one part, laid out as a 10 x 20 rectangle
+// with flaps on face 2's cut sides, at (40, 30); face 4 alone in a second part.
+class QuarterTurn : public ::testing::Test {
+  protected:
+    fakes::PlatformGuard guard;
+    PMdoc doc;
+    ModelObject* cube = nullptr;
+
+    void SetUp() override {
+        cube = AddCube(doc);
+        auto fig = std::make_unique<DevFigure>(&doc);
+        AddPart(*fig, {Face(0)}, 40, 30, PlaceBottom);
+        for (auto& c : Face(2)->corners) PlaceFront(*c->vertex, c->pos2d[0], c->pos2d[1]);
+        fig->parts[0]->faces.push_back(Face(2));
+        Face(2)->part = fig->parts[0].get();
+        testdev::JoinInPart(SharedCorner(Face(0), Face(2)));
+        for (auto& c : Face(2)->corners) c->flap.hasFlap = c->joinedTwin ? 0 : 1;
+        AddPart(*fig, {Face(4)}, 0, 0);
+        Install(doc, std::move(fig));
+        ASSERT_TRUE(InvariantsHold(doc));
+        SelectOnly(doc.selection, Part(0), false);
+    }
+
+    ModelFace* Face(int i) const { return cube->faces[static_cast<size_t>(i)].get(); }
+    TKpart* Part(size_t i) const { return doc.development->parts[i].get(); }
+
+    // The corners of the part in absolute development coordinates.
+    std::vector<double> Corners(const TKpart* p) const {
+        std::vector<double> out;
+        for (const ModelFace* f : p->faces)
+            for (auto& c : f->corners) {
+                out.push_back(p->bounds.x + c->pos2d[0]);
+                out.push_back(p->bounds.y + c->pos2d[1]);
+            }
+        return out;
+    }
+    static double CentreX(const TKpart* p) { return p->bounds.x + p->bounds.w / 2; }
+    static double CentreY(const TKpart* p) { return p->bounds.y + p->bounds.h / 2; }
+};
+
+void ExpectNear(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << "value " << i;
+}
+
+TEST_F(QuarterTurn, OneTurnSwapsTheSidesAboutTheCentre) {
+    const double cx = CentreX(Part(0)), cy = CentreY(Part(0));
+    const double w = Part(0)->bounds.w, h = Part(0)->bounds.h;
+    ASSERT_NE(w, h);
+    // A corner at offset (dx, dy) from the centre ends at (dy, -dx).
+    const double x0 = Corners(Part(0))[0] - cx, y0 = Corners(Part(0))[1] - cy;
+    const auto other = Corners(Part(1));
+
+    RotateSelectedPartsQuarterTurn(doc, 0);
+    EXPECT_NEAR(Part(0)->bounds.w, h, 1e-9);
+    EXPECT_NEAR(Part(0)->bounds.h, w, 1e-9);
+    EXPECT_NEAR(CentreX(Part(0)), cx, 1e-9);
+    EXPECT_NEAR(CentreY(Part(0)), cy, 1e-9);
+    EXPECT_NEAR(Corners(Part(0))[0] - cx, y0, 1e-9);
+    EXPECT_NEAR(Corners(Part(0))[1] - cy, -x0, 1e-9);
+    EXPECT_EQ(Corners(Part(1)), other);  // not selected
+    EXPECT_EQ(doc.undoDevelopment.size(), 1u);
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+TEST_F(QuarterTurn, TurnsThatAddUpToNothingRestoreEveryCorner) {
+    const auto start = Corners(Part(0));
+    const double cx = CentreX(Part(0)), cy = CentreY(Part(0));
+    for (const std::vector<int>& turns :
+         {std::vector<int>{0, 0, 1, 1}, std::vector<int>{0, 0, 0, 0}, std::vector<int>{1, 1, 1, 1},
+          std::vector<int>{1, 0}}) {
+        for (int dir : turns) {
+            RotateSelectedPartsQuarterTurn(doc, dir);
+            EXPECT_NEAR(CentreX(Part(0)), cx, 1e-9);
+            EXPECT_NEAR(CentreY(Part(0)), cy, 1e-9);
+        }
+        ExpectNear(Corners(Part(0)), start);
+    }
+}
+
+TEST_F(QuarterTurn, AGroupedPartKeepsItsGroupsBoxCurrent) {
+    AddToSelection(doc.selection, Part(1), false);
+    doc.GroupSelection();
+    TKgroup* g = doc.development->groups[0].get();
+    ClearSelection(doc.selection, false);
+    AddToSelection(doc.selection, Part(0), false);  // as the parts list can
+    RotateSelectedPartsQuarterTurn(doc, 1);
+
+    const DevRect box = g->bounds;
+    g->RecalcBounds();
+    EXPECT_DOUBLE_EQ(box.x, g->bounds.x);
+    EXPECT_DOUBLE_EQ(box.y, g->bounds.y);
+    EXPECT_DOUBLE_EQ(box.w, g->bounds.w);
+    EXPECT_DOUBLE_EQ(box.h, g->bounds.h);
+}
+
+// ------------------------------------------------------------ close corners
+
+// Faces 0 and 2 of a cube in one part, their shared side cut, face 2 laid
+// against face 0 and then shifted down by `gap`, so that both ends of the cut
+// lie `gap` apart; face 4 in a second part.
+class CloseCorners : public ::testing::Test {
+  protected:
+    fakes::PlatformGuard guard;
+    PMdoc doc;
+    ModelObject* cube = nullptr;
+    ModelHalfEdge* c = nullptr;  // face 0's corner on the shared side
+    ModelHalfEdge* t = nullptr;  // its twin in face 2
+
+    void Build(double gap) {
+        cube = AddCube(doc);
+        auto fig = std::make_unique<DevFigure>(&doc);
+        TKpart* p = AddPart(*fig, {Face(0)}, 0, 0, PlaceBottom);
+        for (auto& k : Face(2)->corners) {
+            PlaceFront(*k->vertex, k->pos2d[0], k->pos2d[1]);
+            k->pos2d[1] -= gap;
+        }
+        p->faces.push_back(Face(2));
+        Face(2)->part = p;
+        AddPart(*fig, {Face(4)}, 40, 0);
+        // Positions stay as laid (no bounds pass that would move them).
+        fig->owner = &doc;
+        fig->CreateOutlineRecords();
+        doc.SetDevelopment(std::move(fig));
+        c = SharedCorner(Face(0), Face(2));
+        t = c->twin;
+    }
+
+    ModelFace* Face(int i) const { return cube->faces[static_cast<size_t>(i)].get(); }
+    TKpart* Part(size_t i) const { return doc.development->parts[i].get(); }
+};
+
+struct CloseCase {
+    const char* name;
+    double gap;
+    double distance;
+    bool closes;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CloseCornersCases : public CloseCorners, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseCornersCases, ClosesOnlySidesCloserThanTheDistance) {
+    Build(GetParam().gap);
+    ASSERT_TRUE(InvariantsHold(doc));
+    ASSERT_EQ(Part(0)->outline.size(), 8u);
+    const double cx = c->pos2d[0], cy = c->pos2d[1];
+    const double nx = t->next->pos2d[0], ny = t->next->pos2d[1];
+
+    JoinCloseCornersAllParts(*doc.development, GetParam().distance);
+    EXPECT_TRUE(InvariantsHold(doc));
+    if (!GetParam().closes) {
+        EXPECT_EQ(c->joinedTwin, nullptr);
+        EXPECT_EQ(Part(0)->outline.size(), 8u);
+        EXPECT_EQ(c->pos2d[0], cx);
+        EXPECT_EQ(c->pos2d[1], cy);
+        return;
+    }
+    EXPECT_EQ(c->joinedTwin, t);
+    EXPECT_EQ(t->joinedTwin, c);
+    ASSERT_EQ(Part(0)->outline.size(), 7u);  // t's record is gone
+    EXPECT_EQ(t->outline, c->outline);
+    EXPECT_EQ(c->outline->a, c);
+    EXPECT_EQ(c->outline->b, t);
+    // Both ends met at their midpoints.
+    EXPECT_DOUBLE_EQ(c->pos2d[0], (cx + nx) / 2);
+    EXPECT_DOUBLE_EQ(c->pos2d[1], (cy + ny) / 2);
+    EXPECT_EQ(t->next->pos2d[0], c->pos2d[0]);
+    EXPECT_EQ(t->next->pos2d[1], c->pos2d[1]);
+    EXPECT_EQ(t->pos2d[0], c->next->pos2d[0]);
+    EXPECT_EQ(t->pos2d[1], c->next->pos2d[1]);
+    // The rest of the part is not touched.
+    EXPECT_EQ(Part(1)->outline.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, CloseCornersCases,
+    ::testing::Values(CloseCase{"HalfOfDefault", 0.005, 0.01, true},
+                      CloseCase{"HalfOfDefaultExact", 0.005, 0.0001, false},
+                      CloseCase{"Coincident", 0.0, 0.0001, true},
+                      // Exactly the distance apart (both values exact in binary).
+                      CloseCase{"ExactlyTheDistance", 0.5, 0.5, false},
+                      CloseCase{"JustInside", 0.5, 0.5000001, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloseCorners, TheSettingChoosesTheDistance) {
+    Build(0.005);
+    EXPECT_EQ(CloseCornerJoinDistance(), 0.01);
+    options().bMergeNearEdgeOnTenkaizu = 0;
+    EXPECT_EQ(CloseCornerJoinDistance(), 0.0001);
+    JoinCloseCornersAllParts(*doc.development, CloseCornerJoinDistance());
+    EXPECT_EQ(c->joinedTwin, nullptr);
+    options().bMergeNearEdgeOnTenkaizu = 1;
+    JoinCloseCornersAllParts(*doc.development, CloseCornerJoinDistance());
+    EXPECT_EQ(c->joinedTwin, t);
+}
+
+TEST_F(CloseCorners, SidesInTwoPartsNeverClose) {
+    Build(0.0);
+    // Face 2 moves into a part of its own, its sides still on face 0's.
+    TKpart* p0 = Part(0);
+    auto fig = doc.development.get();
+    fig->parts.push_back(std::make_unique<TKpart>(fig, cube));
+    TKpart* p2 = fig->parts.back().get();
+    p0->faces.pop_back();
+    p2->faces.push_back(Face(2));
+    Face(2)->part = p2;
+    for (auto it = p0->outline.begin(); it != p0->outline.end();) {
+        if ((*it)->a->face == Face(2)) {
+            p2->outline.push_back(std::move(*it));
+            it = p0->outline.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ASSERT_TRUE(InvariantsHold(doc));
+    JoinCloseCornersAllParts(*fig, 1.0);
+    EXPECT_EQ(c->joinedTwin, nullptr);
+    EXPECT_EQ(t->joinedTwin, nullptr);
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+TEST_F(CloseCorners, CornersWithoutRecordsAreJoinedAndShareOneLater) {
+    Build(0.0);
+    for (auto& p : doc.development->parts) {
+        for (ModelFace* f : p->faces)
+            for (auto& k : f->corners) k->outline = nullptr;
+        p->outline.clear();
+    }
+    JoinCloseCorners(*Part(0), 0.01);
+    EXPECT_EQ(c->joinedTwin, t);
+    doc.development->CreateOutlineRecords();
+    EXPECT_EQ(Part(0)->outline.size(), 7u);
+    EXPECT_EQ(c->outline, t->outline);
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The unfolder's indexed overlap test against the literal one: every placed
+// outline side tested against every outline side of the other part, face by
+// face. On a table of generated models the development of CUnfolder::Unfold
+// (grid index, smaller part placed during the joins) must equal the one built
+// with the literal loops: the same parts with the same faces in the same
+// order, the same joins, flaps and refused edges, and the same positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/Arrange.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Geometry.h"
+#include "core/Model.h"
+#include "core/Unfolder.h"
+#include "support/CheckInvariants.h"
+#include "support/Fakes.h"
+#include "support/ModelBuilders.h"
+#include "support/UnfoldChecker.h"
+
+namespace {
+
+// The overlap test as the loops run it: part B is placed beside part A face
+// by face; after each face, every outline side of the face is tested against
+// every outline side of part A.
+bool LiteralWouldOverlap(ModelHalfEdge* a) {
+    ModelHalfEdge* b = a->twin;
+    TKpart* partA = a->face->part;
+    TKpart* partB = b->face->part;
+    const ModelHalfEdge* an = a->next;
+    const ModelHalfEdge* bn = b->next;
+    const double theta = std::atan2(a->pos2d[1] - an->pos2d[1], a->pos2d[0] - an->pos2d[0]) -
+                         std::atan2(bn->pos2d[1] - b->pos2d[1], bn->pos2d[0] - b->pos2d[0]);
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double px = b->pos2d[0], py = b->pos2d[1];
+    const double tx = an->pos2d[0], ty = an->pos2d[1];
+    for (ModelFace* fb : partB->faces) {
+        for (auto& corner : fb->corners) {
+            const double dx = corner->pos2d[0] - px;
+            const double dy = corner->pos2d[1] - py;
+            corner->extra[3] = dx * c - dy * s + tx;
+            corner->extra[4] = dx * s + dy * c + ty;
+        }
+        for (auto& cb : fb->corners) {
+            if (cb->joinedTwin) continue;
+            const Point2D s1{cb->extra[3], cb->extra[4]};
+            const Point2D s2{cb->next->extra[3], cb->next->extra[4]};
+            for (ModelFace* fa : partA->faces) {
+                for (auto& ca : fa->corners) {
+                    if (ca->joinedTwin) continue;
+                    const Point2D t1{ca->pos2d[0], ca->pos2d[1]};
+                    const Point2D t2{ca->next->pos2d[0], ca->next->pos2d[1]};
+                    bool shared = false;
+                    for (Point2D p : {s1, s2})
+                        for (Point2D q : {t1, t2})
+                            if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) < 1e-6)
+                                shared = true;
+                    if (shared) continue;
+                    if (SegmentsIntersect2D(s1, s2, t1, t2, true)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+using OverlapTest = std::function<bool(CUnfolder&, ModelHalfEdge*)>;
+
+// The join loop as written, with the given overlap test and the one-call
+// merge (part B's faces moved into part A, part B removed from the list).
+void LiteralJoinAlongEdges(CUnfolder& u, std::vector<ModelEdge*>& edges, const OverlapTest& test) {
+    auto joinable = [](const ModelEdge* e) {
+        return e->a && e->b && e->a->face->part && e->b->face->part &&
+               e->a->face->part != e->b->face->part;
+    };
+    for (ModelEdge* e : edges) {
+        if (e->visited || e->weight < 0 || !joinable(e)) continue;
+        if (test(u, e->a)) {
+            e->visited = 1;
+            e->weight = -1.0;
+            continue;
+        }
+        u.MergeParts(e->a);
+        ModelEdge* p = e->partner;
+        if (!p || p->designation == 1 || p->visited || !joinable(p)) continue;
+        if (test(u, p->a)) {
+            p->visited = 1;
+            p->weight = -1.0;
+        } else {
+            u.MergeParts(p->a);
+        }
+    }
+}
+
+enum class Path { Indexed, Literal, OneCallIndexed };
+
+void UnfoldBy(PMdoc& doc, Path path) {
+    builders::PrepareForUnfold(doc);
+    CUnfolder u;
+    if (path == Path::Indexed) {
+        doc.SetDevelopment(u.Unfold(doc.model.get()));
+        return;
+    }
+    std::vector<ModelEdge*> edges = u.PrepareUnfold(doc.model.get());
+    if (path == Path::Literal) {
+        LiteralJoinAlongEdges(u, edges, [](CUnfolder&, ModelHalfEdge* a) {
+            return LiteralWouldOverlap(a);
+        });
+    } else {
+        LiteralJoinAlongEdges(u, edges,
+                              [](CUnfolder& un, ModelHalfEdge* a) { return un.WouldOverlap(a); });
+    }
+    u.FinishUnfold(doc.model.get());
+    doc.SetDevelopment(u.TakeFigure());
+}
+
+// Mirror partners across x = 0, as the mirror pairing links them.
+void LinkMirrorPartners(Model3D& m) {
+    std::map<std::tuple<long long, long long, long long>, ModelEdge*> byMid;
+    auto key = [](const ModelEdge* e, double sign) {
+        auto q = [](double v) { return std::llround(v * 1e6); };
+        return std::make_tuple(q(sign * (e->v1->pos[0] + e->v2->pos[0]) / 2),
+                               q((e->v1->pos[1] + e->v2->pos[1]) / 2),
+                               q((e->v1->pos[2] + e->v2->pos[2]) / 2));
+    };
+    for (auto& obj : m.objects)
+        for (auto& e : obj->edges) byMid[key(e.get(), 1)] = e.get();
+    for (auto& obj : m.objects)
+        for (auto& e : obj->edges) {
+            auto it = byMid.find(key(e.get(), -1));
+            if (it != byMid.end() && it->second != e.get()) e->partner = it->second;
+        }
+}
+
+struct State {
+    std::vector<std::vector<size_t>> parts;  // faces by number
+    std::vector<int> joins;                  // per corner: joined twin's number or -1
+    std::vector<uint32_t> flaps;
+    std::vector<double> positions;
+    std::vector<double> bounds;
+    std::vector<int> refused;  // visited edges
+    double scale = 0;
+};
+
+State Capture(const PMdoc& doc) {
+    State s;
+    std::map<const ModelFace*, size_t> faceNo;
+    std::map<const ModelHalfEdge*, int> cornerNo;
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces) {
+            faceNo[f.get()] = faceNo.size();
+            for (auto& c : f->corners) cornerNo[c.get()] = static_cast<int>(cornerNo.size());
+        }
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces)
+            for (auto& c : f->corners) {
+                s.joins.push_back(c->joinedTwin ? cornerNo.at(c->joinedTwin) : -1);
+                s.flaps.push_back(c->flap.hasFlap);
+                s.positions.push_back(c->pos2d[0]);
+                s.positions.push_back(c->pos2d[1]);
+            }
+    for (auto& obj : doc.model->objects)
+        for (size_t i = 0; i < obj->edges.size(); ++i)
+            if (obj->edges[i]->visited) s.refused.push_back(static_cast<int>(i));
+    for (auto& p : doc.development->parts) {
+        std::vector<size_t> faces;
+        for (ModelFace* f : p->faces) faces.push_back(faceNo.at(f));
+        s.parts.push_back(faces);
+        s.bounds.insert(s.bounds.end(), {p->bounds.x, p->bounds.y, p->bounds.w, p->bounds.h});
+    }
+    s.scale = doc.development->scale;
+    return s;
+}
+
+double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+struct Model {
+    const char* name;
+    std::function<std::unique_ptr<PMdoc>()> make;
+    bool partners = false;
+    bool cutAll = false;
+    bool mustRefuse = false;  // the model forces joins to be refused
+};
+
+const std::vector<Model>& Models() {
+    static const std::vector<Model> models = {
+        {"cube", [] { return builders::MakeCube(); }},
+        {"tetrahedron, every edge cut", [] { return builders::MakeTetrahedron(); }, false, true},
+        {"uv sphere 12x6", [] { return builders::MakeUvSphere(12, 6); }},
+        {"uv sphere 32x16", [] { return builders::MakeUvSphere(32, 16); }},
+        {"uv sphere 32x16, mirror partners", [] { return builders::MakeUvSphere(32, 16); }, true},
+        {"cube sphere 10", [] { return builders::MakeCubeSphere(10); }},
+        {"noisy sphere 6", [] { return builders::MakeNoisySphere(6, 0.3, 3); }, false, false, true},
+        {"noisy sphere 10", [] { return builders::MakeNoisySphere(10, 0.25, 5); }, false, false,
+         true},
+        {"torus 16x8", [] { return builders::MakeTorus(16, 8); }},
+        {"torus 36x12", [] { return builders::MakeTorus(36, 12); }},
+        {"open grid 8x8, wavy", [] { return builders::MakeOpenGrid(8, 8, 1.0, 1.0); }},
+        {"open grid 12x12, flat", [] { return builders::MakeOpenGrid(12, 12); }},
+    };
+    return models;
+}
+
+std::unique_ptr<PMdoc> Build(const Model& m) {
+    auto doc = m.make();
+    if (m.partners) LinkMirrorPartners(*doc->model);
+    if (m.cutAll)
+        for (auto& obj : doc->model->objects)
+            for (auto& e : obj->edges) e->designation = 1;
+    return doc;
+}
+
+void ExpectSame(const State& want, const State& got) {
+    EXPECT_EQ(want.parts, got.parts);
+    EXPECT_EQ(want.joins, got.joins);
+    EXPECT_EQ(want.flaps, got.flaps);
+    EXPECT_EQ(want.refused, got.refused);
+    EXPECT_NEAR(want.scale, got.scale, 1e-12 * want.scale);
+    ASSERT_EQ(want.positions.size(), got.positions.size());
+    ASSERT_EQ(want.bounds.size(), got.bounds.size());
+    // Placing the smaller part moves other corners than placing the twin's
+    // part would; the two agree to rounding.
+    EXPECT_LE(MaxDifference(want.positions, got.positions), 1e-9);
+    EXPECT_LE(MaxDifference(want.bounds, got.bounds), 1e-9);
+}
+
+TEST(UnfoldReference, IndexedOverlapTestGivesTheLiteralDevelopment) {
+    for (const Model& m : Models()) {
+        SCOPED_TRACE(m.name);
+        fakes::PlatformGuard guard;
+        auto literalDoc = Build(m);
+        UnfoldBy(*literalDoc, Path::Literal);
+        const State want = Capture(*literalDoc);
+
+        auto indexedDoc = Build(m);
+        UnfoldBy(*indexedDoc, Path::Indexed);
+        ASSERT_NE(indexedDoc->development, nullptr);
+        const State got = Capture(*indexedDoc);
+        ExpectSame(want, got);
+
+        UnfoldCheckOptions opt;
+        opt.lengthSlack = CloseCornerJoinDistance();
+        EXPECT_TRUE(UnfoldingHolds(*indexedDoc->model, *indexedDoc->development, opt));
+        EXPECT_TRUE(InvariantsHold(*indexedDoc));
+        if (m.mustRefuse) {
+            EXPECT_FALSE(got.refused.empty());
+        }
+    }
+}
+
+// The overlap test called on its own (outside the join loop, as the reload
+// uses it) indexes the part that stays for each call; it too gives the
+// literal development.
+TEST(UnfoldReference, OverlapTestCalledAloneGivesTheLiteralDevelopment) {
+    for (const Model& m : Models()) {
+        SCOPED_TRACE(m.name);
+        fakes::PlatformGuard guard;
+        auto literalDoc = Build(m);
+        UnfoldBy(*literalDoc, Path::Literal);
+        auto oneCallDoc = Build(m);
+        UnfoldBy(*oneCallDoc, Path::OneCallIndexed);
+        const State want = Capture(*literalDoc);
+        const State got = Capture(*oneCallDoc);
+        // Same placements throughout: equal to the last bit.
+        EXPECT_EQ(want.parts, got.parts);
+        EXPECT_EQ(want.joins, got.joins);
+        EXPECT_EQ(want.flaps, got.flaps);
+        EXPECT_EQ(want.refused, got.refused);
+        EXPECT_EQ(want.positions, got.positions);
+        EXPECT_EQ(want.bounds, got.bounds);
+    }
+}
+
+}  // namespace

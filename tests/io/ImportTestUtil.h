@@ -1,0 +1,85 @@
+#pragma once
+// Helpers shared by the importer tests.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Document.h"
+#include "core/Model.h"
+
+namespace imptest {
+
+inline std::string Data(const std::string& rel) {
+    return std::string(FOLDERON_TEST_DATA) + "/" + rel;
+}
+inline std::string Corpus(const std::string& rel) {
+    return std::string(FOLDERON_CORPUS) + "/" + rel;
+}
+
+// A fresh document whose path is the model file's, as the open operation makes it.
+inline std::unique_ptr<PMdoc> FreshDoc(const std::string& path) {
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    doc->path = path;
+    return doc;
+}
+
+inline size_t FaceCount(const Model3D& m) {
+    size_t n = 0;
+    for (const auto& o : m.objects) n += o->faces.size();
+    return n;
+}
+
+inline size_t CornerCount(const Model3D& m) {
+    size_t n = 0;
+    for (const auto& o : m.objects)
+        for (const auto& f : o->faces) n += f->corners.size();
+    return n;
+}
+
+// "vertices:corners,corners,... | ..." per object, e.g. "4:4,3".
+inline std::string Shape(const Model3D& m) {
+    std::string s;
+    for (const auto& o : m.objects) {
+        if (!s.empty()) s += " | ";
+        s += std::to_string(o->vertices.size()) + ":";
+        for (size_t i = 0; i < o->faces.size(); ++i) {
+            if (i) s += ",";
+            s += std::to_string(o->faces[i]->corners.size());
+        }
+    }
+    return s;
+}
+
+// A folder of its own below the temporary folder, removed at the end.
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/folderon-imp-XXXXXX";
+        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        const std::string p = path_ + "/" + name;
+        std::ofstream(p, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace imptest

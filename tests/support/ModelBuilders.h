@@ -1,0 +1,59 @@
+#pragma once
+// Generated test models, each in a fresh document that has been through the
+// post-load passes (clean-up, edges, normals, bounds, names). Every builder
+// is deterministic: one set of arguments always gives the same model, on
+// every machine. Faces face outward on the closed models.
+//
+// Used by the tests and by the benchmarks (which compile ModelBuilders.cpp
+// into themselves), so nothing here depends on GoogleTest.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PMdoc;
+
+namespace builders {
+
+// An axis-aligned cube of six quads, corner at the origin.
+std::unique_ptr<PMdoc> MakeCube(double size = 10.0);
+
+// A regular tetrahedron of four triangles with the given edge length.
+std::unique_ptr<PMdoc> MakeTetrahedron(double edge = 10.0);
+
+// A UV sphere about the origin, poles on the y axis: `segments` faces round
+// each ring, `rings` rings (triangles at the poles, planar quads between).
+// segments x rings faces.
+std::unique_ptr<PMdoc> MakeUvSphere(int segments, int rings, double radius = 10.0);
+
+// A sphere of 12 n^2 triangles of about equal size: each side of a cube cut
+// into n x n cells, each cell into two triangles, blown up onto the sphere.
+std::unique_ptr<PMdoc> MakeCubeSphere(int n, double radius = 10.0);
+
+// The cube sphere with every vertex moved in or out along its radius by up
+// to `noise` x radius (a seeded, portable generator): bumps that make many
+// joins overlap.
+std::unique_ptr<PMdoc> MakeNoisySphere(int n, double noise, uint64_t seed, double radius = 10.0);
+
+// A torus about the y axis of rows x cols planar quads.
+std::unique_ptr<PMdoc> MakeTorus(int rows, int cols, double major = 10.0, double minor = 3.0);
+
+// An open height field over an nx x ny grid of cells, each split into two
+// triangles: z = amplitude x sin(x) x cos(y) over the grid (amplitude 0 gives
+// a flat sheet). Its outer sides are boundary edges.
+std::unique_ptr<PMdoc> MakeOpenGrid(int nx, int ny, double cell = 1.0, double amplitude = 0.0);
+
+// A model of one object from vertex positions and faces (vertex numbers in
+// corner order), put through the post-load passes.
+std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& vertices,
+                                     const std::vector<std::vector<int>>& faces);
+
+// The n of the cube sphere with the face count nearest `faces`.
+int CubeSphereSideFor(int faces);
+
+// What the Unfold command does to the model before it unfolds: both
+// visibility bytes of every object set, bounds, flap angles and edge geometry
+// brought up to date.
+void PrepareForUnfold(PMdoc& doc);
+
+}  // namespace builders

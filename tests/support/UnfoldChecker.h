@@ -1,0 +1,39 @@
+#pragma once
+// An independent check of a development against the model it was unfolded
+// from. It reads only the model's faces, corners and edges and the figure's
+// parts, and knows nothing of how the unfolder got there:
+//   - every face of every visible object (visible byte set) lies in exactly
+//     one part, and its part link names that part;
+//   - every join is along a real shared edge: the joined twin is the twin, it
+//     lies in the same part, and the two sides meet end to end in 2D;
+//   - every side of every face is as long in 2D as in 3D times the figure's
+//     scale (relative error below 1e-9 for planar faces);
+//   - no two outline sides of one part cross or touch, except where they
+//     share an end point;
+//   - every cut edge between two faces carries exactly one flap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class DevFigure;
+class Model3D;
+
+struct UnfoldCheckOptions {
+    // Relative error allowed in the side lengths of planar faces.
+    double lengthTolerance = 1e-9;
+    // Absolute error (development millimetres) allowed on top of it: the
+    // closing of close corners after layout moves each end of a side by up
+    // to half its distance. 0 when closing was switched off.
+    double lengthSlack = 0;
+    // Relative error allowed for the sides of faces that are not planar.
+    double nonPlanarLengthTolerance = 1e-6;
+};
+
+// One line per violation; empty when the development is sound.
+std::vector<std::string> CheckUnfolding(const Model3D& model, const DevFigure& fig,
+                                        const UnfoldCheckOptions& opt = {});
+
+// gtest form: the failure message lists the violations (the first 20).
+::testing::AssertionResult UnfoldingHolds(const Model3D& model, const DevFigure& fig,
+                                          const UnfoldCheckOptions& opt = {});
