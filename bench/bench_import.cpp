@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Document.h"
 #include "core/Model.h"
@@ -163,6 +164,36 @@ BENCHMARK(BM_ImportOBJ_FreshProcess)
     ->ArgName("postload")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The floor under the fresh-process import: the same records (one object,
+// 501,501 vertices, 500,000 faces of four corners) made without any file.
+void BM_RecordsOnly_FreshProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        const double s = InFreshProcess([] {
+            auto doc = NewDoc("");
+            ModelObject* obj = doc->model->AddObject();
+            std::vector<ModelVertex*> v;
+            v.reserve(static_cast<size_t>(kGridU + 1) * (kGridV + 1));
+            for (int i = 0; i <= kGridU; ++i)
+                for (int j = 0; j <= kGridV; ++j) v.push_back(obj->AddVertex(i, j, 0));
+            for (int i = 0; i < kGridU; ++i)
+                for (int j = 0; j < kGridV; ++j) {
+                    const size_t a = static_cast<size_t>(i) * (kGridV + 1) + j;
+                    const size_t b = a + kGridV + 1;
+                    ModelFace* f = obj->AddFace();
+                    f->corners.reserve(4);
+                    for (size_t k : {a, b, b + 1, a + 1}) f->AddCorner(v[k]);
+                }
+            doc.release();
+            return true;
+        });
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_RecordsOnly_FreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libtinyxml-dev libzip-dev
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  poppler-utils ghostscript emf2svg zip unzip assimp-utils
+  poppler-utils ghostscript emf2svg zip unzip assimp-utils locales
 )
 
 missing=()
@@ -28,6 +28,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, so that tests can show numbers in files do
+# not follow the user's locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+  $sudo_cmd locale-gen >/dev/null
 fi
 
 [ "${1:-}" = "--no-build" ] && exit 0

@@ -18,3 +18,8 @@ fi
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900
+
+# Every reader's fuzz target replays its seed corpus once (clang's libFuzzer).
+if command -v clang++ >/dev/null; then
+  "$here/scripts/fuzz.sh" seeds
+fi
