@@ -15,18 +15,6 @@ namespace {
 // A flap triangle whose corners come closer than this is no area.
 constexpr double kFlapDegenerateMM = 0.001;
 
-const DocSettings& SettingsOf(const DevFigure& fig) {
-    static const DocSettings kDefaults;
-    return fig.owner ? fig.owner->settings : kDefaults;
-}
-
-Point2D Origin(const TKpart& part) {
-    return {part.bounds.x, part.bounds.y};
-}
-
-Point2D At(const ModelHalfEdge& c, Point2D offset) {
-    return {c.pos2d[0] + offset.x, c.pos2d[1] + offset.y};
-}
 
 double Distance(Point2D a, Point2D b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
@@ -87,7 +75,7 @@ FlapClipper::Survey FlapClipper::Measure(const DevFigure& fig) {
     size_t outlineSides = 0;
     size_t flapCorners = 0;
     for (const auto& part : fig.parts) {
-        const Point2D o = Origin(*part);
+        const Point2D o = PartOrigin(*part);
         for (const ModelFace* f : part->faces) {
             if (!f) continue;
             const size_t n = f->corners.size();
@@ -132,7 +120,7 @@ FlapClipper::FlapClipper(const DevFigure& fig, const Survey& survey)
       boxMet_(fig.parts.size(), -1) {
     for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
         const TKpart& part = *fig.parts[pi];
-        const Point2D o = Origin(part);
+        const Point2D o = PartOrigin(part);
         for (uint32_t fi = 0; fi < part.faces.size(); ++fi) {
             const ModelFace* f = part.faces[fi];
             if (!f) continue;
@@ -177,7 +165,7 @@ FlapClipper::FlapClipper(const DevFigure& fig, const Survey& survey)
 
 void FlapClipper::AddFlap(const FlapCorner& fc) {
     Point2D pts[4];
-    if (!FlapOutlinePoints(*fc.corner, Origin(*fig_.parts[fc.part]), pts)) return;
+    if (!FlapOutlinePoints(*fc.corner, PartOrigin(*fig_.parts[fc.part]), pts)) return;
     for (uint32_t k = 0; k < 3; ++k) {
         const Side side{pts[k], pts[k + 1], {fc.part, 1, fc.face, fc.index, k}};
         sideGrid_.Insert(static_cast<uint32_t>(sides_.size()), Box2D::Around(side.p, side.q));
@@ -290,7 +278,7 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
         std::optional<FlapClipper> clipper;
         if (clip) clipper.emplace(fig);
         for (const auto& part : fig.parts) {
-            const Point2D o = Origin(*part);
+            const Point2D o = PartOrigin(*part);
             for (const auto& rec : part->outline) {
                 if (!IsFlapLineKind(rec->lineKind)) continue;
                 const ModelHalfEdge* c = rec->a;
@@ -325,7 +313,7 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
     }
 
     for (const auto& part : fig.parts) {
-        const Point2D o = Origin(*part);
+        const Point2D o = PartOrigin(*part);
         for (const auto& rec : part->outline) {
             if (rec->flat) continue;
             int lineType;

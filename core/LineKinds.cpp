@@ -10,20 +10,13 @@
 #include "core/Options.h"
 #include "core/SpatialIndex.h"
 
-namespace {
-
 const DocSettings& SettingsOf(const DevFigure& fig) {
     static const DocSettings kDefaults;
     return fig.owner ? fig.owner->settings : kDefaults;
 }
 
-Point2D PartOrigin(const TKpart& part) {
-    return {part.bounds.x, part.bounds.y};
-}
+namespace {
 
-Point2D At(const ModelHalfEdge& c, Point2D offset) {
-    return {c.pos2d[0] + offset.x, c.pos2d[1] + offset.y};
-}
 
 // Calls fn(p, q) for each side that the hit tests see on the record: the cut
 // side for kind 0, the three flap sides for kinds 4 to 6, nothing for folds.

@@ -73,3 +73,16 @@ ModelFace* FindPartCentreFace(const TKpart& part);
 // Sort order of parts by name: UTF-16 code units compared as numbers, a
 // prefix first; equal names give false.
 bool ComparePartsByName(const TKpart* a, const TKpart* b);
+
+struct DocSettings;
+
+// The settings of the figure's document; defaults for a figure without one.
+const DocSettings& SettingsOf(const DevFigure& fig);
+
+// A part's origin: its corners' 2D positions are relative to it.
+inline Point2D PartOrigin(const TKpart& part) { return {part.bounds.x, part.bounds.y}; }
+
+// A corner's start point on the page, for a part at `offset`.
+inline Point2D At(const ModelHalfEdge& c, Point2D offset) {
+    return {c.pos2d[0] + offset.x, c.pos2d[1] + offset.y};
+}

@@ -6,7 +6,7 @@ namespace platform {
 
 // The installed font face names (the font enumeration of the original design).
 class FontCatalog {
-public:
+  public:
     virtual ~FontCatalog() = default;
     virtual std::vector<std::string> InstalledFontNames() = 0;
 };

@@ -7,7 +7,7 @@
 namespace platform {
 
 class GlTextures {
-public:
+  public:
     virtual ~GlTextures() = default;
     // Uploads an RGB image (level 0 only, GL_REPEAT wrap, linear or nearest
     // filter). Returns the texture name, or -1 when no context is current.

@@ -13,7 +13,7 @@ struct RgbImage {
 };
 
 class ImageDecoder {
-public:
+  public:
     virtual ~ImageDecoder() = default;
     // Size of the image in the file without decoding it; false when the file
     // cannot be read as an image.

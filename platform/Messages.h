@@ -6,7 +6,7 @@
 namespace platform {
 
 class Messages {
-public:
+  public:
     virtual ~Messages() = default;
     // A box with an OK button.
     virtual void Show(const std::string& text) = 0;

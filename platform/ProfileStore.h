@@ -6,7 +6,7 @@
 namespace platform {
 
 class ProfileStore {
-public:
+  public:
     virtual ~ProfileStore() = default;
     virtual int GetInt(const std::string& section, const std::string& key, int def) = 0;
     virtual void SetInt(const std::string& section, const std::string& key, int value) = 0;

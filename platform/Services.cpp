@@ -15,7 +15,7 @@ namespace {
 
 // Headless defaults: nothing is shown; questions answer No.
 class StderrMessages final : public Messages {
-public:
+  public:
     void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     bool AskYesNo(const std::string& text) override {
         std::fprintf(stderr, "%s [No]\n", text.c_str());
@@ -28,12 +28,14 @@ public:
 };
 
 class MemoryProfile final : public ProfileStore {
-public:
+  public:
     int GetInt(const std::string& s, const std::string& k, int def) override {
         auto it = ints_.find(s + "/" + k);
         return it == ints_.end() ? def : it->second;
     }
-    void SetInt(const std::string& s, const std::string& k, int v) override { ints_[s + "/" + k] = v; }
+    void SetInt(const std::string& s, const std::string& k, int v) override {
+        ints_[s + "/" + k] = v;
+    }
     std::string GetString(const std::string& s, const std::string& k,
                           const std::string& def) override {
         auto it = strings_.find(s + "/" + k);
@@ -50,14 +52,14 @@ public:
         doubles_[s + "/" + k] = v;
     }
 
-private:
+  private:
     std::map<std::string, int> ints_;
     std::map<std::string, std::string> strings_;
     std::map<std::string, double> doubles_;
 };
 
 class NoFonts final : public FontCatalog {
-public:
+  public:
     std::vector<std::string> InstalledFontNames() override { return {}; }
 };
 
@@ -78,7 +80,9 @@ Messages& messages() {
     static StderrMessages def;
     return g_messages ? *g_messages : def;
 }
-ImageDecoder& imageDecoder() { return g_decoder ? *g_decoder : DefaultImageDecoder(); }
+ImageDecoder& imageDecoder() {
+    return g_decoder ? *g_decoder : DefaultImageDecoder();
+}
 ProfileStore& profile() {
     static MemoryProfile def;
     return g_profile ? *g_profile : def;
@@ -87,14 +91,30 @@ FontCatalog& fonts() {
     static NoFonts def;
     return g_fonts ? *g_fonts : def;
 }
-ProgressFactory& progressFactory() { return g_progress ? *g_progress : DefaultProgressFactory(); }
-GlTextures* glTextures() { return g_gl; }
+ProgressFactory& progressFactory() {
+    return g_progress ? *g_progress : DefaultProgressFactory();
+}
+GlTextures* glTextures() {
+    return g_gl;
+}
 
-void SetMessages(Messages* m) { g_messages = m; }
-void SetImageDecoder(ImageDecoder* d) { g_decoder = d; }
-void SetProfile(ProfileStore* p) { g_profile = p; }
-void SetFonts(FontCatalog* f) { g_fonts = f; }
-void SetProgressFactory(ProgressFactory* f) { g_progress = f; }
-void SetGlTextures(GlTextures* g) { g_gl = g; }
+void SetMessages(Messages* m) {
+    g_messages = m;
+}
+void SetImageDecoder(ImageDecoder* d) {
+    g_decoder = d;
+}
+void SetProfile(ProfileStore* p) {
+    g_profile = p;
+}
+void SetFonts(FontCatalog* f) {
+    g_fonts = f;
+}
+void SetProgressFactory(ProgressFactory* f) {
+    g_progress = f;
+}
+void SetGlTextures(GlTextures* g) {
+    g_gl = g;
+}
 
 }  // namespace platform

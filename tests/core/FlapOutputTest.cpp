@@ -33,10 +33,6 @@ using partfix::World;
 // show that the indexed version gives the same segments in the same order.
 namespace literal {
 
-Point2D At(const ModelHalfEdge& c, Point2D o) {
-    return {c.pos2d[0] + o.x, c.pos2d[1] + o.y};
-}
-
 double Dist(Point2D a, Point2D b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }

@@ -516,8 +516,13 @@ TEST(TextureMemoryBound, PowerOfTwoStepRefusesWhenTheLargestSideGrows) {
 TEST(TextureMemoryBound, HugeSourcesGetACappedFirstMipLevel) {
     // Uncapped, the first level of a 16385 x 1 texture would be 32768 x 32768
     // (3 GB): such a texture loads, and its first level stops at the cap.
-    const struct { int w, h, side; } cases[] = {
-        {300, 200, 512}, {5000, 3000, 8192}, {16385, 1, 8192}, {1, 50000, 8192},
+    const struct {
+        int w, h, side;
+    } cases[] = {
+        {300, 200, 512},
+        {5000, 3000, 8192},
+        {16385, 1, 8192},
+        {1, 50000, 8192},
     };
     for (const auto& c : cases) EXPECT_EQ(MipLevel0Side(c.w, c.h), c.side) << c.w << "x" << c.h;
 

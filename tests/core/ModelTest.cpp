@@ -213,7 +213,8 @@ TEST(ModelRecords, CopyOfObjectsWithoutFacesKeepsNamesAndVisibility) {
 TEST(ModelRecords, DeepCopyRemapsEveryLinkIntoTheCopy) {
     // Partners across objects, pointing forwards and backwards in object order.
     for (bool partnerFirst : {false, true}) {
-        SCOPED_TRACE(partnerFirst ? "partner in the earlier object" : "partner in the later object");
+        SCOPED_TRACE(partnerFirst ? "partner in the earlier object"
+                                  : "partner in the later object");
         Model3D model;
         ModelObject* left = AddTwoTriangles(model, "left", -2);
         ModelObject* right = AddTwoTriangles(model, "right", 1);

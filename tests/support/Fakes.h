@@ -19,7 +19,7 @@ namespace fakes {
 
 // Records every message; answers questions from a script (default No).
 class RecordingMessages : public platform::Messages {
-public:
+  public:
     std::vector<std::string> shown;  // every text, in order, of every kind
     std::vector<bool> yesNoAnswers;  // consumed front to back
     bool checkBoxAnswer = false;
@@ -40,7 +40,7 @@ public:
 
 // Serves images registered by path; counts decodes.
 class ScriptedImageDecoder : public platform::ImageDecoder {
-public:
+  public:
     struct Entry {
         int width = 0, height = 0;
         bool decodable = true;
@@ -61,7 +61,7 @@ public:
 
 // Hands out counting texture names without any GL.
 class CountingGl : public platform::GlTextures {
-public:
+  public:
     int nextName = 1;
     int live = 0;
     std::vector<int> released;
@@ -80,7 +80,7 @@ public:
 };
 
 class FixedFonts : public platform::FontCatalog {
-public:
+  public:
     std::vector<std::string> names;
     std::vector<std::string> InstalledFontNames() override { return names; }
 };
@@ -88,7 +88,7 @@ public:
 // Installs the fakes for the lifetime of the guard; restores options and
 // globals to their defaults on both ends.
 class PlatformGuard {
-public:
+  public:
     RecordingMessages messages;
     ScriptedImageDecoder decoder;
     CountingGl gl;
