@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -52,6 +53,38 @@ void RunUnfold(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
         faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The join phase alone (weights already sorted; no layout): where the
+// overlap test runs.
+void RunJoins(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
+    builders::PrepareForUnfold(*doc);
+    const double faces = static_cast<double>(doc->model->GetFaceCount(true));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto unfolder = std::make_unique<CUnfolder>();
+        std::vector<ModelEdge*> edges = unfolder->PrepareUnfold(doc->model.get());
+        state.ResumeTiming();
+        unfolder->JoinAlongEdges(edges);
+        state.PauseTiming();
+        ClearUnfoldLinks(doc->model.get());
+        unfolder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["refused"] = static_cast<double>(CountRefused(*doc->model));
+    state.counters["time_per_face"] = benchmark::Counter(
+        faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_JoinsNoisySphere(benchmark::State& state) {
+    const int n = builders::CubeSphereSideFor(static_cast<int>(state.range(0)));
+    RunJoins(state, builders::MakeNoisySphere(n, 0.25, 5));
+}
+
+void BM_JoinsTorus(benchmark::State& state) {
+    const double cells = static_cast<double>(state.range(0));
+    const int rows = static_cast<int>(std::lround(std::sqrt(cells * 10 / 3)));
+    RunJoins(state, builders::MakeTorus(rows, static_cast<int>(std::lround(cells / rows))));
+}
+
 void BM_UnfoldSphere(benchmark::State& state) {
     const int n = builders::CubeSphereSideFor(static_cast<int>(state.range(0)));
     RunUnfold(state, builders::MakeCubeSphere(n));
@@ -93,5 +126,12 @@ BENCHMARK(BM_UnfoldTorus)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_JoinsNoisySphere)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JoinsTorus)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

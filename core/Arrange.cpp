@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -27,11 +28,6 @@ void MoveBothToMidpoint(ModelHalfEdge* a, ModelHalfEdge* b) {
 }
 
 // Deletes `rec` from the part's outline records.
-void DeleteRecord(TKpart& part, const PartOutlineEdge* rec) {
-    auto it = std::find_if(part.outline.begin(), part.outline.end(),
-                           [rec](const auto& r) { return r.get() == rec; });
-    if (it != part.outline.end()) part.outline.erase(it);
-}
 
 }  // namespace
 
@@ -107,6 +103,9 @@ void RotateSelectedPartsQuarterTurn(PMdoc& doc, int direction) {
 }
 
 void JoinCloseCorners(TKpart& part, double distance) {
+    // Records made redundant are removed in one pass at the end: one by one
+    // the removal is quadratic in the part's outline.
+    std::unordered_set<const PartOutlineEdge*> dropped;
     for (ModelFace* f : part.faces) {
         if (!f) continue;
         for (const auto& corner : f->corners) {
@@ -126,7 +125,7 @@ void JoinCloseCorners(TKpart& part, double distance) {
             PartOutlineEdge* keep = c->outline;
             PartOutlineEdge* drop = t->outline;
             if (keep) {
-                if (drop && drop != keep) DeleteRecord(part, drop);
+                if (drop && drop != keep) dropped.insert(drop);
                 t->outline = keep;
                 keep->b = t;
             } else if (drop) {
@@ -137,6 +136,8 @@ void JoinCloseCorners(TKpart& part, double distance) {
             t->joinedTwin = c;
         }
     }
+    if (!dropped.empty())
+        std::erase_if(part.outline, [&](const auto& r) { return dropped.count(r.get()) != 0; });
 }
 
 void JoinCloseCornersAllParts(DevFigure& fig, double distance) {

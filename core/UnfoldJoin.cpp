@@ -3,15 +3,17 @@
 // The overlap test asks whether any outline side of the placed part crosses
 // any outline side of the other. Tested pair by pair this is quadratic in the
 // outline lengths and, run once per candidate edge, dominates the whole
-// unfolding. Here every outline side of the part that stays put is looked up
-// in a hash grid, so a placed side meets only the sides whose boxes share a
-// cell with its own; pairs whose boxes are apart never cross (the exact test
+// unfolding. Here the outline sides of a part with many of them are kept in
+// a hash grid, so a placed side meets only the sides whose boxes share a cell
+// with its own; pairs whose boxes are apart never cross (the exact test
 // starts with that box test), so the answer is the same.
 //
 // While JoinAlongEdges runs, the parts keep their faces in linked lists, the
-// smaller part of a join is the one placed beside the larger, and the larger
-// one's index lives on. Each face is so moved O(log n) times instead of once
-// per join of its part. The joined part keeps the list order of the faces
+// smaller part of a join is the one placed beside the larger (crossing is
+// symmetric), and the larger one's grid lives on. Each face is so moved
+// O(log n) times instead of once per join of its part, and a refused join
+// tests only the placed sides that reach where the two parts' boxes meet.
+// The joined part keeps the faces in the order of placing the twin's part
 // (those of a's part first) and a's part's place in the figure; at the end
 // each part is turned back into the frame of its first face, which is where
 // placing the twin's part every time would have left it.
@@ -19,7 +21,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "core/DevFigure.h"
@@ -40,9 +41,8 @@ constexpr double kSharedEndSq = 1e-6;
 // scanned side by side.
 constexpr size_t kGridFrom = 24;
 // A side spanning more cells than this is kept in a list that every query
-// scans; a query spanning more falls back to scanning the part's sides.
+// scans.
 constexpr int64_t kMaxSideCells = 16;
-constexpr int64_t kMaxQueryCells = 64;
 // Cell indices are held to this range so that they pack into one key.
 constexpr double kCellLimit = 1 << 30;
 
@@ -77,10 +77,9 @@ struct Box {
         x1 = std::max(x1, o.x1);
         y1 = std::max(y1, o.y1);
     }
+    Box Grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
     // Closed boxes; NaN meets everything, so the exact test decides.
-    bool Meets(const Box& o) const {
-        return !(x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0);
-    }
+    bool Meets(const Box& o) const { return !(x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0); }
     bool IsFinite() const {
         return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
     }
@@ -94,45 +93,62 @@ class SideGrid {
   public:
     explicit SideGrid(double cell) : inv_(1.0 / cell) {}
 
-    size_t Entries() const { return entries_.size() + wide_.size(); }
+    // Sides inserted, those joined since included.
+    size_t Sides() const { return sides_; }
 
     void Insert(ModelHalfEdge* c) {
-        const Box b = Box::Around(Pos(c), Pos(c->next));
+        ++sides_;
+        const Point2D p = Pos(c), q = Pos(c->next);
+        const Box b = Box::Around(p, q);
         int32_t x0, y0, x1, y1;
         if (!Range(b, x0, y0, x1, y1) ||
             (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1) > kMaxSideCells) {
-            wide_.push_back(c);
+            wide_.push_back({c, p, q, 0, 0, kNone});
             return;
         }
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
                 uint32_t& head = Head(Key(x, y));
-                entries_.push_back({c, x0, y0, head == kOpen ? kNone : head});
+                entries_.push_back({c, p, q, x0, y0, head == kOpen ? kNone : head});
                 head = static_cast<uint32_t>(entries_.size() - 1);
             }
         }
     }
 
-    // Calls f(side) for every indexed side whose box may meet b, each once,
-    // until f returns true; returns whether it did. False in `usable` when
-    // the query spans too many cells: the caller then scans itself.
+    // Calls f(side, start, end) for every indexed side whose box may meet b,
+    // each once, until f returns true; returns whether it did. The end points
+    // are those of the side when it was indexed (they do not move). False in
+    // `usable` when b is not finite: the caller then scans itself.
     template <class F>
     bool Visit(const Box& b, bool& usable, F&& f) const {
         int32_t x0, y0, x1, y1;
-        usable = Range(b, x0, y0, x1, y1) &&
-                 (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1) <= kMaxQueryCells;
+        usable = Range(b, x0, y0, x1, y1);
         if (!usable) return false;
-        for (ModelHalfEdge* c : wide_)
-            if (f(c)) return true;
+        for (const Entry& e : wide_)
+            if (f(e.side, e.p, e.q)) return true;
         if (used_ == 0) return false;
-        for (int32_t y = y0; y <= y1; ++y) {
-            for (int32_t x = x0; x <= x1; ++x) {
-                for (uint32_t i = Find(Key(x, y)); i != kNone; i = entries_[i].next) {
-                    const Entry& e = entries_[i];
-                    if (std::max(e.x0, x0) != x || std::max(e.y0, y0) != y) continue;
-                    if (f(e.side)) return true;
-                }
+        auto chain = [&](uint32_t i, int32_t x, int32_t y) {
+            for (; i != kNone; i = entries_[i].next) {
+                const Entry& e = entries_[i];
+                if (std::max(e.x0, x0) != x || std::max(e.y0, y0) != y) continue;
+                if (f(e.side, e.p, e.q)) return true;
             }
+            return false;
+        };
+        const int64_t cells = (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1);
+        if (cells <= static_cast<int64_t>(2 * used_)) {
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    if (chain(Find(Key(x, y)), x, y)) return true;
+            return false;
+        }
+        // A range wider than the cells in use: walk the cells in use.
+        for (size_t i = 0; i < keys_.size(); ++i) {
+            if (heads_[i] == kNone || heads_[i] == kOpen) continue;
+            const int32_t x = static_cast<int32_t>(keys_[i] >> 32);
+            const int32_t y = static_cast<int32_t>(keys_[i] & 0xFFFFFFFFu);
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            if (chain(heads_[i], x, y)) return true;
         }
         return false;
     }
@@ -140,6 +156,7 @@ class SideGrid {
   private:
     struct Entry {
         ModelHalfEdge* side;
+        Point2D p, q;    // the side's end points (kept here to spare a visit)
         int32_t x0, y0;  // the first cell of the side's box
         uint32_t next;   // the next entry of the same cell
     };
@@ -205,7 +222,8 @@ class SideGrid {
     std::vector<uint64_t> keys_;
     std::vector<uint32_t> heads_;
     size_t used_ = 0;
-    std::vector<ModelHalfEdge*> wide_;
+    std::vector<Entry> wide_;
+    size_t sides_ = 0;
 };
 
 // The outline sides of one part in its own frame, for the overlap test. The
@@ -234,7 +252,7 @@ struct SideSet {
     // every face of the part until f returns true.
     template <class ForFaces>
     void Tidy(double cell, ForFaces&& forFaces) {
-        if (grid && grid->Entries() > 2 * live + 64) grid.reset();
+        if (grid && grid->Sides() > 2 * live + 64) grid.reset();
         if (grid || live < kGridFrom) return;
         grid = std::make_unique<SideGrid>(cell);
         forFaces([this](ModelFace* f) {
@@ -250,8 +268,10 @@ struct SideSet {
         if (!hasBox) return false;
         const Box b = Box::Around(s1, s2);
         if (!box.Meets(b) && b.IsFinite() && box.IsFinite()) return false;
-        auto test = [&](const ModelHalfEdge* t) {
-            return !t->joinedTwin && SidesCross(s1, s2, Pos(t), Pos(t->next));
+        // The geometry first: most candidates fail it, and a side joined
+        // since it was indexed is rare.
+        auto test = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
+            return SidesCross(s1, s2, t1, t2) && !t->joinedTwin;
         };
         if (grid) {
             bool usable = false;
@@ -260,7 +280,7 @@ struct SideSet {
         }
         return forFaces([&](const ModelFace* f) {
             for (const auto& c : f->corners)
-                if (c->next && test(c.get())) return true;
+                if (c->next && test(c.get(), Pos(c.get()), Pos(c->next))) return true;
             return false;
         });
     }
@@ -290,12 +310,43 @@ struct Placement {
     double c = 1, s = 0;
     Point2D pivot, target;
 
-    Point2D Apply(const ModelHalfEdge* x) const {
-        const double dx = x->pos2d[0] - pivot.x;
-        const double dy = x->pos2d[1] - pivot.y;
+    Point2D Apply(Point2D p) const {
+        const double dx = p.x - pivot.x;
+        const double dy = p.y - pivot.y;
         return {dx * c - dy * s + target.x, dx * s + dy * c + target.y};
     }
+    Point2D Apply(const ModelHalfEdge* x) const { return Apply(Pos(x)); }
 };
+
+// The box around the four placed corners of b.
+Box PlacedBox(const Placement& p, const Box& b) {
+    const Point2D q[4] = {p.Apply({b.x0, b.y0}), p.Apply({b.x1, b.y0}), p.Apply({b.x0, b.y1}),
+                          p.Apply({b.x1, b.y1})};
+    Box r = Box::Around(q[0], q[1]);
+    r.Add(Box::Around(q[2], q[3]));
+    return r;
+}
+
+// The box around the four corners of b taken back from the placed frame.
+Box UnplacedBox(const Placement& p, const Box& b) {
+    auto undo = [&p](double x, double y) {
+        const double dx = x - p.target.x, dy = y - p.target.y;
+        return Point2D{dx * p.c + dy * p.s + p.pivot.x, -dx * p.s + dy * p.c + p.pivot.y};
+    };
+    const Point2D q[4] = {undo(b.x0, b.y0), undo(b.x1, b.y0), undo(b.x0, b.y1), undo(b.x1, b.y1)};
+    Box r = Box::Around(q[0], q[1]);
+    r.Add(Box::Around(q[2], q[3]));
+    return r;
+}
+
+// Slack for boxes carried between frames, far above the rounding of a turn.
+double FrameSlack(const Box& a, const Box& b, const Placement& p) {
+    const double m = std::max({std::fabs(a.x0), std::fabs(a.x1), std::fabs(a.y0), std::fabs(a.y1),
+                               std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1),
+                               std::fabs(p.pivot.x), std::fabs(p.pivot.y), std::fabs(p.target.x),
+                               std::fabs(p.target.y)});
+    return 1e-9 * (m + 1);
+}
 
 // Places the part of `moved` (a corner of the edge) so that its side lies on
 // the side of `stays`, its twin.
@@ -394,9 +445,6 @@ struct CUnfolder::JoinState {
     std::vector<uint32_t> partOf;  // face id -> part
     std::vector<Part> parts;
     double cell = 1.0;
-    // The last overlap test: which side was placed beside which.
-    const ModelHalfEdge* tested = nullptr;
-    bool testedMovedA = false;
 
     // The face's id, or kNone for a face that is in no part of the figure.
     uint32_t IdOf(const ModelFace* f) const {
@@ -537,7 +585,8 @@ void CUnfolder::JoinAlongEdges(std::vector<ModelEdge*>& edges) {
 
     for (size_t i = 0; i < count; ++i) {
         if (progress) {
-            const int k = static_cast<int>(std::min<size_t>(i + 1, std::numeric_limits<int>::max()));
+            const int k =
+                static_cast<int>(std::min<size_t>(i + 1, std::numeric_limits<int>::max()));
             progress->SetText("%s  %d/%d", text.c_str(), k, n);
             progress->SetPos(k);
             progress->PeekAndPump(true);
@@ -636,25 +685,50 @@ void CUnfolder::PlainMergeParts(ModelHalfEdge* a) {
 
 // ---------------------------------------------------------------- join phase
 
+// The test looks only where the two parts can meet: the placed part's box
+// against the box of the part that stays. Only the placed sides that reach
+// into that region (found in the placed part's own grid) are placed and
+// tested, each against the nearby sides of the part that stays. Every pair
+// of sides whose boxes meet is still tested, so the answer is that of the
+// full test; a refused join costs what lies in the region.
 bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     JoinState& st = *join_;
     ModelHalfEdge* b = a->twin;
     const uint32_t ia = st.PartOf(a->face);
     const uint32_t ib = st.PartOf(b->face);
     if (ia == kNone || ib == kNone || ia == ib) return true;
-    JoinState::Part& pa = st.parts[ia];
-    JoinState::Part& pb = st.parts[ib];
+    const JoinState::Part& pa = st.parts[ia];
+    const JoinState::Part& pb = st.parts[ib];
     // The smaller part is placed; on equal sizes the twin's, as in one call.
     const bool moveA = pa.faceCount < pb.faceCount;
-    st.tested = a;
-    st.testedMovedA = moveA;
     const JoinState::Part& moved = moveA ? pa : pb;
     const JoinState::Part& stays = moveA ? pb : pa;
+    if (!moved.sides.hasBox || !stays.sides.hasBox) return false;
     const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
     const auto staysFaces = st.FacesOf(stays);
-    return st.ForFaces(moved, [&](ModelFace* f) {
-        SetTentative(place, f);
-        return FaceCrosses(f, stays.sides, staysFaces);
+    const Box& staysBox = stays.sides.box;
+    auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
+        const Point2D s1 = place.Apply(p), s2 = place.Apply(q);
+        const Box sideBox = Box::Around(s1, s2);
+        if (!staysBox.Meets(sideBox) && sideBox.IsFinite() && staysBox.IsFinite()) return false;
+        return !c->joinedTwin && stays.sides.Crosses(s1, s2, staysFaces);
+    };
+    const Box placed = PlacedBox(place, moved.sides.box);
+    const double slack = FrameSlack(moved.sides.box, staysBox, place);
+    const Box region = placed.Grown(slack);
+    if (region.IsFinite() && staysBox.IsFinite() && !region.Meets(staysBox)) return false;
+    if (moved.sides.grid && region.IsFinite() && staysBox.IsFinite()) {
+        const Box meet{std::max(region.x0, staysBox.x0), std::max(region.y0, staysBox.y0),
+                       std::min(region.x1, staysBox.x1), std::min(region.y1, staysBox.y1)};
+        bool usable = false;
+        const bool hit =
+            moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable, crosses);
+        if (usable) return hit;
+    }
+    return st.ForFaces(moved, [&](const ModelFace* f) {
+        for (const auto& c : f->corners)
+            if (c->next && crosses(c.get(), Pos(c.get()), Pos(c->next))) return true;
+        return false;
     });
 }
 
@@ -666,19 +740,9 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     if (ia == kNone || ib == kNone || ia == ib) return;
     JoinState::Part& pa = st.parts[ia];
     JoinState::Part& pb = st.parts[ib];
-    bool moveA;
-    if (st.tested == a) {
-        moveA = st.testedMovedA;
-    } else {
-        // No test just before: place as the test would have.
-        moveA = pa.faceCount < pb.faceCount;
-        const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
-        st.ForFaces(moveA ? pa : pb, [&](ModelFace* f) {
-            SetTentative(place, f);
-            return false;
-        });
-    }
-    st.tested = nullptr;
+    // Placed as the test placed it (nothing has moved since).
+    const bool moveA = pa.faceCount < pb.faceCount;
+    const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
 
     const uint32_t iKeep = moveA ? ib : ia;
     JoinState::Part& keep = st.parts[iKeep];
@@ -692,7 +756,11 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     // side of the edge is now joined too).
     keep.sides.live -= 1;
     st.ForFaces(gone, [&](ModelFace* f) {
-        CommitTentative(f);
+        for (const auto& c : f->corners) {
+            const Point2D q = place.Apply(c.get());
+            c->pos2d[0] = q.x;
+            c->pos2d[1] = q.y;
+        }
         f->part = keepPart;
         st.partOf[f->index] = iKeep;
         AddOutlineSides(f, keep.sides);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kStrCancelled = 139;    // "展開図作成がキャンセルされました"
+constexpr int kStrCancelled = 139;      // "展開図作成がキャンセルされました"
 constexpr int kStrProgressTitle = 143;  // "展開図作成"
 
 // Edges flatter than this (fold angle, degrees) are joined first.
@@ -129,8 +129,8 @@ void ComputeFaceUpDirections(Model3D* model) {
             if (vl >= 0.01) {
                 for (double& x : v) x /= vl;
             } else {
-                // A nearly horizontal face: up is the model's -z on its upper
-                // side, +z on its lower side.
+                // A nearly horizontal face: up is the model's -z when it
+                // faces up, +z when it faces down.
                 v[0] = v[1] = 0;
                 v[2] = t >= 0 ? -1 : 1;
             }
@@ -191,8 +191,8 @@ std::unique_ptr<DevFigure> CUnfolder::Unfold(Model3D* model) {
     window->GoModal(title);
     progress = window.get();
 
-    std::vector<ModelEdge*> edges = PrepareUnfold(model);
     try {
+        std::vector<ModelEdge*> edges = PrepareUnfold(model);
         JoinAlongEdges(edges);
         FinishUnfold(model);
     } catch (const UnfoldCancelled&) {
@@ -206,6 +206,7 @@ std::unique_ptr<DevFigure> CUnfolder::Unfold(Model3D* model) {
         figure = nullptr;
         return nullptr;
     } catch (...) {
+        // Out of memory: the same clean state, and the failure passes on.
         progress = nullptr;
         ClearUnfoldLinks(model);
         figure->Reset();
@@ -291,8 +292,8 @@ void CUnfolder::AddFace(ModelFace* face) {
         double turn[3];
         Cross3(u, w, turn);
         const bool reflex = Dot3(turn, area) < 0;
-        const Point2D p = ThirdPointFromDistances2D(Pos(cs[0].get()), Pos(cs[i - 1].get()), rB, rA,
-                                                    !reflex);
+        const Point2D p =
+            ThirdPointFromDistances2D(Pos(cs[0].get()), Pos(cs[i - 1].get()), rB, rA, !reflex);
         cs[i]->pos2d[0] = p.x;
         cs[i]->pos2d[1] = p.y;
     }

@@ -87,15 +87,18 @@ class CUnfolder {
     // Whether the part of a's twin, placed beside the part of a along their
     // edge, would cross it: an outline side of one crossing (touching
     // counts) an outline side of the other, except sides with end points
-    // closer than 0.001. On false the placed part's corners hold their
-    // tentative points. Also true when a has no twin or both lie in one part.
-    // The test asks a spatial index for the sides near each placed side.
-    // While JoinAlongEdges runs, the smaller of the two parts is the one
-    // placed, which leaves the same development.
+    // closer than 0.001. Also true when a has no twin or both lie in one
+    // part. The test asks a spatial index for the sides near each placed
+    // side. Called on its own, it leaves the placed part's tentative points
+    // in its corners on false. While JoinAlongEdges runs, the smaller of the
+    // two parts is the one placed, only the sides where the two parts' boxes
+    // meet are tested, and no tentative points are kept; the development
+    // that results is the same.
     bool WouldOverlap(ModelHalfEdge* a);
     // Moves the faces of the twin's part into a's part (committing the
-    // tentative points), deletes the emptied part and links a and its twin as
-    // joined twins.
+    // tentative points; during JoinAlongEdges the placement of the last
+    // test), deletes the emptied part and links a and its twin as joined
+    // twins.
     void MergeParts(ModelHalfEdge* a);
     // Turns the part so that the area-weighted up direction of its flat faces
     // points along -y; a part whose votes cancel out keeps its orientation.

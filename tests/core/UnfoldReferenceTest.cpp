@@ -111,9 +111,8 @@ void UnfoldBy(PMdoc& doc, Path path) {
     }
     std::vector<ModelEdge*> edges = u.PrepareUnfold(doc.model.get());
     if (path == Path::Literal) {
-        LiteralJoinAlongEdges(u, edges, [](CUnfolder&, ModelHalfEdge* a) {
-            return LiteralWouldOverlap(a);
-        });
+        LiteralJoinAlongEdges(u, edges,
+                              [](CUnfolder&, ModelHalfEdge* a) { return LiteralWouldOverlap(a); });
     } else {
         LiteralJoinAlongEdges(u, edges,
                               [](CUnfolder& un, ModelHalfEdge* a) { return un.WouldOverlap(a); });

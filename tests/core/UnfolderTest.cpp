@@ -102,6 +102,45 @@ std::set<size_t> EdgeNumbers(const Model3D& m, const std::set<ModelEdge*>& edges
     return out;
 }
 
+struct Snapshot {
+    std::vector<std::vector<std::pair<size_t, size_t>>> parts;  // faces by (object, face)
+    std::vector<double> positions;
+    std::vector<int> joins;  // per corner: the joined twin's corner number, or -1
+    std::vector<uint32_t> flaps;
+    std::vector<double> bounds;
+};
+
+Snapshot Take(const PMdoc& doc) {
+    Snapshot s;
+    std::vector<const ModelHalfEdge*> corners;
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces)
+            for (auto& c : f->corners) corners.push_back(c.get());
+    auto number = [&](const ModelHalfEdge* c) {
+        return c ? static_cast<int>(std::find(corners.begin(), corners.end(), c) - corners.begin())
+                 : -1;
+    };
+    for (const ModelHalfEdge* c : corners) {
+        s.positions.push_back(c->pos2d[0]);
+        s.positions.push_back(c->pos2d[1]);
+        s.joins.push_back(number(c->joinedTwin));
+        s.flaps.push_back(c->flap.hasFlap);
+    }
+    for (auto& p : doc.development->parts) {
+        std::vector<std::pair<size_t, size_t>> faces;
+        for (ModelFace* f : p->faces) {
+            for (size_t oi = 0; oi < doc.model->objects.size(); ++oi) {
+                auto& list = doc.model->objects[oi]->faces;
+                for (size_t fi = 0; fi < list.size(); ++fi)
+                    if (list[fi].get() == f) faces.emplace_back(oi, fi);
+            }
+        }
+        s.parts.push_back(faces);
+        s.bounds.insert(s.bounds.end(), {p->bounds.x, p->bounds.y, p->bounds.w, p->bounds.h});
+    }
+    return s;
+}
+
 // ------------------------------------------------------------------- parts
 
 TEST(Unfolder, ClosedCubeUnfoldsIntoOnePartWithFiveFoldsAndSevenCuts) {
@@ -254,16 +293,19 @@ TEST(Unfolder, WeightsOfTheWorkingList) {
     };
     const double kComputed = std::nan("");
     const Case cases[] = {
-        {"fold 90", 90, 0, kComputed},         {"fold exactly 170", 170, 0, kComputed},
-        {"fold above 170", 170.000001, 0, 0},  {"avoid cutting", 90, 2, 0},
-        {"cut here", 90, 1, -1},               {"cut here beats flat", 179, 1, -1},
+        {"fold 90", 90, 0, kComputed},
+        {"fold exactly 170", 170, 0, kComputed},
+        {"fold above 170", 170.000001, 0, 0},
+        {"avoid cutting", 90, 2, 0},
+        {"cut here", 90, 1, -1},
+        {"cut here beats flat", 179, 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto d = builders::MakeCube();
         builders::PrepareForUnfold(*d);
-        ModelEdge* x = EdgeBetween(*d->model, FaceFacing(*d->model, 0, 1, 0),
-                                   FaceFacing(*d->model, 1, 0, 0));
+        ModelEdge* x =
+            EdgeBetween(*d->model, FaceFacing(*d->model, 0, 1, 0), FaceFacing(*d->model, 1, 0, 0));
         x->foldAngle = c.foldAngle;
         x->designation = c.designation;
         x->visited = 1;
@@ -455,6 +497,50 @@ TEST(Unfolder, FlapsAlternateAlongTheOutline) {
         EXPECT_EQ(alone->corners[i]->twin->flap.hasFlap, 1 - expected[i]) << i;
     }
     EXPECT_TRUE(UnfoldingHolds(*tet->model, *tet->development));
+}
+
+// A prism on twelve-sided caps, its top cap cut off all round. The outline
+// walk of the cap's part stops after 3 x 1 + 6 steps, so its last two sides
+// keep the flap of the first rule (on the smaller face).
+std::unique_ptr<PMdoc> CutCapPrism() {
+    std::vector<std::array<double, 3>> v;
+    for (int k = 0; k < 12; ++k) {
+        const double t = k * kPi / 6;
+        v.push_back({10 * std::cos(t), 0, 10 * std::sin(t)});
+        v.push_back({10 * std::cos(t), 5, 10 * std::sin(t)});
+    }
+    auto bottom = [](int k) { return 2 * (k % 12); };
+    auto top = [](int k) { return 2 * (k % 12) + 1; };
+    std::vector<std::vector<int>> faces;
+    std::vector<int> capTop, capBottom;
+    for (int k = 0; k < 12; ++k) {
+        capTop.push_back(top(11 - k));
+        capBottom.push_back(bottom(k));
+        faces.push_back({bottom(k), top(k), top(k + 1), bottom(k + 1)});
+    }
+    faces.push_back(capTop);
+    faces.push_back(capBottom);
+    auto doc = builders::MakeFromFaces(v, faces);
+    builders::PrepareForUnfold(*doc);
+    for (auto& corner : doc->model->objects[0]->faces[12]->corners) corner->edge->designation = 1;
+    return doc;
+}
+
+// Flaps left in the corners by an earlier development (of the same model, or
+// set by hand) do not carry over: the new development's flaps are those of a
+// fresh model, one on every cut edge.
+TEST(Unfolder, FlapsOfAnEarlierDevelopmentDoNotCarryOver) {
+    fakes::PlatformGuard guard;
+    auto fresh = CutCapPrism();
+    ASSERT_TRUE(UnfoldPrepared(*fresh));
+    EXPECT_TRUE(UnfoldingHolds(*fresh->model, *fresh->development));
+
+    auto stale = CutCapPrism();
+    for (auto& f : stale->model->objects[0]->faces)
+        for (auto& c : f->corners) c->flap.hasFlap = 1;
+    ASSERT_TRUE(UnfoldPrepared(*stale));
+    EXPECT_TRUE(UnfoldingHolds(*stale->model, *stale->development));
+    EXPECT_EQ(Take(*fresh).flaps, Take(*stale).flaps);
 }
 
 TEST(Unfolder, FlapWidthAndScaleFollowTheAutoScaleSetting) {
@@ -690,45 +776,6 @@ TEST(Unfolder, ProgressCountsTheEdges) {
 }
 
 // ------------------------------------------------------------ determinism
-
-struct Snapshot {
-    std::vector<std::vector<std::pair<size_t, size_t>>> parts;  // faces by (object, face)
-    std::vector<double> positions;
-    std::vector<int> joins;  // per corner: the joined twin's corner number, or -1
-    std::vector<uint32_t> flaps;
-    std::vector<double> bounds;
-};
-
-Snapshot Take(const PMdoc& doc) {
-    Snapshot s;
-    std::vector<const ModelHalfEdge*> corners;
-    for (auto& obj : doc.model->objects)
-        for (auto& f : obj->faces)
-            for (auto& c : f->corners) corners.push_back(c.get());
-    auto number = [&](const ModelHalfEdge* c) {
-        return c ? static_cast<int>(std::find(corners.begin(), corners.end(), c) - corners.begin())
-                 : -1;
-    };
-    for (const ModelHalfEdge* c : corners) {
-        s.positions.push_back(c->pos2d[0]);
-        s.positions.push_back(c->pos2d[1]);
-        s.joins.push_back(number(c->joinedTwin));
-        s.flaps.push_back(c->flap.hasFlap);
-    }
-    for (auto& p : doc.development->parts) {
-        std::vector<std::pair<size_t, size_t>> faces;
-        for (ModelFace* f : p->faces) {
-            for (size_t oi = 0; oi < doc.model->objects.size(); ++oi) {
-                auto& list = doc.model->objects[oi]->faces;
-                for (size_t fi = 0; fi < list.size(); ++fi)
-                    if (list[fi].get() == f) faces.emplace_back(oi, fi);
-            }
-        }
-        s.parts.push_back(faces);
-        s.bounds.insert(s.bounds.end(), {p->bounds.x, p->bounds.y, p->bounds.w, p->bounds.h});
-    }
-    return s;
-}
 
 TEST(Unfolder, UnfoldingAgainGivesTheSameDevelopment) {
     fakes::PlatformGuard guard;

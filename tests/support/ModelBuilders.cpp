@@ -114,7 +114,8 @@ std::unique_ptr<PMdoc> CubeSphere(int n, double radius, double noise, uint64_t s
 std::unique_ptr<PMdoc> MakeCube(double size) {
     Builder b;
     ModelVertex* v[8];
-    for (int i = 0; i < 8; ++i) v[i] = b.Vertex(i & 1 ? size : 0, i & 2 ? size : 0, i & 4 ? size : 0);
+    for (int i = 0; i < 8; ++i)
+        v[i] = b.Vertex(i & 1 ? size : 0, i & 2 ? size : 0, i & 4 ? size : 0);
     const double centre[3] = {size / 2, size / 2, size / 2};
     const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                              {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};

@@ -43,7 +43,8 @@ class Checker {
     std::vector<std::string> Run() {
         CheckFaces();
         double extent = 0;
-        for (const auto& part : fig_.parts) extent = std::max({extent, part->bounds.w, part->bounds.h});
+        for (const auto& part : fig_.parts)
+            extent = std::max({extent, part->bounds.w, part->bounds.h});
         eps_ = std::max(extent, 1.0) * 1e-8;
         for (size_t i = 0; i < fig_.parts.size(); ++i) {
             CheckJoinsAndLengths(*fig_.parts[i], i);
@@ -98,8 +99,8 @@ class Checker {
         const double tol = std::max(model_.size, 1e-12) * 1e-9;
         for (const auto& c : f->corners) {
             const double* p = c->vertex->pos;
-            const double d = f->normal[0] * p[0] + f->normal[1] * p[1] + f->normal[2] * p[2] +
-                             f->planeD;
+            const double d =
+                f->normal[0] * p[0] + f->normal[1] * p[1] + f->normal[2] * p[2] + f->planeD;
             if (std::fabs(d) > tol) return false;
         }
         return true;
@@ -129,8 +130,7 @@ class Checker {
                 }
                 if (j->face->part != &part) Fail("part ", pi, ": a join leaves the part");
                 if (j->joinedTwin != c) Fail("part ", pi, ": a join is one-sided");
-                const double gap =
-                    std::max(Dist(Pos(c), Pos(j->next)), Dist(Pos(c->next), Pos(j)));
+                const double gap = std::max(Dist(Pos(c), Pos(j->next)), Dist(Pos(c->next), Pos(j)));
                 if (gap > eps_ + opt_.lengthSlack)
                     Fail("part ", pi, ": the two sides of a fold lie ", gap, " apart");
             }
@@ -151,7 +151,8 @@ class Checker {
     bool Meet(const Seg& s, const Seg& t) const {
         const double d1 = Cross(s.a, s.b, t.a), d2 = Cross(s.a, s.b, t.b);
         const double e1 = Cross(t.a, t.b, s.a), e2 = Cross(t.a, t.b, s.b);
-        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((e1 > 0 && e2 < 0) || (e1 < 0 && e2 > 0)))
+        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) &&
+            ((e1 > 0 && e2 < 0) || (e1 < 0 && e2 > 0)))
             return true;
         double u;
         for (P p : {t.a, t.b})
