@@ -82,6 +82,26 @@ int LoadSTLAscii(const std::string& path, PMdoc* doc) {
     return loader.Load();
 }
 
+// Both forms: the progress window, one object, the whole file in memory, then
+// the form's reader.
+template <class Read>
+int LoadWholeFile(const std::string& path, Model3D* model, Read&& read) {
+    if (!model) return kImportFailed;
+    if (io::RegularFileSize(path) < 1) return kImportFailed;
+    io::ImportProgress progress;
+    progress.Start();
+    ModelObject* obj = model->AddObject();
+    io::FileBytes bytes;
+    try {
+        if (!bytes.Load(path)) return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    const int status = read(bytes, obj, progress);
+    if (status == kImportOk) progress.Building();
+    return status;
+}
+
 // ---------------------------------------------------------------------------
 // Binary
 
@@ -90,20 +110,11 @@ LoaderSTLBin::LoaderSTLBin(const std::string& path, Model3D* model) : path_(path
 LoaderSTLBin::~LoaderSTLBin() = default;
 
 int LoaderSTLBin::Load() {
-    if (!model_) return kImportFailed;
-    if (io::RegularFileSize(path_) < 1) return kImportFailed;
-    io::ImportProgress progress;
-    progress.Start();
-    ModelObject* obj = model_->AddObject();
-    io::FileBytes bytes;
-    try {
-        if (!bytes.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    const int status = ReadFacets(bytes.data(), bytes.size(), obj, progress);
-    if (status == kImportOk) progress.Building();
-    return status;
+    return LoadWholeFile(
+        path_, model_,
+        [this](const io::FileBytes& bytes, ModelObject* obj, io::ImportProgress& progress) {
+            return ReadFacets(bytes.data(), bytes.size(), obj, progress);
+        });
 }
 
 int LoaderSTLBin::LoadFromBytes(const uint8_t* data, size_t size) {
@@ -158,20 +169,11 @@ LoaderSTL_ascii::LoaderSTL_ascii(const std::string& path, Model3D* model)
 LoaderSTL_ascii::~LoaderSTL_ascii() = default;
 
 int LoaderSTL_ascii::Load() {
-    if (!model_) return kImportFailed;
-    if (io::RegularFileSize(path_) < 1) return kImportFailed;
-    io::ImportProgress progress;
-    progress.Start();
-    ModelObject* obj = model_->AddObject();
-    io::FileBytes bytes;
-    try {
-        if (!bytes.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    const int status = ReadWords(bytes.text(), obj, progress);
-    if (status == kImportOk) progress.Building();
-    return status;
+    return LoadWholeFile(
+        path_, model_,
+        [this](const io::FileBytes& bytes, ModelObject* obj, io::ImportProgress& progress) {
+            return ReadWords(bytes.text(), obj, progress);
+        });
 }
 
 int LoaderSTL_ascii::LoadFromText(std::string_view text) {
