@@ -9,9 +9,11 @@
 // STL: binary files of 125k to 1M facets; the time per facet should stay flat
 // (the fitted complexity is reported as O(N)).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -112,39 +114,83 @@ void FreeDoc(benchmark::State& state, std::unique_ptr<PMdoc>& doc) {
     state.ResumeTiming();
 }
 
+// What a child process measured of its own work.
+struct ChildRun {
+    double seconds = -1;       // the whole work; negative when it failed
+    double firstSeconds = -1;  // up to the split the work marked (the import)
+    double minorFaults = 0;    // page faults the work took
+};
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Runs `work` in a child process, whose heap starts as fresh as assimp's
-// does in its own process, and returns the seconds the child measured.
+// does in its own process, and returns what the child measured. `work` gets a
+// function that marks the end of its first part.
 template <typename Work>
-double InFreshProcess(Work work) {
+ChildRun InFreshProcess(Work work) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        const long faults = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = work();
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) seconds = -1;
-        const ssize_t written = write(fds[1], &seconds, sizeof seconds);
-        _exit(written == sizeof seconds ? 0 : 1);
+        auto since = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        double split = -1;
+        const bool ok = work([&] { split = since(); });
+        ChildRun run;
+        run.seconds = ok ? since() : -1;
+        run.firstSeconds = split < 0 ? run.seconds : split;
+        run.minorFaults = static_cast<double>(MinorFaults() - faults);
+        const ssize_t written = write(fds[1], &run, sizeof run);
+        _exit(written == sizeof run ? 0 : 1);
     }
     close(fds[1]);
-    double seconds = -1;
-    if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    ChildRun run;
+    if (pid < 0 || read(fds[0], &run, sizeof run) != sizeof run) run = ChildRun{};
     close(fds[0]);
     if (pid > 0) waitpid(pid, nullptr, 0);
-    return seconds;
+    return run;
 }
+
+// Per-iteration figures of the child runs as counters: the import part, the
+// page faults and the fastest run.
+class ChildCounters {
+  public:
+    void Add(const ChildRun& run) {
+        importSeconds_ += run.firstSeconds;
+        faults_ += run.minorFaults;
+        best_ = std::min(best_, run.seconds);
+    }
+    void Report(benchmark::State& state) const {
+        using benchmark::Counter;
+        state.counters["import_ms"] = Counter(importSeconds_ * 1000, Counter::kAvgIterations);
+        state.counters["faults"] = Counter(faults_, Counter::kAvgIterations);
+        state.counters["best_ms"] = best_ * 1000;
+    }
+
+  private:
+    double importSeconds_ = 0;
+    double faults_ = 0;
+    double best_ = 1e300;
+};
 
 // The import in a fresh process (every page of the records is new memory).
 void BM_ImportOBJ_FreshProcess(benchmark::State& state) {
     const std::string& path = Files().Obj(kGridU, kGridV);
     const bool postLoad = state.range(0) != 0;
+    ChildCounters counters;
     for (auto _ : state) {
-        const double s = InFreshProcess([&] {
+        const ChildRun run = InFreshProcess([&](auto markImported) {
             auto doc = NewDoc(path);
             if (LoadOBJ(path, doc.get()) != 0) return false;
+            markImported();
             if (postLoad) {
                 doc->CleanUpModel(false);
                 doc->PrepareModel();
@@ -153,12 +199,14 @@ void BM_ImportOBJ_FreshProcess(benchmark::State& state) {
             doc.release();
             return true;
         });
-        if (s < 0) {
+        if (run.seconds < 0) {
             state.SkipWithError("import failed");
             break;
         }
-        state.SetIterationTime(s);
+        state.SetIterationTime(run.seconds);
+        counters.Add(run);
     }
+    counters.Report(state);
 }
 BENCHMARK(BM_ImportOBJ_FreshProcess)
     ->ArgName("postload")
@@ -171,8 +219,9 @@ BENCHMARK(BM_ImportOBJ_FreshProcess)
 // The floor under the fresh-process import: the same records (one object,
 // 501,501 vertices, 500,000 faces of four corners) made without any file.
 void BM_RecordsOnly_FreshProcess(benchmark::State& state) {
+    ChildCounters counters;
     for (auto _ : state) {
-        const double s = InFreshProcess([] {
+        const ChildRun run = InFreshProcess([](auto) {
             auto doc = NewDoc("");
             ModelObject* obj = doc->model->AddObject();
             std::vector<ModelVertex*> v;
@@ -190,8 +239,10 @@ void BM_RecordsOnly_FreshProcess(benchmark::State& state) {
             doc.release();
             return true;
         });
-        state.SetIterationTime(s);
+        state.SetIterationTime(run.seconds);
+        counters.Add(run);
     }
+    counters.Report(state);
 }
 BENCHMARK(BM_RecordsOnly_FreshProcess)
     ->Unit(benchmark::kMillisecond)
@@ -239,6 +290,7 @@ void BM_AssimpInfoRaw(benchmark::State& state) {
     const std::string& path = Files().Obj(kGridU, kGridV);
     const std::string cmd = "assimp info '" + path + "' -r 2>&1";
     double processSeconds = 0;
+    double best = 1e300;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         FILE* p = popen(cmd.c_str(), "r");
@@ -260,9 +312,11 @@ void BM_AssimpInfoRaw(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(importSeconds);
+        best = std::min(best, importSeconds);
     }
     state.counters["process_ms"] =
         benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["best_ms"] = best * 1000;
 }
 BENCHMARK(BM_AssimpInfoRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -298,17 +352,17 @@ void BM_ImportSTLBinary_FreshProcess(benchmark::State& state) {
     const long n = state.range(0);
     const std::string& path = Files().Stl(n);
     for (auto _ : state) {
-        const double s = InFreshProcess([&] {
+        const ChildRun run = InFreshProcess([&](auto) {
             auto doc = NewDoc(path);
             const bool ok = LoadSTLBinary(path, doc.get()) == 0;
             doc.release();
             return ok;
         });
-        if (s < 0) {
+        if (run.seconds < 0) {
             state.SkipWithError("import failed");
             break;
         }
-        state.SetIterationTime(s);
+        state.SetIterationTime(run.seconds);
     }
     state.SetComplexityN(n);
 }

@@ -10,6 +10,7 @@
 #include "core/DevFigure.h"
 #include "core/FileUtil.h"
 #include "core/Options.h"
+#include "core/RecordPool.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
@@ -106,6 +107,50 @@ void ReleaseModelLinks(DevFigure& fig) {
         }
     }
 }
+
+// Corners gathered, in order, for the corner lists of the vertices they start
+// at; counted per vertex of the object's list, so that each list is allocated
+// once. A vertex finds its place in the list through its index word, which
+// holds the place for the duration and gets its own value back afterwards.
+class VertexSlots {
+  public:
+    explicit VertexSlots(ModelObject& obj)
+        : verts_(obj.vertices), saved_(verts_.size()), counts_(verts_.size(), 0) {
+        size_t corners = 0;
+        for (const auto& f : obj.faces) corners += f->corners.size();
+        added_.reserve(corners);
+        for (size_t i = 0; i < verts_.size(); ++i) {
+            saved_[i] = verts_[i]->index;
+            verts_[i]->index = static_cast<uint32_t>(i);
+        }
+    }
+    ~VertexSlots() {
+        for (size_t i = verts_.size(); i-- > 0;) verts_[i]->index = saved_[i];
+    }
+    VertexSlots(const VertexSlots&) = delete;
+    VertexSlots& operator=(const VertexSlots&) = delete;
+
+    // A vertex outside the list (broken input) is not counted; its list just
+    // grows.
+    void Add(ModelVertex* v, ModelHalfEdge* c) {
+        const uint32_t i = v->index;
+        if (i < verts_.size() && verts_[i].get() == v) ++counts_[i];
+        added_.push_back({v, c});
+    }
+    // Appends the corners added to their vertices' lists, in the order added.
+    void AppendToLists() {
+        for (size_t i = 0; i < verts_.size(); ++i) {
+            if (counts_[i]) verts_[i]->corners.reserve(verts_[i]->corners.size() + counts_[i]);
+        }
+        for (const auto& [v, c] : added_) v->corners.push_back(c);
+    }
+
+  private:
+    std::vector<std::unique_ptr<ModelVertex>>& verts_;
+    LargeVector<uint32_t> saved_;
+    LargeVector<uint32_t> counts_;
+    LargeVector<std::pair<ModelVertex*, ModelHalfEdge*>> added_;
+};
 
 bool IsWorkFileExtension(const std::string& ext) {
     if (ext.size() != 4) return false;
@@ -214,26 +259,31 @@ void PMdoc::CleanUpModel(bool warn) {
     for (auto& obj : m.objects) {
         auto& faces = obj->faces;
         size_t keptFaces = 0;
-        for (size_t i = 0; i < faces.size(); ++i) {
-            ModelFace& face = *faces[i];
-            DropCoincidentCorners(face, eps);
-            bool keep = false;
-            if (face.corners.size() >= 3) {
-                const double area = face.GetArea();
-                // A model of size 0 has no limit; its faces still need an area.
-                keep = area > 0 && area >= minArea;
+        {
+            VertexSlots slots(*obj);
+            for (size_t i = 0; i < faces.size(); ++i) {
+                PrefetchFaceRecords(faces, i);
+                ModelFace& face = *faces[i];
+                DropCoincidentCorners(face, eps);
+                bool keep = false;
+                if (face.corners.size() >= 3) {
+                    const double area = face.GetArea();
+                    // A model of size 0 has no limit; its faces still need an area.
+                    keep = area > 0 && area >= minArea;
+                }
+                if (!keep) {
+                    ++removedFaces;
+                    continue;
+                }
+                face.LinkCorners();
+                face.ComputeNormal();
+                for (auto& c : face.corners) slots.Add(c->vertex, c.get());
+                if (keptFaces != i) faces[keptFaces] = std::move(faces[i]);
+                ++keptFaces;
             }
-            if (!keep) {
-                ++removedFaces;
-                continue;
-            }
-            face.LinkCorners();
-            face.ComputeNormal();
-            for (auto& c : face.corners) c->vertex->corners.push_back(c.get());
-            if (keptFaces != i) faces[keptFaces] = std::move(faces[i]);
-            ++keptFaces;
+            faces.resize(keptFaces);  // deletes the removed faces with their corners
+            slots.AppendToLists();
         }
-        faces.resize(keptFaces);  // deletes the removed faces with their corners
 
         auto& verts = obj->vertices;
         const size_t before = verts.size();
@@ -243,8 +293,10 @@ void PMdoc::CleanUpModel(bool warn) {
 
         if (faces.empty()) continue;
         obj->BuildEdges();
-        for (auto& e : obj->edges) e->ComputeGeometry();
     }
+    // Fold angles need the normals of both faces of an edge; every object's
+    // are known now.
+    m.UpdateEdgeGeometry();
 
     const size_t objectsBefore = m.objects.size();
     std::erase_if(m.objects,

@@ -4,6 +4,57 @@
 #include <cmath>
 
 #include "core/Document.h"
+#include "core/RecordPool.h"
+
+namespace {
+
+// The records' memory. Sanitizer builds take every record from the general
+// heap, where a use after free is caught; a pool would hide it.
+template <typename Record>
+void* NewRecord(std::size_t size) {
+#ifndef FOLDERON_SANITIZE
+    static_assert(sizeof(Record) <= RecordPool::kMaxRecordSize);
+    static RecordPool& pool = SharedRecordPool(sizeof(Record));
+    if (size == sizeof(Record)) return pool.Allocate();
+#endif
+    return ::operator new(size);
+}
+
+template <typename Record>
+void DeleteRecord(void* p, std::size_t size) noexcept {
+#ifndef FOLDERON_SANITIZE
+    static RecordPool& pool = SharedRecordPool(sizeof(Record));
+    if (size == sizeof(Record)) return pool.Free(p);
+#endif
+    ::operator delete(p, size);
+}
+
+}  // namespace
+
+void* ModelVertex::operator new(std::size_t size) {
+    return NewRecord<ModelVertex>(size);
+}
+void ModelVertex::operator delete(void* p, std::size_t size) noexcept {
+    DeleteRecord<ModelVertex>(p, size);
+}
+void* ModelFace::operator new(std::size_t size) {
+    return NewRecord<ModelFace>(size);
+}
+void ModelFace::operator delete(void* p, std::size_t size) noexcept {
+    DeleteRecord<ModelFace>(p, size);
+}
+void* ModelHalfEdge::operator new(std::size_t size) {
+    return NewRecord<ModelHalfEdge>(size);
+}
+void ModelHalfEdge::operator delete(void* p, std::size_t size) noexcept {
+    DeleteRecord<ModelHalfEdge>(p, size);
+}
+void* ModelEdge::operator new(std::size_t size) {
+    return NewRecord<ModelEdge>(size);
+}
+void ModelEdge::operator delete(void* p, std::size_t size) noexcept {
+    DeleteRecord<ModelEdge>(p, size);
+}
 
 double DefaultFlapWidthOf(const PMdoc* doc) {
     return doc ? doc->settings.defaultFlapWidth : kDefaultFlapWidthMM;
@@ -58,7 +109,9 @@ ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
     LinkCorners();
 }
 
-ModelFace::~ModelFace() { corners.clear(); }
+ModelFace::~ModelFace() {
+    corners.clear();
+}
 
 ModelHalfEdge* ModelFace::AddCorner(ModelVertex* v) {
     corners.push_back(std::make_unique<ModelHalfEdge>(v, this));
@@ -191,7 +244,8 @@ void Model3D::DeleteObject(ModelObject* obj) {
     for (const auto& other : objects) {
         if (other.get() == obj) continue;
         for (const auto& e : other->edges) {
-            if (e->partner && e->partner->a && e->partner->a->face->object == obj) e->partner = nullptr;
+            if (e->partner && e->partner->a && e->partner->a->face->object == obj)
+                e->partner = nullptr;
         }
     }
     auto owned = std::find_if(objects.begin(), objects.end(),

@@ -36,7 +36,7 @@ struct FlapParam {
     double angle1 = kDefaultFlapAngle;  // at the end vertex of the owner's side
     double angle2 = kDefaultFlapAngle;  // at its start vertex
     uint32_t hasFlap = 0;
-    double outer[4] = {};  // x1, y1, x2, y2 in the part's plane
+    double outer[4] = {};            // x1, y1, x2, y2 in the part's plane
     ModelHalfEdge* owner = nullptr;  // not copied
     float fillColor[3] = {};
     uint32_t lastWord = 0;
@@ -50,7 +50,7 @@ struct FlapParam {
 };
 
 class ModelVertex {
-public:
+  public:
     double pos[3];
     std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
     std::vector<void*> secondList;
@@ -62,10 +62,14 @@ public:
     ModelVertex(double x, double y, double z) : pos{x, y, z} {}
     ModelVertex(const ModelVertex& src);  // copies the position only
     ModelVertex& operator=(const ModelVertex&) = delete;
+
+    // Records come from a pool of their own (see core/RecordPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 class ModelHalfEdge {
-public:
+  public:
     ModelEdge* edge = nullptr;
     ModelVertex* vertex;
     ModelFace* face;
@@ -97,6 +101,10 @@ public:
     ModelHalfEdge(const ModelHalfEdge&) = delete;
     ModelHalfEdge& operator=(const ModelHalfEdge&) = delete;
 
+    // Records come from a pool of their own (see core/RecordPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // The outline sides of this corner's part that end at this side's start
     // (prev) or start at its end (next), walking round the vertex across joined
     // twins; null when this side is joined or the walk closes.
@@ -108,7 +116,7 @@ public:
 };
 
 class ModelFace {
-public:
+  public:
     std::vector<std::unique_ptr<ModelHalfEdge>> corners;
     ModelObject* object;
     TKpart* part = nullptr;
@@ -118,7 +126,7 @@ public:
     double up[2] = {};
     int material = -1;
     uint8_t flag = 0;
-    uint8_t flag2 = 0;  // not copied
+    uint8_t flag2 = 0;      // not copied
     Matrix4 foldTransform;  // all zero at construction
     uint32_t visited = 0;
     uint32_t index = 0;
@@ -129,6 +137,10 @@ public:
     ModelFace(const ModelFace&) = delete;
     ModelFace& operator=(const ModelFace&) = delete;
     ~ModelFace();
+
+    // Records come from a pool of their own (see core/RecordPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Appends a new corner starting at v; returns it.
     ModelHalfEdge* AddCorner(ModelVertex* v);
@@ -144,7 +156,7 @@ public:
 };
 
 class ModelEdge {
-public:
+  public:
     ModelHalfEdge* a;
     ModelHalfEdge* b;  // null for a boundary edge
     ModelVertex* v1;
@@ -170,12 +182,16 @@ public:
     explicit ModelEdge(const ModelEdge& src);
     ModelEdge& operator=(const ModelEdge&) = delete;
 
+    // Records come from a pool of their own (see core/RecordPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // Length, fold angle and mountain flag (needs the faces' normals).
     void ComputeGeometry();
 };
 
 class ModelObject {
-public:
+  public:
     Model3D* model;
     std::string name;
     std::vector<std::unique_ptr<ModelFace>> faces;
@@ -211,7 +227,7 @@ public:
 };
 
 class Model3D {
-public:
+  public:
     double orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     uint8_t facesFlipped = 0;
     uint8_t uFlipped = 0;
@@ -270,3 +286,18 @@ public:
 
 // Default flap width of a document (its settings), 5.0 mm without one.
 double DefaultFlapWidthOf(const PMdoc* doc);
+
+// Large models do not fit in the caches: a loop over the faces asks for the
+// records of the faces a few places ahead, a link at a time (the face, its
+// corners, their vertices), which hides most of the wait for them.
+inline void PrefetchFaceRecords(const std::vector<std::unique_ptr<ModelFace>>& faces, size_t i) {
+    constexpr size_t kAhead = 8;
+    const size_t n = faces.size();
+    if (i + 3 * kAhead < n) __builtin_prefetch(faces[i + 3 * kAhead].get());
+    if (i + 2 * kAhead < n) {
+        for (const auto& c : faces[i + 2 * kAhead]->corners) __builtin_prefetch(c.get());
+    }
+    if (i + kAhead < n) {
+        for (const auto& c : faces[i + kAhead]->corners) __builtin_prefetch(c->vertex);
+    }
+}

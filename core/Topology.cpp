@@ -18,6 +18,7 @@
 #include "core/Geometry.h"
 #include "core/LineRecords.h"
 #include "core/Model.h"
+#include "core/RecordPool.h"
 
 namespace {
 
@@ -132,6 +133,20 @@ bool MergeTriangles(ModelObject* obj, ModelEdge* edge) {
     return true;
 }
 
+// AngleBetweenVectors(a, b) < pi / 2, without the arc tangent where the sign
+// of the dot product settles it beyond any rounding: a negative one puts the
+// angle at pi / 2 or above, a positive one well above the cross product's
+// length (a ratio of 1e6) puts it below pi / 2 - 1e-6.
+bool AngleBelowRight(const double* a, const double* b) {
+    double c[3];
+    Cross(a, b, c);
+    const double cross = Length(c);
+    const double dot = Dot(a, b);
+    if (dot < 0) return false;
+    if (dot > 0 && cross <= dot * 1e6) return true;
+    return AngleBetweenVectors(a, b) < kPi / 2;
+}
+
 // Dense numbers for the vertices that the corners of one object start at: the
 // place in the object's vertex list, parked in the vertices' index words for
 // the duration (and restored), so that looking a vertex up touches only the
@@ -165,7 +180,7 @@ class VertexNumbers {
 
   private:
     ModelObject& obj_;
-    std::vector<uint32_t> saved_;
+    LargeVector<uint32_t> saved_;
     std::unordered_map<const ModelVertex*, uint32_t> strays_;
 };
 
@@ -303,7 +318,7 @@ void ModelEdge::ComputeGeometry() {
     if (length > 0) {
         for (double& x : t) x /= length;
     }
-    mountain = AngleBetweenVectors(u, t) < kPi / 2 ? 1 : 0;
+    mountain = AngleBelowRight(u, t) ? 1 : 0;
     foldAngle = 180 - AngleBetweenVectors(nA, nB) * kDegPerRad;
 }
 
@@ -313,23 +328,28 @@ void ModelEdge::ComputeGeometry() {
 // contiguous run found by binary search, and a corner's entry is empty once
 // the corner is paired. This gives the pairing of a map of side lists filled
 // in corner order, with look-ups that stay near the vertices at hand and
-// without walking the (large) corner records more than needed.
+// without walking the (large) corner records more than needed: the pairing
+// runs on the numbers alone, and the records are visited once afterwards,
+// asked for a few places ahead.
 void ModelObject::BuildEdges() {
     struct Entry {
         uint32_t order;  // place of the corner in face and corner order
         uint32_t end;    // number of its end vertex
     };
+    constexpr size_t kAhead = 8;
     size_t total = 0;
     for (const auto& f : faces) total += f->corners.size();
     VertexNumbers numbers(*this);
-    std::vector<ModelHalfEdge*> sides;  // corners with a side, in order
-    std::vector<uint32_t> starts, ends;
+    LargeVector<ModelHalfEdge*> sides;  // corners with a side, in order
+    LargeVector<uint32_t> starts, ends;
     sides.reserve(total);
     starts.reserve(total);
     ends.reserve(total);
     std::vector<uint32_t> faceStarts;
-    for (const auto& f : faces) {
-        const auto& cs = f->corners;
+    const size_t faceCount = faces.size();
+    for (size_t fi = 0; fi < faceCount; ++fi) {
+        PrefetchFaceRecords(faces, fi);
+        const auto& cs = faces[fi]->corners;
         const size_t m = cs.size();
         faceStarts.resize(m);
         for (size_t i = 0; i < m; ++i) faceStarts[i] = numbers.Of(cs[i]->vertex);
@@ -349,14 +369,13 @@ void ModelObject::BuildEdges() {
         }
     }
     const size_t n = sides.size();
-    edges.reserve(edges.size() + n);
 
-    std::vector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
+    LargeVector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
     for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
     for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
-    std::vector<Entry> entries(n);
+    LargeVector<Entry> entries(n);
     {
-        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < n; ++k) {
             entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
         }
@@ -370,7 +389,11 @@ void ModelObject::BuildEdges() {
         }
     }
 
-    std::vector<uint8_t> paired(n, 0);
+    // The pairs: a corner is paired with the first unpaired corner entered
+    // before it under the reversed side.
+    constexpr uint32_t kUnpaired = UINT32_MAX;
+    LargeVector<uint32_t> twinOf(n, kUnpaired);
+    size_t pairs = 0;
     bool warned = false;
     for (size_t k = 0; k < n; ++k) {
         const uint32_t s = starts[k], e = ends[k], order = static_cast<uint32_t>(k);
@@ -382,14 +405,10 @@ void ModelObject::BuildEdges() {
         if (run == bucketEnd || run->end != s || run->order > order) continue;
         // Already paired, or a side from a vertex to itself finding its own
         // entry: no twin.
-        if (paired[run->order] || run->order == order) continue;
-        ModelHalfEdge* c = sides[k];
-        ModelHalfEdge* t = sides[run->order];
-        paired[k] = paired[run->order] = 1;
-        c->twin = t;
-        t->twin = c;
-        edges.push_back(std::make_unique<ModelEdge>(c, t, c->vertex, t->vertex));
-        c->edge = t->edge = edges.back().get();
+        if (twinOf[run->order] != kUnpaired || run->order == order) continue;
+        twinOf[k] = run->order;
+        twinOf[run->order] = order;
+        ++pairs;
         const auto second = run + 1;
         if (second != bucketEnd && second->end == s && second->order <= order) {
             std::fputs("Warning: two or more halfedges are assigned to one halfedge\n", stdout);
@@ -397,10 +416,29 @@ void ModelObject::BuildEdges() {
         }
     }
     if (warned) std::fflush(stdout);
+
+    // One edge per pair, in the order of the pair's later corner.
+    edges.reserve(edges.size() + n - pairs);
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const uint32_t t = twinOf[k + kAhead];
+            if (t < k + kAhead) {
+                __builtin_prefetch(sides[k + kAhead], 1);
+                __builtin_prefetch(sides[t], 1);
+            }
+        }
+        if (twinOf[k] >= k) continue;  // unpaired, or paired later
+        ModelHalfEdge* c = sides[k];
+        ModelHalfEdge* t = sides[twinOf[k]];
+        c->twin = t;
+        t->twin = c;
+        edges.push_back(std::make_unique<ModelEdge>(c, t, c->vertex, t->vertex));
+        c->edge = t->edge = edges.back().get();
+    }
     // Unpaired sides, in face and corner order (a fixed order that does not
     // depend on where the records happen to lie in memory).
     for (size_t k = 0; k < n; ++k) {
-        if (paired[k]) continue;
+        if (twinOf[k] != kUnpaired) continue;
         ModelHalfEdge* c = sides[k];
         c->twin = nullptr;
         edges.push_back(std::make_unique<ModelEdge>(c, nullptr, c->vertex, c->next->vertex));
@@ -424,7 +462,7 @@ void ModelObject::RebuildVertexCornerLists() {
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
     // Counted first, so that every list is allocated once.
-    std::vector<uint32_t> counts(nv, 0);
+    LargeVector<uint32_t> counts(nv, 0);
     for (const auto& f : faces) {
         for (const auto& c : f->corners) {
             if (!c->vertex) continue;
@@ -518,6 +556,7 @@ void Model3D::ComputeBounds() {
 }
 
 void Model3D::ComputeCornerShades() {
+    constexpr size_t kAhead = 8;
     const double light[3] = {center[0] + size / 2, center[1] + size / 2, center[2] + size / 2};
     // The fold term of a vertex (over the corners that leave it).
     auto foldTerm = [](const ModelVertex* v) {
@@ -537,14 +576,29 @@ void Model3D::ComputeCornerShades() {
         // The two vertex terms once per vertex rather than once per corner.
         VertexNumbers numbers(*obj);
         const size_t nv = obj->vertices.size();
-        std::vector<double> fold(nv), distance(nv);
+        LargeVector<double> fold(nv), distance(nv);
+        const auto& verts = obj->vertices;
         for (size_t i = 0; i < nv; ++i) {
-            const ModelVertex* v = obj->vertices[i].get();
+            // The records of the vertices ahead, a link at a time: vertex,
+            // its corner list, the corners, their edges.
+            if (i + 4 * kAhead < nv) __builtin_prefetch(verts[i + 4 * kAhead].get());
+            if (i + 3 * kAhead < nv) __builtin_prefetch(verts[i + 3 * kAhead]->corners.data());
+            if (i + 2 * kAhead < nv) {
+                for (const ModelHalfEdge* c : verts[i + 2 * kAhead]->corners) __builtin_prefetch(c);
+            }
+            if (i + kAhead < nv) {
+                for (const ModelHalfEdge* c : verts[i + kAhead]->corners)
+                    __builtin_prefetch(c->edge);
+            }
+            const ModelVertex* v = verts[i].get();
             if (v->corners.empty() || !(size > 0)) continue;
             fold[i] = foldTerm(v);
             distance[i] = distanceTerm(v);
         }
-        for (const auto& f : obj->faces) {
+        const size_t nf = obj->faces.size();
+        for (size_t fi = 0; fi < nf; ++fi) {
+            PrefetchFaceRecords(obj->faces, fi);
+            const auto& f = obj->faces[fi];
             const double* n = f->normal;
             for (const auto& c : f->corners) {
                 const ModelVertex* v = c->vertex;

@@ -1,6 +1,11 @@
 #include "io/LoaderOBJ.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -12,6 +17,7 @@
 #include "core/Document.h"
 #include "core/FileUtil.h"
 #include "core/Model.h"
+#include "core/RecordPool.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderMTL.h"
 
@@ -31,8 +37,8 @@ struct LoaderOBJ::Read {
     uint64_t size = 0;
     std::string_view text;
 
-    std::vector<double> positions;                        // x, y, z of every "v", in file order
-    std::vector<std::pair<double, double>> texturePairs;  // (u, 1 - v)
+    LargeVector<double> positions;                        // x, y, z of every "v", in file order
+    LargeVector<std::pair<double, double>> texturePairs;  // (u, 1 - v)
     bool textureSeen = false;
 
     ModelObject* current = nullptr;
@@ -42,8 +48,8 @@ struct LoaderOBJ::Read {
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
-    std::vector<ModelVertex*> copyOf;
-    std::vector<uint32_t> copyStamp;
+    LargeVector<ModelVertex*> copyOf;
+    LargeVector<uint32_t> copyStamp;
     uint32_t stamp = 0;
 
     // Corners whose vertex or texture number lies beyond what was read when
@@ -62,6 +68,7 @@ struct LoaderOBJ::Read {
     uint64_t lineNumber = 1;
 
     uint64_t VertexCount() const { return positions.size() / 3; }
+    size_t objectsBefore = 0;  // objects the model held before the read
 
     void MakeCurrent(ModelObject* obj) {
         current = obj;
@@ -139,14 +146,14 @@ int LoaderOBJ::Load() {
     Read read;
     read.size = static_cast<uint64_t>(size);
     read.progress.Start();
-    io::FileBytes bytes;
+    io::FileBytes file;
     try {
-        if (!bytes.Load(path_)) return kImportFailed;
+        if (!file.Load(path_)) return kImportFailed;
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }
-    read.size = bytes.size();
-    return Run(bytes.text(), read);
+    read.size = file.text().size();
+    return Run(file.text(), read);
 }
 
 int LoaderOBJ::LoadFromText(std::string_view text) {
@@ -169,6 +176,32 @@ size_t CountWords(std::string_view s) {
     return n;
 }
 
+// Puts the vertices in the order of their index words, as a sort would, in
+// one pass over `slots` (null on entry and on return) when every index word
+// is distinct and below the number of slots; otherwise changes nothing and
+// returns false.
+bool PlaceInFileOrder(std::vector<std::unique_ptr<ModelVertex>>& verts,
+                      LargeVector<ModelVertex*>& slots) {
+    size_t placed = 0;
+    for (; placed < verts.size(); ++placed) {
+        const uint32_t i = verts[placed]->index;
+        if (i >= slots.size() || slots[i]) break;
+        slots[i] = verts[placed].get();
+    }
+    if (placed < verts.size()) {
+        for (size_t k = 0; k < placed; ++k) slots[verts[k]->index] = nullptr;
+        return false;
+    }
+    for (auto& v : verts) v.release();  // owned by the slots until put back
+    size_t k = 0;
+    for (ModelVertex*& slot : slots) {
+        if (!slot) continue;
+        verts[k++].reset(slot);
+        slot = nullptr;
+    }
+    return true;
+}
+
 // Removes the faces in `drop` from their objects (and so deletes them).
 void RemoveFaces(Model3D& model, const std::unordered_set<ModelFace*>& drop) {
     if (drop.empty()) return;
@@ -183,6 +216,7 @@ void RemoveFaces(Model3D& model, const std::unordered_set<ModelFace*>& drop) {
 
 int LoaderOBJ::Run(std::string_view text, Read& r) {
     r.text = text;
+    r.objectsBefore = model_->objects.size();
     int status = kImportOk;
     try {
         // The library of the same name beside the model is read first.
@@ -358,18 +392,31 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         r.progress.Building();
 
         // Each object keeps the copies its faces use, in file order.
-        for (const auto& obj : model_->objects) {
-            for (const auto& face : obj->faces) {
-                for (const auto& c : face->corners) c->vertex->flag = 1;
+        LargeVector<ModelVertex*> slots;
+        for (size_t k = 0; k < model_->objects.size(); ++k) {
+            ModelObject* obj = model_->objects[k].get();
+            if (k >= r.objectsBefore && r.skippedFaces == 0) {
+                // Every copy in an object of this read was made for a corner
+                // of a face that stayed: no need to visit the corners.
+                for (const auto& v : obj->vertices) v->flag = 1;
+            } else {
+                for (const auto& face : obj->faces) {
+                    for (const auto& c : face->corners) c->vertex->flag = 1;
+                }
+                std::erase_if(obj->vertices,
+                              [](const std::unique_ptr<ModelVertex>& v) { return v->flag == 0; });
             }
-            std::erase_if(obj->vertices,
-                          [](const std::unique_ptr<ModelVertex>& v) { return v->flag == 0; });
             const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
                                         const std::unique_ptr<ModelVertex>& b) {
                 return a->index < b->index;
             };
-            if (!std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder))
-                std::sort(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
+            if (!std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder)) {
+                // Many copies: placed by their numbers in one pass.
+                const bool many = obj->vertices.size() >= r.VertexCount() / 8;
+                if (many && slots.empty()) slots.resize(r.VertexCount(), nullptr);
+                if (!many || !PlaceInFileOrder(obj->vertices, slots))
+                    std::sort(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
+            }
             for (const auto& v : obj->vertices) v->index = 0;
         }
         ValidateImportedModel(*model_);

@@ -83,8 +83,12 @@ void ExpectSelfContained(const Model3D& m) {
                 EXPECT_TRUE(owned.count(c->next));
                 EXPECT_TRUE(owned.count(c->prev));
                 EXPECT_EQ(c->flap.owner, c.get());
-                if (c->twin) EXPECT_TRUE(owned.count(c->twin));
-                if (c->edge) EXPECT_TRUE(owned.count(c->edge));
+                if (c->twin) {
+                    EXPECT_TRUE(owned.count(c->twin));
+                }
+                if (c->edge) {
+                    EXPECT_TRUE(owned.count(c->edge));
+                }
                 EXPECT_EQ(c->joinedTwin, nullptr);
                 EXPECT_EQ(c->outline, nullptr);
             }

@@ -1,0 +1,98 @@
+#pragma once
+// Memory for the model's records (vertices, faces, corners, edges). A large
+// model holds millions of them; taken one by one from the general heap they
+// cost a page fault per 4 KB on first touch, which dominates an import.
+// The pool hands them out of 2 MB chunks that the kernel may back with huge
+// pages, by bumping a pointer, and reuses freed records through a free list
+// per chunk. A chunk whose records are all freed is kept for the next model,
+// which so takes no page faults for memory the process has had (the general
+// heap kept a closed model's memory just the same).
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+class RecordPool {
+  public:
+    static constexpr size_t kChunkSize = size_t{2} << 20;
+    // Records are placed at multiples of this from the chunk's start.
+    static constexpr size_t kAlignment = 16;
+    // Largest record a pool takes (a chunk holds many records).
+    static constexpr size_t kMaxRecordSize = 4096;
+
+    // A pool for records of `recordSize` bytes (rounded up to the alignment;
+    // 1 to kMaxRecordSize).
+    explicit RecordPool(size_t recordSize);
+    // Returns every chunk to the system: no record of the pool may be in use.
+    ~RecordPool();
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+
+    // Room for one record; throws std::bad_alloc when the system has none.
+    void* Allocate();
+    // Gives back a record this pool handed out (null is ignored).
+    void Free(void* p) noexcept;
+
+    size_t RecordSize() const { return recordSize_; }
+    size_t LiveRecords() const;
+    // Chunks held, in use or empty.
+    size_t ChunkCount() const;
+    // Chunks without a record in use, kept for reuse.
+    size_t SpareChunkCount() const;
+
+  private:
+    struct Chunk;
+    static Chunk* ChunkOf(void* record);
+    static void PushFront(Chunk*& head, Chunk* c);
+    Chunk* NewChunk();
+    void Unlink(Chunk* c);
+    void KeepAsSpare(Chunk* c);
+
+    const size_t recordSize_;
+    mutable std::mutex mutex_;
+    Chunk* current_ = nullptr;  // bump and free-list allocation happen here
+    Chunk* partial_ = nullptr;  // other chunks with freed records to reuse
+    Chunk* full_ = nullptr;     // chunks without room
+    Chunk* spare_ = nullptr;    // empty chunks kept for reuse
+    size_t spareCount_ = 0;
+    size_t chunkCount_ = 0;
+    size_t live_ = 0;
+};
+
+// The process-wide pool for records of this size (one per rounded size; never
+// destroyed, so records may outlive static destruction).
+RecordPool& SharedRecordPool(size_t recordSize);
+
+// Memory for large working arrays (millions of entries, filled once) with the
+// same huge-page advice as the record chunks; requests below kLargeArrayBytes
+// go to the general heap. Sanitizer builds use the general heap throughout,
+// so that overruns are caught.
+constexpr size_t kLargeArrayBytes = size_t{1} << 20;
+// Throws std::bad_alloc when the system has no room.
+void* AllocateLargeArray(size_t bytes);
+// `bytes` must be the size it was allocated with.
+void FreeLargeArray(void* p, size_t bytes) noexcept;
+
+template <typename T>
+struct LargeArrayAllocator {
+    using value_type = T;
+
+    LargeArrayAllocator() = default;
+    template <typename U>
+    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeLargeArray(p, n * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const LargeArrayAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeArrayAllocator<T>>;

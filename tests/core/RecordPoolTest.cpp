@@ -1,0 +1,258 @@
+// The record pool: distinct aligned records, reuse of freed ones and of empty
+// chunks, concurrent use, the model records' wiring to it (bypassed
+// in sanitizer builds) and the large-array allocator.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/Model.h"
+#include "core/RecordPool.h"
+
+namespace {
+
+size_t RecordsPerChunk(size_t recordSize) {
+    // A chunk keeps a small header in front of its records.
+    return (RecordPool::kChunkSize - 64) / recordSize;
+}
+
+TEST(RecordPoolTest, RoundsTheRecordSizeUpToTheAlignment) {
+    struct Case {
+        size_t asked, expected;
+    };
+    for (const Case& c :
+         {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{300, 304}, Case{304, 304},
+          Case{RecordPool::kMaxRecordSize, RecordPool::kMaxRecordSize}}) {
+        RecordPool pool(c.asked);
+        EXPECT_EQ(pool.RecordSize(), c.expected) << c.asked;
+    }
+}
+
+TEST(RecordPoolTest, HandsOutDistinctAlignedWritableRecordsAcrossChunks) {
+    RecordPool pool(304);
+    const size_t n = RecordsPerChunk(304) * 2 + 10;  // into a third chunk
+    std::vector<char*> records;
+    for (size_t i = 0; i < n; ++i) {
+        auto* p = static_cast<char*>(pool.Allocate());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % RecordPool::kAlignment, 0u);
+        std::memset(p, static_cast<int>(i & 0xff), 304);
+        records.push_back(p);
+    }
+    EXPECT_EQ(pool.LiveRecords(), n);
+    EXPECT_EQ(pool.ChunkCount(), 3u);
+    // No two records overlap, and every one still holds what was written.
+    std::vector<char*> sorted = records;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], 304);
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(static_cast<unsigned char>(records[i][0]), i & 0xff);
+        ASSERT_EQ(static_cast<unsigned char>(records[i][303]), i & 0xff);
+    }
+    for (char* p : records) pool.Free(p);
+    EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
+TEST(RecordPoolTest, ReusesFreedRecordsBeforeTakingNewMemory) {
+    RecordPool pool(128);
+    const size_t perChunk = RecordsPerChunk(128);
+    std::vector<void*> records;
+    for (size_t i = 0; i < perChunk * 2; ++i) records.push_back(pool.Allocate());
+    ASSERT_EQ(pool.ChunkCount(), 2u);
+    // Every other record of the first chunk goes; as many new ones fit in
+    // the holes instead of a third chunk.
+    std::set<void*> freed;
+    for (size_t i = 0; i < perChunk; i += 2) {
+        pool.Free(records[i]);
+        freed.insert(records[i]);
+    }
+    for (size_t i = 0; i < freed.size(); ++i) {
+        void* p = pool.Allocate();
+        EXPECT_EQ(freed.count(p), 1u);
+    }
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    EXPECT_EQ(pool.LiveRecords(), perChunk * 2);
+    pool.Allocate();  // now the pool is full: a new chunk
+    EXPECT_EQ(pool.ChunkCount(), 3u);
+}
+
+TEST(RecordPoolTest, KeepsEmptyChunksForTheNextModel) {
+    RecordPool pool(256);
+    const size_t n = RecordsPerChunk(256) * 8;
+    std::vector<uint64_t*> records;
+    for (size_t i = 0; i < n; ++i) records.push_back(static_cast<uint64_t*>(pool.Allocate()));
+    ASSERT_EQ(pool.ChunkCount(), 8u);
+    ASSERT_EQ(pool.SpareChunkCount(), 0u);
+    for (uint64_t* p : records) pool.Free(p);
+    // All but the chunk in use are spare now.
+    EXPECT_EQ(pool.ChunkCount(), 8u);
+    EXPECT_EQ(pool.SpareChunkCount(), 7u);
+    // A second model of the same size fits in them.
+    records.clear();
+    for (size_t i = 0; i < n; ++i) {
+        auto* p = static_cast<uint64_t*>(pool.Allocate());
+        p[0] = i;
+        p[31] = ~i;
+        records.push_back(p);
+    }
+    EXPECT_EQ(pool.ChunkCount(), 8u);
+    EXPECT_EQ(pool.SpareChunkCount(), 0u);
+    EXPECT_EQ(pool.LiveRecords(), n);
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(records[i][0], i);
+        ASSERT_EQ(records[i][31], ~i);
+    }
+    for (uint64_t* p : records) pool.Free(p);
+    pool.Free(nullptr);  // ignored
+    EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
+TEST(RecordPoolTest, ServesSeveralThreadsAtOnce) {
+    RecordPool pool(64);
+    constexpr int kThreads = 4;
+    constexpr size_t kPerThread = 60000;  // a few chunks each
+    std::vector<std::vector<uint64_t*>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&pool, &kept, t] {
+            std::vector<uint64_t*> mine;
+            for (size_t i = 0; i < kPerThread; ++i) {
+                auto* p = static_cast<uint64_t*>(pool.Allocate());
+                p[0] = static_cast<uint64_t>(t);
+                p[7] = i;
+                mine.push_back(p);
+                // Some go again at once, so that frees and allocations mix.
+                if (i % 3 == 0) {
+                    pool.Free(mine.back());
+                    mine.pop_back();
+                }
+            }
+            kept[t] = std::move(mine);
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::set<uint64_t*> all;
+    size_t total = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (uint64_t* p : kept[t]) {
+            ASSERT_EQ(p[0], static_cast<uint64_t>(t));
+            all.insert(p);
+        }
+        total += kept[t].size();
+    }
+    EXPECT_EQ(all.size(), total);  // no record was handed out twice
+    EXPECT_EQ(pool.LiveRecords(), total);
+    for (auto& list : kept)
+        for (uint64_t* p : list) pool.Free(p);
+    EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
+// A refused chunk (the import catches the bad_alloc and reports a failed
+// read) must leave the pool whole for the rest of the session.
+TEST(RecordPoolTest, StaysWholeWhenTheSystemRefusesAChunk) {
+#ifdef FOLDERON_SANITIZE
+    GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
+#else
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);  // a broken chunk list could loop for ever
+        RecordPool pool(1024);
+        std::vector<void*> records;
+        records.reserve(1 << 20);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) _exit(2);
+        // Room for a few more chunks and no more.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 12 * RecordPool::kChunkSize;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        bool refused = false;
+        try {
+            while (records.size() < records.capacity()) records.push_back(pool.Allocate());
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        if (!refused || records.empty()) _exit(4);
+        // Refused again, nothing changed; then freed records are reused.
+        try {
+            pool.Allocate();
+            _exit(5);
+        } catch (const std::bad_alloc&) {
+        }
+        for (size_t i = 0; i < records.size(); i += 2) pool.Free(records[i]);
+        for (size_t i = 0; i < records.size(); i += 2) records[i] = pool.Allocate();
+        if (pool.LiveRecords() != records.size()) _exit(6);
+        for (void* p : records) pool.Free(p);
+        if (pool.LiveRecords() != 0 || pool.SpareChunkCount() + 1 != pool.ChunkCount()) _exit(7);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+TEST(RecordPoolTest, ModelRecordsComeFromTheSharedPoolsExceptUnderSanitizers) {
+    RecordPool& corners = SharedRecordPool(sizeof(ModelHalfEdge));
+    RecordPool& faces = SharedRecordPool(sizeof(ModelFace));
+    const size_t cornersBefore = corners.LiveRecords();
+    const size_t facesBefore = faces.LiveRecords();
+    {
+        Model3D model;
+        ModelObject* obj = model.AddObject();
+        ModelFace* face = obj->AddFace();
+        for (int i = 0; i < 3; ++i) face->AddCorner(obj->AddVertex(i, 0, 0));
+#ifdef FOLDERON_SANITIZE
+        // The general heap, where use after free is caught.
+        EXPECT_EQ(corners.LiveRecords(), cornersBefore);
+        EXPECT_EQ(faces.LiveRecords(), facesBefore);
+#else
+        EXPECT_EQ(corners.LiveRecords(), cornersBefore + 3);
+        EXPECT_EQ(faces.LiveRecords(), facesBefore + 1);
+#endif
+    }
+    EXPECT_EQ(corners.LiveRecords(), cornersBefore);
+    EXPECT_EQ(faces.LiveRecords(), facesBefore);
+}
+
+TEST(RecordPoolTest, SharedPoolsAreOnePerRoundedSize) {
+    EXPECT_EQ(&SharedRecordPool(300), &SharedRecordPool(304));
+    EXPECT_EQ(&SharedRecordPool(0), &SharedRecordPool(16));
+    EXPECT_NE(&SharedRecordPool(300), &SharedRecordPool(320));
+    EXPECT_EQ(SharedRecordPool(300).RecordSize(), 304u);
+    EXPECT_THROW(SharedRecordPool(RecordPool::kMaxRecordSize + 1), std::bad_alloc);
+}
+
+TEST(RecordPoolTest, LargeVectorsHoldTheirValuesSmallAndLarge) {
+    for (size_t n : {size_t{10}, kLargeArrayBytes / sizeof(uint32_t) * 3 + 7}) {
+        LargeVector<uint32_t> values;
+        for (size_t i = 0; i < n; ++i) values.push_back(static_cast<uint32_t>(i * 7));
+        ASSERT_EQ(values.size(), n);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], i * 7);
+        LargeVector<uint32_t> copy = values;
+        EXPECT_EQ(copy, values);
+    }
+#ifndef FOLDERON_SANITIZE
+    // A large array starts on a huge page boundary, so that all of it can
+    // be backed by huge pages.
+    LargeVector<char> big(kLargeArrayBytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big.data()) % RecordPool::kChunkSize, 0u);
+#endif
+}
+
+}  // namespace
