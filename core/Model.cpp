@@ -21,12 +21,12 @@ void* NewRecord(std::size_t size) {
 }
 
 template <typename Record>
-void DeleteRecord(void* p, std::size_t size) noexcept {
+void DeleteRecord(void* p, [[maybe_unused]] std::size_t size) noexcept {
 #ifndef FOLDERON_SANITIZE
     static RecordPool& pool = SharedRecordPool(sizeof(Record));
     if (size == sizeof(Record)) return pool.Free(p);
 #endif
-    ::operator delete(p, size);
+    ::operator delete(p);
 }
 
 }  // namespace

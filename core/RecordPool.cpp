@@ -242,7 +242,7 @@ void* AllocateLargeArray(size_t bytes) {
     return ::operator new(bytes);
 }
 
-void FreeLargeArray(void* p, size_t bytes) noexcept {
+void FreeLargeArray(void* p, [[maybe_unused]] size_t bytes) noexcept {
     if (!p) return;
 #ifndef FOLDERON_SANITIZE
     if (bytes >= kLargeArrayBytes) {
@@ -250,5 +250,5 @@ void FreeLargeArray(void* p, size_t bytes) noexcept {
         return;
     }
 #endif
-    ::operator delete(p, bytes);
+    ::operator delete(p);
 }

@@ -46,7 +46,9 @@ std::array<int, 3> PixelAt(const TextureImage& image, int x, int y) {
 std::vector<uint8_t> TgaBytes(int type, int w, int h, int bits,
                               const std::vector<uint8_t>& pixels) {
     // No identification field, no colour map; origin 0, 0; descriptor 0.
-    std::vector<uint8_t> bytes(18, 0);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(18 + pixels.size());
+    bytes.resize(18, 0);
     bytes[2] = static_cast<uint8_t>(type);
     bytes[12] = static_cast<uint8_t>(w & 0xff);
     bytes[13] = static_cast<uint8_t>(w >> 8);
