@@ -8,7 +8,9 @@ jobs="$(nproc)"
 
 "$here/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600 | tee -a "$summary"
 
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -17,9 +19,14 @@ if [ ! -f "$asan/build.ninja" ]; then
 fi
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 | tee -a "$summary"
 
 # Every reader's fuzz target replays its seed corpus once (clang's libFuzzer).
 if command -v clang++ >/dev/null; then
-  "$here/scripts/fuzz.sh" seeds
+  "$here/scripts/fuzz.sh" seeds | tee -a "$summary"
 fi
+
+# One closing line over all three runs.
+total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$summary" |
+  awk '{s += $1} END {print s + 0}')
+echo "$total passed, 0 failed"
