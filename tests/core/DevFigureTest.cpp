@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PartFixtures.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Material.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-// A document with an empty model and an empty development.
-struct World {
-    fakes::PlatformGuard guard;
-    PMdoc doc;
-
-    World() {
-        doc.NewModel();
-        doc.SetDevelopment(std::make_unique<DevFigure>());
-    }
-    DevFigure& fig() { return *doc.development; }
-};
+using partfix::World;
 
 // A w x h rectangle of two triangles as one part placed at (x, y): its
 // corners' 2D positions are the vertices' x and y, the diagonal is a fold
