@@ -89,6 +89,19 @@ PMdoc& DevelopmentOf(int parts) {
     return *slot;
 }
 
+// Time per part, and the figure sizes every benchmark here runs at.
+void PerPart(benchmark::State& state, int parts) {
+    state.SetComplexityN(parts);
+    state.counters["per_part"] = benchmark::Counter(
+        static_cast<double>(parts),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void PartCounts(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 2000, 5000, 10000, 20000}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+}
+
 void BM_CollectFlapShapes(benchmark::State& state) {
     const int parts = static_cast<int>(state.range(0));
     DevFigure& fig = *DevelopmentOf(parts).development;
@@ -99,20 +112,10 @@ void BM_CollectFlapShapes(benchmark::State& state) {
         segments = list.size();
         benchmark::DoNotOptimize(list.data());
     }
-    state.SetComplexityN(parts);
     state.counters["segments"] = static_cast<double>(segments);
-    state.counters["per_part"] = benchmark::Counter(
-        static_cast<double>(parts),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPart(state, parts);
 }
-BENCHMARK(BM_CollectFlapShapes)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CollectFlapShapes)->Apply(PartCounts);
 
 void BM_CheckInterference(benchmark::State& state) {
     const int parts = static_cast<int>(state.range(0));
@@ -120,20 +123,10 @@ void BM_CheckInterference(benchmark::State& state) {
     for (auto _ : state) fig.CheckInterference();
     size_t flagged = 0;
     for (auto& p : fig.parts) flagged += p->overlap;
-    state.SetComplexityN(parts);
     state.counters["flagged"] = static_cast<double>(flagged);
-    state.counters["per_part"] = benchmark::Counter(
-        static_cast<double>(parts),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPart(state, parts);
 }
-BENCHMARK(BM_CheckInterference)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CheckInterference)->Apply(PartCounts);
 
 }  // namespace
 

@@ -79,10 +79,16 @@ void BM_JoinsNoisySphere(benchmark::State& state) {
     RunJoins(state, builders::MakeNoisySphere(n, 0.25, 5));
 }
 
-void BM_JoinsTorus(benchmark::State& state) {
-    const double cells = static_cast<double>(state.range(0));
+// A torus of about `cells` quads. Rows round the major circle, columns round
+// the tube: about square cells for radii 10 and 3.
+auto TorusOfAbout(int64_t count) {
+    const double cells = static_cast<double>(count);
     const int rows = static_cast<int>(std::lround(std::sqrt(cells * 10 / 3)));
-    RunJoins(state, builders::MakeTorus(rows, static_cast<int>(std::lround(cells / rows))));
+    return builders::MakeTorus(rows, static_cast<int>(std::lround(cells / rows)));
+}
+
+void BM_JoinsTorus(benchmark::State& state) {
+    RunJoins(state, TorusOfAbout(state.range(0)));
 }
 
 void BM_UnfoldSphere(benchmark::State& state) {
@@ -96,11 +102,7 @@ void BM_UnfoldNoisySphere(benchmark::State& state) {
 }
 
 void BM_UnfoldTorus(benchmark::State& state) {
-    // Rows round the major circle, columns round the tube: about square cells
-    // for radii 10 and 3.
-    const double cells = static_cast<double>(state.range(0));
-    const int rows = static_cast<int>(std::lround(std::sqrt(cells * 10 / 3)));
-    RunUnfold(state, builders::MakeTorus(rows, static_cast<int>(std::lround(cells / rows))));
+    RunUnfold(state, TorusOfAbout(state.range(0)));
 }
 
 }  // namespace
