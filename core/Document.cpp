@@ -10,6 +10,7 @@
 #include "core/DevFigure.h"
 #include "core/FileUtil.h"
 #include "core/Options.h"
+#include "core/Parallel.h"
 #include "core/RecordPool.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
@@ -26,6 +27,8 @@ constexpr int kStrManyFaces = 165;      // face count notice
 constexpr const char* kDontShowAgain = "次回以降表示しない";
 // More faces than this bring up the face-count notice.
 constexpr size_t kManyFacesLimit = 500;
+// Faces per thread below which the clean-up does not split its face pass.
+constexpr size_t kFacesPerThread = 4096;
 // Page counts beyond this come only from broken extents or papers.
 constexpr int kMaxPagesPerDirection = 10000;
 
@@ -107,50 +110,6 @@ void ReleaseModelLinks(DevFigure& fig) {
         }
     }
 }
-
-// Corners gathered, in order, for the corner lists of the vertices they start
-// at; counted per vertex of the object's list, so that each list is allocated
-// once. A vertex finds its place in the list through its index word, which
-// holds the place for the duration and gets its own value back afterwards.
-class VertexSlots {
-  public:
-    explicit VertexSlots(ModelObject& obj)
-        : verts_(obj.vertices), saved_(verts_.size()), counts_(verts_.size(), 0) {
-        size_t corners = 0;
-        for (const auto& f : obj.faces) corners += f->corners.size();
-        added_.reserve(corners);
-        for (size_t i = 0; i < verts_.size(); ++i) {
-            saved_[i] = verts_[i]->index;
-            verts_[i]->index = static_cast<uint32_t>(i);
-        }
-    }
-    ~VertexSlots() {
-        for (size_t i = verts_.size(); i-- > 0;) verts_[i]->index = saved_[i];
-    }
-    VertexSlots(const VertexSlots&) = delete;
-    VertexSlots& operator=(const VertexSlots&) = delete;
-
-    // A vertex outside the list (broken input) is not counted; its list just
-    // grows.
-    void Add(ModelVertex* v, ModelHalfEdge* c) {
-        const uint32_t i = v->index;
-        if (i < verts_.size() && verts_[i].get() == v) ++counts_[i];
-        added_.push_back({v, c});
-    }
-    // Appends the corners added to their vertices' lists, in the order added.
-    void AppendToLists() {
-        for (size_t i = 0; i < verts_.size(); ++i) {
-            if (counts_[i]) verts_[i]->corners.reserve(verts_[i]->corners.size() + counts_[i]);
-        }
-        for (const auto& [v, c] : added_) v->corners.push_back(c);
-    }
-
-  private:
-    std::vector<std::unique_ptr<ModelVertex>>& verts_;
-    LargeVector<uint32_t> saved_;
-    LargeVector<uint32_t> counts_;
-    LargeVector<std::pair<ModelVertex*, ModelHalfEdge*>> added_;
-};
 
 bool IsWorkFileExtension(const std::string& ext) {
     if (ext.size() != 4) return false;
@@ -258,32 +217,32 @@ void PMdoc::CleanUpModel(bool warn) {
 
     for (auto& obj : m.objects) {
         auto& faces = obj->faces;
-        size_t keptFaces = 0;
-        {
-            VertexSlots slots(*obj);
-            for (size_t i = 0; i < faces.size(); ++i) {
-                PrefetchFaceRecords(faces, i);
+        // Each face on its own (in parallel for a large object), then the
+        // removed ones go, in order.
+        LargeVector<uint8_t> keep(faces.size(), 0);
+        ParallelFor(faces.size(), kFacesPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PrefetchFaceRecords(faces, i, end);
                 ModelFace& face = *faces[i];
                 DropCoincidentCorners(face, eps);
-                bool keep = false;
-                if (face.corners.size() >= 3) {
-                    const double area = face.GetArea();
-                    // A model of size 0 has no limit; its faces still need an area.
-                    keep = area > 0 && area >= minArea;
-                }
-                if (!keep) {
-                    ++removedFaces;
-                    continue;
-                }
+                if (face.corners.size() < 3) continue;
+                const double area = face.GetArea();
+                // A model of size 0 has no limit; its faces still need an area.
+                if (!(area > 0 && area >= minArea)) continue;
+                keep[i] = 1;
                 face.LinkCorners();
                 face.ComputeNormal();
-                for (auto& c : face.corners) slots.Add(c->vertex, c.get());
-                if (keptFaces != i) faces[keptFaces] = std::move(faces[i]);
-                ++keptFaces;
             }
-            faces.resize(keptFaces);  // deletes the removed faces with their corners
-            slots.AppendToLists();
+        });
+        size_t keptFaces = 0;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (!keep[i]) continue;
+            if (keptFaces != i) faces[keptFaces] = std::move(faces[i]);
+            ++keptFaces;
         }
+        removedFaces += static_cast<long long>(faces.size() - keptFaces);
+        faces.resize(keptFaces);  // deletes the removed faces with their corners
+        obj->AppendVertexCornerLists();
 
         auto& verts = obj->vertices;
         const size_t before = verts.size();

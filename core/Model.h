@@ -3,6 +3,7 @@
 // edges. Ownership runs downward (model -> objects -> faces/edges/vertices,
 // face -> corners) through unique_ptr lists; every other link is a plain
 // non-owning pointer, cleared by whoever deletes its target.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/Material.h"
 #include "core/Matrix4.h"
+#include "core/RecordPool.h"
 
 class PMdoc;
 class TKpart;
@@ -52,7 +54,7 @@ struct FlapParam {
 class ModelVertex {
   public:
     double pos[3];
-    std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
+    RecordVector<ModelHalfEdge*> corners;  // leaving corners, not owned
     std::vector<void*> secondList;
     uint32_t flag = 0;
     uint32_t index = 0;
@@ -117,7 +119,7 @@ class ModelHalfEdge {
 
 class ModelFace {
   public:
-    std::vector<std::unique_ptr<ModelHalfEdge>> corners;
+    RecordVector<std::unique_ptr<ModelHalfEdge>> corners;
     ModelObject* object;
     TKpart* part = nullptr;
     double normal[3] = {};
@@ -224,6 +226,12 @@ class ModelObject {
     bool MergeFacesAcrossEdge(ModelEdge* edge);
     // Every vertex lists exactly the corners that start at it, in face order.
     void RebuildVertexCornerLists();
+    // Appends each corner, in face order, to the list of the vertex it starts
+    // at; lists are not emptied first.
+    void AppendVertexCornerLists();
+
+  private:
+    void FillVertexCornerLists(bool replace);
 };
 
 class Model3D {
@@ -290,9 +298,10 @@ double DefaultFlapWidthOf(const PMdoc* doc);
 // Large models do not fit in the caches: a loop over the faces asks for the
 // records of the faces a few places ahead, a link at a time (the face, its
 // corners, their vertices), which hides most of the wait for them.
-inline void PrefetchFaceRecords(const std::vector<std::unique_ptr<ModelFace>>& faces, size_t i) {
+inline void PrefetchFaceRecords(const std::vector<std::unique_ptr<ModelFace>>& faces, size_t i,
+                                size_t end = SIZE_MAX) {
     constexpr size_t kAhead = 8;
-    const size_t n = faces.size();
+    const size_t n = std::min(faces.size(), end);
     if (i + 3 * kAhead < n) __builtin_prefetch(faces[i + 3 * kAhead].get());
     if (i + 2 * kAhead < n) {
         for (const auto& c : faces[i + 2 * kAhead]->corners) __builtin_prefetch(c.get());

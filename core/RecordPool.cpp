@@ -1,12 +1,17 @@
 #include "core/RecordPool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
 #include <new>
+#include <system_error>
+#include <thread>
 
 // Every chunk starts with this header; records follow it. Chunks are aligned
 // to their size, so a record finds its chunk by masking its address.
@@ -54,8 +59,151 @@ void* MapHugeAligned(size_t size) {
     return p;
 }
 
+// Fresh chunks with their pages already faulted in. The kernel zeroes every
+// new page on its first touch, and for a large import that zeroing is most of
+// the work: helper threads take it over by faulting chunks in ahead of need,
+// so that the thread building the records finds them ready. How many are
+// kept ready, and by how many helpers, grows while chunks are taken faster
+// than they are supplied; a reserve that nobody takes for a while goes back
+// to the system.
+class ChunkSupplier {
+  public:
+    static ChunkSupplier& Get() {
+        // Never destroyed: helpers may still run while statics are torn down.
+        static ChunkSupplier* supplier = new ChunkSupplier;
+        return *supplier;
+    }
+
+    // A chunk, faulted in when one is ready; throws std::bad_alloc when the
+    // system has no room.
+    void* Take() {
+        State& s = *state_;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            ++s.takes;
+            if (!s.ready.empty()) {
+                void* chunk = s.ready.back();
+                s.ready.pop_back();
+                if (s.Pending() < s.target) s.wake.notify_all();
+                return chunk;
+            }
+            // Ran dry: keep more ready, with one more helper, from now on.
+            s.target = std::clamp<size_t>(s.target * 2, kFirstTarget, kMaxTarget);
+            StartHelper(s);
+            s.wake.notify_all();
+        }
+        try {
+            return MapHugeAligned(RecordPool::kChunkSize);
+        } catch (const std::bad_alloc&) {
+            // The last room may have gone to a chunk a helper is making ready.
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.wake.wait(lock,
+                        [&] { return !s.ready.empty() || (s.mapping == 0 && s.inFlight.empty()); });
+            if (s.ready.empty()) throw;
+            void* chunk = s.ready.back();
+            s.ready.pop_back();
+            return chunk;
+        }
+    }
+
+  private:
+    static constexpr size_t kFirstTarget = 4;
+    static constexpr size_t kMaxTarget = 64;  // 128 MB
+    static constexpr auto kIdle = std::chrono::milliseconds(500);
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::vector<void*> ready;
+        std::vector<void*> inFlight;  // mapped by a helper, being faulted in
+        size_t mapping = 0;           // helpers asking the system for a chunk
+        size_t target = 0;
+        uint64_t takes = 0;
+        size_t helpers = 0;
+
+        size_t Pending() const { return ready.size() + inFlight.size() + mapping; }
+    };
+
+    static size_t MaxHelpers() {
+        // Faulting pages in scales with threads, up to a point; one core is
+        // left to the thread that builds the records.
+        const unsigned n = std::thread::hardware_concurrency();
+        return std::clamp<size_t>(n > 1 ? n - 1 : 1, 1, 3);
+    }
+
+    ChunkSupplier() : state_(new State) {
+        // A forked child has no helper threads, and the parent's reserve
+        // would be copy-on-write memory there: it starts afresh.
+        pthread_atfork([] { Get().state_->mutex.lock(); }, [] { Get().state_->mutex.unlock(); },
+                       [] { Get().ForgetAfterFork(); });
+    }
+
+    void ForgetAfterFork() {
+        State* old = state_;
+        for (void* c : old->ready) munmap(c, RecordPool::kChunkSize);
+        for (void* c : old->inFlight) munmap(c, RecordPool::kChunkSize);
+        // The old state may show waiting helpers that are not here: left as it is.
+        old->mutex.unlock();
+        state_ = new State;
+    }
+
+    void StartHelper(State& s) {
+        if (s.helpers >= MaxHelpers()) return;
+        try {
+            std::thread([this] { Run(); }).detach();
+            ++s.helpers;
+        } catch (const std::system_error&) {
+            if (s.helpers == 0) s.target = 0;  // no thread: chunks are faulted in by their users
+        }
+    }
+
+    void Run() {
+        State& s = *state_;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        for (;;) {
+            if (s.Pending() < s.target) {
+                void* chunk = nullptr;
+                ++s.mapping;
+                lock.unlock();
+                try {
+                    chunk = MapHugeAligned(RecordPool::kChunkSize);
+                } catch (const std::bad_alloc&) {
+                }
+                lock.lock();
+                --s.mapping;
+                if (!chunk) {
+                    s.target = 0;  // short of room: no working ahead for now
+                    s.wake.notify_all();
+                    continue;
+                }
+                s.inFlight.push_back(chunk);
+                lock.unlock();
+                volatile char* bytes = static_cast<char*>(chunk);
+                for (size_t at = 0; at < RecordPool::kChunkSize; at += 4096) bytes[at] = 0;
+                lock.lock();
+                std::erase(s.inFlight, chunk);
+                s.ready.push_back(chunk);
+                s.wake.notify_all();
+                continue;
+            }
+            const uint64_t seen = s.takes;
+            if (s.wake.wait_for(lock, kIdle, [&] { return s.takes != seen; })) continue;
+            // Nobody asked for a while: the reserve goes back.
+            std::vector<void*> spare;
+            spare.swap(s.ready);
+            s.target = 0;
+            lock.unlock();
+            for (void* c : spare) munmap(c, RecordPool::kChunkSize);
+            lock.lock();
+            s.wake.wait(lock, [&] { return s.Pending() < s.target; });
+        }
+    }
+
+    State* state_;
+};
+
 void* MapAlignedChunk() {
-    return MapHugeAligned(RecordPool::kChunkSize);
+    return ChunkSupplier::Get().Take();
 }
 
 }  // namespace
@@ -136,7 +284,7 @@ void RecordPool::KeepAsSpare(Chunk* c) {
 }
 
 void* RecordPool::Allocate() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     Chunk* c = current_;
     if (!c || (!c->freeList && c->bump == c->end)) {
         // The next chunk first: when there is none, nothing has changed.
@@ -170,7 +318,7 @@ void RecordPool::Free(void* p) noexcept {
     if (!p) return;
     Chunk* c = ChunkOf(p);
     assert(c->pool == this);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     *static_cast<void**>(p) = c->freeList;
     c->freeList = p;
     --c->live;
@@ -188,17 +336,17 @@ void RecordPool::Free(void* p) noexcept {
 }
 
 size_t RecordPool::LiveRecords() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return live_;
 }
 
 size_t RecordPool::ChunkCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return chunkCount_;
 }
 
 size_t RecordPool::SpareChunkCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return spareCount_;
 }
 
@@ -249,6 +397,21 @@ void FreeLargeArray(void* p, [[maybe_unused]] size_t bytes) noexcept {
         munmap(p, RoundToHugePages(bytes));
         return;
     }
+#endif
+    ::operator delete(p);
+}
+
+void* AllocateSmallArray(size_t bytes) {
+#ifndef FOLDERON_SANITIZE
+    if (bytes > 0 && bytes <= kSmallArrayBytes) return SharedRecordPool(bytes).Allocate();
+#endif
+    return ::operator new(bytes);
+}
+
+void FreeSmallArray(void* p, [[maybe_unused]] size_t bytes) noexcept {
+    if (!p) return;
+#ifndef FOLDERON_SANITIZE
+    if (bytes > 0 && bytes <= kSmallArrayBytes) return SharedRecordPool(bytes).Free(p);
 #endif
     ::operator delete(p);
 }

@@ -7,13 +7,32 @@
 // per chunk. A chunk whose records are all freed is kept for the next model,
 // which so takes no page faults for memory the process has had (the general
 // heap kept a closed model's memory just the same).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
-class RecordPool {
+// A lock for the pools' short critical sections (a few pointer moves): an
+// uncontended lock and unlock cost one atomic exchange, where a mutex costs
+// two read-modify-write operations and a call each.
+class SpinLock {
+  public:
+    void lock() noexcept {
+        for (;;) {
+            if (!locked_.exchange(true, std::memory_order_acquire)) return;
+            while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> locked_{false};
+};
+
+class alignas(64) RecordPool {
   public:
     static constexpr size_t kChunkSize = size_t{2} << 20;
     // Records are placed at multiples of this from the chunk's start.
@@ -50,7 +69,7 @@ class RecordPool {
     void KeepAsSpare(Chunk* c);
 
     const size_t recordSize_;
-    mutable std::mutex mutex_;
+    mutable SpinLock mutex_;
     Chunk* current_ = nullptr;  // bump and free-list allocation happen here
     Chunk* partial_ = nullptr;  // other chunks with freed records to reuse
     Chunk* full_ = nullptr;     // chunks without room
@@ -96,3 +115,38 @@ struct LargeArrayAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
+
+// Small arrays inside the model's records (a face's corners, a vertex's list
+// of corners): a million faces would otherwise make a million small heap
+// blocks, each slow to take and, on fresh memory, a page fault per 4 KB.
+// Arrays up to kSmallArrayBytes come from record pools of their size
+// (rounded up to the pools' alignment); larger ones, and all of them in
+// sanitizer builds, from the general heap.
+constexpr size_t kSmallArrayBytes = 256;
+// Throws std::bad_alloc when the system has no room.
+void* AllocateSmallArray(size_t bytes);
+// `bytes` must be the size it was allocated with.
+void FreeSmallArray(void* p, size_t bytes) noexcept;
+
+template <typename T>
+struct SmallArrayAllocator {
+    using value_type = T;
+
+    SmallArrayAllocator() = default;
+    template <typename U>
+    SmallArrayAllocator(const SmallArrayAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateSmallArray(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeSmallArray(p, n * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const SmallArrayAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using RecordVector = std::vector<T, SmallArrayAllocator<T>>;

@@ -2,12 +2,14 @@
 // edges with their twins and fold angles, bounds and shades, and the
 // whole-model changes that rebuild them.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,12 +20,15 @@
 #include "core/Geometry.h"
 #include "core/LineRecords.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "core/RecordPool.h"
 
 namespace {
 
 // Degrees per radian, as the fold angles have always been computed.
 constexpr double kDegPerRad = 57.29577951308232;
+// Records per thread below which a pass is not worth splitting.
+constexpr size_t kMinPerThread = 16384;
 
 // Normals closer than this (dot product) count as one plane.
 constexpr double kFlatDot = 0.99999;
@@ -56,7 +61,7 @@ double Length(const double* a) {
     return std::sqrt(Dot(a, a));
 }
 
-void RemoveFromList(std::vector<ModelHalfEdge*>& list, const ModelHalfEdge* c) {
+void RemoveFromList(RecordVector<ModelHalfEdge*>& list, const ModelHalfEdge* c) {
     std::erase(list, c);
 }
 
@@ -177,6 +182,15 @@ class VertexNumbers {
         return it->second;
     }
     size_t Count() const { return obj_.vertices.size() + strays_.size(); }
+    // The place of a listed vertex; UINT32_MAX for any other (no new number
+    // is given, so that threads may ask at once).
+    uint32_t Find(const ModelVertex* v) const {
+        if (v) {
+            const uint32_t i = v->index;
+            if (i < obj_.vertices.size() && obj_.vertices[i].get() == v) return i;
+        }
+        return UINT32_MAX;
+    }
 
   private:
     ModelObject& obj_;
@@ -329,43 +343,69 @@ void ModelEdge::ComputeGeometry() {
 // the corner is paired. This gives the pairing of a map of side lists filled
 // in corner order, with look-ups that stay near the vertices at hand and
 // without walking the (large) corner records more than needed: the pairing
-// runs on the numbers alone, and the records are visited once afterwards,
-// asked for a few places ahead.
+// runs on the numbers alone. The records are read before it and linked after
+// it in parallel (each corner by one thread); the pairing itself, and the
+// making of the edges in their order, stay on the calling thread.
 void ModelObject::BuildEdges() {
     struct Entry {
         uint32_t order;  // place of the corner in face and corner order
         uint32_t end;    // number of its end vertex
     };
     constexpr size_t kAhead = 8;
-    size_t total = 0;
-    for (const auto& f : faces) total += f->corners.size();
-    VertexNumbers numbers(*this);
-    LargeVector<ModelHalfEdge*> sides;  // corners with a side, in order
-    LargeVector<uint32_t> starts, ends;
-    sides.reserve(total);
-    starts.reserve(total);
-    ends.reserve(total);
-    std::vector<uint32_t> faceStarts;
     const size_t faceCount = faces.size();
-    for (size_t fi = 0; fi < faceCount; ++fi) {
-        PrefetchFaceRecords(faces, fi);
-        const auto& cs = faces[fi]->corners;
-        const size_t m = cs.size();
-        faceStarts.resize(m);
-        for (size_t i = 0; i < m; ++i) faceStarts[i] = numbers.Of(cs[i]->vertex);
-        for (size_t i = 0; i < m; ++i) {
-            ModelHalfEdge* c = cs[i].get();
-            if (!c->next) {  // an unlinked face has no sides to speak of
-                c->edge = nullptr;
-                c->twin = nullptr;
-                continue;
+    LargeVector<size_t> offsets(faceCount + 1, 0);
+    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const size_t total = offsets[faceCount];
+    VertexNumbers numbers(*this);
+    // Every corner's side as numbers (in parallel over the faces); a corner
+    // without a side leaves a null entry, and a vertex outside the list is
+    // numbered afterwards.
+    LargeVector<ModelHalfEdge*> sides(total);
+    LargeVector<uint32_t> starts(total), ends(total);
+    std::atomic<bool> gaps{false}, strays{false};
+    ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
+        bool gap = false, stray = false;
+        for (size_t fi = begin; fi < end; ++fi) {
+            PrefetchFaceRecords(faces, fi, end);
+            const auto& cs = faces[fi]->corners;
+            const size_t m = cs.size();
+            const size_t base = offsets[fi];
+            for (size_t i = 0; i < m; ++i) {
+                ModelHalfEdge* c = cs[i].get();
+                if (!c->next) {  // an unlinked face has no sides to speak of
+                    c->edge = nullptr;
+                    c->twin = nullptr;
+                    sides[base + i] = nullptr;
+                    gap = true;
+                    continue;
+                }
+                sides[base + i] = c;
+                starts[base + i] = numbers.Find(c->vertex);
+                // A side ends where the following corner starts.
+                ends[base + i] = numbers.Find(c->next->vertex);
+                stray = stray || starts[base + i] == UINT32_MAX || ends[base + i] == UINT32_MAX;
             }
-            sides.push_back(c);
-            starts.push_back(faceStarts[i]);
-            // A side ends where the following corner starts.
-            const size_t following = (i + 1) % m;
-            ends.push_back(c->next == cs[following].get() ? faceStarts[following]
-                                                          : numbers.Of(c->next->vertex));
+        }
+        if (gap) gaps = true;
+        if (stray) strays = true;
+    });
+    if (gaps) {
+        size_t kept = 0;
+        for (size_t k = 0; k < total; ++k) {
+            if (!sides[k]) continue;
+            sides[kept] = sides[k];
+            starts[kept] = starts[k];
+            ends[kept] = ends[k];
+            ++kept;
+        }
+        sides.resize(kept);
+        starts.resize(kept);
+        ends.resize(kept);
+    }
+    if (strays) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            if (starts[k] == UINT32_MAX) starts[k] = numbers.Of(sides[k]->vertex);
+            if (ends[k] == UINT32_MAX) ends[k] = numbers.Of(sides[k]->next->vertex);
         }
     }
     const size_t n = sides.size();
@@ -417,33 +457,44 @@ void ModelObject::BuildEdges() {
     }
     if (warned) std::fflush(stdout);
 
-    // One edge per pair, in the order of the pair's later corner.
-    edges.reserve(edges.size() + n - pairs);
+    // One edge per pair, in the order of the pair's later corner; then the
+    // unpaired sides, in face and corner order (a fixed order that does not
+    // depend on where the records happen to lie in memory). The records are
+    // made here; the corners are linked to them below, in parallel.
+    const size_t firstNew = edges.size();
+    edges.reserve(firstNew + n - pairs);
     for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            const uint32_t t = twinOf[k + kAhead];
-            if (t < k + kAhead) {
-                __builtin_prefetch(sides[k + kAhead], 1);
-                __builtin_prefetch(sides[t], 1);
+        if (twinOf[k] >= k) continue;  // unpaired, or paired later
+        edges.push_back(std::make_unique<ModelEdge>(sides[k], sides[twinOf[k]], nullptr, nullptr));
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (twinOf[k] == kUnpaired) {
+            edges.push_back(std::make_unique<ModelEdge>(sides[k], nullptr, nullptr, nullptr));
+        }
+    }
+    ParallelFor(edges.size() - firstNew, kMinPerThread, [&](size_t begin, size_t end) {
+        begin += firstNew;
+        end += firstNew;
+        for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                __builtin_prefetch(edges[i + kAhead]->a, 1);
+                if (edges[i + kAhead]->b) __builtin_prefetch(edges[i + kAhead]->b, 1);
+            }
+            ModelEdge* e = edges[i].get();
+            ModelHalfEdge* c = e->a;
+            ModelHalfEdge* t = e->b;
+            e->v1 = c->vertex;
+            c->edge = e;
+            c->twin = t;
+            if (t) {
+                t->twin = c;
+                t->edge = e;
+                e->v2 = t->vertex;
+            } else {
+                e->v2 = c->next->vertex;
             }
         }
-        if (twinOf[k] >= k) continue;  // unpaired, or paired later
-        ModelHalfEdge* c = sides[k];
-        ModelHalfEdge* t = sides[twinOf[k]];
-        c->twin = t;
-        t->twin = c;
-        edges.push_back(std::make_unique<ModelEdge>(c, t, c->vertex, t->vertex));
-        c->edge = t->edge = edges.back().get();
-    }
-    // Unpaired sides, in face and corner order (a fixed order that does not
-    // depend on where the records happen to lie in memory).
-    for (size_t k = 0; k < n; ++k) {
-        if (twinOf[k] != kUnpaired) continue;
-        ModelHalfEdge* c = sides[k];
-        c->twin = nullptr;
-        edges.push_back(std::make_unique<ModelEdge>(c, nullptr, c->vertex, c->next->vertex));
-        c->edge = edges.back().get();
-    }
+    });
 }
 
 bool ModelObject::MergeFacesAcrossEdge(ModelEdge* edge) {
@@ -459,31 +510,72 @@ bool ModelObject::MergeFacesAcrossEdge(ModelEdge* edge) {
 }
 
 void ModelObject::RebuildVertexCornerLists() {
+    FillVertexCornerLists(true);
+}
+
+void ModelObject::AppendVertexCornerLists() {
+    FillVertexCornerLists(false);
+}
+
+// The corners are numbered by their vertex's place in the list (in parallel,
+// over the faces), grouped by vertex with a counting sort, and each list is
+// then set at once (in parallel, over the vertices). A corner may start at a
+// vertex outside the list (broken input): those are appended one by one, and
+// when replacing, such a list is emptied the first time it is met.
+void ModelObject::FillVertexCornerLists(bool replace) {
+    constexpr uint32_t kStray = UINT32_MAX, kNoVertex = UINT32_MAX - 1;
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
-    // Counted first, so that every list is allocated once.
-    LargeVector<uint32_t> counts(nv, 0);
-    for (const auto& f : faces) {
-        for (const auto& c : f->corners) {
-            if (!c->vertex) continue;
-            const uint32_t i = numbers.Of(c->vertex);
-            if (i < nv) ++counts[i];
+    const size_t nf = faces.size();
+    LargeVector<size_t> offsets(nf + 1, 0);
+    for (size_t f = 0; f < nf; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const size_t total = offsets[nf];
+    LargeVector<uint32_t> place(total);
+    LargeVector<ModelHalfEdge*> corner(total);
+    ParallelFor(nf, kMinPerThread / 4, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            PrefetchFaceRecords(faces, f, end);
+            size_t k = offsets[f];
+            for (const auto& c : faces[f]->corners) {
+                corner[k] = c.get();
+                place[k++] = c->vertex ? numbers.Find(c->vertex) : kNoVertex;
+            }
+        }
+    });
+    LargeVector<uint32_t> first(nv + 1, 0);
+    bool strays = false;
+    for (size_t k = 0; k < total; ++k) {
+        if (place[k] < nv) {
+            ++first[place[k] + 1];
+        } else {
+            strays = strays || place[k] == kStray;
         }
     }
-    for (size_t i = 0; i < nv; ++i) {
-        vertices[i]->corners.clear();
-        vertices[i]->corners.reserve(counts[i]);
+    for (size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
+    LargeVector<ModelHalfEdge*> grouped(first[nv]);
+    {
+        LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (size_t k = 0; k < total; ++k)
+            if (place[k] < nv) grouped[fill[place[k]]++] = corner[k];
     }
-    // A corner may start at a vertex outside the list (broken input): its
-    // list is emptied the first time it is met.
-    std::unordered_set<const ModelVertex*> straysCleared;
-    for (const auto& f : faces) {
-        for (const auto& c : f->corners) {
-            ModelVertex* v = c->vertex;
-            if (!v) continue;
-            if (numbers.Of(v) >= nv && straysCleared.insert(v).second) v->corners.clear();
-            v->corners.push_back(c.get());
+    ParallelFor(nv, kMinPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            auto& list = vertices[i]->corners;
+            const auto from = grouped.begin() + first[i], to = grouped.begin() + first[i + 1];
+            if (replace) {
+                list.assign(from, to);
+            } else {
+                list.insert(list.end(), from, to);
+            }
         }
+    });
+    if (!strays) return;
+    std::unordered_set<const ModelVertex*> cleared;
+    for (size_t k = 0; k < total; ++k) {
+        if (place[k] != kStray) continue;
+        ModelVertex* v = corner[k]->vertex;
+        if (replace && cleared.insert(v).second) v->corners.clear();
+        v->corners.push_back(corner[k]);
     }
 }
 
@@ -499,40 +591,63 @@ void Model3D::UpdateEdgeGeometry() {
     constexpr size_t kAhead = 8;
     for (const auto& obj : objects) {
         const auto& list = obj->edges;
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + 2 * kAhead < n) __builtin_prefetch(list[i + 2 * kAhead].get());
-            if (i + kAhead < n) {
-                const ModelEdge* ahead = list[i + kAhead].get();
-                __builtin_prefetch(ahead->a);
-                __builtin_prefetch(ahead->b);
-                __builtin_prefetch(ahead->v1);
-                __builtin_prefetch(ahead->v2);
+        ParallelFor(list.size(), kMinPerThread, [&](size_t begin, size_t n) {
+            for (size_t i = begin; i < n; ++i) {
+                if (i + 2 * kAhead < n) __builtin_prefetch(list[i + 2 * kAhead].get());
+                if (i + kAhead < n) {
+                    const ModelEdge* ahead = list[i + kAhead].get();
+                    __builtin_prefetch(ahead->a);
+                    __builtin_prefetch(ahead->b);
+                    __builtin_prefetch(ahead->v1);
+                    __builtin_prefetch(ahead->v2);
+                }
+                if (i + kAhead / 2 < n) {
+                    const ModelEdge* ahead = list[i + kAhead / 2].get();
+                    if (ahead->a) __builtin_prefetch(ahead->a->face->normal);
+                    if (ahead->b) __builtin_prefetch(ahead->b->face->normal);
+                }
+                list[i]->ComputeGeometry();
             }
-            if (i + kAhead / 2 < n) {
-                const ModelEdge* ahead = list[i + kAhead / 2].get();
-                if (ahead->a) __builtin_prefetch(ahead->a->face->normal);
-                if (ahead->b) __builtin_prefetch(ahead->b->face->normal);
-            }
-            list[i]->ComputeGeometry();
-        }
+        });
     }
 }
 
 void Model3D::ComputeBounds() {
-    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
-    double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-    bool any = false;
-    for (const auto& obj : objects) {
-        if (!obj->IsVisible()) continue;
-        for (const auto& v : obj->vertices) {
-            any = true;
+    struct Box {
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+        double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        bool any = false;
+        void Take(const Box& b) {
+            any = any || b.any;
             for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], v->pos[k]);
-                hi[k] = std::max(hi[k], v->pos[k]);
+                lo[k] = std::min(lo[k], b.lo[k]);
+                hi[k] = std::max(hi[k], b.hi[k]);
             }
         }
+    };
+    Box all;
+    for (const auto& obj : objects) {
+        if (!obj->IsVisible()) continue;
+        const auto& verts = obj->vertices;
+        // Minima and maxima come out the same in any order of the ranges.
+        std::mutex merging;
+        ParallelFor(verts.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            Box box;
+            for (size_t i = begin; i < end; ++i) {
+                const double* p = verts[i]->pos;
+                box.any = true;
+                for (int k = 0; k < 3; ++k) {
+                    box.lo[k] = std::min(box.lo[k], p[k]);
+                    box.hi[k] = std::max(box.hi[k], p[k]);
+                }
+            }
+            std::lock_guard<std::mutex> lock(merging);
+            all.Take(box);
+        });
     }
+    const bool any = all.any;
+    const double* lo = all.lo;
+    const double* hi = all.hi;
     if (!any) {
         // Nothing visible: an empty box at the origin rather than the DBL_MAX
         // sentinels, whose size (-inf) would poison every tolerance.
@@ -578,45 +693,49 @@ void Model3D::ComputeCornerShades() {
         const size_t nv = obj->vertices.size();
         LargeVector<double> fold(nv), distance(nv);
         const auto& verts = obj->vertices;
-        for (size_t i = 0; i < nv; ++i) {
-            // The records of the vertices ahead, a link at a time: vertex,
-            // its corner list, the corners, their edges.
-            if (i + 4 * kAhead < nv) __builtin_prefetch(verts[i + 4 * kAhead].get());
-            if (i + 3 * kAhead < nv) __builtin_prefetch(verts[i + 3 * kAhead]->corners.data());
-            if (i + 2 * kAhead < nv) {
-                for (const ModelHalfEdge* c : verts[i + 2 * kAhead]->corners) __builtin_prefetch(c);
-            }
-            if (i + kAhead < nv) {
-                for (const ModelHalfEdge* c : verts[i + kAhead]->corners)
-                    __builtin_prefetch(c->edge);
-            }
-            const ModelVertex* v = verts[i].get();
-            if (v->corners.empty() || !(size > 0)) continue;
-            fold[i] = foldTerm(v);
-            distance[i] = distanceTerm(v);
-        }
-        const size_t nf = obj->faces.size();
-        for (size_t fi = 0; fi < nf; ++fi) {
-            PrefetchFaceRecords(obj->faces, fi);
-            const auto& f = obj->faces[fi];
-            const double* n = f->normal;
-            for (const auto& c : f->corners) {
-                const ModelVertex* v = c->vertex;
-                double shade = 1.0;
-                // No leaving corners (lists not built) or a model without
-                // extent: plain full shade instead of a division by zero.
-                if (v && !v->corners.empty() && size > 0) {
-                    const uint32_t i = numbers.Of(v);
-                    const double fv = i < nv ? fold[i] : foldTerm(v);
-                    const double dv = i < nv ? distance[i] : distanceTerm(v);
-                    shade = fv * (1 - (n[0] - n[1] - n[2]) * 0.1) * dv;
-                    if (shade > 1.0) shade = 1.0;
+        ParallelFor(nv, kMinPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                // The records of the vertices ahead, a link at a time: vertex,
+                // its corner list, the corners, their edges.
+                if (i + 4 * kAhead < end) __builtin_prefetch(verts[i + 4 * kAhead].get());
+                if (i + 3 * kAhead < end) __builtin_prefetch(verts[i + 3 * kAhead]->corners.data());
+                if (i + 2 * kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + 2 * kAhead]->corners)
+                        __builtin_prefetch(c);
                 }
-                c->shade[0] = static_cast<float>(shade);
-                c->shade[1] = static_cast<float>(shade);
-                c->shade[2] = static_cast<float>(0.95 * shade);
+                if (i + kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + kAhead]->corners)
+                        __builtin_prefetch(c->edge);
+                }
+                const ModelVertex* v = verts[i].get();
+                if (v->corners.empty() || !(size > 0)) continue;
+                fold[i] = foldTerm(v);
+                distance[i] = distanceTerm(v);
             }
-        }
+        });
+        const auto& faces = obj->faces;
+        ParallelFor(faces.size(), kMinPerThread / 4, [&](size_t begin, size_t end) {
+            for (size_t fi = begin; fi < end; ++fi) {
+                PrefetchFaceRecords(faces, fi, end);
+                const double* n = faces[fi]->normal;
+                for (const auto& c : faces[fi]->corners) {
+                    const ModelVertex* v = c->vertex;
+                    double shade = 1.0;
+                    // No leaving corners (lists not built) or a model without
+                    // extent: plain full shade instead of a division by zero.
+                    if (v && !v->corners.empty() && size > 0) {
+                        const uint32_t i = numbers.Find(v);
+                        const double fv = i < nv ? fold[i] : foldTerm(v);
+                        const double dv = i < nv ? distance[i] : distanceTerm(v);
+                        shade = fv * (1 - (n[0] - n[1] - n[2]) * 0.1) * dv;
+                        if (shade > 1.0) shade = 1.0;
+                    }
+                    c->shade[0] = static_cast<float>(shade);
+                    c->shade[1] = static_cast<float>(shade);
+                    c->shade[2] = static_cast<float>(0.95 * shade);
+                }
+            }
+        });
     }
 }
 

@@ -255,4 +255,64 @@ TEST(RecordPoolTest, LargeVectorsHoldTheirValuesSmallAndLarge) {
 #endif
 }
 
+TEST(RecordPoolTest, SmallArraysComeFromThePoolsUpToTheirLimit) {
+    struct Case {
+        size_t bytes;
+        bool pooled;
+    };
+    for (const Case& c :
+         {Case{1, true}, Case{16, true}, Case{100, true}, Case{kSmallArrayBytes, true},
+          Case{kSmallArrayBytes + 1, false}, Case{4096, false}}) {
+        SCOPED_TRACE(c.bytes);
+        RecordPool& pool = SharedRecordPool(std::min(c.bytes, RecordPool::kMaxRecordSize));
+        const size_t before = pool.LiveRecords();
+        void* p = AllocateSmallArray(c.bytes);
+        std::memset(p, 0xab, c.bytes);
+#ifdef FOLDERON_SANITIZE
+        EXPECT_EQ(pool.LiveRecords(), before);  // the general heap, where overruns are caught
+#else
+        EXPECT_EQ(pool.LiveRecords(), before + (c.pooled ? 1 : 0));
+#endif
+        FreeSmallArray(p, c.bytes);
+        EXPECT_EQ(pool.LiveRecords(), before);
+    }
+    // A vector that grows past the limit moves to the heap and keeps its values.
+    RecordVector<uint64_t> values;
+    for (uint64_t i = 0; i < 1000; ++i) values.push_back(i * 3);
+    for (uint64_t i = 0; i < 1000; ++i) ASSERT_EQ(values[i], i * 3);
+    values.resize(5);
+    values.shrink_to_fit();
+    EXPECT_EQ(values, (RecordVector<uint64_t>{0, 3, 6, 9, 12}));
+}
+
+// Chunks are faulted in ahead by helper threads; a forked child has none of
+// them and must not hand out the parent's reserve (copy-on-write there).
+TEST(RecordPoolTest, AForkedChildTakesFreshChunks) {
+    RecordPool pool(4096);
+    std::vector<void*> records;
+    for (int i = 0; i < 20000; ++i) records.push_back(pool.Allocate());  // ~40 chunks
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        RecordPool mine(4096);
+        std::vector<char*> got;
+        for (int i = 0; i < 20000; ++i) {
+            char* p = static_cast<char*>(mine.Allocate());
+            std::memset(p, i & 0xff, 4096);
+            got.push_back(p);
+        }
+        for (int i = 0; i < 20000; ++i)
+            if (got[i][4095] != static_cast<char>(i & 0xff)) _exit(1);
+        for (char* p : got) mine.Free(p);
+        _exit(mine.LiveRecords() == 0 ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (void* p : records) pool.Free(p);
+    EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,194 @@
+// Loops split across threads: the split itself, and the post-load passes,
+// which must leave exactly the model they leave on one thread (large models
+// take the split path, small ones never do). The model below is broken on
+// purpose in places, so it is compared with the one-thread result rather
+// than checked against the invariants.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/Model.h"
+#include "core/Parallel.h"
+#include "support/Fakes.h"
+
+namespace {
+
+class WorkerLimit {
+  public:
+    explicit WorkerLimit(size_t limit) : saved_(ParallelWorkerLimit()) {
+        SetParallelWorkerLimit(limit);
+    }
+    ~WorkerLimit() { SetParallelWorkerLimit(saved_); }
+
+  private:
+    size_t saved_;
+};
+
+TEST(ParallelForTest, CoversEveryItemOnceInContiguousRanges) {
+    struct Case {
+        size_t n, minPerThread, limit;
+    };
+    for (const Case& c : {Case{0, 1, 4}, Case{1, 1, 4}, Case{7, 1, 4}, Case{1000, 100, 4},
+                          Case{1000, 999, 4}, Case{1000, 0, 3}, Case{100000, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << " min " << c.minPerThread);
+        WorkerLimit limit(c.limit);
+        std::vector<std::atomic<int>> seen(c.n);
+        std::atomic<int> ranges{0};
+        ParallelFor(c.n, c.minPerThread, [&](size_t begin, size_t end) {
+            EXPECT_LT(begin, end);
+            EXPECT_LE(end, c.n);
+            if (c.minPerThread > 0 && c.n >= c.minPerThread) {
+                EXPECT_GE(end - begin, c.minPerThread);
+            }
+            ++ranges;
+            for (size_t i = begin; i < end; ++i) ++seen[i];
+        });
+        for (size_t i = 0; i < c.n; ++i) ASSERT_EQ(seen[i], 1) << "item " << i;
+        EXPECT_LE(static_cast<size_t>(ranges), ParallelWorkerLimit());
+        if (c.n == 0) {
+            EXPECT_EQ(ranges, 0);
+        }
+    }
+}
+
+TEST(ParallelForTest, OneWorkerRunsOnTheCallingThread) {
+    WorkerLimit limit(1);
+    const auto caller = std::this_thread::get_id();
+    ParallelFor(100000, 1, [&](size_t, size_t) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+}
+
+TEST(ParallelForTest, RethrowsAfterEveryRangeHasEnded) {
+    WorkerLimit limit(4);
+    std::atomic<size_t> done{0};
+    EXPECT_THROW(ParallelFor(4000, 1000,
+                             [&](size_t begin, size_t end) {
+                                 if (begin == 0) throw std::runtime_error("range 0");
+                                 done += end - begin;
+                             }),
+                 std::runtime_error);
+    // The other ranges ran to their end before the throw reached the caller.
+    EXPECT_EQ(done, 4000 - 4000 / ParallelWorkerLimit());
+}
+
+// A large model in the state an import leaves it (no links, no edges, no
+// normals), with what the clean-up has to deal with: corners on one spot,
+// faces of no area, an open border, a corner on another object's vertex.
+std::unique_ptr<PMdoc> RawModel() {
+    auto doc = std::make_unique<PMdoc>();
+    Model3D& model = doc->NewModel();
+    ModelObject* other = model.AddObject();
+    ModelVertex* foreign = other->AddVertex(0.5, -1, 0.25);
+    ModelFace* small = other->AddFace();
+    small->AddCorner(foreign);
+    small->AddCorner(other->AddVertex(1, -1, 0));
+    small->AddCorner(other->AddVertex(0, -1, 1));
+
+    constexpr int kRows = 300, kCols = 250;  // closed round the rows, open across
+    ModelObject* obj = model.AddObject();
+    std::vector<ModelVertex*> v;
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j <= kCols; ++j) {
+            const double a = 2 * 3.141592653589793 * i / kRows;
+            v.push_back(obj->AddVertex((10 + j * 0.01) * std::cos(a), 0.3 * std::sin(j * 0.2),
+                                       (10 + j * 0.01) * std::sin(a)));
+        }
+    auto at = [&](int i, int j) { return v[static_cast<size_t>((i % kRows) * (kCols + 1) + j)]; };
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kCols; ++j) {
+            ModelFace* f = obj->AddFace();
+            const int k = i * kCols + j;
+            f->AddCorner(at(i, j));
+            if (k % 97 == 0) f->AddCorner(at(i, j));  // coincident: dropped
+            f->AddCorner(at(i, j + 1));
+            f->AddCorner(at(i + 1, j + 1));
+            f->AddCorner(at(i + 1, j));
+            if (k % 1013 == 5) {  // a sliver of no area: removed
+                ModelFace* g = obj->AddFace();
+                for (int n = 0; n < 3; ++n) g->AddCorner(at(i, j));
+            }
+        }
+    // A triangle on the border that borrows the other object's vertex.
+    ModelFace* f = obj->AddFace();
+    f->AddCorner(at(0, kCols));
+    f->AddCorner(foreign);
+    f->AddCorner(at(1, kCols));
+    return doc;
+}
+
+// Everything the passes derive, with records named by their place in the
+// model rather than by address.
+std::vector<double> Fingerprint(const PMdoc& doc) {
+    const Model3D& m = *doc.model;
+    std::unordered_map<const void*, double> id;
+    auto name = [&](const void* p) { return p ? id.at(p) : -1.0; };
+    double next = 0;
+    for (const auto& obj : m.objects) {
+        for (const auto& v : obj->vertices) id[v.get()] = next++;
+        for (const auto& f : obj->faces) {
+            id[f.get()] = next++;
+            for (const auto& c : f->corners) id[c.get()] = next++;
+        }
+        for (const auto& e : obj->edges) id[e.get()] = next++;
+    }
+    std::vector<double> out;
+    auto put = [&](std::initializer_list<double> values) { out.insert(out.end(), values); };
+    put({m.size, m.center[0], m.center[1], m.center[2], static_cast<double>(m.thinAxis)});
+    for (const auto& obj : m.objects) {
+        put({static_cast<double>(obj->faces.size()), static_cast<double>(obj->edges.size())});
+        for (const auto& v : obj->vertices) {
+            put({-2, name(v.get())});
+            for (const ModelHalfEdge* c : v->corners) put({name(c)});
+        }
+        for (const auto& f : obj->faces) {
+            put({-3, f->normal[0], f->normal[1], f->normal[2], f->planeD});
+            for (const auto& c : f->corners) {
+                put({name(c->vertex), name(c->next), name(c->prev), name(c->twin), name(c->edge),
+                     c->shade[0], c->shade[1], c->shade[2]});
+            }
+        }
+        for (const auto& e : obj->edges) {
+            put({-4, name(e->a), name(e->b), name(e->v1), name(e->v2), e->length, e->foldAngle,
+                 static_cast<double>(e->mountain)});
+        }
+    }
+    return out;
+}
+
+TEST(ParallelPassTest, PostLoadPassesGiveTheSameModelOnOneThreadAndOnMany) {
+    fakes::PlatformGuard platform;
+    auto run = [](size_t workers) {
+        WorkerLimit limit(workers);
+        auto doc = RawModel();
+        doc->CleanUpModel(false);
+        doc->PrepareModel();
+        return Fingerprint(*doc);
+    };
+    const std::vector<double> one = run(1);
+    const std::vector<double> many = run(4);
+    ASSERT_EQ(one.size(), many.size());
+    // Bit for bit: every value is computed the same way on either path.
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    EXPECT_GT(one.size(), 1000000u);
+}
+
+TEST(ParallelPassTest, RebuildingCornerListsOnManyThreadsKeepsFaceOrder) {
+    fakes::PlatformGuard platform;
+    WorkerLimit limit(4);
+    auto doc = RawModel();
+    doc->CleanUpModel(false);
+    for (const auto& obj : doc->model->objects) obj->RebuildVertexCornerLists();
+    const std::vector<double> rebuilt = Fingerprint(*doc);
+    WorkerLimit single(1);
+    for (const auto& obj : doc->model->objects) obj->RebuildVertexCornerLists();
+    EXPECT_EQ(Fingerprint(*doc), rebuilt);
+}
+
+}  // namespace
