@@ -15,7 +15,6 @@ namespace {
 // A flap triangle whose corners come closer than this is no area.
 constexpr double kFlapDegenerateMM = 0.001;
 
-
 double Distance(Point2D a, Point2D b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }

@@ -17,7 +17,6 @@ const DocSettings& SettingsOf(const DevFigure& fig) {
 
 namespace {
 
-
 // Calls fn(p, q) for each side that the hit tests see on the record: the cut
 // side for kind 0, the three flap sides for kinds 4 to 6, nothing for folds.
 // Stops and returns true as soon as fn does.

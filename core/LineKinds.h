@@ -80,7 +80,9 @@ struct DocSettings;
 const DocSettings& SettingsOf(const DevFigure& fig);
 
 // A part's origin: its corners' 2D positions are relative to it.
-inline Point2D PartOrigin(const TKpart& part) { return {part.bounds.x, part.bounds.y}; }
+inline Point2D PartOrigin(const TKpart& part) {
+    return {part.bounds.x, part.bounds.y};
+}
 
 // A corner's start point on the page, for a part at `offset`.
 inline Point2D At(const ModelHalfEdge& c, Point2D offset) {

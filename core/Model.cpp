@@ -55,6 +55,20 @@ void* ModelEdge::operator new(std::size_t size) {
 void ModelEdge::operator delete(void* p, std::size_t size) noexcept {
     DeleteRecord<ModelEdge>(p, size);
 }
+void ModelEdge::AllocateMany(std::size_t n, void** room) {
+#ifndef FOLDERON_SANITIZE
+    static RecordPool& pool = SharedRecordPool(sizeof(ModelEdge));
+    pool.AllocateMany(n, room);
+#else
+    std::size_t made = 0;
+    try {
+        for (; made < n; ++made) room[made] = ::operator new(sizeof(ModelEdge));
+    } catch (...) {
+        while (made > 0) ::operator delete(room[--made]);
+        throw;
+    }
+#endif
+}
 
 double DefaultFlapWidthOf(const PMdoc* doc) {
     return doc ? doc->settings.defaultFlapWidth : kDefaultFlapWidthMM;

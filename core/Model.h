@@ -187,6 +187,10 @@ class ModelEdge {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Room for n edges at once, in room[0..n-1], each to be made with
+    // ::new (room[i]) ModelEdge(...) and deleted as any edge; all or none
+    // (throws std::bad_alloc having taken none).
+    static void AllocateMany(std::size_t n, void** room);
 
     // Length, fold angle and mountain flag (needs the faces' normals).
     void ComputeGeometry();

@@ -106,7 +106,63 @@ class ChunkSupplier {
         }
     }
 
+    // A mapping of `bytes` (a multiple of the chunk size) for a large array:
+    // one given back earlier when there is one (the rest of a larger one is
+    // kept), else a new one. Throws std::bad_alloc when the system has no room.
+    void* TakeArray(size_t bytes) {
+        State& s = *state_;
+        void* p = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            ++s.takes;
+            auto best = s.arrays.end();
+            for (auto it = s.arrays.begin(); it != s.arrays.end(); ++it) {
+                if (it->second >= bytes && (best == s.arrays.end() || it->second < best->second))
+                    best = it;
+            }
+            if (best != s.arrays.end()) {
+                p = best->first;
+                s.arrayBytes -= bytes;
+                if (best->second > bytes) {
+                    best->first = static_cast<char*>(p) + bytes;
+                    best->second -= bytes;
+                } else {
+                    s.arrays.erase(best);
+                }
+            }
+        }
+        return p ? p : MapHugeAligned(bytes);
+    }
+
+    // Takes back a large array's mapping for the next one: working arrays come
+    // and go by the dozen in one import, and memory the process already has
+    // needs no zeroing and no page faults.
+    void GiveBackArray(void* p, size_t bytes) noexcept {
+        State& s = *state_;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            // A helper gives the arrays back to the system once idle: none, none kept.
+            if (s.helpers == 0) StartHelper(s);
+            if (s.helpers > 0 && s.arrayBytes + bytes <= kMaxKeptArrayBytes) {
+                try {
+                    s.arrays.emplace_back(p, bytes);
+                    s.arrayBytes += bytes;
+                    ++s.takes;
+                    return;
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        munmap(p, bytes);
+    }
+
+    size_t KeptArrayBytes() {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->arrayBytes;
+    }
+
   private:
+    static constexpr size_t kMaxKeptArrayBytes = size_t{256} << 20;
     static constexpr size_t kFirstTarget = 4;
     static constexpr size_t kMaxTarget = 64;  // 128 MB
     static constexpr auto kIdle = std::chrono::milliseconds(500);
@@ -120,6 +176,8 @@ class ChunkSupplier {
         size_t target = 0;
         uint64_t takes = 0;
         size_t helpers = 0;
+        std::vector<std::pair<void*, size_t>> arrays;  // large-array mappings given back
+        size_t arrayBytes = 0;
 
         size_t Pending() const { return ready.size() + inFlight.size() + mapping; }
     };
@@ -142,6 +200,7 @@ class ChunkSupplier {
         State* old = state_;
         for (void* c : old->ready) munmap(c, RecordPool::kChunkSize);
         for (void* c : old->inFlight) munmap(c, RecordPool::kChunkSize);
+        for (const auto& [p, bytes] : old->arrays) munmap(p, bytes);
         // The old state may show waiting helpers that are not here: left as it is.
         old->mutex.unlock();
         state_ = new State;
@@ -188,12 +247,16 @@ class ChunkSupplier {
             }
             const uint64_t seen = s.takes;
             if (s.wake.wait_for(lock, kIdle, [&] { return s.takes != seen; })) continue;
-            // Nobody asked for a while: the reserve goes back.
+            // Nobody asked for a while: the reserve and the kept arrays go back.
             std::vector<void*> spare;
             spare.swap(s.ready);
+            std::vector<std::pair<void*, size_t>> arrays;
+            arrays.swap(s.arrays);
+            s.arrayBytes = 0;
             s.target = 0;
             lock.unlock();
             for (void* c : spare) munmap(c, RecordPool::kChunkSize);
+            for (const auto& [p, bytes] : arrays) munmap(p, bytes);
             lock.lock();
             s.wake.wait(lock, [&] { return s.Pending() < s.target; });
         }
@@ -285,6 +348,21 @@ void RecordPool::KeepAsSpare(Chunk* c) {
 
 void* RecordPool::Allocate() {
     std::lock_guard<SpinLock> lock(mutex_);
+    return AllocateLocked();
+}
+
+void RecordPool::AllocateMany(size_t n, void** out) {
+    std::lock_guard<SpinLock> lock(mutex_);
+    size_t made = 0;
+    try {
+        for (; made < n; ++made) out[made] = AllocateLocked();
+    } catch (...) {
+        while (made > 0) FreeLocked(out[--made]);
+        throw;
+    }
+}
+
+void* RecordPool::AllocateLocked() {
     Chunk* c = current_;
     if (!c || (!c->freeList && c->bump == c->end)) {
         // The next chunk first: when there is none, nothing has changed.
@@ -316,9 +394,13 @@ void* RecordPool::Allocate() {
 
 void RecordPool::Free(void* p) noexcept {
     if (!p) return;
+    std::lock_guard<SpinLock> lock(mutex_);
+    FreeLocked(p);
+}
+
+void RecordPool::FreeLocked(void* p) noexcept {
     Chunk* c = ChunkOf(p);
     assert(c->pool == this);
-    std::lock_guard<SpinLock> lock(mutex_);
     *static_cast<void**>(p) = c->freeList;
     c->freeList = p;
     --c->live;
@@ -384,7 +466,7 @@ void* AllocateLargeArray(size_t bytes) {
 #ifndef FOLDERON_SANITIZE
     if (bytes >= kLargeArrayBytes) {
         if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-        return MapHugeAligned(RoundToHugePages(bytes));
+        return ChunkSupplier::Get().TakeArray(RoundToHugePages(bytes));
     }
 #endif
     return ::operator new(bytes);
@@ -394,11 +476,15 @@ void FreeLargeArray(void* p, [[maybe_unused]] size_t bytes) noexcept {
     if (!p) return;
 #ifndef FOLDERON_SANITIZE
     if (bytes >= kLargeArrayBytes) {
-        munmap(p, RoundToHugePages(bytes));
+        ChunkSupplier::Get().GiveBackArray(p, RoundToHugePages(bytes));
         return;
     }
 #endif
     ::operator delete(p);
+}
+
+size_t KeptLargeArrayBytes() {
+    return ChunkSupplier::Get().KeptArrayBytes();
 }
 
 void* AllocateSmallArray(size_t bytes) {

@@ -50,6 +50,10 @@ class alignas(64) RecordPool {
 
     // Room for one record; throws std::bad_alloc when the system has none.
     void* Allocate();
+    // Room for n records at once, in out[0..n-1] (threads building many
+    // records take them in one go rather than queue for each); all or none:
+    // throws std::bad_alloc, having taken none, when the system has no room.
+    void AllocateMany(size_t n, void** out);
     // Gives back a record this pool handed out (null is ignored).
     void Free(void* p) noexcept;
 
@@ -65,6 +69,8 @@ class alignas(64) RecordPool {
     static Chunk* ChunkOf(void* record);
     static void PushFront(Chunk*& head, Chunk* c);
     Chunk* NewChunk();
+    void* AllocateLocked();
+    void FreeLocked(void* p) noexcept;
     void Unlink(Chunk* c);
     void KeepAsSpare(Chunk* c);
 
@@ -90,8 +96,12 @@ RecordPool& SharedRecordPool(size_t recordSize);
 constexpr size_t kLargeArrayBytes = size_t{1} << 20;
 // Throws std::bad_alloc when the system has no room.
 void* AllocateLargeArray(size_t bytes);
-// `bytes` must be the size it was allocated with.
+// `bytes` must be the size it was allocated with. The memory is kept for the
+// next large arrays (up to a limit) and goes back to the system once no
+// memory has been asked for in a while.
 void FreeLargeArray(void* p, size_t bytes) noexcept;
+// Bytes of large-array memory kept for reuse.
+size_t KeptLargeArrayBytes();
 
 template <typename T>
 struct LargeArrayAllocator {

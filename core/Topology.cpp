@@ -459,39 +459,36 @@ void ModelObject::BuildEdges() {
 
     // One edge per pair, in the order of the pair's later corner; then the
     // unpaired sides, in face and corner order (a fixed order that does not
-    // depend on where the records happen to lie in memory). The records are
-    // made here; the corners are linked to them below, in parallel.
+    // depend on where the records happen to lie in memory). The order is
+    // settled here; the records are made and linked in parallel.
+    const size_t count = n - pairs;
+    LargeVector<uint32_t> sideOf;
+    sideOf.reserve(count);
+    for (size_t k = 0; k < n; ++k)
+        if (twinOf[k] < k) sideOf.push_back(static_cast<uint32_t>(k));
+    for (size_t k = 0; k < n; ++k)
+        if (twinOf[k] == kUnpaired) sideOf.push_back(static_cast<uint32_t>(k));
+    LargeVector<void*> room(count);
+    ModelEdge::AllocateMany(count, room.data());
     const size_t firstNew = edges.size();
-    edges.reserve(firstNew + n - pairs);
-    for (size_t k = 0; k < n; ++k) {
-        if (twinOf[k] >= k) continue;  // unpaired, or paired later
-        edges.push_back(std::make_unique<ModelEdge>(sides[k], sides[twinOf[k]], nullptr, nullptr));
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (twinOf[k] == kUnpaired) {
-            edges.push_back(std::make_unique<ModelEdge>(sides[k], nullptr, nullptr, nullptr));
-        }
-    }
-    ParallelFor(edges.size() - firstNew, kMinPerThread, [&](size_t begin, size_t end) {
-        begin += firstNew;
-        end += firstNew;
-        for (size_t i = begin; i < end; ++i) {
-            if (i + kAhead < end) {
-                __builtin_prefetch(edges[i + kAhead]->a, 1);
-                if (edges[i + kAhead]->b) __builtin_prefetch(edges[i + kAhead]->b, 1);
+    edges.resize(firstNew + count);
+    ParallelFor(count, kMinPerThread, [&](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j) {
+            if (j + kAhead < end) {
+                const uint32_t k = sideOf[j + kAhead];
+                __builtin_prefetch(sides[k], 1);
+                if (twinOf[k] != kUnpaired) __builtin_prefetch(sides[twinOf[k]], 1);
             }
-            ModelEdge* e = edges[i].get();
-            ModelHalfEdge* c = e->a;
-            ModelHalfEdge* t = e->b;
-            e->v1 = c->vertex;
+            const uint32_t k = sideOf[j];
+            ModelHalfEdge* c = sides[k];
+            ModelHalfEdge* t = twinOf[k] == kUnpaired ? nullptr : sides[twinOf[k]];
+            auto* e = ::new (room[j]) ModelEdge(c, t, c->vertex, t ? t->vertex : c->next->vertex);
+            edges[firstNew + j].reset(e);
             c->edge = e;
             c->twin = t;
             if (t) {
-                t->twin = c;
                 t->edge = e;
-                e->v2 = t->vertex;
-            } else {
-                e->v2 = c->next->vertex;
+                t->twin = c;
             }
         }
     });
@@ -519,7 +516,7 @@ void ModelObject::AppendVertexCornerLists() {
 
 // The corners are numbered by their vertex's place in the list (in parallel,
 // over the faces), grouped by vertex with a counting sort, and each list is
-// then set at once (in parallel, over the vertices). A corner may start at a
+// then set at once. A corner may start at a
 // vertex outside the list (broken input): those are appended one by one, and
 // when replacing, such a list is emptied the first time it is met.
 void ModelObject::FillVertexCornerLists(bool replace) {
@@ -558,17 +555,17 @@ void ModelObject::FillVertexCornerLists(bool replace) {
         for (size_t k = 0; k < total; ++k)
             if (place[k] < nv) grouped[fill[place[k]]++] = corner[k];
     }
-    ParallelFor(nv, kMinPerThread, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            auto& list = vertices[i]->corners;
-            const auto from = grouped.begin() + first[i], to = grouped.begin() + first[i + 1];
-            if (replace) {
-                list.assign(from, to);
-            } else {
-                list.insert(list.end(), from, to);
-            }
+    // On one thread: the lists' memory comes from one pool, which threads
+    // would only queue for.
+    for (size_t i = 0; i < nv; ++i) {
+        auto& list = vertices[i]->corners;
+        const auto from = grouped.begin() + first[i], to = grouped.begin() + first[i + 1];
+        if (replace) {
+            list.assign(from, to);
+        } else {
+            list.insert(list.end(), from, to);
         }
-    });
+    }
     if (!strays) return;
     std::unordered_set<const ModelVertex*> cleared;
     for (size_t k = 0; k < total; ++k) {

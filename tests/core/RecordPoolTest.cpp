@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -187,12 +188,20 @@ TEST(RecordPoolTest, StaysWholeWhenTheSystemRefusesAChunk) {
             refused = true;
         }
         if (!refused || records.empty()) _exit(4);
-        // Refused again, nothing changed; then freed records are reused.
+        // Refused again, nothing changed, also when many are asked for at
+        // once; then freed records are reused.
         try {
             pool.Allocate();
             _exit(5);
         } catch (const std::bad_alloc&) {
         }
+        std::vector<void*> many(4 * RecordsPerChunk(1024));
+        try {
+            pool.AllocateMany(many.size(), many.data());
+            _exit(8);
+        } catch (const std::bad_alloc&) {
+        }
+        if (pool.LiveRecords() != records.size()) _exit(9);
         for (size_t i = 0; i < records.size(); i += 2) pool.Free(records[i]);
         for (size_t i = 0; i < records.size(); i += 2) records[i] = pool.Allocate();
         if (pool.LiveRecords() != records.size()) _exit(6);
@@ -313,6 +322,45 @@ TEST(RecordPoolTest, AForkedChildTakesFreshChunks) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (void* p : records) pool.Free(p);
     EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
+TEST(RecordPoolTest, AllocateManyHandsOutDistinctRecordsAcrossChunks) {
+    RecordPool pool(256);
+    std::vector<void*> room(3 * RecordsPerChunk(256) + 5);
+    pool.AllocateMany(room.size(), room.data());
+    EXPECT_EQ(pool.LiveRecords(), room.size());
+    EXPECT_EQ(std::set<void*>(room.begin(), room.end()).size(), room.size());
+    for (size_t i = 0; i < room.size(); ++i) std::memset(room[i], static_cast<int>(i), 256);
+    for (size_t i = 0; i < room.size(); ++i)
+        ASSERT_EQ(static_cast<unsigned char*>(room[i])[255], static_cast<unsigned char>(i));
+    for (void* p : room) pool.Free(p);
+    EXPECT_EQ(pool.LiveRecords(), 0u);
+}
+
+TEST(RecordPoolTest, LargeArraysReuseMemoryGivenBackThenReturnItWhenIdle) {
+#ifdef FOLDERON_SANITIZE
+    GTEST_SKIP() << "sanitizer builds take large arrays from the general heap";
+#else
+    constexpr size_t kMB = size_t{1} << 20;
+    const size_t before = KeptLargeArrayBytes();
+    char* a = static_cast<char*>(AllocateLargeArray(8 * kMB));
+    std::memset(a, 1, 8 * kMB);
+    FreeLargeArray(a, 8 * kMB);
+    EXPECT_EQ(KeptLargeArrayBytes(), before + 8 * kMB);
+    // A smaller array takes part of it; the rest stays kept, and both work.
+    char* b = static_cast<char*>(AllocateLargeArray(3 * kMB));  // rounds to 4 MB
+    EXPECT_EQ(KeptLargeArrayBytes(), before + 4 * kMB);
+    std::memset(b, 2, 3 * kMB);
+    LargeVector<uint32_t> values(kMB, 7);
+    for (uint32_t v : values) ASSERT_EQ(v, 7u);
+    FreeLargeArray(b, 3 * kMB);
+    values = {};
+    EXPECT_GT(KeptLargeArrayBytes(), before);
+    // Nobody asks for memory for a while: it goes back to the system.
+    for (int i = 0; i < 100 && KeptLargeArrayBytes() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(KeptLargeArrayBytes(), 0u);
+#endif
 }
 
 }  // namespace
