@@ -4,7 +4,8 @@
 // by the post-load passes (CleanUpModel, PrepareModel), against
 // `assimp info FILE -r` on the same file in the same run (its own "import
 // took" figure; the process time is reported as a counter). Ours should be
-// no slower than assimp's raw import.
+// no slower than assimp's raw import: BM_ImportOBJWithPostLoad_AgainstAssimp
+// takes the two in turns and reports the ratio of their medians.
 //
 // STL: binary files of 125k to 1M facets; the time per facet should stay flat
 // (the fitted complexity is reported as O(N)).
@@ -285,32 +286,40 @@ void BM_ImportOBJWithPostLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportOBJWithPostLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// assimp's own measure of its raw import of the same file.
+// assimp's own measure of its raw import of a file, in seconds; negative
+// when assimp is missing or said nothing of it. processSeconds gets the
+// whole run of the command.
+double AssimpImportSeconds(const std::string& path, double* processSeconds) {
+    const std::string cmd = "assimp info '" + path + "' -r 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double importSeconds = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        double s;
+        if (std::sscanf(line, " import took approx. %lf seconds", &s) == 1) importSeconds = s;
+    }
+    pclose(p);
+    if (processSeconds) {
+        *processSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return importSeconds;
+}
+
 void BM_AssimpInfoRaw(benchmark::State& state) {
     const std::string& path = Files().Obj(kGridU, kGridV);
-    const std::string cmd = "assimp info '" + path + "' -r 2>&1";
     double processSeconds = 0;
     double best = 1e300;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) {
-            state.SkipWithError("assimp not found");
-            break;
-        }
-        double importSeconds = -1;
-        char line[512];
-        while (std::fgets(line, sizeof line, p)) {
-            double s;
-            if (std::sscanf(line, " import took approx. %lf seconds", &s) == 1) importSeconds = s;
-        }
-        pclose(p);
-        processSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double process = 0;
+        const double importSeconds = AssimpImportSeconds(path, &process);
         if (importSeconds < 0) {
-            state.SkipWithError("no import time in assimp's output");
+            state.SkipWithError("assimp not found, or no import time in its output");
             break;
         }
+        processSeconds += process;
         state.SetIterationTime(importSeconds);
         best = std::min(best, importSeconds);
     }
@@ -319,6 +328,44 @@ void BM_AssimpInfoRaw(benchmark::State& state) {
     state.counters["best_ms"] = best * 1000;
 }
 BENCHMARK(BM_AssimpInfoRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Ours (import + post-load in a fresh process) and assimp's raw import taken
+// in turns, so that both meet the machine in the same state; the figure to
+// compare is the ratio of the medians (below 1: ours is faster).
+void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const ChildRun run = InFreshProcess([&](auto) {
+            auto doc = NewDoc(path);
+            if (LoadOBJ(path, doc.get()) != 0) return false;
+            doc->CleanUpModel(false);
+            doc->PrepareModel();
+            doc.release();
+            return true;
+        });
+        const double assimp = AssimpImportSeconds(path, nullptr);
+        if (run.seconds < 0 || assimp < 0) {
+            state.SkipWithError("import failed, or assimp not found");
+            break;
+        }
+        ours.push_back(run.seconds);
+        theirs.push_back(assimp);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["ours_median_ms"] = Median(ours) * 1000;
+    state.counters["assimp_median_ms"] = Median(theirs) * 1000;
+    state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+}
+BENCHMARK(BM_ImportOBJWithPostLoad_AgainstAssimp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
 void BM_ImportSTLBinary(benchmark::State& state) {
     const long n = state.range(0);

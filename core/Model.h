@@ -15,6 +15,11 @@
 #include "core/Matrix4.h"
 #include "core/RecordPool.h"
 
+// An object's list of its records: a million of them make a list large
+// enough to take the large-array memory.
+template <typename T>
+using RecordList = LargeVector<std::unique_ptr<T>>;
+
 class PMdoc;
 class TKpart;
 struct PartOutlineEdge;
@@ -34,12 +39,12 @@ constexpr double kDefaultFlapWidthMM = 5.0;
 // The flap (glue tab) on one side of a face.
 struct FlapParam {
     uint32_t kind = 0;  // marks a flap among hit results; not copied
+    uint32_t hasFlap = 0;
     double width = kDefaultFlapWidthMM;
     double angle1 = kDefaultFlapAngle;  // at the end vertex of the owner's side
     double angle2 = kDefaultFlapAngle;  // at its start vertex
-    uint32_t hasFlap = 0;
-    double outer[4] = {};            // x1, y1, x2, y2 in the part's plane
-    ModelHalfEdge* owner = nullptr;  // not copied
+    double outer[4] = {};               // x1, y1, x2, y2 in the part's plane
+    ModelHalfEdge* owner = nullptr;     // not copied
     float fillColor[3] = {};
     uint32_t lastWord = 0;
 
@@ -70,6 +75,9 @@ class ModelVertex {
     static void operator delete(void* p, std::size_t size) noexcept;
 };
 
+// Millions of corners make up most of a large model's memory: the fields are
+// ordered so that no padding is left, and the links every pass follows fill
+// the first 64 bytes.
 class ModelHalfEdge {
   public:
     ModelEdge* edge = nullptr;
@@ -79,19 +87,17 @@ class ModelHalfEdge {
     ModelHalfEdge* next = nullptr;
     ModelHalfEdge* prev = nullptr;
     ModelHalfEdge* joinedTwin = nullptr;
-    uint32_t work1 = 0;
+    uint32_t work1 = 0;  // copied with the corner
+    uint32_t work2 = 0;
     double u = 0, v = 0;
     // [0..2] display position in the 3D view, [3..4] a tentative 2D point of
     // the unfolder's overlap test.
     double extra[5] = {};
-    uint32_t work2 = 0;
-    double workDouble = 0;
     ModelHalfEdge* copyLink = nullptr;
-    uint32_t work3 = 0;
     double pos2d[2] = {};  // start vertex in its part, relative to the part
     PartOutlineEdge* outline = nullptr;
-    FlapParam flap;
     uint32_t work4[2] = {};
+    FlapParam flap;
     float lineColor[3] = {};
     float shade[3] = {};
 
@@ -200,9 +206,9 @@ class ModelObject {
   public:
     Model3D* model;
     std::string name;
-    std::vector<std::unique_ptr<ModelFace>> faces;
-    std::vector<std::unique_ptr<ModelEdge>> edges;
-    std::vector<std::unique_ptr<ModelVertex>> vertices;
+    RecordList<ModelFace> faces;
+    RecordList<ModelEdge> edges;
+    RecordList<ModelVertex> vertices;
     std::vector<std::pair<double, double>> texturePairs;
     uint8_t visible = 1;
     uint8_t shown = 1;
@@ -302,7 +308,7 @@ double DefaultFlapWidthOf(const PMdoc* doc);
 // Large models do not fit in the caches: a loop over the faces asks for the
 // records of the faces a few places ahead, a link at a time (the face, its
 // corners, their vertices), which hides most of the wait for them.
-inline void PrefetchFaceRecords(const std::vector<std::unique_ptr<ModelFace>>& faces, size_t i,
+inline void PrefetchFaceRecords(const RecordList<ModelFace>& faces, size_t i,
                                 size_t end = SIZE_MAX) {
     constexpr size_t kAhead = 8;
     const size_t n = std::min(faces.size(), end);

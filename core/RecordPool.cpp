@@ -84,21 +84,23 @@ class ChunkSupplier {
             if (!s.ready.empty()) {
                 void* chunk = s.ready.back();
                 s.ready.pop_back();
-                if (s.Pending() < s.target) s.wake.notify_all();
+                s.WakeHelper();
                 return chunk;
             }
             // Ran dry: keep more ready, with one more helper, from now on.
             s.target = std::clamp<size_t>(s.target * 2, kFirstTarget, kMaxTarget);
             StartHelper(s);
-            s.wake.notify_all();
+            s.WakeHelper();
         }
         try {
             return MapHugeAligned(RecordPool::kChunkSize);
         } catch (const std::bad_alloc&) {
             // The last room may have gone to a chunk a helper is making ready.
             std::unique_lock<std::mutex> lock(s.mutex);
-            s.wake.wait(lock,
-                        [&] { return !s.ready.empty() || (s.mapping == 0 && s.inFlight.empty()); });
+            ++s.takersWaiting;
+            s.chunkReady.wait(
+                lock, [&] { return !s.ready.empty() || (s.mapping == 0 && s.inFlight.empty()); });
+            --s.takersWaiting;
             if (s.ready.empty()) throw;
             void* chunk = s.ready.back();
             s.ready.pop_back();
@@ -169,7 +171,10 @@ class ChunkSupplier {
 
     struct State {
         std::mutex mutex;
-        std::condition_variable wake;
+        std::condition_variable wake;        // helpers wait here for work
+        std::condition_variable chunkReady;  // a refused Take waits here
+        size_t helpersWaiting = 0;
+        size_t takersWaiting = 0;
         std::vector<void*> ready;
         std::vector<void*> inFlight;  // mapped by a helper, being faulted in
         size_t mapping = 0;           // helpers asking the system for a chunk
@@ -180,6 +185,14 @@ class ChunkSupplier {
         size_t arrayBytes = 0;
 
         size_t Pending() const { return ready.size() + inFlight.size() + mapping; }
+        // Busy helpers look for more work by themselves; a waiting one is
+        // woken (a wake-up is a system call, so only when one waits).
+        void WakeHelper() {
+            if (helpersWaiting > 0 && Pending() < target) wake.notify_one();
+        }
+        void TellTakers() {
+            if (takersWaiting > 0) chunkReady.notify_all();
+        }
     };
 
     static size_t MaxHelpers() {
@@ -232,7 +245,7 @@ class ChunkSupplier {
                 --s.mapping;
                 if (!chunk) {
                     s.target = 0;  // short of room: no working ahead for now
-                    s.wake.notify_all();
+                    s.TellTakers();
                     continue;
                 }
                 s.inFlight.push_back(chunk);
@@ -242,11 +255,14 @@ class ChunkSupplier {
                 lock.lock();
                 std::erase(s.inFlight, chunk);
                 s.ready.push_back(chunk);
-                s.wake.notify_all();
+                s.TellTakers();
                 continue;
             }
             const uint64_t seen = s.takes;
-            if (s.wake.wait_for(lock, kIdle, [&] { return s.takes != seen; })) continue;
+            ++s.helpersWaiting;
+            const bool asked = s.wake.wait_for(lock, kIdle, [&] { return s.takes != seen; });
+            --s.helpersWaiting;
+            if (asked) continue;
             // Nobody asked for a while: the reserve and the kept arrays go back.
             std::vector<void*> spare;
             spare.swap(s.ready);
@@ -258,7 +274,9 @@ class ChunkSupplier {
             for (void* c : spare) munmap(c, RecordPool::kChunkSize);
             for (const auto& [p, bytes] : arrays) munmap(p, bytes);
             lock.lock();
+            ++s.helpersWaiting;
             s.wake.wait(lock, [&] { return s.Pending() < s.target; });
+            --s.helpersWaiting;
         }
     }
 

@@ -831,10 +831,10 @@ std::pair<const ModelVertex*, const ModelVertex*> UnorderedPair(const ModelVerte
 
 void Model3D::FlipFaces(bool visibleOnly) {
     facesFlipped = !facesFlipped;
-    std::vector<std::unique_ptr<ModelEdge>> oldEdges;
+    RecordList<ModelEdge> oldEdges;
     for (const auto& obj : objects) {
         if (visibleOnly && obj->visible == 0) continue;
-        std::vector<std::unique_ptr<ModelEdge>> old = std::move(obj->edges);
+        RecordList<ModelEdge> old = std::move(obj->edges);
         obj->edges.clear();
         for (const auto& f : obj->faces) {
             for (int k = 0; k < 3; ++k) f->normal[k] = -f->normal[k];
@@ -1048,7 +1048,7 @@ void ApplyLineRecords(Model3D* model) {
     for (const auto& obj : model->objects) {
         const std::unique_ptr<EdgeIndex>& index = indexes[obj.get()];
         if (!index || !index->AnyDead()) continue;
-        std::vector<std::unique_ptr<ModelEdge>> kept;
+        RecordList<ModelEdge> kept;
         kept.reserve(obj->edges.size());
         for (size_t k = 0; k < obj->edges.size(); ++k) {
             if (index->Alive(k)) kept.push_back(std::move(obj->edges[k]));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -217,26 +218,29 @@ TEST(RecordPoolTest, StaysWholeWhenTheSystemRefusesAChunk) {
 }
 
 TEST(RecordPoolTest, ModelRecordsComeFromTheSharedPoolsExceptUnderSanitizers) {
+    // Records of sizes that round alike share a pool.
     RecordPool& corners = SharedRecordPool(sizeof(ModelHalfEdge));
     RecordPool& faces = SharedRecordPool(sizeof(ModelFace));
-    const size_t cornersBefore = corners.LiveRecords();
-    const size_t facesBefore = faces.LiveRecords();
+    std::map<RecordPool*, size_t> added;
+    added[&corners] += 3;
+    added[&faces] += 1;
+    std::map<RecordPool*, size_t> before;
+    for (const auto& [pool, n] : added) before[pool] = pool->LiveRecords();
     {
         Model3D model;
         ModelObject* obj = model.AddObject();
         ModelFace* face = obj->AddFace();
         for (int i = 0; i < 3; ++i) face->AddCorner(obj->AddVertex(i, 0, 0));
+        for (const auto& [pool, n] : added) {
 #ifdef FOLDERON_SANITIZE
-        // The general heap, where use after free is caught.
-        EXPECT_EQ(corners.LiveRecords(), cornersBefore);
-        EXPECT_EQ(faces.LiveRecords(), facesBefore);
+            // The general heap, where use after free is caught.
+            EXPECT_EQ(pool->LiveRecords(), before[pool]);
 #else
-        EXPECT_EQ(corners.LiveRecords(), cornersBefore + 3);
-        EXPECT_EQ(faces.LiveRecords(), facesBefore + 1);
+            EXPECT_EQ(pool->LiveRecords(), before[pool] + n);
 #endif
+        }
     }
-    EXPECT_EQ(corners.LiveRecords(), cornersBefore);
-    EXPECT_EQ(faces.LiveRecords(), facesBefore);
+    for (const auto& [pool, n] : added) EXPECT_EQ(pool->LiveRecords(), before[pool]);
 }
 
 TEST(RecordPoolTest, SharedPoolsAreOnePerRoundedSize) {
