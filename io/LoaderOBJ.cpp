@@ -180,7 +180,7 @@ size_t CountWords(std::string_view s) {
 // one pass over `slots` (null on entry and on return) when every index word
 // is distinct and below the number of slots; otherwise changes nothing and
 // returns false.
-bool PlaceInFileOrder(std::vector<std::unique_ptr<ModelVertex>>& verts,
+bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
                       LargeVector<ModelVertex*>& slots) {
     size_t placed = 0;
     for (; placed < verts.size(); ++placed) {
