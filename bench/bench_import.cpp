@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Document.h"
@@ -336,11 +337,17 @@ double Median(std::vector<double> v) {
 
 // Ours (import + post-load in a fresh process) and assimp's raw import taken
 // in turns, so that both meet the machine in the same state; the figure to
-// compare is the ratio of the medians (below 1: ours is faster).
+// compare is the ratio of the medians (below 1: ours is faster). With idle_s
+// > 0 each run waits that long first: on a virtual machine whose host takes
+// back memory a process gave up, every page is then new to the host as well,
+// which costs fresh memory many times more (ours uses several times the
+// memory of assimp's raw import: the model's records are much richer).
 void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
     const std::string& path = Files().Obj(kGridU, kGridV);
+    const auto idle = std::chrono::seconds(state.range(0));
     std::vector<double> ours, theirs;
     for (auto _ : state) {
+        std::this_thread::sleep_for(idle);
         const ChildRun run = InFreshProcess([&](auto) {
             auto doc = NewDoc(path);
             if (LoadOBJ(path, doc.get()) != 0) return false;
@@ -349,6 +356,7 @@ void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
             doc.release();
             return true;
         });
+        std::this_thread::sleep_for(idle);
         const double assimp = AssimpImportSeconds(path, nullptr);
         if (run.seconds < 0 || assimp < 0) {
             state.SkipWithError("import failed, or assimp not found");
@@ -363,6 +371,9 @@ void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
     state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
 }
 BENCHMARK(BM_ImportOBJWithPostLoad_AgainstAssimp)
+    ->ArgName("idle_s")
+    ->Arg(0)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);

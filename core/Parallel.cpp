@@ -1,13 +1,14 @@
 #include "core/Parallel.h"
 
+#include <sched.h>
+
 #include <atomic>
 
 namespace {
 
 size_t HardwareThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
     // Memory-bound passes gain little beyond a few threads.
-    return std::clamp<size_t>(n, 1, 4);
+    return std::clamp<size_t>(UsableProcessors(), 1, 4);
 }
 
 std::atomic<size_t>& Limit() {
@@ -16,6 +17,16 @@ std::atomic<size_t>& Limit() {
 }
 
 }  // namespace
+
+size_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<size_t>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 size_t ParallelWorkerLimit() {
     return Limit().load(std::memory_order_relaxed);

@@ -9,8 +9,12 @@
 #include <thread>
 #include <vector>
 
+// Processors this process may run on (its affinity mask; the hardware
+// threads when that is unknown); at least 1.
+size_t UsableProcessors();
+
 // Threads a split loop may use (1 = everything on the calling thread). At
-// most the machine's hardware threads; tests lower it to compare results.
+// most the usable processors; tests lower it to compare results.
 size_t ParallelWorkerLimit();
 void SetParallelWorkerLimit(size_t limit);
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/Parallel.h"
+
 // Every chunk starts with this header; records follow it. Chunks are aligned
 // to their size, so a record finds its chunk by masking its address.
 struct RecordPool::Chunk {
@@ -166,7 +168,7 @@ class ChunkSupplier {
   private:
     static constexpr size_t kMaxKeptArrayBytes = size_t{256} << 20;
     static constexpr size_t kFirstTarget = 4;
-    static constexpr size_t kMaxTarget = 64;  // 128 MB
+    static constexpr size_t kMaxTarget = 16;  // 32 MB
     static constexpr auto kIdle = std::chrono::milliseconds(500);
 
     struct State {
@@ -198,7 +200,7 @@ class ChunkSupplier {
     static size_t MaxHelpers() {
         // Faulting pages in scales with threads, up to a point; one core is
         // left to the thread that builds the records.
-        const unsigned n = std::thread::hardware_concurrency();
+        const size_t n = UsableProcessors();
         return std::clamp<size_t>(n > 1 ? n - 1 : 1, 1, 3);
     }
 
