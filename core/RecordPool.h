@@ -103,26 +103,34 @@ void FreeLargeArray(void* p, size_t bytes) noexcept;
 // Bytes of large-array memory kept for reuse.
 size_t KeptLargeArrayBytes();
 
-template <typename T>
-struct LargeArrayAllocator {
+// A standard allocator over a pair of the functions above (stateless: any
+// two are equal).
+template <typename T, void* (*Take)(size_t), void (*Give)(void*, size_t) noexcept>
+struct ArrayAllocator {
     using value_type = T;
-
-    LargeArrayAllocator() = default;
     template <typename U>
-    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept {}
+    struct rebind {
+        using other = ArrayAllocator<U, Take, Give>;
+    };
+
+    ArrayAllocator() = default;
+    template <typename U>
+    ArrayAllocator(const ArrayAllocator<U, Take, Give>&) noexcept {}
 
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
+        return static_cast<T*>(Take(n * sizeof(T)));
     }
-    void deallocate(T* p, size_t n) noexcept { FreeLargeArray(p, n * sizeof(T)); }
+    void deallocate(T* p, size_t n) noexcept { Give(p, n * sizeof(T)); }
 
     template <typename U>
-    bool operator==(const LargeArrayAllocator<U>&) const noexcept {
+    bool operator==(const ArrayAllocator<U, Take, Give>&) const noexcept {
         return true;
     }
 };
 
+template <typename T>
+using LargeArrayAllocator = ArrayAllocator<T, AllocateLargeArray, FreeLargeArray>;
 template <typename T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
@@ -139,24 +147,6 @@ void* AllocateSmallArray(size_t bytes);
 void FreeSmallArray(void* p, size_t bytes) noexcept;
 
 template <typename T>
-struct SmallArrayAllocator {
-    using value_type = T;
-
-    SmallArrayAllocator() = default;
-    template <typename U>
-    SmallArrayAllocator(const SmallArrayAllocator<U>&) noexcept {}
-
-    T* allocate(size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateSmallArray(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept { FreeSmallArray(p, n * sizeof(T)); }
-
-    template <typename U>
-    bool operator==(const SmallArrayAllocator<U>&) const noexcept {
-        return true;
-    }
-};
-
+using SmallArrayAllocator = ArrayAllocator<T, AllocateSmallArray, FreeSmallArray>;
 template <typename T>
 using RecordVector = std::vector<T, SmallArrayAllocator<T>>;
