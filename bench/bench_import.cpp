@@ -10,6 +10,7 @@
 // STL: binary files of 125k to 1M facets; the time per facet should stay flat
 // (the fitted complexity is reported as O(N)).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,35 +131,111 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
-// Runs `work` in a child process, whose heap starts as fresh as assimp's
-// does in its own process, and returns what the child measured. `work` gets a
-// function that marks the end of its first part.
-template <typename Work>
-ChildRun InFreshProcess(Work work) {
+// Work a fresh process does when asked: its model file, and a function that
+// marks the end of the first part (the import). Returns false on failure.
+using FreshWork = bool (*)(const std::string& path, const std::function<void()>& markImported);
+
+bool ImportWork(const std::string& path, bool postLoad, const std::function<void()>& mark) {
+    auto doc = NewDoc(path);
+    if (LoadOBJ(path, doc.get()) != 0) return false;
+    mark();
+    if (postLoad) {
+        doc->CleanUpModel(false);
+        doc->PrepareModel();
+    }
+    // Leave the freeing to the end of the process, as assimp's figure does.
+    doc.release();
+    return true;
+}
+
+// The floor under the fresh-process import: the same records (one object,
+// 501,501 vertices, 500,000 faces of four corners) made without any file.
+bool RecordsWork(const std::string&, const std::function<void()>&) {
+    auto doc = NewDoc("");
+    ModelObject* obj = doc->model->AddObject();
+    std::vector<ModelVertex*> v;
+    v.reserve(static_cast<size_t>(kGridU + 1) * (kGridV + 1));
+    for (int i = 0; i <= kGridU; ++i)
+        for (int j = 0; j <= kGridV; ++j) v.push_back(obj->AddVertex(i, j, 0));
+    for (int i = 0; i < kGridU; ++i)
+        for (int j = 0; j < kGridV; ++j) {
+            const size_t a = static_cast<size_t>(i) * (kGridV + 1) + j;
+            const size_t b = a + kGridV + 1;
+            ModelFace* f = obj->AddFace();
+            f->corners.reserve(4);
+            for (size_t k : {a, b, b + 1, a + 1}) f->AddCorner(v[k]);
+        }
+    doc.release();
+    return true;
+}
+
+const std::map<std::string, FreshWork>& FreshWorks() {
+    static const std::map<std::string, FreshWork> works = {
+        {"obj", [](const std::string& p,
+                   const std::function<void()>& m) { return ImportWork(p, false, m); }},
+        {"obj+postload", [](const std::string& p,
+                            const std::function<void()>& m) { return ImportWork(p, true, m); }},
+        {"records", RecordsWork},
+        {"stl",
+         [](const std::string& p, const std::function<void()>&) {
+             auto doc = NewDoc(p);
+             const bool ok = LoadSTLBinary(p, doc.get()) == 0;
+             doc.release();
+             return ok;
+         }},
+    };
+    return works;
+}
+
+constexpr const char* kFreshFlag = "--fresh-process";
+
+// In the child: does the work and writes what it measured to standard output.
+int RunFreshWork(const std::string& name, const std::string& path) {
+    auto it = FreshWorks().find(name);
+    if (it == FreshWorks().end()) return 2;
+    const long faults = MinorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double split = -1;
+    const bool ok = it->second(path, [&] { split = since(); });
+    ChildRun run;
+    run.seconds = ok ? since() : -1;
+    run.firstSeconds = split < 0 ? run.seconds : split;
+    run.minorFaults = static_cast<double>(MinorFaults() - faults);
+    std::printf("%.9f %.9f %.0f\n", run.seconds, run.firstSeconds, run.minorFaults);
+    return 0;
+}
+
+// Runs a work in a new process of this program, as fresh as assimp's is in
+// its own (a forked child would share, copy on write, all the memory this
+// process has held), and returns what the child measured.
+ChildRun InFreshProcess(const std::string& work, const std::string& path) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const long faults = MinorFaults();
-        const auto start = std::chrono::steady_clock::now();
-        auto since = [start] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        double split = -1;
-        const bool ok = work([&] { split = since(); });
-        ChildRun run;
-        run.seconds = ok ? since() : -1;
-        run.firstSeconds = split < 0 ? run.seconds : split;
-        run.minorFaults = static_cast<double>(MinorFaults() - faults);
-        const ssize_t written = write(fds[1], &run, sizeof run);
-        _exit(written == sizeof run ? 0 : 1);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string self = "/proc/self/exe", flag = kFreshFlag, name = work, file = path;
+    char* argv[] = {self.data(), flag.data(), name.data(), file.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     ChildRun run;
-    if (pid < 0 || read(fds[0], &run, sizeof run) != sizeof run) run = ChildRun{};
+    if (spawned == 0) {
+        std::string out;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        if (std::sscanf(out.c_str(), "%lf %lf %lf", &run.seconds, &run.firstSeconds,
+                        &run.minorFaults) != 3)
+            run = ChildRun{};
+        waitpid(pid, nullptr, 0);
+    }
     close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
     return run;
 }
 
@@ -183,110 +261,8 @@ class ChildCounters {
     double best_ = 1e300;
 };
 
-// The import in a fresh process (every page of the records is new memory).
-void BM_ImportOBJ_FreshProcess(benchmark::State& state) {
-    const std::string& path = Files().Obj(kGridU, kGridV);
-    const bool postLoad = state.range(0) != 0;
-    ChildCounters counters;
-    for (auto _ : state) {
-        const ChildRun run = InFreshProcess([&](auto markImported) {
-            auto doc = NewDoc(path);
-            if (LoadOBJ(path, doc.get()) != 0) return false;
-            markImported();
-            if (postLoad) {
-                doc->CleanUpModel(false);
-                doc->PrepareModel();
-            }
-            // Leave the freeing to the end of the process, as assimp's figure does.
-            doc.release();
-            return true;
-        });
-        if (run.seconds < 0) {
-            state.SkipWithError("import failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        counters.Add(run);
-    }
-    counters.Report(state);
-}
-BENCHMARK(BM_ImportOBJ_FreshProcess)
-    ->ArgName("postload")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
-
-// The floor under the fresh-process import: the same records (one object,
-// 501,501 vertices, 500,000 faces of four corners) made without any file.
-void BM_RecordsOnly_FreshProcess(benchmark::State& state) {
-    ChildCounters counters;
-    for (auto _ : state) {
-        const ChildRun run = InFreshProcess([](auto) {
-            auto doc = NewDoc("");
-            ModelObject* obj = doc->model->AddObject();
-            std::vector<ModelVertex*> v;
-            v.reserve(static_cast<size_t>(kGridU + 1) * (kGridV + 1));
-            for (int i = 0; i <= kGridU; ++i)
-                for (int j = 0; j <= kGridV; ++j) v.push_back(obj->AddVertex(i, j, 0));
-            for (int i = 0; i < kGridU; ++i)
-                for (int j = 0; j < kGridV; ++j) {
-                    const size_t a = static_cast<size_t>(i) * (kGridV + 1) + j;
-                    const size_t b = a + kGridV + 1;
-                    ModelFace* f = obj->AddFace();
-                    f->corners.reserve(4);
-                    for (size_t k : {a, b, b + 1, a + 1}) f->AddCorner(v[k]);
-                }
-            doc.release();
-            return true;
-        });
-        state.SetIterationTime(run.seconds);
-        counters.Add(run);
-    }
-    counters.Report(state);
-}
-BENCHMARK(BM_RecordsOnly_FreshProcess)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
-
-// The import in a process that has held a model before (its memory is reused).
-void BM_ImportOBJ(benchmark::State& state) {
-    const std::string& path = Files().Obj(kGridU, kGridV);
-    {
-        auto warm = NewDoc(path);  // a first model, as the program has held before
-        LoadOBJ(path, warm.get());
-    }
-    for (auto _ : state) {
-        auto doc = NewDoc(path);
-        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
-        benchmark::DoNotOptimize(doc->model->objects.size());
-        FreeDoc(state, doc);
-    }
-    state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
-}
-BENCHMARK(BM_ImportOBJ)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ImportOBJWithPostLoad(benchmark::State& state) {
-    const std::string& path = Files().Obj(kGridU, kGridV);
-    {
-        auto warm = NewDoc(path);
-        LoadOBJ(path, warm.get());
-        warm->CleanUpModel(false);
-        warm->PrepareModel();
-    }
-    for (auto _ : state) {
-        auto doc = NewDoc(path);
-        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
-        doc->CleanUpModel(false);
-        doc->PrepareModel();
-        benchmark::DoNotOptimize(doc->model->objects.size());
-        FreeDoc(state, doc);
-    }
-}
-BENCHMARK(BM_ImportOBJWithPostLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-
+// These run first, while this process still holds little memory (what it
+// holds stays out of the system's free memory that the children get).
 // assimp's own measure of its raw import of a file, in seconds; negative
 // when assimp is missing or said nothing of it. processSeconds gets the
 // whole run of the command.
@@ -348,14 +324,7 @@ void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         std::this_thread::sleep_for(idle);
-        const ChildRun run = InFreshProcess([&](auto) {
-            auto doc = NewDoc(path);
-            if (LoadOBJ(path, doc.get()) != 0) return false;
-            doc->CleanUpModel(false);
-            doc->PrepareModel();
-            doc.release();
-            return true;
-        });
+        const ChildRun run = InFreshProcess("obj+postload", path);
         std::this_thread::sleep_for(idle);
         const double assimp = AssimpImportSeconds(path, nullptr);
         if (run.seconds < 0 || assimp < 0) {
@@ -377,6 +346,81 @@ BENCHMARK(BM_ImportOBJWithPostLoad_AgainstAssimp)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);
+
+// The import in a fresh process (every page of the records is new memory).
+void BM_ImportOBJ_FreshProcess(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    const bool postLoad = state.range(0) != 0;
+    ChildCounters counters;
+    for (auto _ : state) {
+        const ChildRun run = InFreshProcess(postLoad ? "obj+postload" : "obj", path);
+        if (run.seconds < 0) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        counters.Add(run);
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_ImportOBJ_FreshProcess)
+    ->ArgName("postload")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The floor under the fresh-process import: the records alone.
+void BM_RecordsOnly_FreshProcess(benchmark::State& state) {
+    ChildCounters counters;
+    for (auto _ : state) {
+        const ChildRun run = InFreshProcess("records", "");
+        state.SetIterationTime(run.seconds);
+        counters.Add(run);
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_RecordsOnly_FreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The import in a process that has held a model before (its memory is reused).
+void BM_ImportOBJ(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    {
+        auto warm = NewDoc(path);  // a first model, as the program has held before
+        LoadOBJ(path, warm.get());
+    }
+    for (auto _ : state) {
+        auto doc = NewDoc(path);
+        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(doc->model->objects.size());
+        FreeDoc(state, doc);
+    }
+    state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ImportOBJ)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportOBJWithPostLoad(benchmark::State& state) {
+    const std::string& path = Files().Obj(kGridU, kGridV);
+    {
+        auto warm = NewDoc(path);
+        LoadOBJ(path, warm.get());
+        warm->CleanUpModel(false);
+        warm->PrepareModel();
+    }
+    for (auto _ : state) {
+        auto doc = NewDoc(path);
+        if (LoadOBJ(path, doc.get()) != 0) state.SkipWithError("import failed");
+        doc->CleanUpModel(false);
+        doc->PrepareModel();
+        benchmark::DoNotOptimize(doc->model->objects.size());
+        FreeDoc(state, doc);
+    }
+}
+BENCHMARK(BM_ImportOBJWithPostLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportSTLBinary(benchmark::State& state) {
     const long n = state.range(0);
@@ -410,12 +454,7 @@ void BM_ImportSTLBinary_FreshProcess(benchmark::State& state) {
     const long n = state.range(0);
     const std::string& path = Files().Stl(n);
     for (auto _ : state) {
-        const ChildRun run = InFreshProcess([&](auto) {
-            auto doc = NewDoc(path);
-            const bool ok = LoadSTLBinary(path, doc.get()) == 0;
-            doc.release();
-            return ok;
-        });
+        const ChildRun run = InFreshProcess("stl", path);
         if (run.seconds < 0) {
             state.SkipWithError("import failed");
             break;
@@ -435,4 +474,11 @@ BENCHMARK(BM_ImportSTLBinary_FreshProcess)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kFreshFlag) return RunFreshWork(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

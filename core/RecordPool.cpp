@@ -200,8 +200,11 @@ class ChunkSupplier {
     static size_t MaxHelpers() {
         // Faulting pages in scales with threads, up to a point; one core is
         // left to the thread that builds the records.
-        const size_t n = UsableProcessors();
-        return std::clamp<size_t>(n > 1 ? n - 1 : 1, 1, 3);
+        static const size_t most = [] {
+            const size_t n = UsableProcessors();
+            return std::clamp<size_t>(n > 1 ? n - 1 : 1, 1, 3);
+        }();
+        return most;
     }
 
     ChunkSupplier() : state_(new State) {
