@@ -13,6 +13,10 @@
 #include "core/Document.h"
 #include "core/Layout.h"
 #include "core/Model.h"
+#include "tests/support/ModelBuilders.h"
+
+// Compiled in: the benchmarks do not link the test support library.
+#include "tests/support/ModelBuilders.cpp"
 
 namespace {
 
@@ -41,19 +45,7 @@ std::unique_ptr<PMdoc> MakeDevelopment(int n) {
     Lcg g(12345);
     for (int i = 0; i < n; ++i) {
         const double w = g.Uniform(3, 40), h = g.Uniform(3, 40);
-        const double pts[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-        ModelFace* f = obj->AddFace();
-        for (const auto& p : pts) f->AddCorner(obj->AddVertex(p[0], p[1], 0));
-        f->LinkCorners();
-        fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
-        TKpart* part = fig.parts.back().get();
-        part->faces.push_back(f);
-        f->part = part;
-        for (size_t k = 0; k < 4; ++k) {
-            f->corners[k]->pos2d[0] = pts[k][0];
-            f->corners[k]->pos2d[1] = pts[k][1];
-        }
-        part->RecalcBounds();
+        builders::AddRectanglePart(fig, obj, w, h);
     }
     return doc;
 }

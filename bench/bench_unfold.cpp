@@ -107,33 +107,18 @@ void BM_UnfoldTorus(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UnfoldSphere)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_UnfoldNoisySphere)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_UnfoldTorus)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Face counts of the unfold runs, and of the join-only runs.
+void UnfoldSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void JoinSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
-BENCHMARK(BM_JoinsNoisySphere)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_JoinsTorus)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnfoldSphere)->Apply(UnfoldSizes);
+BENCHMARK(BM_UnfoldNoisySphere)->Apply(UnfoldSizes);
+BENCHMARK(BM_UnfoldTorus)->Apply(UnfoldSizes);
+BENCHMARK(BM_JoinsNoisySphere)->Apply(JoinSizes);
+BENCHMARK(BM_JoinsTorus)->Apply(JoinSizes);
 
 BENCHMARK_MAIN();

@@ -26,36 +26,8 @@ using partfix::World;
 // (joined twins), and the outline records are made. The corners run clockwise
 // in the plane, so that flaps stand outside.
 TKpart* AddSquarePart(World& world, double x, double y, double w, double h) {
-    ModelObject* obj = world.doc.model->AddObject();
-    ModelVertex* v[4] = {obj->AddVertex(0, 0, 0), obj->AddVertex(w, 0, 0), obj->AddVertex(w, h, 0),
-                         obj->AddVertex(0, h, 0)};
-    const int tris[2][3] = {{0, 3, 2}, {0, 2, 1}};
-    for (const auto& t : tris) {
-        ModelFace* f = obj->AddFace();
-        for (int i : t) f->AddCorner(v[i]);
-        f->LinkCorners();
-    }
-    obj->BuildEdges();
-    for (auto& v2 : obj->vertices) v2->corners.clear();
-    for (auto& f : obj->faces)
-        for (auto& c : f->corners) c->vertex->corners.push_back(c.get());
-    DevFigure& fig = world.fig();
-    fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
-    TKpart* part = fig.parts.back().get();
-    for (auto& f : obj->faces) {
-        f->part = part;
-        part->faces.push_back(f.get());
-        for (auto& c : f->corners) {
-            c->pos2d[0] = c->vertex->pos[0];
-            c->pos2d[1] = c->vertex->pos[1];
-            c->joinedTwin = c->twin;
-        }
-    }
-    part->bounds.x = x;
-    part->bounds.y = y;
-    part->RecalcBounds();
-    fig.CreateOutlineRecords();
-    return part;
+    return partfix::AddMeshPart(world, {{0, 0}, {w, 0}, {w, h}, {0, h}}, {{0, 3, 2}, {0, 2, 1}}, x,
+                                y);
 }
 
 // The outline corner (no joined twin) whose side starts at local (x, y).

@@ -18,6 +18,7 @@
 #include "core/Options.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -248,24 +249,7 @@ struct World {
 
 // A w x h rectangle part of one face, placed at (x, y).
 TKpart* AddRectPart(World& world, double w, double h, double x = 0, double y = 0) {
-    ModelObject* obj = world.doc.model->AddObject();
-    ModelFace* f = obj->AddFace();
-    const double pts[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-    for (const auto& p : pts) f->AddCorner(obj->AddVertex(p[0], p[1], 0));
-    f->LinkCorners();
-    DevFigure& fig = world.fig();
-    fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
-    TKpart* part = fig.parts.back().get();
-    part->faces.push_back(f);
-    f->part = part;
-    for (size_t i = 0; i < 4; ++i) {
-        f->corners[i]->pos2d[0] = pts[i][0];
-        f->corners[i]->pos2d[1] = pts[i][1];
-    }
-    part->bounds.x = x;
-    part->bounds.y = y;
-    part->RecalcBounds();
-    return part;
+    return builders::AddRectanglePart(world.fig(), world.doc.model->AddObject(), w, h, x, y);
 }
 
 void SetManualLayout(double gapMM, bool avoidBorders) {

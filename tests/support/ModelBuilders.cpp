@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
 
@@ -242,6 +243,25 @@ void PrepareForUnfold(PMdoc& doc) {
     m.ComputeBounds();
     m.ResetFlapAngles();
     m.UpdateEdgeGeometry();
+}
+
+TKpart* AddRectanglePart(DevFigure& fig, ModelObject* obj, double w, double h, double x, double y) {
+    ModelFace* f = obj->AddFace();
+    const double pts[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+    for (const auto& p : pts) f->AddCorner(obj->AddVertex(p[0], p[1], 0));
+    f->LinkCorners();
+    fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
+    TKpart* part = fig.parts.back().get();
+    part->faces.push_back(f);
+    f->part = part;
+    for (size_t i = 0; i < 4; ++i) {
+        f->corners[i]->pos2d[0] = pts[i][0];
+        f->corners[i]->pos2d[1] = pts[i][1];
+    }
+    part->bounds.x = x;
+    part->bounds.y = y;
+    part->RecalcBounds();
+    return part;
 }
 
 }  // namespace builders

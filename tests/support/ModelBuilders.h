@@ -11,7 +11,10 @@
 #include <memory>
 #include <vector>
 
+class DevFigure;
+class ModelObject;
 class PMdoc;
+class TKpart;
 
 namespace builders {
 
@@ -55,5 +58,10 @@ int CubeSphereSideFor(int faces);
 // visibility bytes of every object set, bounds, flap angles and edge geometry
 // brought up to date.
 void PrepareForUnfold(PMdoc& doc);
+
+// A part of one w x h quadrilateral face of `obj`, placed at (x, y) in `fig`:
+// its corners' 2D positions are the face's model x and y (z = 0).
+TKpart* AddRectanglePart(DevFigure& fig, ModelObject* obj, double w, double h, double x = 0,
+                         double y = 0);
 
 }  // namespace builders
