@@ -118,6 +118,15 @@ void ReorderTgaPixels(uint8_t* p, int width, int height, int channels) {
         std::swap_ranges(p + top * row, p + (top + 1) * row, p + bottom * row);
 }
 
+// Gives the image the pixels read for header h, in its own order.
+void TakeTgaPixels(TgaImage& image, uint8_t* p, const TgaHeader& h) {
+    ReorderTgaPixels(p, h.width, h.height, h.bytesPerPixel);
+    image.pixels = p;
+    image.width = h.width;
+    image.height = h.height;
+    image.channels = h.bytesPerPixel;
+}
+
 enum class ReadResult { kUnreadable, kNoMemory, kRead };
 
 // Reads a TGA file into a new RGB image (alpha dropped).
@@ -224,11 +233,7 @@ bool TgaImage::Load(const std::string& path) {
         std::free(p);
         return false;
     }
-    ReorderTgaPixels(p, h.width, h.height, h.bytesPerPixel);
-    pixels = p;
-    width = h.width;
-    height = h.height;
-    channels = h.bytesPerPixel;
+    TakeTgaPixels(*this, p, h);
     return true;
 }
 
@@ -240,11 +245,7 @@ bool TgaImage::LoadFromMemory(const uint8_t* data, size_t size) {
     auto* p = static_cast<uint8_t*>(std::malloc(h.pixelBytes));
     if (!p) return false;
     std::memcpy(p, data + kTgaHeaderSize, h.pixelBytes);
-    ReorderTgaPixels(p, h.width, h.height, h.bytesPerPixel);
-    pixels = p;
-    width = h.width;
-    height = h.height;
-    channels = h.bytesPerPixel;
+    TakeTgaPixels(*this, p, h);
     return true;
 }
 

@@ -33,12 +33,7 @@ std::unique_ptr<PMdoc> LoadCorpusObj(const std::string& rel) {
 }
 
 bool UnfoldDoc(PMdoc& doc) {
-    builders::PrepareForUnfold(doc);
-    CUnfolder unfolder;
-    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc.model.get());
-    if (!fig) return false;
-    doc.SetDevelopment(std::move(fig));
-    return true;
+    return builders::Unfold(doc);
 }
 
 TEST(UnfoldCorpus, ObjModelsUnfoldIntoSoundDevelopments) {

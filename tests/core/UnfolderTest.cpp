@@ -27,25 +27,10 @@
 
 namespace {
 
+using builders::UnfoldPrepared;
 // What the Unfold command does: prepare the model, unfold, store the result.
-// Returns whether a development came back.
 bool UnfoldDoc(PMdoc& doc) {
-    builders::PrepareForUnfold(doc);
-    CUnfolder unfolder;
-    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc.model.get());
-    if (!fig) return false;
-    doc.SetDevelopment(std::move(fig));
-    return true;
-}
-
-// Unfolds a model whose preparation the test has already done (and then
-// changed).
-bool UnfoldPrepared(PMdoc& doc) {
-    CUnfolder unfolder;
-    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc.model.get());
-    if (!fig) return false;
-    doc.SetDevelopment(std::move(fig));
-    return true;
+    return builders::Unfold(doc);
 }
 
 std::vector<ModelEdge*> AllEdges(const Model3D& m) {

@@ -8,6 +8,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
+#include "core/Unfolder.h"
 
 namespace builders {
 namespace {
@@ -262,6 +263,19 @@ TKpart* AddRectanglePart(DevFigure& fig, ModelObject* obj, double w, double h, d
     part->bounds.y = y;
     part->RecalcBounds();
     return part;
+}
+
+bool UnfoldPrepared(PMdoc& doc) {
+    CUnfolder unfolder;
+    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc.model.get());
+    if (!fig) return false;
+    doc.SetDevelopment(std::move(fig));
+    return true;
+}
+
+bool Unfold(PMdoc& doc) {
+    PrepareForUnfold(doc);
+    return UnfoldPrepared(doc);
 }
 
 }  // namespace builders

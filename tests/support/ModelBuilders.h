@@ -59,6 +59,12 @@ int CubeSphereSideFor(int faces);
 // brought up to date.
 void PrepareForUnfold(PMdoc& doc);
 
+// Unfolds the model as it stands (prepared or not) and stores the result as
+// the development; false when no development came back.
+bool UnfoldPrepared(PMdoc& doc);
+// What the Unfold command does: PrepareForUnfold, then UnfoldPrepared.
+bool Unfold(PMdoc& doc);
+
 // A part of one w x h quadrilateral face of `obj`, placed at (x, y) in `fig`:
 // its corners' 2D positions are the face's model x and y (z = 0).
 TKpart* AddRectanglePart(DevFigure& fig, ModelObject* obj, double w, double h, double x = 0,
