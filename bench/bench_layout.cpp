@@ -20,18 +20,7 @@
 
 namespace {
 
-// Deterministic sizes between lo and hi.
-class Lcg {
-  public:
-    explicit Lcg(uint32_t seed) : s_(seed) {}
-    double Uniform(double lo, double hi) {
-        s_ = s_ * 1664525u + 1013904223u;
-        return lo + (hi - lo) * ((s_ >> 8) / 16777216.0);
-    }
-
-  private:
-    uint32_t s_;
-};
+using builders::Lcg;
 
 // A document whose development holds n parts of one rectangular face each,
 // 3 to 40 mm a side, on a model of size 100 (automatic gap 5 mm).

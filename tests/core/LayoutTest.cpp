@@ -105,19 +105,7 @@ LayoutPlan ScanLayout(const std::vector<LayoutBox>& boxes, const LayoutPackParam
     return plan;
 }
 
-// Small deterministic generator (the same boxes on every machine).
-class Lcg {
-  public:
-    explicit Lcg(uint32_t seed) : s_(seed) {}
-    double Uniform(double lo, double hi) {
-        s_ = s_ * 1664525u + 1013904223u;
-        return lo + (hi - lo) * ((s_ >> 8) / 16777216.0);
-    }
-    int Int(int lo, int hi) { return lo + static_cast<int>(Uniform(0, hi - lo + 1 - 1e-9)); }
-
-  private:
-    uint32_t s_;
-};
+using builders::Lcg;
 
 std::vector<LayoutBox> SortedByArea(std::vector<LayoutBox> boxes) {
     std::stable_sort(boxes.begin(), boxes.end(),

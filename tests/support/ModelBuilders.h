@@ -18,6 +18,22 @@ class TKpart;
 
 namespace builders {
 
+// A small deterministic generator: the same numbers on every machine.
+class Lcg {
+  public:
+    explicit Lcg(uint32_t seed) : s_(seed) {}
+    // Between lo and hi.
+    double Uniform(double lo, double hi) {
+        s_ = s_ * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((s_ >> 8) / 16777216.0);
+    }
+    // From lo to hi, both included.
+    int Int(int lo, int hi) { return lo + static_cast<int>(Uniform(0, hi - lo + 1 - 1e-9)); }
+
+  private:
+    uint32_t s_;
+};
+
 // An axis-aligned cube of six quads, corner at the origin.
 std::unique_ptr<PMdoc> MakeCube(double size = 10.0);
 
