@@ -169,8 +169,21 @@ bool RecordsWork(const std::string&, const std::function<void()>&) {
     return true;
 }
 
+// A memory-heavy process before a run: takes and touches 3 GB, then ends,
+// as another program the user ran just before would.
+bool HeavyWork(const std::string&, const std::function<void()>&) {
+    constexpr size_t kBytes = size_t{3} << 30;
+    char* p = static_cast<char*>(std::malloc(kBytes));
+    if (!p) return false;
+    for (size_t i = 0; i < kBytes; i += 4096) p[i] = static_cast<char>(i);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+    return true;
+}
+
 const std::map<std::string, FreshWork>& FreshWorks() {
     static const std::map<std::string, FreshWork> works = {
+        {"heavy", HeavyWork},
         {"obj", [](const std::string& p,
                    const std::function<void()>& m) { return ImportWork(p, false, m); }},
         {"obj+postload", [](const std::string& p,
@@ -317,15 +330,20 @@ double Median(std::vector<double> v) {
 // > 0 each run waits that long first: on a virtual machine whose host takes
 // back memory a process gave up, every page is then new to the host as well,
 // which costs fresh memory many times more (ours uses several times the
-// memory of assimp's raw import: the model's records are much richer).
+// memory of assimp's raw import: the model's records are much richer). With
+// after_heavy each run (ours and assimp's) comes right after a process that
+// took and touched 3 GB; ours_max_ms shows a run-order tail.
 void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
     const std::string& path = Files().Obj(kGridU, kGridV);
     const auto idle = std::chrono::seconds(state.range(0));
+    const bool afterHeavy = state.range(1) != 0;
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         std::this_thread::sleep_for(idle);
+        if (afterHeavy) InFreshProcess("heavy", "");
         const ChildRun run = InFreshProcess("obj+postload", path);
         std::this_thread::sleep_for(idle);
+        if (afterHeavy) InFreshProcess("heavy", "");
         const double assimp = AssimpImportSeconds(path, nullptr);
         if (run.seconds < 0 || assimp < 0) {
             state.SkipWithError("import failed, or assimp not found");
@@ -336,16 +354,40 @@ void BM_ImportOBJWithPostLoad_AgainstAssimp(benchmark::State& state) {
         state.SetIterationTime(run.seconds);
     }
     state.counters["ours_median_ms"] = Median(ours) * 1000;
+    state.counters["ours_max_ms"] = ours.empty() ? 0 : *std::max_element(ours.begin(), ours.end()) * 1000;
     state.counters["assimp_median_ms"] = Median(theirs) * 1000;
     state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
 }
 BENCHMARK(BM_ImportOBJWithPostLoad_AgainstAssimp)
-    ->ArgName("idle_s")
-    ->Arg(0)
-    ->Arg(3)
+    ->ArgNames({"idle_s", "after_heavy"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({3, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);
+
+// A model of the size papercraft users open (5,000 quads), import and
+// post-load in a fresh process: should take well under 20 ms.
+void BM_OpenSmallOBJ_FreshProcess(benchmark::State& state) {
+    const std::string& path = Files().Obj(100, 50);
+    std::vector<double> runs;
+    for (auto _ : state) {
+        const ChildRun run = InFreshProcess("obj+postload", path);
+        if (run.seconds < 0) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        runs.push_back(run.seconds);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["median_ms"] = Median(runs) * 1000;
+    state.counters["max_ms"] = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()) * 1000;
+}
+BENCHMARK(BM_OpenSmallOBJ_FreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 // The import in a fresh process (every page of the records is new memory).
 void BM_ImportOBJ_FreshProcess(benchmark::State& state) {

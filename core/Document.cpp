@@ -11,7 +11,6 @@
 #include "core/FileUtil.h"
 #include "core/Options.h"
 #include "core/Parallel.h"
-#include "core/RecordPool.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
@@ -219,7 +218,7 @@ void PMdoc::CleanUpModel(bool warn) {
         auto& faces = obj->faces;
         // Each face on its own (in parallel for a large object), then the
         // removed ones go, in order.
-        LargeVector<uint8_t> keep(faces.size(), 0);
+        std::vector<uint8_t> keep(faces.size(), 0);
         ParallelFor(faces.size(), kFacesPerThread, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 PrefetchFaceRecords(faces, i, end);

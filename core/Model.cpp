@@ -4,28 +4,25 @@
 #include <cmath>
 
 #include "core/Document.h"
-#include "core/RecordPool.h"
 
 namespace {
 
-// The records' memory. Sanitizer builds take every record from the general
-// heap, where a use after free is caught; a pool would hide it.
 template <typename Record>
-void* NewRecord(std::size_t size) {
-#ifndef FOLDERON_SANITIZE
+RecordPool& PoolOf() {
     static_assert(sizeof(Record) <= RecordPool::kMaxRecordSize);
     static RecordPool& pool = SharedRecordPool(sizeof(Record));
-    if (size == sizeof(Record)) return pool.Allocate();
-#endif
-    return ::operator new(size);
+    return pool;
+}
+
+// A derived class (none today) would be larger: it takes the general heap.
+template <typename Record>
+void* NewRecord(std::size_t size) {
+    return size == sizeof(Record) ? PoolOf<Record>().Allocate() : ::operator new(size);
 }
 
 template <typename Record>
-void DeleteRecord(void* p, [[maybe_unused]] std::size_t size) noexcept {
-#ifndef FOLDERON_SANITIZE
-    static RecordPool& pool = SharedRecordPool(sizeof(Record));
-    if (size == sizeof(Record)) return pool.Free(p);
-#endif
+void DeleteRecord(void* p, std::size_t size) noexcept {
+    if (size == sizeof(Record)) return PoolOf<Record>().Free(p);
     ::operator delete(p);
 }
 
@@ -54,20 +51,6 @@ void* ModelEdge::operator new(std::size_t size) {
 }
 void ModelEdge::operator delete(void* p, std::size_t size) noexcept {
     DeleteRecord<ModelEdge>(p, size);
-}
-void ModelEdge::AllocateMany(std::size_t n, void** room) {
-#ifndef FOLDERON_SANITIZE
-    static RecordPool& pool = SharedRecordPool(sizeof(ModelEdge));
-    pool.AllocateMany(n, room);
-#else
-    std::size_t made = 0;
-    try {
-        for (; made < n; ++made) room[made] = ::operator new(sizeof(ModelEdge));
-    } catch (...) {
-        while (made > 0) ::operator delete(room[--made]);
-        throw;
-    }
-#endif
 }
 
 double DefaultFlapWidthOf(const PMdoc* doc) {

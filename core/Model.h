@@ -15,10 +15,9 @@
 #include "core/Matrix4.h"
 #include "core/RecordPool.h"
 
-// An object's list of its records: a million of them make a list large
-// enough to take the large-array memory.
+// An object's list of its records.
 template <typename T>
-using RecordList = LargeVector<std::unique_ptr<T>>;
+using RecordList = std::vector<std::unique_ptr<T>>;
 
 class PMdoc;
 class TKpart;
@@ -59,7 +58,7 @@ struct FlapParam {
 class ModelVertex {
   public:
     double pos[3];
-    RecordVector<ModelHalfEdge*> corners;  // leaving corners, not owned
+    std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
     std::vector<void*> secondList;
     uint32_t flag = 0;
     uint32_t index = 0;
@@ -73,6 +72,7 @@ class ModelVertex {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+
 };
 
 // Millions of corners make up most of a large model's memory: the fields are
@@ -113,6 +113,7 @@ class ModelHalfEdge {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
+
     // The outline sides of this corner's part that end at this side's start
     // (prev) or start at its end (next), walking round the vertex across joined
     // twins; null when this side is joined or the walk closes.
@@ -125,7 +126,7 @@ class ModelHalfEdge {
 
 class ModelFace {
   public:
-    RecordVector<std::unique_ptr<ModelHalfEdge>> corners;
+    std::vector<std::unique_ptr<ModelHalfEdge>> corners;
     ModelObject* object;
     TKpart* part = nullptr;
     double normal[3] = {};
@@ -149,6 +150,7 @@ class ModelFace {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+
 
     // Appends a new corner starting at v; returns it.
     ModelHalfEdge* AddCorner(ModelVertex* v);
@@ -193,10 +195,7 @@ class ModelEdge {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
-    // Room for n edges at once, in room[0..n-1], each to be made with
-    // ::new (room[i]) ModelEdge(...) and deleted as any edge; all or none
-    // (throws std::bad_alloc having taken none).
-    static void AllocateMany(std::size_t n, void** room);
+
 
     // Length, fold angle and mountain flag (needs the faces' normals).
     void ComputeGeometry();

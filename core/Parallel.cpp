@@ -6,13 +6,8 @@
 
 namespace {
 
-size_t HardwareThreads() {
-    // Memory-bound passes gain little beyond a few threads.
-    return std::clamp<size_t>(UsableProcessors(), 1, 4);
-}
-
 std::atomic<size_t>& Limit() {
-    static std::atomic<size_t> limit{HardwareThreads()};
+    static std::atomic<size_t> limit{std::clamp<size_t>(UsableProcessors(), 1, kMaxParallelWorkers)};
     return limit;
 }
 
@@ -33,5 +28,5 @@ size_t ParallelWorkerLimit() {
 }
 
 void SetParallelWorkerLimit(size_t limit) {
-    Limit().store(std::clamp<size_t>(limit, 1, HardwareThreads()), std::memory_order_relaxed);
+    Limit().store(std::clamp<size_t>(limit, 1, kMaxParallelWorkers), std::memory_order_relaxed);
 }

@@ -21,7 +21,6 @@
 #include "core/LineRecords.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
-#include "core/RecordPool.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ double Length(const double* a) {
     return std::sqrt(Dot(a, a));
 }
 
-void RemoveFromList(RecordVector<ModelHalfEdge*>& list, const ModelHalfEdge* c) {
+void RemoveFromList(std::vector<ModelHalfEdge*>& list, const ModelHalfEdge* c) {
     std::erase(list, c);
 }
 
@@ -194,7 +193,7 @@ class VertexNumbers {
 
   private:
     ModelObject& obj_;
-    LargeVector<uint32_t> saved_;
+    std::vector<uint32_t> saved_;
     std::unordered_map<const ModelVertex*, uint32_t> strays_;
 };
 
@@ -353,15 +352,15 @@ void ModelObject::BuildEdges() {
     };
     constexpr size_t kAhead = 8;
     const size_t faceCount = faces.size();
-    LargeVector<size_t> offsets(faceCount + 1, 0);
+    std::vector<size_t> offsets(faceCount + 1, 0);
     for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     // Every corner's side as numbers (in parallel over the faces); a corner
     // without a side leaves a null entry, and a vertex outside the list is
     // numbered afterwards.
-    LargeVector<ModelHalfEdge*> sides(total);
-    LargeVector<uint32_t> starts(total), ends(total);
+    std::vector<ModelHalfEdge*> sides(total);
+    std::vector<uint32_t> starts(total), ends(total);
     std::atomic<bool> gaps{false}, strays{false};
     ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
         bool gap = false, stray = false;
@@ -410,12 +409,12 @@ void ModelObject::BuildEdges() {
     }
     const size_t n = sides.size();
 
-    LargeVector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
+    std::vector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
     for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
     for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
-    LargeVector<Entry> entries(n);
+    std::vector<Entry> entries(n);
     {
-        LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < n; ++k) {
             entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
         }
@@ -432,7 +431,7 @@ void ModelObject::BuildEdges() {
     // The pairs: a corner is paired with the first unpaired corner entered
     // before it under the reversed side.
     constexpr uint32_t kUnpaired = UINT32_MAX;
-    LargeVector<uint32_t> twinOf(n, kUnpaired);
+    std::vector<uint32_t> twinOf(n, kUnpaired);
     size_t pairs = 0;
     bool warned = false;
     for (size_t k = 0; k < n; ++k) {
@@ -462,14 +461,22 @@ void ModelObject::BuildEdges() {
     // depend on where the records happen to lie in memory). The order is
     // settled here; the records are made and linked in parallel.
     const size_t count = n - pairs;
-    LargeVector<uint32_t> sideOf;
+    std::vector<uint32_t> sideOf;
     sideOf.reserve(count);
     for (size_t k = 0; k < n; ++k)
         if (twinOf[k] < k) sideOf.push_back(static_cast<uint32_t>(k));
     for (size_t k = 0; k < n; ++k)
         if (twinOf[k] == kUnpaired) sideOf.push_back(static_cast<uint32_t>(k));
-    LargeVector<void*> room(count);
-    ModelEdge::AllocateMany(count, room.data());
+    // The memory is taken first, all or none, so that a refusal leaves the
+    // list as it was; the records are then made in parallel.
+    std::vector<void*> room(count);
+    size_t taken = 0;
+    try {
+        for (; taken < count; ++taken) room[taken] = ModelEdge::operator new(sizeof(ModelEdge));
+    } catch (...) {
+        while (taken > 0) ModelEdge::operator delete(room[--taken], sizeof(ModelEdge));
+        throw;
+    }
     const size_t firstNew = edges.size();
     edges.resize(firstNew + count);
     ParallelFor(count, kMinPerThread, [&](size_t begin, size_t end) {
@@ -524,11 +531,11 @@ void ModelObject::FillVertexCornerLists(bool replace) {
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
     const size_t nf = faces.size();
-    LargeVector<size_t> offsets(nf + 1, 0);
+    std::vector<size_t> offsets(nf + 1, 0);
     for (size_t f = 0; f < nf; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
     const size_t total = offsets[nf];
-    LargeVector<uint32_t> place(total);
-    LargeVector<ModelHalfEdge*> corner(total);
+    std::vector<uint32_t> place(total);
+    std::vector<ModelHalfEdge*> corner(total);
     ParallelFor(nf, kMinPerThread / 4, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             PrefetchFaceRecords(faces, f, end);
@@ -539,7 +546,7 @@ void ModelObject::FillVertexCornerLists(bool replace) {
             }
         }
     });
-    LargeVector<uint32_t> first(nv + 1, 0);
+    std::vector<uint32_t> first(nv + 1, 0);
     bool strays = false;
     for (size_t k = 0; k < total; ++k) {
         if (place[k] < nv) {
@@ -549,14 +556,14 @@ void ModelObject::FillVertexCornerLists(bool replace) {
         }
     }
     for (size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
-    LargeVector<ModelHalfEdge*> grouped(first[nv]);
+    std::vector<ModelHalfEdge*> grouped(first[nv]);
     {
-        LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < total; ++k)
             if (place[k] < nv) grouped[fill[place[k]]++] = corner[k];
     }
-    // On one thread: the lists' memory comes from one pool, which threads
-    // would only queue for.
+    // On one thread: the lists' memory comes from the general heap, which
+    // threads would only queue for.
     for (size_t i = 0; i < nv; ++i) {
         auto& list = vertices[i]->corners;
         const auto from = grouped.begin() + first[i], to = grouped.begin() + first[i + 1];
@@ -688,7 +695,7 @@ void Model3D::ComputeCornerShades() {
         // The two vertex terms once per vertex rather than once per corner.
         VertexNumbers numbers(*obj);
         const size_t nv = obj->vertices.size();
-        LargeVector<double> fold(nv), distance(nv);
+        std::vector<double> fold(nv), distance(nv);
         const auto& verts = obj->vertices;
         ParallelFor(nv, kMinPerThread, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {

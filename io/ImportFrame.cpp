@@ -21,7 +21,6 @@
 #include "core/FileUtil.h"
 #include "core/Model.h"
 #include "core/ProgressWnd.h"
-#include "core/RecordPool.h"
 #include "platform/CodePage.h"
 #include "platform/Strings.h"
 
@@ -73,12 +72,8 @@ bool FileBytes::LoadFromDescriptor(int fd) {
     if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max() / 2) return false;
     const size_t want = static_cast<size_t>(st.st_size);
     // One byte of slack so that a buffer always exists, even for an empty file.
-    std::unique_ptr<uint8_t[], LargeArrayFree> buf;
-    try {
-        buf = {static_cast<uint8_t*>(AllocateLargeArray(want + 1)), LargeArrayFree{want + 1}};
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[want + 1]);
+    if (!buf) return false;
     size_t got = 0;
     while (got < want) {
         const ssize_t n = ::pread(fd, buf.get() + got, want - got, static_cast<off_t>(got));
@@ -94,9 +89,6 @@ bool FileBytes::LoadFromDescriptor(int fd) {
     return true;
 }
 
-void LargeArrayFree::operator()(uint8_t* p) const noexcept {
-    FreeLargeArray(p, bytes);
-}
 
 void FileBytes::Clear() {
     data_.reset();

@@ -52,12 +52,6 @@ void ValidateImportedModel(Model3D& model);
 namespace io {
 
 // The whole content of a regular file, read at once.
-// Frees memory from AllocateLargeArray of `bytes` bytes.
-struct LargeArrayFree {
-    size_t bytes = 0;
-    void operator()(uint8_t* p) const noexcept;
-};
-
 class FileBytes {
   public:
     FileBytes() = default;
@@ -78,9 +72,7 @@ class FileBytes {
     std::string_view text() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
 
   private:
-    // Large-array memory (huge pages where the system has them): a large
-    // model file read into fresh small pages costs a page fault per 4 KB.
-    std::unique_ptr<uint8_t[], LargeArrayFree> data_;
+    std::unique_ptr<uint8_t[]> data_;
     size_t size_ = 0;
 };
 

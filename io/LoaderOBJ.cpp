@@ -17,7 +17,6 @@
 #include "core/Document.h"
 #include "core/FileUtil.h"
 #include "core/Model.h"
-#include "core/RecordPool.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderMTL.h"
 
@@ -37,8 +36,8 @@ struct LoaderOBJ::Read {
     uint64_t size = 0;
     std::string_view text;
 
-    LargeVector<double> positions;                        // x, y, z of every "v", in file order
-    LargeVector<std::pair<double, double>> texturePairs;  // (u, 1 - v)
+    std::vector<double> positions;                        // x, y, z of every "v", in file order
+    std::vector<std::pair<double, double>> texturePairs;  // (u, 1 - v)
     bool textureSeen = false;
 
     ModelObject* current = nullptr;
@@ -48,8 +47,8 @@ struct LoaderOBJ::Read {
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
-    LargeVector<ModelVertex*> copyOf;
-    LargeVector<uint32_t> copyStamp;
+    std::vector<ModelVertex*> copyOf;
+    std::vector<uint32_t> copyStamp;
     uint32_t stamp = 0;
 
     // Corners whose vertex or texture number lies beyond what was read when
@@ -181,7 +180,7 @@ size_t CountWords(std::string_view s) {
 // is distinct and below the number of slots; otherwise changes nothing and
 // returns false.
 bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
-                      LargeVector<ModelVertex*>& slots) {
+                      std::vector<ModelVertex*>& slots) {
     size_t placed = 0;
     for (; placed < verts.size(); ++placed) {
         const uint32_t i = verts[placed]->index;
@@ -392,7 +391,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         r.progress.Building();
 
         // Each object keeps the copies its faces use, in file order.
-        LargeVector<ModelVertex*> slots;
+        std::vector<ModelVertex*> slots;
         for (size_t k = 0; k < model_->objects.size(); ++k) {
             ModelObject* obj = model_->objects[k].get();
             if (k >= r.objectsBefore && r.skippedFaces == 0) {

@@ -4,11 +4,18 @@
 // purpose in places, so it is compared with the one-thread result rather
 // than checked against the invariants.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -30,6 +37,32 @@ class WorkerLimit {
 
   private:
     size_t saved_;
+};
+
+// Runs the calling thread (and the threads it starts) on one processor, as
+// on a one-processor machine, for the scope.
+class OneProcessor {
+  public:
+    OneProcessor() {
+        saved_ok_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (saved_ok_ && CPU_ISSET(i, &saved_)) {
+                CPU_SET(i, &one);
+                break;
+            }
+        pinned_ = saved_ok_ && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+        if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    bool Pinned() const { return pinned_; }
+
+  private:
+    cpu_set_t saved_{};
+    bool saved_ok_ = false;
+    bool pinned_ = false;
 };
 
 TEST(ParallelForTest, CoversEveryItemOnceInContiguousRanges) {
@@ -63,6 +96,68 @@ TEST(ParallelForTest, OneWorkerRunsOnTheCallingThread) {
     WorkerLimit limit(1);
     const auto caller = std::this_thread::get_id();
     ParallelFor(100000, 1, [&](size_t, size_t) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+}
+
+TEST(ParallelForTest, ASetLimitSplitsEvenOnOneProcessor) {
+    OneProcessor one;
+    ASSERT_TRUE(one.Pinned());
+    ASSERT_EQ(UsableProcessors(), 1u);
+    WorkerLimit limit(4);
+    ASSERT_EQ(ParallelWorkerLimit(), 4u);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    size_t ranges = 0;
+    ParallelFor(4000, 1000, [&](size_t, size_t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++ranges;
+    });
+    EXPECT_EQ(ranges, 4u);
+    EXPECT_EQ(threads.size(), 4u);
+}
+
+// A thread that cannot be started (here: no memory left for its state)
+// leaves its range to the calling thread; nothing ends the program.
+TEST(ParallelForTest, RangesWhoseThreadCannotStartRunOnTheCaller) {
+#ifdef FOLDERON_SANITIZE
+    GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
+#else
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        SetParallelWorkerLimit(4);
+        std::vector<int> seen(4000, 0);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) _exit(2);
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (size_t{1} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        // Every small block the heap still has is taken (and kept).
+        for (size_t size = 16; size <= 512; size += 16)
+            while (std::malloc(size)) {
+            }
+        try {
+            ParallelFor(seen.size(), 1000, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) ++seen[i];
+            });
+        } catch (...) {
+            _exit(6);
+        }
+        for (int v : seen)
+            if (v != 1) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(ParallelForTest, RethrowsAfterEveryRangeHasEnded) {
@@ -164,8 +259,12 @@ std::vector<double> Fingerprint(const PMdoc& doc) {
 
 TEST(ParallelPassTest, PostLoadPassesGiveTheSameModelOnOneThreadAndOnMany) {
     fakes::PlatformGuard platform;
+    // Even on a one-processor machine the comparison splits the passes.
+    OneProcessor pinned;
+    ASSERT_TRUE(pinned.Pinned());
     auto run = [](size_t workers) {
         WorkerLimit limit(workers);
+        EXPECT_EQ(ParallelWorkerLimit(), workers);
         auto doc = RawModel();
         doc->CleanUpModel(false);
         doc->PrepareModel();
@@ -181,7 +280,9 @@ TEST(ParallelPassTest, PostLoadPassesGiveTheSameModelOnOneThreadAndOnMany) {
 
 TEST(ParallelPassTest, RebuildingCornerListsOnManyThreadsKeepsFaceOrder) {
     fakes::PlatformGuard platform;
+    OneProcessor one;
     WorkerLimit limit(4);
+    ASSERT_EQ(ParallelWorkerLimit(), 4u);
     auto doc = RawModel();
     doc->CleanUpModel(false);
     for (const auto& obj : doc->model->objects) obj->RebuildVertexCornerLists();
