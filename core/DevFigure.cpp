@@ -142,12 +142,14 @@ PartOutlineEdge::PartOutlineEdge(const PartOutlineEdge& src, bool restore)
             saved[1] = a->pos2d[1];
             flapA.CopyFrom(a->flap);
             std::copy(std::begin(a->shade), std::end(a->shade), savedShades);
+            std::copy(std::begin(a->lineColor), std::end(a->lineColor), savedLineColors);
         }
         if (b) {
             saved[2] = b->pos2d[0];
             saved[3] = b->pos2d[1];
             flapB.CopyFrom(b->flap);
             std::copy(std::begin(b->shade), std::end(b->shade), savedShades + 3);
+            std::copy(std::begin(b->lineColor), std::end(b->lineColor), savedLineColors + 3);
         }
         return;
     }
@@ -158,6 +160,7 @@ PartOutlineEdge::PartOutlineEdge(const PartOutlineEdge& src, bool restore)
     a->flap.CopyFrom(src.flapA);
     a->flap.owner = a;
     std::copy(src.savedShades, src.savedShades + 3, a->shade);
+    std::copy(src.savedLineColors, src.savedLineColors + 3, a->lineColor);
     if (!b) {
         a->joinedTwin = nullptr;
         return;
@@ -168,6 +171,7 @@ PartOutlineEdge::PartOutlineEdge(const PartOutlineEdge& src, bool restore)
     b->flap.CopyFrom(src.flapB);
     b->flap.owner = b;
     std::copy(src.savedShades + 3, src.savedShades + 6, b->shade);
+    std::copy(src.savedLineColors + 3, src.savedLineColors + 6, b->lineColor);
     a->joinedTwin = b;
     b->joinedTwin = a;
 }

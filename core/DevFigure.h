@@ -94,6 +94,7 @@ struct PartOutlineEdge {
     FlapParam flapA;
     FlapParam flapB;
     float savedShades[6] = {};  // a's three, then b's three
+    float savedLineColors[6] = {};  // the same for the sides' line colours
 
     // A new record for `corner` (and its joined twin, when it has one), linked
     // from both corners. The flap blocks take the default flap width of the

@@ -1,6 +1,7 @@
 #include "core/Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/Document.h"
@@ -53,6 +54,11 @@ void ModelEdge::operator delete(void* p, std::size_t size) noexcept {
     DeleteRecord<ModelEdge>(p, size);
 }
 
+uint64_t NewRecordSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 double DefaultFlapWidthOf(const PMdoc* doc) {
     return doc ? doc->settings.defaultFlapWidth : kDefaultFlapWidthMM;
 }
@@ -103,7 +109,13 @@ ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
         c->copyLink = copy.get();
         corners.push_back(std::move(copy));
     }
-    LinkCorners();
+    // Linked in the source's order: LinkCorners may turn the list by one
+    // place, which on every copy would move the face's first corner.
+    const size_t n = corners.size();
+    for (size_t i = 0; i < n; ++i) {
+        corners[i]->next = corners[(i + 1) % n].get();
+        corners[i]->prev = corners[(i + n - 1) % n].get();
+    }
 }
 
 ModelFace::~ModelFace() {

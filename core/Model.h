@@ -55,6 +55,11 @@ struct FlapParam {
     void ComputeShape(bool mirrored);
 };
 
+// A number no other face or object of the session has had: the identity of
+// a record that memory reuse cannot fake (a record made where a freed one
+// lay has the same address, never the same serial).
+uint64_t NewRecordSerial();
+
 class ModelVertex {
   public:
     double pos[3];
@@ -140,6 +145,7 @@ class ModelFace {
     uint32_t visited = 0;
     uint32_t index = 0;
     uint32_t matchMark = 0;
+    const uint64_t serial = NewRecordSerial();  // not copied
 
     explicit ModelFace(ModelObject* owner) : object(owner) {}
     ModelFace(ModelObject* owner, const ModelFace& src);
@@ -213,6 +219,7 @@ class ModelObject {
     uint8_t shown = 1;
     uint8_t severalParts = 0;  // not copied
     uint32_t partCounter = 0;
+    const uint64_t serial = NewRecordSerial();  // not copied
 
     explicit ModelObject(Model3D* owner) : model(owner) {}
     // Copies vertices, faces and edges in order; partner links are resolved by

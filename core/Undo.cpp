@@ -46,24 +46,42 @@ struct LiveModel {
 
 // A development entry lists the model's faces and corners and is restored by
 // writing into them. It fits the model only while every record it names is
-// still there; an entry kept across a change of the model would write into
-// freed records. The pointers are compared, never followed.
-bool EntryFitsModel(const DevFigure& entry, const Model3D* model) {
+// still there: the same object and faces (by serial, as a record made where
+// a freed one lay has its address), the corners in those faces and the edges
+// on those corners. An entry kept across a change of the model would write
+// into freed records or into records of another object. Pointers are
+// followed only once found among the live records.
+bool EntryFitsModel(const DevFigureSnapshot& snapshot, const Model3D* model) {
+    const DevFigure& entry = *snapshot.development;
     if (entry.parts.empty()) return true;
     if (!model) return false;
     const LiveModel live(*model);
+    size_t k = 0;
+    auto serialMatches = [&](uint64_t serial) {
+        return k < snapshot.serials.size() && snapshot.serials[k++] == serial;
+    };
     for (const auto& part : entry.parts) {
         if (part->object && !live.objects.count(part->object)) return false;
-        for (const ModelFace* f : part->faces)
-            if (!f || !live.faces.count(f)) return false;
+        if (!serialMatches(part->object ? part->object->serial : 0)) return false;
+        std::unordered_set<const ModelFace*> faces;
+        for (const ModelFace* f : part->faces) {
+            if (!f || !live.faces.count(f) || !serialMatches(f->serial)) return false;
+            faces.insert(f);
+        }
+        auto cornerFits = [&](const ModelHalfEdge* c) {
+            return !c || (live.corners.count(c) && faces.count(c->face));
+        };
         for (const auto& rec : part->outline) {
             if (!rec) continue;
-            if (rec->a && !live.corners.count(rec->a)) return false;
-            if (rec->b && !live.corners.count(rec->b)) return false;
-            if (rec->edge && !live.edges.count(rec->edge)) return false;
+            if (!cornerFits(rec->a) || !cornerFits(rec->b)) return false;
+            if (rec->edge) {
+                if (!live.edges.count(rec->edge)) return false;
+                const ModelEdge* e = rec->edge;
+                if (rec->a && e->a != rec->a && e->b != rec->a) return false;
+            }
         }
     }
-    return true;
+    return k == snapshot.serials.size();
 }
 
 bool IsImageMaterial(const DevFigure& fig, const Material* m) {
@@ -106,6 +124,10 @@ DevFigureSnapshot::DevFigureSnapshot(PMdoc& doc, uint32_t t)
     : tag(t), development(std::make_unique<DevFigure>()) {
     if (!doc.development) return;
     development->CloneTree(*doc.development, false);
+    for (const auto& part : development->parts) {
+        serials.push_back(part->object ? part->object->serial : 0);
+        for (const ModelFace* f : part->faces) serials.push_back(f ? f->serial : 0);
+    }
     ClearSourceLinks(*development);
     ClearSourceLinks(*doc.development);
 }
@@ -154,7 +176,7 @@ void PMdoc::Redo() {
 void PMdoc::UndoDevelopment() {
     if (!development || undoDevelopment.size() < 2) return;
     DevFigureSnapshot& target = **std::prev(undoDevelopment.end(), 2);
-    if (!EntryFitsModel(*target.development, model.get())) {
+    if (!EntryFitsModel(target, model.get())) {
         // The model changed under the history without it being cleared: the
         // history ends here, and the current state becomes its first entry.
         ClearUndoDevelopment();
@@ -168,7 +190,7 @@ void PMdoc::UndoDevelopment() {
 
 void PMdoc::RedoDevelopment() {
     if (!development || redoDevelopment.empty()) return;
-    if (!EntryFitsModel(*redoDevelopment.back()->development, model.get())) {
+    if (!EntryFitsModel(*redoDevelopment.back(), model.get())) {
         ClearUndoDevelopment();
         PushUndoDevelopment(0);
         return;

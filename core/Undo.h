@@ -11,12 +11,15 @@
 // (2D position, flap, shade, join) as it was when the copy was made. It holds no
 // image materials; its images point at the live development's. It can only be
 // restored onto the model it was taken from, so the commands that change the
-// model under a development clear the development lists.
+// model under a development clear the development lists; an entry that no
+// longer fits (its faces or objects gone, even where new ones now lie at the
+// same addresses) is never restored.
 //
 // The operations themselves are members of PMdoc (core/Document.h).
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 class DevFigure;
 class Model3D;
@@ -27,6 +30,9 @@ class DevFigureSnapshot {
   public:
     uint32_t tag;  // given by the caller of the push; nothing reads it
     std::unique_ptr<DevFigure> development;
+    // Serials of each part's object and faces, in part order: the records
+    // the entry names are recognised by these, not by their addresses.
+    std::vector<uint64_t> serials;
 
     // Copies the document's development (its parts keep the live faces; the
     // outline records capture the corners' state). An empty figure when the

@@ -391,6 +391,74 @@ TEST_F(UndoDevelopment, AnEntryOfAChangedModelIsNeverRestored) {
     EXPECT_TRUE(InvariantsHold(doc));
 }
 
+// Memory is reused: a new object of the same shape takes the deleted one's
+// record addresses. The entry that lists the deleted object's faces must
+// still be refused, or its restore would write part links into the new one.
+TEST_F(UndoDevelopment, AnEntryIsNotRestoredOntoNewRecordsAtOldAddresses) {
+    ModelObject* other = AddCubeObject(*doc.model, 3);
+    testdev::BuildTopology(*other);
+    AddPart(Fig(), {other->faces[0].get()}, 60, 0);
+    Fig().parts.back()->RecalcBounds();
+    Fig().CreateOutlineRecords();
+    doc.PushUndoDevelopment(0);
+    NudgeB();
+
+    std::vector<const void*> oldRecords = {other};
+    for (const auto& f : other->faces) {
+        oldRecords.push_back(f.get());
+        for (const auto& c : f->corners) oldRecords.push_back(c.get());
+    }
+    TKpart* gone = Part(2);
+    for (ModelFace* f : gone->faces) {
+        f->part = nullptr;
+        for (auto& c : f->corners) c->outline = nullptr;
+    }
+    Fig().parts.pop_back();
+    doc.model->DeleteObject(other);
+    ModelObject* newcomer = AddCubeObject(*doc.model, 3);
+    testdev::BuildTopology(*newcomer);
+    doc.PushUndoDevelopment(0);
+    ASSERT_TRUE(InvariantsHold(doc));
+    // The premise: the new records lie where the old ones lay.
+    size_t reused = 0;
+    for (const auto& f : newcomer->faces) {
+        reused += std::count(oldRecords.begin(), oldRecords.end(), f.get());
+        for (const auto& c : f->corners)
+            reused += std::count(oldRecords.begin(), oldRecords.end(), c.get());
+    }
+    ASSERT_GT(reused, 0u);
+    const auto now = Capture(doc);
+
+    doc.Undo();  // the entry before lists the deleted object's faces
+    for (const auto& f : newcomer->faces) {
+        EXPECT_EQ(f->part, nullptr);
+        for (const auto& c : f->corners) EXPECT_EQ(c->outline, nullptr);
+    }
+    EXPECT_EQ(Capture(doc), now);
+    EXPECT_EQ(doc.undoDevelopment.size(), 1u);
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+// The edge colour tool paints a side's line colour, which output draws: undo
+// brings the colour back with the rest of the corner's state.
+TEST_F(UndoDevelopment, UndoBringsBackTheLineColour) {
+    ModelHalfEdge* side = Face(2)->corners[1].get();
+    const float before[3] = {side->lineColor[0], side->lineColor[1], side->lineColor[2]};
+    side->lineColor[0] = 1.0f;
+    side->lineColor[1] = 0.5f;
+    side->lineColor[2] = 0.25f;
+    doc.PushUndoDevelopment(0);
+
+    doc.Undo();
+    EXPECT_EQ(side->lineColor[0], before[0]);
+    EXPECT_EQ(side->lineColor[1], before[1]);
+    EXPECT_EQ(side->lineColor[2], before[2]);
+    doc.Redo();
+    EXPECT_EQ(side->lineColor[0], 1.0f);
+    EXPECT_EQ(side->lineColor[1], 0.5f);
+    EXPECT_EQ(side->lineColor[2], 0.25f);
+}
+
 TEST_F(UndoDevelopment, TheModelListsWaitWhileADevelopmentExists) {
     doc.PushUndoModel();
     cube->name = "changed";
@@ -495,6 +563,41 @@ TEST_F(UndoModel, UndoBringsBackADeletedObject) {
     EXPECT_EQ(doc.model->objects.size(), 1u);
     EXPECT_EQ(Edge(0, 2)->partner, nullptr);
     EXPECT_TRUE(InvariantsHold(doc));
+}
+
+// A face of five corners whose second fan diagonal is the shorter one: a
+// copy for the history must not turn its corner list.
+TEST(UndoModelCopies, KeepEveryFacesCornerOrder) {
+    fakes::PlatformGuard guard;
+    fakes::UiHooksGuard hooks;
+    PMdoc doc;
+    ModelObject* obj = doc.NewModel().AddObject();
+    ModelFace* face = obj->AddFace();
+    const double points[5][2] = {{0, 0}, {4, 0}, {4.5, 1}, {2, 3}, {-0.5, 1}};
+    for (const auto& p : points) face->AddCorner(obj->AddVertex(p[0], p[1], 0));
+    for (size_t i = 0; i < 5; ++i) {  // linked in list order, by hand
+        face->corners[i]->next = face->corners[(i + 1) % 5].get();
+        face->corners[i]->prev = face->corners[(i + 4) % 5].get();
+    }
+    auto order = [&doc] {
+        std::vector<double> xs;
+        const ModelFace& f = *doc.model->objects[0]->faces[0];
+        const ModelHalfEdge* c = f.corners[0].get();
+        for (const auto& listed : f.corners) {
+            xs.push_back(listed->vertex->pos[0]);
+            xs.push_back(c->vertex->pos[0]);  // and along the next links
+            c = c->next;
+        }
+        return xs;
+    };
+    const std::vector<double> original = order();
+    doc.PushUndoModel();
+    doc.model->objects[0]->name = "edited";
+    doc.PushUndoModel();
+    doc.Undo();
+    EXPECT_EQ(order(), original);
+    doc.Redo();
+    EXPECT_EQ(order(), original);
 }
 
 }  // namespace
