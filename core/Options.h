@@ -30,7 +30,7 @@ struct Options {
     double dMergeNearEdgeOnTenkaizuEPSMM = 0.01;
     int iPartsSeparateIndex = 3;
     unsigned char bAutoMergeOrphanEdgesWhenOpenModel = 1;
-    unsigned char bSetFlapAngleAutoForOldKVX = 1;
+    unsigned char bSetFlapAngleAutoForOldKVX = 0;
     unsigned char bFirstLaunch = 1;
     unsigned char bBackUpOldFile = 0;
 
