@@ -1,7 +1,6 @@
 #include "io/ImportFrame.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -233,11 +231,39 @@ bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// strtod in the "C" locale, for the rare inputs from_chars leaves to it.
-double StrtodC(std::string_view s) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    std::string copy(s);
-    return strtod_l(copy.c_str(), nullptr, cLocale);
+// Whether a number from_chars found out of range lies beyond the largest
+// double (else it is below the smallest one above 0). Its magnitude tells:
+// the place of its first non-zero digit against the point, plus the
+// exponent (decimal digits, or bits for hexadecimal). Out of range, the two
+// cases are hundreds of places apart. No locale is needed, so nothing can
+// fail to be made.
+bool BeyondLargest(std::string_view number, bool hex) {
+    size_t i = 0;
+    long long intDigits = 0, firstNonZero = -1, digits = 0;
+    bool point = false;
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (!(hex ? IsHexDigit(c) : IsDigit(c))) break;
+        if (firstNonZero < 0 && c != '0') firstNonZero = digits;
+        ++digits;
+        if (!point) ++intDigits;
+    }
+    long long exponent = 0;
+    if (i < number.size()) {  // 'e' or 'p', a sign and digits (from_chars took them)
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        for (; i < number.size() && IsDigit(number[i]); ++i)
+            exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1000000000);
+        if (negative) exponent = -exponent;
+    }
+    if (firstNonZero < 0) return false;
+    const long long place = std::clamp<long long>(intDigits - firstNonZero, -1000000000, 1000000000);
+    return (hex ? place * 4 : place) + exponent > 0;
 }
 
 }  // namespace
@@ -246,7 +272,6 @@ double ParseDouble(std::string_view s, size_t* used) {
     size_t p = 0;
     const size_t n = s.size();
     while (p < n && IsSpace(s[p])) ++p;
-    const size_t signPos = p;
     bool negative = false;
     if (p < n && (s[p] == '+' || s[p] == '-')) {
         negative = s[p] == '-';
@@ -256,8 +281,9 @@ double ParseDouble(std::string_view s, size_t* used) {
     const char* first = s.data() + p;
     const char* last = s.data() + n;
     std::from_chars_result r{first, std::errc::invalid_argument};
+    bool hex = false;
     if (p < n && s[p] != '-' && s[p] != '+') {
-        const bool hex = p + 1 < n && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X') &&
+        hex = p + 1 < n && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X') &&
                          ((p + 2 < n && IsHexDigit(s[p + 2])) ||
                           (p + 3 < n && s[p + 2] == '.' && IsHexDigit(s[p + 3])));
         if (hex) {
@@ -271,10 +297,13 @@ double ParseDouble(std::string_view s, size_t* used) {
         return 0.0;
     }
     if (r.ec == std::errc::result_out_of_range) {
-        // Overflow gives +-HUGE_VAL and underflow 0 or a tiny value, as strtod does.
-        value = StrtodC(std::string_view(s.data() + signPos, r.ptr - (s.data() + signPos)));
+        // Overflow gives +-HUGE_VAL and underflow +-0, as strtod does.
+        const char* digits = hex ? first + 2 : first;
+        value = BeyondLargest(std::string_view(digits, static_cast<size_t>(r.ptr - digits)), hex)
+                    ? HUGE_VAL
+                    : 0.0;
         if (used) *used = static_cast<size_t>(r.ptr - s.data());
-        return value;
+        return negative ? -value : value;
     }
     if (used) *used = static_cast<size_t>(r.ptr - s.data());
     return negative ? -value : value;

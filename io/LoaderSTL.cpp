@@ -128,11 +128,13 @@ int LoaderSTLBin::ReadFacets(const uint8_t* data, size_t size, ModelObject* obj,
     try {
         io::ByteReader in(data, size);
         in.Skip(kBinaryHeaderBytes);
-        const int32_t count = in.I32();
-        if (count <= 0) return kImportOk;
+        // An unsigned count: 0x80000000 and above are facet counts too (far
+        // more than any file here holds), not negative numbers.
+        const uint32_t count = in.U32();
+        if (count == 0) return kImportOk;
         // A count that promises more facets than the file holds is a short
         // file; nothing is allocated for the promise.
-        const uint64_t n = in.CheckedCount(static_cast<uint64_t>(count), kBinaryFacetBytes);
+        const uint64_t n = in.CheckedCount(count, kBinaryFacetBytes);
         obj->vertices.reserve(3 * n);
         obj->faces.reserve(n);
         for (uint64_t i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -120,6 +122,32 @@ TEST(NumberTest, ParseDoubleReadsWhatTheCRuntimeReads) {
     EXPECT_LT(io::ParseDouble("-1e999"), 0);
     EXPECT_TRUE(std::isinf(io::ParseDouble("-inf")));
     EXPECT_TRUE(std::isnan(io::ParseDouble("nan")));
+}
+
+// Beyond the range of a double: the value strtod gives, found without a
+// locale (nothing to be made that could fail).
+TEST(NumberTest, OutOfRangeNumbersGiveInfinityOrZeroWithTheirSign) {
+    const std::string tinyByZeros = "0." + std::string(400, '0') + "1";
+    const std::string hugeByDigits = "1" + std::string(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"1e400", HUGE_VAL},         {"-1e400", -HUGE_VAL},       {"1e-400", 0.0},
+        {"-1e-400", -0.0},           {"0.001e311", 1e308},        {"1000e-330", 1e-327},
+        {"100e307", HUGE_VAL},       {"0.0001e-321", 0.0},        {tinyByZeros, 0.0},
+        {hugeByDigits, HUGE_VAL},    {hugeByDigits + "e-800", 0.0}, {"0x1p2000", HUGE_VAL},
+        {"0x1p-1100", 0.0},          {"-0x0.0001p-1070", -0.0},   {"0x100p1020", HUGE_VAL},
+        {"1e99999999999999999999", HUGE_VAL}, {"1e-99999999999999999999", 0.0},
+    };
+    for (const auto& c : cases) {
+        size_t used = 0;
+        const double v = io::ParseDouble(c.text, &used);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+        EXPECT_EQ(v, std::strtod(c.text.c_str(), nullptr)) << c.text;
+        EXPECT_EQ(used, c.text.size()) << c.text;
+    }
 }
 
 TEST(NumberTest, ParseIntClampsAndStopsAtTheFirstNonDigit) {

@@ -175,12 +175,22 @@ TEST(LoaderSTLTest, AHugeCountFailsWithoutReservingForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(model.objects.at(0)->vertices.capacity(), 0u);
     EXPECT_EQ(model.objects.at(0)->faces.capacity(), 0u);
-    // A negative count reads no facet.
-    bytes[83] = 0xff;
-    Model3D negative;
-    LoaderSTLBin negLoader("mem.stl", &negative);
-    EXPECT_EQ(negLoader.LoadFromBytes(bytes.data(), bytes.size()), 0);
-    EXPECT_TRUE(negative.objects.at(0)->faces.empty());
+}
+
+// The count is unsigned: from 0x80000000 up it promises more facets than
+// the file holds (status 1), it is not a negative number (no facet, 0).
+TEST(LoaderSTLTest, CountsFromTheTopBitUpAreFacetCountsBeyondTheFile) {
+    for (const uint8_t top : {0x80, 0xff}) {
+        std::vector<uint8_t> bytes(84 + 50, 0);
+        bytes[80] = 0xff;
+        bytes[81] = 0xff;
+        bytes[82] = 0xff;
+        bytes[83] = top;
+        Model3D model;
+        LoaderSTLBin loader("mem.stl", &model);
+        EXPECT_EQ(loader.LoadFromBytes(bytes.data(), bytes.size()), 1) << int{top};
+        EXPECT_TRUE(model.objects.at(0)->faces.empty());
+    }
 }
 
 }  // namespace
