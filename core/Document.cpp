@@ -75,6 +75,15 @@ void DropCoincidentCorners(ModelFace& face, double eps) {
 
 // Forgets the edges of a model that is about to get new ones: the corners'
 // edge and twin links and every partner link (partners only name edges).
+// Coordinates a model can be measured with: finite, and small enough that
+// the model's size, its square and the faces' areas stay finite.
+bool UsableCoordinates(const double* pos) {
+    constexpr double kLargest = 1e150;
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(pos[k]) <= kLargest)) return false;
+    return true;
+}
+
 void DropEdges(Model3D& m) {
     bool any = false;
     for (auto& obj : m.objects) any = any || !obj->edges.empty();
@@ -201,10 +210,6 @@ void PMdoc::SetDevelopment(std::unique_ptr<DevFigure> figure) {
 void PMdoc::CleanUpModel(bool warn) {
     if (!model) return;
     Model3D& m = *model;
-    m.ComputeBounds();
-    const double size = m.size;
-    const double eps = size * 0.0001;
-    const double minArea = size * size * 1e-8;
     long long removedVertices = 0;
     long long removedFaces = 0;
     long long removedObjects = 0;
@@ -213,6 +218,32 @@ void PMdoc::CleanUpModel(bool warn) {
     DropEdges(m);
     for (auto& obj : m.objects)
         for (auto& v : obj->vertices) v->corners.clear();
+
+    // A vertex no size can be taken with goes first, with its faces: one
+    // infinite coordinate would make the model's size infinite, and every
+    // face would then fall under the smallest area kept.
+    // (Faces first, in every object: a corner may start at another object's
+    // vertex.)
+    auto unusable = [](const ModelVertex* v) { return v && !UsableCoordinates(v->pos); };
+    for (auto& obj : m.objects) {
+        const size_t before = obj->faces.size();
+        std::erase_if(obj->faces, [&](const std::unique_ptr<ModelFace>& f) {
+            return std::any_of(f->corners.begin(), f->corners.end(),
+                               [&](const auto& c) { return unusable(c->vertex); });
+        });
+        removedFaces += static_cast<long long>(before - obj->faces.size());
+    }
+    for (auto& obj : m.objects) {
+        const size_t before = obj->vertices.size();
+        std::erase_if(obj->vertices,
+                      [&](const std::unique_ptr<ModelVertex>& v) { return unusable(v.get()); });
+        removedVertices += static_cast<long long>(before - obj->vertices.size());
+    }
+
+    m.ComputeBounds();
+    const double size = m.size;
+    const double eps = size * 0.0001;
+    const double minArea = size * size * 1e-8;
 
     for (auto& obj : m.objects) {
         auto& faces = obj->faces;

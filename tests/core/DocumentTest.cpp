@@ -153,6 +153,23 @@ void ExtraSliverObject(Model3D& m) {
 void ExtraEmptyObject(Model3D& m) {
     m.AddObject()->AddVertex(5, 5, 5);
 }
+// A triangle on two cube vertices whose third vertex lies at `far`.
+void ExtraFarTriangle(Model3D& m, double x, double y, double z) {
+    ModelObject* o = m.objects[0].get();
+    ModelFace* f = o->AddFace();
+    f->AddCorner(o->vertices[0].get());
+    f->AddCorner(o->vertices[1].get());
+    f->AddCorner(o->AddVertex(x, y, z));
+}
+void ExtraInfiniteVertex(Model3D& m) {
+    ExtraFarTriangle(m, 0.5, HUGE_VAL, 0);
+}
+void ExtraHugeVertex(Model3D& m) {
+    ExtraFarTriangle(m, 1e308, 0.5, 0);
+}
+void ExtraNaNVertex(Model3D& m) {
+    ExtraFarTriangle(m, 0.5, 0, std::nan(""));
+}
 void ExtraNothing(Model3D&) {}
 
 void PrintTo(const CleanUpCase& c, std::ostream* os) {
@@ -178,6 +195,7 @@ TEST_P(DocumentCleanUp, RemovesWhatIsDegenerateAndSaysSo) {
     } else {
         EXPECT_EQ(cube.faces.size(), 6u);
     }
+    EXPECT_NEAR(doc.model->size, c.extraCorners ? 3.0 : 1.0, 1e-9);
     if (c.message.empty())
         EXPECT_TRUE(guard.messages.shown.empty());
     else
@@ -195,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         CleanUpCase{"TinyTriangle", ExtraTinyTriangle, 1, 0, CleanUpMessage(1, 1, 0)},
         CleanUpCase{"AllFacesDegenerate", ExtraSliverObject, 1, 0, CleanUpMessage(6, 2, 1)},
         CleanUpCase{"ObjectWithoutFaces", ExtraEmptyObject, 1, 0, CleanUpMessage(1, 0, 1)},
+        // A vertex no size can be taken with goes first, with its face; the
+        // size comes from the rest (else every face would be removed).
+        CleanUpCase{"InfiniteVertex", ExtraInfiniteVertex, 1, 0, CleanUpMessage(1, 1, 0)},
+        CleanUpCase{"HugeVertex", ExtraHugeVertex, 1, 0, CleanUpMessage(1, 1, 0)},
+        CleanUpCase{"NaNVertex", ExtraNaNVertex, 1, 0, CleanUpMessage(1, 1, 0)},
         CleanUpCase{"NothingToRemove", ExtraNothing, 1, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
