@@ -1,5 +1,7 @@
 #include "core/Material.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "platform/GlTextures.h"
 #include "platform/ImageDecoder.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
 
@@ -212,8 +215,13 @@ void TgaImage::Free() {
 
 bool TgaImage::Load(const std::string& path) {
     Free();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    const int fd = platform::OpenRegularFileForReading(path);
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     uint8_t header[kTgaHeaderSize];
     TgaHeader h;
     bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && ParseTgaHeader(header, h);
@@ -305,8 +313,9 @@ void Material::ApplyGL() const {
 }
 
 void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
-    std::error_code ec;
-    if (path.empty() || !fs::exists(fs::path(path), ec) || ec) return;
+    // A FIFO or device named as a texture would block the decoder: only
+    // regular files are read.
+    if (!platform::IsRegularFile(path)) return;
 
     // Everything is read into `image` first, so that a failed read leaves the
     // material's current texture in place.

@@ -20,6 +20,7 @@
 #include "core/Model.h"
 #include "core/ProgressWnd.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 #include "platform/Strings.h"
 
 void ValidateImportedModel(Model3D& model) {
@@ -39,11 +40,7 @@ namespace io {
 namespace {
 
 int OpenForReading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return platform::OpenRegularFileForReading(path);
 }
 
 }  // namespace
@@ -462,10 +459,7 @@ uint64_t ImpObject::SkipChunk() {
 
 bool ImpObject::Open(const std::string& path) {
     Close();
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = platform::OpenRegularFileForReading(path);
     if (fd < 0) return false;
     if (!Attach(fd)) {
         ::close(fd);

@@ -11,6 +11,7 @@
 #include "core/Document.h"
 #include "core/Model.h"
 #include "io/ImportFrame.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ bool LooksBinarySTL(const uint8_t* data, size_t size) {
 }
 
 int IsBinarySTL(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = platform::OpenRegularFileForReading(path);
     if (fd < 0) return -1;
     // Block by block: a binary file nearly always shows a small byte early.
     static constexpr size_t kBlock = 64 * 1024;

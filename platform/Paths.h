@@ -14,6 +14,14 @@ bool PathExists(const std::string& path);
 // cannot be read.
 int64_t FileModifyTime(const std::string& path);
 
+// Opens a regular file for reading (close-on-exec); -1 when the path names
+// none. A FIFO, device or socket is refused without blocking: opening a FIFO
+// waits for a writer, reading a device may never end.
+int OpenRegularFileForReading(const std::string& path);
+
+// True for a path that names a regular file (after symbolic links).
+bool IsRegularFile(const std::string& path);
+
 // The temporary folder ($TMPDIR, else /tmp), with a trailing '/'.
 std::string TempFolder();
 
