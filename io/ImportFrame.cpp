@@ -344,24 +344,53 @@ int ScanDoubles(std::string_view s, double* out, int max) {
 // ---------------------------------------------------------------------------
 // Names and file references
 
-std::string ModelName(std::string_view bytes) {
-    return platform::ModelTextToUtf8(bytes);
+namespace {
+
+bool PlainAscii(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
-std::string FindNamedFile(const std::string& modelPath, std::string_view name) {
+}  // namespace
+
+bool ModelText::IsUtf8() const {
+    if (!decided_) {
+        utf8_ = platform::IsValidUtf8(file_);
+        decided_ = true;
+    }
+    return utf8_;
+}
+
+std::string ModelText::ToUtf8(std::string_view bytes) const {
+    if (PlainAscii(bytes) || IsUtf8()) {
+        // Not valid UTF-8 in a UTF-8 file cannot happen; a name made from a
+        // path may still hold anything.
+        if (platform::IsValidUtf8(bytes)) return std::string(bytes);
+    }
+    return platform::CodePageToUtf8Lossy(platform::kAnsiCodePage, bytes);
+}
+
+std::string ModelName(const ModelText& text, std::string_view bytes) {
+    return text.ToUtf8(bytes);
+}
+
+std::string FindNamedFile(const std::string& modelPath, std::string_view name,
+                          const ModelText& text) {
     if (name.empty()) return {};
-    const std::string converted = platform::ModelTextToUtf8(name);
+    const std::string converted = text.ToUtf8(name);
     std::string found = ResolveModelFilePath(modelPath, converted);
     if (found.empty() && converted != name)
         found = ResolveModelFilePath(modelPath, std::string(name));
     return found;
 }
 
-std::string ResolveNamedFile(const std::string& modelPath, std::string_view name) {
+std::string ResolveNamedFile(const std::string& modelPath, std::string_view name,
+                             const ModelText& text) {
     if (name.empty()) return {};
-    std::string found = FindNamedFile(modelPath, name);
+    std::string found = FindNamedFile(modelPath, name, text);
     if (!found.empty()) return found;
-    return MakeAbsolutePath(modelPath, platform::ModelTextToUtf8(name));
+    return MakeAbsolutePath(modelPath, text.ToUtf8(name));
 }
 
 // ---------------------------------------------------------------------------

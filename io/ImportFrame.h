@@ -180,15 +180,38 @@ int ScanDoubles(std::string_view s, double* out, int max);
 inline std::string_view AfterSeparator(std::string_view rest) {
     return rest.empty() ? rest : rest.substr(1);
 }
-// A name (object, material, layer) read in the ANSI code page, as UTF-8.
-std::string ModelName(std::string_view bytes);
+// How the names written in one model file are read, decided once for the
+// whole file (on its first name that is not plain ASCII): UTF-8 when all the
+// file's non-ASCII text is valid UTF-8, else every name is code page 932.
+// Deciding per name would read a CP932 name that happens to be valid UTF-8
+// (half-width katakana) as UTF-8 beside its neighbours read as CP932. The
+// file's bytes must outlive this. A default one reads UTF-8 (for names made
+// from paths, which are UTF-8 already).
+class ModelText {
+  public:
+    ModelText() = default;
+    explicit ModelText(std::string_view file) : file_(file), decided_(false) {}
+    // The name's bytes as UTF-8 (CP932 read lossily).
+    std::string ToUtf8(std::string_view bytes) const;
+    bool IsUtf8() const;
+
+  private:
+    std::string_view file_;
+    mutable bool decided_ = true;
+    mutable bool utf8_ = true;
+};
+
+// A name (object, material, layer) read in the file's encoding, as UTF-8.
+std::string ModelName(const ModelText& text, std::string_view bytes);
 // The existing file that `name`, written inside the model file `modelPath`,
 // stands for: looked up as ResolveModelFilePath does, with the name read in
-// the ANSI code page first and as its raw bytes second. Empty when none.
-std::string FindNamedFile(const std::string& modelPath, std::string_view name);
+// the file's encoding first and as its raw bytes second. Empty when none.
+std::string FindNamedFile(const std::string& modelPath, std::string_view name,
+                          const ModelText& text);
 // FindNamedFile, or when nothing exists, the name joined to the model file's
 // folder as written (an absolute name unchanged). Empty for an empty name.
-std::string ResolveNamedFile(const std::string& modelPath, std::string_view name);
+std::string ResolveNamedFile(const std::string& modelPath, std::string_view name,
+                             const ModelText& text);
 
 // The progress window of a file read: title string 140, text 141 while
 // reading and 142 while the model is built; shown only once Start is called

@@ -39,6 +39,7 @@ bool ReadColour(std::string_view rest, float colour[4]) {
 int LoaderMATLIB::ParseText(std::string_view text) {
     if (!model_) return 1;
     io::TextReader in(text);
+    const io::ModelText names(text);
     Material* current = nullptr;
     std::string_view word;
     while (in.NextWord(word)) {
@@ -46,13 +47,13 @@ int LoaderMATLIB::ParseText(std::string_view text) {
             const std::string_view rest = in.RestOfLine();
             auto m = std::make_unique<Material>();
             m->listIndex = static_cast<int>(model_->materials.size());
-            m->name = io::ModelName(io::AfterSeparator(rest));
+            m->name = io::ModelName(names, io::AfterSeparator(rest));
             current = m.get();
             model_->materials.push_back(std::move(m));
         } else if (word == "map_Kd") {
             const std::string_view rest = in.RestOfLine();
             if (current)
-                current->texturePath = io::ResolveNamedFile(path_, io::AfterSeparator(rest));
+                current->texturePath = io::ResolveNamedFile(path_, io::AfterSeparator(rest), names);
         } else if (word == "Ka" || word == "Kd" || word == "Ks") {
             const std::string_view rest = in.RestOfLine();
             float colour[4];

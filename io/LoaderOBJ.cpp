@@ -219,7 +219,9 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
     int status = kImportOk;
     try {
         // The library of the same name beside the model is read first.
-        const std::string sameName = io::FindNamedFile(path_, GetFileTitleFromPath(path_) + ".mtl");
+        const std::string sameName =
+            io::FindNamedFile(path_, GetFileTitleFromPath(path_) + ".mtl", io::ModelText());
+        const io::ModelText names(text);
         if (!sameName.empty()) LoadMaterialLibrary(sameName, model_);
 
         io::TextReader in(text);
@@ -301,12 +303,12 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             } else if (word == "g" || word == "o") {
                 ModelObject* obj = model_->AddObject();
                 const std::string_view rest = in.RestOfLine();
-                if (rest.size() >= 2) obj->name = io::ModelName(rest.substr(1));
+                if (rest.size() >= 2) obj->name = io::ModelName(names, rest.substr(1));
                 r.MakeCurrent(obj);
             } else if (word == "usemtl") {
                 const std::string_view rest = in.RestOfLine();
                 r.currentMaterial =
-                    r.FindMaterial(*model_, io::ModelName(io::AfterSeparator(rest)));
+                    r.FindMaterial(*model_, io::ModelName(names, io::AfterSeparator(rest)));
             } else if (word == "mtllib") {
                 const std::string_view rest = in.RestOfLine();
                 // The new library replaces the materials; none is current until
@@ -314,7 +316,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 r.currentMaterial = nullptr;
                 r.materialsByNameValid = false;
                 model_->materials.clear();
-                const std::string lib = io::FindNamedFile(path_, io::AfterSeparator(rest));
+                const std::string lib = io::FindNamedFile(path_, io::AfterSeparator(rest), names);
                 if (!lib.empty()) LoadMaterialLibrary(lib, model_);
             } else {
                 in.SkipLine();
@@ -383,7 +385,8 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             std::string file = m->texturePath;
             if (io::RegularFileSize(file) < 0) {
                 file =
-                    io::FindNamedFile(docPath, GetFileTitleFromPath(file) + GetFileExtension(file));
+                    io::FindNamedFile(docPath, GetFileTitleFromPath(file) + GetFileExtension(file),
+                                     io::ModelText());
             }
             if (!file.empty() && io::RegularFileSize(file) >= 0) m->LoadTextureFile(file, true);
         }

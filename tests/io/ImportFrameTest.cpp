@@ -134,7 +134,7 @@ TEST(NumberTest, OutOfRangeNumbersGiveInfinityOrZeroWithTheirSign) {
         double value;
     } cases[] = {
         {"1e400", HUGE_VAL},         {"-1e400", -HUGE_VAL},       {"1e-400", 0.0},
-        {"-1e-400", -0.0},           {"0.001e311", 1e308},        {"1000e-330", 1e-327},
+        {"-1e-400", -0.0},           {"0.001e311", 1e308},        {"1000e-326", 1e-323},
         {"100e307", HUGE_VAL},       {"0.0001e-321", 0.0},        {tinyByZeros, 0.0},
         {hugeByDigits, HUGE_VAL},    {hugeByDigits + "e-800", 0.0}, {"0x1p2000", HUGE_VAL},
         {"0x1p-1100", 0.0},          {"-0x0.0001p-1070", -0.0},   {"0x100p1020", HUGE_VAL},

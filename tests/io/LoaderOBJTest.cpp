@@ -336,4 +336,40 @@ TEST(LoaderOBJTest, ReadsFromMemoryAsFromAFile) {
     EXPECT_EQ(vtLoader.LoadFromText("vt 0"), 1);
 }
 
+// One encoding per file. "ﾃｽ" in code page 932 (C3 BD) happens to be valid
+// UTF-8 ("ý"); beside a name that is not valid UTF-8 ("テスト" in CP932)
+// both are CP932. A file whose non-ASCII names are all valid UTF-8 is UTF-8.
+TEST(LoaderOBJTest, NamesOfOneFileShareOneEncoding) {
+    fakes::PlatformGuard guard;
+    const std::string katakanaCp932 = "\xC3\xBD";
+    const std::string testCp932 = "\x83\x65\x83\x58\x83\x67";
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n";
+    struct Case {
+        std::string obj, mtl;
+        std::vector<std::string> objects;
+        std::string material;
+    } cases[] = {
+        {"mtllib m.mtl\no " + katakanaCp932 + "\n" + tri + "o " + testCp932 + "\nusemtl " +
+             katakanaCp932 + "\n" + tri,
+         "newmtl " + katakanaCp932 + "\n# " + testCp932 + "\n",
+         {"ﾃｽ", "テスト"},
+         "ﾃｽ"},
+        {"mtllib m.mtl\no ý\n" + tri + "o テスト\nusemtl ý\n" + tri, "newmtl ý\n", {"ý", "テスト"}, "ý"},
+    };
+    for (const Case& c : cases) {
+        imptest::TempDir dir;
+        dir.Write("m.mtl", c.mtl);
+        const std::string path = dir.Write("m.obj", c.obj);
+        auto doc = FreshDoc(path);
+        ASSERT_EQ(LoadOBJ(path, doc.get()), 0);
+        std::vector<std::string> names;
+        for (const auto& o : doc->model->objects) names.push_back(o->name);
+        EXPECT_EQ(names, c.objects);
+        ASSERT_FALSE(doc->model->materials.empty());
+        EXPECT_EQ(doc->model->materials.back()->name, c.material);
+        EXPECT_EQ(doc->model->objects.back()->faces.at(0)->material,
+                  static_cast<int>(doc->model->materials.size()) - 1);
+    }
+}
+
 }  // namespace
