@@ -1,5 +1,6 @@
 #pragma once
 // Materials of the model and of the development's images, and their textures.
+#include "platform/ImageDecoder.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ struct TextureImage {
 };
 
 // Largest raster the program allocates for one texture image (bytes).
-constexpr uint64_t kMaxTextureBytes = 1ull << 30;
+constexpr uint64_t kMaxTextureBytes = platform::kMaxDecodedImageBytes;
 
 // Longest side an image file is read at; larger images are scaled down.
 constexpr int kMaxImageSide = 50000;

@@ -4,40 +4,78 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
 #include <cstring>
+
+#include "platform/Paths.h"
 
 namespace platform {
 namespace {
 
-// Qt refuses images above 256 MB by default, which would turn away textures
-// that the original program loads (8192 x 8192 is already over). Decoding is
-// still bounded, so a corrupt header cannot ask for unlimited memory.
-constexpr int kAllocationLimitMb = 4096;
+// Qt's own bound on one image (MB): the same as ours, so that nothing Qt
+// decodes (a header Qt trusts, a format we do not check) can hold more.
+constexpr int kAllocationLimitMb = static_cast<int>(kMaxDecodedImageBytes >> 20);
 
 QString ToQString(const std::string& path) {
     return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
-bool CopyRgb(const QImage& image, RgbImage& out) {
-    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) return false;
-    out.width = rgb.width();
-    out.height = rgb.height();
-    const size_t row = static_cast<size_t>(out.width) * 3;
-    out.pixels.resize(row * static_cast<size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.pixels.data() + row * static_cast<size_t>(y), rgb.constScanLine(y), row);
+// Bytes Qt holds for an image of this size and format (32 bits a pixel when
+// the format is not known before decoding).
+uint64_t DecodedBytes(QSize size, QImage::Format format) {
+    const int bits = format == QImage::Format_Invalid
+                         ? 32
+                         : std::max(1, static_cast<int>(QImage::toPixelFormat(format).bitsPerPixel()));
+    const uint64_t row = (static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(bits) + 31) / 32 * 4;
+    return row * static_cast<uint64_t>(size.height());
+}
+
+// The image as packed RGB at width x height (nearest neighbour), row by row:
+// each source row needed is converted on its own, so that no converted copy
+// of the whole image is ever made.
+bool ToRgb(const QImage& image, RgbImage& out, int width, int height) {
+    const int sw = image.width(), sh = image.height();
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return false;
+    const QList<QRgb> colours = image.colorTable();
+    RgbImage result;
+    result.width = width;
+    result.height = height;
+    result.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    int converted = -1;
+    QImage line;
+    for (int r = 0; r < height; ++r) {
+        const int sr = static_cast<int>(static_cast<int64_t>(r) * sh / height);
+        if (sr != converted) {
+            // A one-row view of the source (no copy), converted alone.
+            QImage view(image.constScanLine(sr), sw, 1, image.bytesPerLine(), image.format());
+            if (!colours.isEmpty()) view.setColorTable(colours);
+            line = view.convertToFormat(QImage::Format_RGB888);
+            if (line.isNull()) return false;
+            converted = sr;
+        }
+        const uint8_t* s = line.constScanLine(0);
+        uint8_t* d = &result.pixels[static_cast<size_t>(r) * static_cast<size_t>(width) * 3];
+        if (width == sw) {
+            std::memcpy(d, s, static_cast<size_t>(width) * 3);
+            continue;
+        }
+        for (int c = 0; c < width; ++c) {
+            const int sc = static_cast<int>(static_cast<int64_t>(c) * sw / width);
+            std::memcpy(d + static_cast<size_t>(c) * 3, s + static_cast<size_t>(sc) * 3, 3);
+        }
+    }
+    out = std::move(result);
     return true;
 }
 
 }  // namespace
 
 QtImageDecoder::QtImageDecoder() {
-    if (QImageReader::allocationLimit() < kAllocationLimitMb)
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
+    QImageReader::setAllocationLimit(kAllocationLimitMb);
 }
 
 bool QtImageDecoder::ReadSize(const std::string& path, int& width, int& height) {
+    if (!IsRegularFile(path)) return false;  // a FIFO would block the reader
     QImageReader reader(ToQString(path));
     reader.setAutoTransform(false);
     QSize size = reader.size();  // from the header; no pixels decoded
@@ -48,54 +86,29 @@ bool QtImageDecoder::ReadSize(const std::string& path, int& width, int& height) 
 }
 
 bool QtImageDecoder::Decode(const std::string& path, RgbImage& out, int width, int height) {
+    if (!IsRegularFile(path)) return false;
     QImageReader reader(ToQString(path));
     reader.setAutoTransform(false);
     const bool scale = width > 0 && height > 0;
-    if (scale && reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        QSize size = reader.size();
-        if (size.isValid() && size.width() > width && size.height() > height) {
-            // libjpeg decodes straight at a reduced size, so a huge JPEG is
-            // never held at full size. Other formats have no such path (Qt
-            // would decode them fully and then blend), so they are decoded
-            // and sampled below.
-            reader.setScaledSize(QSize(width, height));
-            reader.setQuality(0);
-        }
+    const QSize size = reader.size();
+    if (!size.isValid()) return false;
+    QSize decodedSize = size;
+    if (scale && reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        size.width() > width && size.height() > height) {
+        // libjpeg decodes straight at a reduced size, so a huge JPEG is
+        // never held at full size. Other formats have no such path (Qt
+        // would decode them fully and then blend), so they are decoded
+        // and sampled below.
+        reader.setScaledSize(QSize(width, height));
+        reader.setQuality(0);
+        decodedSize = QSize(width, height);
     }
+    // Refused before anything is decoded: the header alone may promise
+    // gigabytes in a file of one megabyte.
+    if (DecodedBytes(decodedSize, reader.imageFormat()) > kMaxDecodedImageBytes) return false;
     QImage image;
     if (!reader.read(&image) || image.isNull()) return false;
-    RgbImage decoded;
-    if (!CopyRgb(image, decoded)) return false;
-    if (scale && (decoded.width != width || decoded.height != height)) {
-        ResampleNearestRgb(decoded, out, width, height);
-    } else {
-        out = std::move(decoded);
-    }
-    return true;
-}
-
-void ResampleNearestRgb(const RgbImage& src, RgbImage& dst, int width, int height) {
-    RgbImage result;
-    if (width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0) {
-        dst = std::move(result);
-        return;
-    }
-    result.width = width;
-    result.height = height;
-    result.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (int r = 0; r < height; ++r) {
-        const int sr = static_cast<int>(static_cast<int64_t>(r) * src.height / height);
-        for (int c = 0; c < width; ++c) {
-            const int sc = static_cast<int>(static_cast<int64_t>(c) * src.width / width);
-            const uint8_t* s =
-                &src.pixels[(static_cast<size_t>(sr) * static_cast<size_t>(src.width) + sc) * 3];
-            uint8_t* d = &result.pixels[(static_cast<size_t>(r) * width + c) * 3];
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    }
-    dst = std::move(result);
+    return ToRgb(image, out, scale ? width : image.width(), scale ? height : image.height());
 }
 
 ImageDecoder& DefaultImageDecoder() {

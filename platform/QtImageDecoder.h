@@ -13,8 +13,4 @@ class QtImageDecoder final : public ImageDecoder {
     bool Decode(const std::string& path, RgbImage& out, int width = 0, int height = 0) override;
 };
 
-// Nearest-neighbour scaling of packed RGB: destination (c, r) takes source
-// (c * srcW / dstW, r * srcH / dstH) in integer arithmetic.
-void ResampleNearestRgb(const RgbImage& src, RgbImage& dst, int width, int height);
-
 }  // namespace platform

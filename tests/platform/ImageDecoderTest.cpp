@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +163,64 @@ TEST_F(ImageDecoderTest, SizeComesFromTheHeaderAlone) {
     EXPECT_FALSE(decoder_.Decode(path, out, 100, 100));
 }
 
+// A valid 8-bit RGB PNG of side x side black pixels in about a megabyte: each
+// row is compressed alone (a full flush resets the compressor), so one
+// compressed row serves for all.
+std::string BlackPng(uint32_t side) {
+    const size_t rowBytes = 1 + size_t{side} * 3;  // filter byte, then pixels
+    const std::vector<uint8_t> row(rowBytes, 0);
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> packed(rowBytes + 1024);
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = static_cast<uInt>(row.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    const std::string once(reinterpret_cast<const char*>(packed.data()),
+                           packed.size() - z.avail_out);
+    deflateEnd(&z);
+    std::string idat = "IDAT";
+    idat += std::string("\x78\x01", 2);
+    for (uint32_t r = 0; r < side; ++r) idat += once;
+    idat += std::string("\x03\x00", 2);  // the last block, empty
+    // Adler-32 of n zero bytes: 1 and n mod 65521.
+    const uint64_t n = uint64_t{side} * rowBytes;
+    idat += Be32(static_cast<uint32_t>((n % 65521) << 16 | 1));
+    std::string ihdr = "IHDR" + Be32(side) + Be32(side) + std::string("\x08\x02\x00\x00\x00", 5);
+    auto crc = [](const std::string& chunk) {
+        return static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+    };
+    std::string iend = "IEND";
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + ihdr + Be32(crc(ihdr)) +
+           Be32(static_cast<uint32_t>(idat.size() - 4)) + idat + Be32(crc(idat)) + Be32(0) + iend +
+           Be32(crc(iend));
+}
+
+// A small file whose pixels Qt would hold in more than the bound (16400^2 at
+// 32 bits is 1.08 GB; converted and copied it took three times that) is
+// refused before decoding; Qt itself is held to the same bound.
+TEST_F(ImageDecoderTest, ASourceBeyondTheBoundIsRefusedBeforeDecoding) {
+    EXPECT_EQ(static_cast<uint64_t>(QImageReader::allocationLimit()) << 20,
+              platform::kMaxDecodedImageBytes);
+    const std::string path = dir_ + "/black.png";
+    std::ofstream(path, std::ios::binary) << BlackPng(16400);
+    ASSERT_LT(fs::file_size(path), 2u << 20);
+    int w = 0, h = 0;
+    ASSERT_TRUE(decoder_.ReadSize(path, w, h));
+    EXPECT_EQ(w, 16400);
+    platform::RgbImage out;
+    EXPECT_FALSE(decoder_.Decode(path, out, 8200, 8200));
+    EXPECT_TRUE(out.pixels.empty());
+    // The same construction below the bound decodes, black throughout.
+    const std::string small = dir_ + "/small.png";
+    std::ofstream(small, std::ios::binary) << BlackPng(300);
+    ASSERT_TRUE(decoder_.Decode(small, out, 150, 100));
+    ASSERT_EQ(out.pixels.size(), 150u * 100 * 3);
+    EXPECT_EQ(std::count(out.pixels.begin(), out.pixels.end(), 0), 150 * 100 * 3);
+}
+
 TEST_F(ImageDecoderTest, MissingAndNonImageFilesFail) {
     std::string text = dir_ + "/notes.png";
     std::ofstream(text) << "not an image at all";
@@ -174,23 +235,6 @@ TEST_F(ImageDecoderTest, MissingAndNonImageFilesFail) {
             EXPECT_FALSE(decoder_.ReadSize(path, w, h)) << path;
         }
     }
-}
-
-TEST(ResampleNearestRgb, TakesTheSourcePixelByIntegerDivision) {
-    platform::RgbImage src;
-    src.width = 3;
-    src.height = 2;
-    for (int i = 0; i < 6; ++i) src.pixels.insert(src.pixels.end(), {uint8_t(i), 0, 0});
-    platform::RgbImage dst;
-    platform::ResampleNearestRgb(src, dst, 2, 3);
-    ASSERT_EQ(dst.pixels.size(), 2u * 3 * 3);
-    // (c, r) <- (c * 3 / 2, r * 2 / 3)
-    const int expected[3][2] = {{0, 1}, {0, 1}, {3, 4}};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) EXPECT_EQ(dst.pixels[(r * 2 + c) * 3], expected[r][c]);
-    platform::ResampleNearestRgb(src, dst, 0, 5);
-    EXPECT_EQ(dst.width, 0);
-    EXPECT_TRUE(dst.pixels.empty());
 }
 
 }  // namespace
