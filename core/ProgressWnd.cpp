@@ -143,6 +143,8 @@ void CProgressWnd::DestroyWindow() {
         window_->Position(x, y);
         platform::profile().SetInt(kSection, "X", x);
         platform::profile().SetInt(kSection, "Y", y);
+        // As with the registry, a failed write is not reported here.
+        platform::profile().Save();
     }
     if (modal_) {
         modal_ = false;

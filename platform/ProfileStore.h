@@ -1,6 +1,7 @@
 #pragma once
 // The application profile (registry in the original design): sections of
 // named values. The application backs it with QSettings; tests use memory.
+// Values set are written out by Save, once for a whole batch of them.
 #include <string>
 
 namespace platform {
@@ -16,6 +17,9 @@ class ProfileStore {
                            const std::string& value) = 0;
     virtual double GetDouble(const std::string& section, const std::string& key, double def) = 0;
     virtual void SetDouble(const std::string& section, const std::string& key, double value) = 0;
+    // Writes what was set since the last save; false when the write failed
+    // (the values stay set and a later save tries again).
+    virtual bool Save() = 0;
 };
 
 }  // namespace platform

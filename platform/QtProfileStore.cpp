@@ -25,6 +25,7 @@ QtProfileStore::QtProfileStore(const std::string& organisation, const std::strin
     QString file = dir + QLatin1Char('/') + Q(organisation) + QLatin1Char('/') + Q(application) +
                    QStringLiteral(".ini");
     settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    failed_ = settings_->status() != QSettings::NoError;  // the first save starts afresh
 }
 
 QtProfileStore::~QtProfileStore() = default;
@@ -42,7 +43,6 @@ int QtProfileStore::GetInt(const std::string& section, const std::string& key, i
 
 void QtProfileStore::SetInt(const std::string& section, const std::string& key, int value) {
     settings_->setValue(Key(section, key), value);
-    settings_->sync();
 }
 
 std::string QtProfileStore::GetString(const std::string& section, const std::string& key,
@@ -54,7 +54,6 @@ std::string QtProfileStore::GetString(const std::string& section, const std::str
 void QtProfileStore::SetString(const std::string& section, const std::string& key,
                                const std::string& value) {
     settings_->setValue(Key(section, key), Q(value));
-    settings_->sync();
 }
 
 double QtProfileStore::GetDouble(const std::string& section, const std::string& key, double def) {
@@ -66,7 +65,22 @@ double QtProfileStore::GetDouble(const std::string& section, const std::string& 
 
 void QtProfileStore::SetDouble(const std::string& section, const std::string& key, double value) {
     settings_->setValue(Key(section, key), value);
+}
+
+bool QtProfileStore::Save() {
+    if (failed_) {
+        // QSettings keeps its first error for good (a failed read when it was
+        // made counts too): a fresh one takes every value, the unsaved ones
+        // included, so that this save is judged on its own.
+        const QString file = settings_->fileName();
+        QList<std::pair<QString, QVariant>> values;
+        for (const QString& key : settings_->allKeys()) values.append({key, settings_->value(key)});
+        settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        for (const auto& [key, value] : values) settings_->setValue(key, value);
+    }
     settings_->sync();
+    failed_ = settings_->status() != QSettings::NoError;
+    return !failed_;
 }
 
 }  // namespace platform

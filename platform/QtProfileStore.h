@@ -1,8 +1,9 @@
 #pragma once
 // The profile in an INI file under the XDG config folder:
 // $XDG_CONFIG_HOME/<organisation>/<application>.ini (~/.config when unset).
-// Sections are INI groups. Every write goes to disk at once, as registry
-// writes did, so a crash loses nothing already set.
+// Sections are INI groups. The file is written on Save (the whole file is
+// rewritten each time, so not once per value) and, for what is still
+// unsaved, when the store goes.
 #include <memory>
 
 #include "platform/ProfileStore.h"
@@ -24,12 +25,14 @@ class QtProfileStore final : public ProfileStore {
                    const std::string& value) override;
     double GetDouble(const std::string& section, const std::string& key, double def) override;
     void SetDouble(const std::string& section, const std::string& key, double value) override;
+    bool Save() override;
 
     // The INI file's path (UTF-8).
     std::string FilePath() const;
 
   private:
     std::unique_ptr<QSettings> settings_;
+    bool failed_ = false;  // the last save failed
 };
 
 }  // namespace platform

@@ -44,6 +44,7 @@ class MemoryProfile final : public ProfileStore {
     void SetString(const std::string& s, const std::string& k, const std::string& v) override {
         strings_[s + "/" + k] = v;
     }
+    bool Save() override { return true; }
     double GetDouble(const std::string& s, const std::string& k, double def) override {
         auto it = doubles_.find(s + "/" + k);
         return it == doubles_.end() ? def : it->second;

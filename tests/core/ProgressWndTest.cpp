@@ -171,6 +171,7 @@ TEST(ProgressWnd, ClickingCancelWhileNotModalHidesTheWindow) {
     // The window still existed, so its position is remembered.
     EXPECT_EQ(guard.profile.GetInt("Settings", "X", -1), 77);
     EXPECT_EQ(guard.profile.GetInt("Settings", "Y", -1), 66);
+    EXPECT_EQ(guard.profile.saves, 1);  // both values in one write
     EXPECT_TRUE(guard.factory.enableCalls.empty());
 }
 

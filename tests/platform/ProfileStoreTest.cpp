@@ -42,6 +42,7 @@ TEST_F(QtProfileStoreTest, ValuesSurviveANewStoreInTheXdgFolder) {
         store.SetInt("Settings", "Y", -5);
         store.SetString("MySettings", "sLastDataOpenedDir", "/home/ユーザー/モデル");
         store.SetDouble("MyOptions", "dDefaultFlapHeightMM", 5.25);
+        EXPECT_TRUE(store.Save());
     }
     ASSERT_TRUE(fs::exists(dir_ + "/Folderon/Designer3.ini"));
     platform::QtProfileStore store("Folderon", "Designer3");
@@ -61,11 +62,15 @@ TEST_F(QtProfileStoreTest, MissingOrUnreadableValuesGiveTheDefault) {
     EXPECT_DOUBLE_EQ(store.GetDouble("Settings", "D", 2.0), 2.0);
 }
 
-TEST_F(QtProfileStoreTest, WritesReachTheFileAtOnceAndSectionsAreGroups) {
+TEST_F(QtProfileStoreTest, ASaveWritesTheFileOnceAndSectionsAreGroups) {
     platform::QtProfileStore store("Folderon", "Designer3");
+    const std::string path = dir_ + "/Folderon/Designer3.ini";
     store.SetDouble("MyOptions", "dMergeNearEdgeOnTenkaizuEPSMM", 0.01);
     store.SetInt("Settings", "X", 3);
-    std::ifstream in(dir_ + "/Folderon/Designer3.ini");
+    // Nothing is written per value: the file comes with the save.
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(store.Save());
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("[Settings]"), std::string::npos) << text.str();
@@ -73,6 +78,18 @@ TEST_F(QtProfileStoreTest, WritesReachTheFileAtOnceAndSectionsAreGroups) {
     // Decimal point whatever the locale.
     EXPECT_NE(text.str().find("dMergeNearEdgeOnTenkaizuEPSMM=0.01"), std::string::npos)
         << text.str();
+}
+
+// A write that fails (here the settings folder cannot be made: a file is in
+// its place) is reported, and a later save writes what is still set.
+TEST_F(QtProfileStoreTest, AFailedWriteIsReported) {
+    std::ofstream(dir_ + "/Folderon") << "not a folder";
+    platform::QtProfileStore store("Folderon", "Designer3");
+    store.SetInt("Settings", "X", 3);
+    EXPECT_FALSE(store.Save());
+    fs::remove(dir_ + "/Folderon");
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(platform::QtProfileStore("Folderon", "Designer3").GetInt("Settings", "X", -1), 3);
 }
 
 }  // namespace

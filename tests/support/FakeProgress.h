@@ -107,6 +107,13 @@ class MemoryProfile final : public platform::ProfileStore {
     void SetString(const std::string& s, const std::string& k, const std::string& v) override;
     double GetDouble(const std::string& s, const std::string& k, double def) override;
     void SetDouble(const std::string& s, const std::string& k, double v) override;
+    // Counts the saves; each returns saveResult.
+    bool Save() override {
+        ++saves;
+        return saveResult;
+    }
+    int saves = 0;
+    bool saveResult = true;
 };
 
 // Installs a FakeProgressFactory and a fresh MemoryProfile; puts back what
