@@ -139,9 +139,11 @@ TEST(ParallelForTest, RangesWhoseThreadCannotStartRunOnTheCaller) {
         limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (size_t{1} << 20);
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         // Every small block the heap still has is taken (and kept).
+        static void* volatile kept;  // so that the blocks are really taken
         for (size_t size = 16; size <= 512; size += 16)
-            while (std::malloc(size)) {
+            while ((kept = std::malloc(size)) != nullptr) {
             }
+        if ((kept = std::malloc(64)) != nullptr) _exit(7);  // the premise: none left
         try {
             ParallelFor(seen.size(), 1000, [&](size_t begin, size_t end) {
                 for (size_t i = begin; i < end; ++i) ++seen[i];
