@@ -460,6 +460,11 @@ void CUnfolder::PlaceFlaps(double width) {
                 c = next;
             }
         }
+    }
+    // The bounds take in the flaps, once every part's walk has set them (a
+    // later part's walk sets the flaps of its cut edges on both sides), so
+    // that the layout keeps flaps off other parts as the layout command does.
+    for (const auto& part : figure->parts) {
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;
