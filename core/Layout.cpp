@@ -420,20 +420,40 @@ void AutoLayout::Run() {
     // below is a scale relative to it: lay out at scale 1.
     if (s.scaleAuto && fig.scale != 1.0) fig.SetScale(1.0, false);
 
+    // The sizes are taken to the nearest step of a grid of about 2^-24 of the
+    // largest part, so that parts of one shape, whose sizes differ only by
+    // the rounding of the frames they were computed in, have equal sizes:
+    // their areas tie (and keep the figure's order) and every comparison
+    // treats them alike.
+    double largest = 0;
+    for (const auto& p : fig.parts)
+        for (double v : {p->bounds.w, p->bounds.h})
+            if (std::isfinite(v)) largest = std::max(largest, v);
+    const double grid = largest > 0 ? std::ldexp(1.0, std::ilogb(largest) - 24) : 0;
+    auto onGrid = [grid](double v) {
+        return grid > 0 && std::isfinite(v) ? std::nearbyint(v / grid) * grid : v;
+    };
+
     // Largest area first; equal areas keep the figure's order.
-    std::vector<std::pair<double, TKpart*>> order;
+    struct Entry {
+        double area;
+        LayoutBox box;
+        TKpart* part;
+    };
+    std::vector<Entry> order;
     order.reserve(fig.parts.size());
     for (const auto& p : fig.parts) {
-        double area = p->bounds.w * p->bounds.h;
+        const LayoutBox box{onGrid(p->bounds.w), onGrid(p->bounds.h)};
+        double area = box.w * box.h;
         if (std::isnan(area)) area = -std::numeric_limits<double>::infinity();
-        order.emplace_back(area, p.get());
+        order.push_back({area, box, p.get()});
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& l, const auto& r) { return l.first > r.first; });
+                     [](const Entry& l, const Entry& r) { return l.area > r.area; });
 
     std::vector<LayoutBox> boxes;
     boxes.reserve(order.size());
-    for (const auto& [area, part] : order) boxes.push_back({part->bounds.w, part->bounds.h});
+    for (const Entry& e : order) boxes.push_back(e.box);
     LayoutPackParams params;
     params.pageW = Wp;
     params.pageH = Hp;
@@ -442,19 +462,25 @@ void AutoLayout::Run() {
     const LayoutPlan plan = PackLayoutBoxes(boxes, params);
 
     for (size_t i = 0; i < order.size(); ++i) {
-        TKpart* part = order[i].second;
+        TKpart* part = order[i].part;
         part->bounds.x = plan.positions[i].x;
         part->bounds.y = plan.positions[i].y;
     }
     for (size_t i = 0; i < order.size(); ++i) {
-        TKpart* part = order[i].second;
+        TKpart* part = order[i].part;
         part->bounds.x += gap / 2;
         part->bounds.y += gap / 2;
     }
     fig.UpdateExtent(true);
 
     if (!s.scaleAuto) return;
-    const double X = plan.extentX, Y = plan.extentY;
+    // The extent of the parts as they are (the packing saw their sizes on the
+    // grid).
+    double X = 0, Y = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        X = std::max(X, plan.positions[i].x + SanitizedSize(order[i].part->bounds.w) + gap);
+        Y = std::max(Y, plan.positions[i].y + SanitizedSize(order[i].part->bounds.h) + gap);
+    }
     const double scale = std::min(Wp / X, Hp / Y);
     // Nothing placed, or no printable page: there is nothing to fit.
     if (!IsUsableLength(scale)) return;

@@ -89,6 +89,13 @@ void TurnAbout(double cx, double cy, double c, double s, double& x, double& y) {
     y = dx * s + dy * c + cy;
 }
 
+// Weights are kept on a grid of 2^-24 degrees, so that weights equal but for
+// rounding (the edges of a symmetric model, or one model in other units) are
+// equal and keep their list order in the sort.
+double OnWeightGrid(double w) {
+    return std::nearbyint(w * 16777216.0) / 16777216.0;
+}
+
 // Orders NaN weights (only from broken geometry) after every number, so that
 // the sort keeps a strict weak order.
 bool WeightLess(const ModelEdge* l, const ModelEdge* r) {
@@ -334,6 +341,7 @@ std::vector<ModelEdge*> CUnfolder::WeighEdges(Model3D* model) {
                 const double angleB = JoinedFaceUpAngle(cb->face, ca);
                 w = std::fabs(angleA - angleB) * 180 / kPi;
                 if (w > 180) w = std::fabs(360 - w);
+                w = OnWeightGrid(w);
             }
             e->weight = w;
             e->visited = 0;

@@ -128,7 +128,9 @@ class CUnfolder {
     // of a (a corner of face A; its twin lies in face B).
     double JoinedFaceUpAngle(const ModelFace* faceB, const ModelHalfEdge* a) const;
     // Unfold weight of every visible object's edge (and its visited byte
-    // cleared); the list of those edges sorted by weight, ascending.
+    // cleared), a computed weight taken to the nearest 2^-24 degrees so that
+    // weights equal but for rounding tie; the list of those edges sorted by
+    // weight, ascending (equal weights keep their order).
     std::vector<ModelEdge*> WeighEdges(Model3D* model);
     // Joins parts along the edges in list order, refusing every join that
     // would make a part cross itself (the edge then gets visited and weight

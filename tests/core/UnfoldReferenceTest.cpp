@@ -208,6 +208,18 @@ const std::vector<Model>& Models() {
         {"torus 36x12", [] { return builders::MakeTorus(36, 12); }},
         {"open grid 8x8, wavy", [] { return builders::MakeOpenGrid(8, 8, 1.0, 1.0); }},
         {"open grid 12x12, flat", [] { return builders::MakeOpenGrid(12, 12); }},
+        // Sides that lie along each other with no shared end point.
+        {"sheet with T-junctions", [] { return builders::MakeTJunctionSheet(8); }},
+        // Congruent parts, whose areas tie in the layout's order.
+        {"helix ribbon", [] { return builders::MakeHelixRibbon(6, 20); }, false, false, true},
+        {"thin strip", [] { return builders::MakeThinStrip(300); }},
+        // Six triangles round a vertex, turning 450 degrees (joins that would
+        // lay a triangle over the first), and turning exactly 360 (the last
+        // cut lies along itself).
+        {"saddle fan", [] { return builders::MakeVertexFan(75); }, false, false, true},
+        {"flat fan", [] { return builders::MakeVertexFan(60); }},
+        {"noisy sphere 12, fine bumps", [] { return builders::MakeNoisySphere(12, 0.05, 9); },
+         false, false, true},
     };
     return models;
 }

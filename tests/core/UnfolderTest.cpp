@@ -419,16 +419,7 @@ TEST(Unfolder, FanBeyondAFullTurnIsCutWhereItWouldOverlap) {
     fakes::PlatformGuard guard;
     for (double apex : {60.0, 75.0}) {
         SCOPED_TRACE(apex);
-        const double ca = std::cos(apex * kPi / 180);
-        const double h = std::sqrt(std::max(0.0, (0.5 - ca) / (1 + ca)));
-        std::vector<std::array<double, 3>> v{{0, 0, 0}};
-        for (int k = 0; k < 6; ++k) {
-            const double t = k * kPi / 3;
-            v.push_back({10 * std::cos(t), 10 * (k % 2 ? -h : h), 10 * std::sin(t)});
-        }
-        std::vector<std::vector<int>> faces;
-        for (int k = 0; k < 6; ++k) faces.push_back({0, 1 + (k + 1) % 6, 1 + k});
-        auto doc = builders::MakeFromFaces(v, faces);
+        auto doc = builders::MakeVertexFan(apex);
         ASSERT_TRUE(UnfoldDoc(*doc));
         size_t refused = 0;
         for (ModelEdge* e : AllEdges(*doc->model)) refused += e->visited ? 1 : 0;
