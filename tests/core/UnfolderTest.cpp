@@ -267,8 +267,7 @@ TEST(Unfolder, WeightsOfTheWorkingList) {
                                FaceFacing(*doc->model, 1, 0, 0));
     ASSERT_NE(e, nullptr);
     const double computed = e->weight;
-    EXPECT_GT(computed, 0.0);
-    EXPECT_LE(computed, 360.0);
+    EXPECT_EQ(computed, 90.0);
 
     struct Case {
         const char* name;
@@ -314,6 +313,112 @@ TEST(Unfolder, WeightsOfTheWorkingList) {
     CUnfolder u;
     for (ModelEdge* b : u.PrepareUnfold(sheet->model.get()))
         EXPECT_EQ(b->weight, b->b ? 0.0 : -1.0);
+}
+
+// The weights of the cube's edges, worked out by hand. Up on the top face
+// is -z (a face looking up points its up direction to -z), on the bottom +z,
+// on the sides +y. Unfolded about their common edge, the front side (+z)
+// lies beyond the top at larger z with its up along -z, as the top's: 0; the
+// back side's up then runs along +z: 180; a side facing +x or -x turns its
+// up to -x or +x: 90. Round the bottom likewise (front 0, back 180, +-x 90),
+// and two sides beside each other keep +y: 0.
+TEST(Unfolder, CubeEdgeWeightsWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeCube();
+    builders::PrepareForUnfold(*doc);
+    CUnfolder u;
+    u.PrepareUnfold(doc->model.get());
+    Model3D& m = *doc->model;
+    struct Case {
+        int a[3], b[3];
+        double weight;
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, {0, 0, 1}, 0},    {{0, 1, 0}, {0, 0, -1}, 180}, {{0, 1, 0}, {1, 0, 0}, 90},
+        {{0, 1, 0}, {-1, 0, 0}, 90},  {{0, -1, 0}, {0, 0, 1}, 0},   {{0, -1, 0}, {0, 0, -1}, 180},
+        {{0, -1, 0}, {1, 0, 0}, 90},  {{0, -1, 0}, {-1, 0, 0}, 90}, {{1, 0, 0}, {0, 0, 1}, 0},
+        {{0, 0, 1}, {-1, 0, 0}, 0},   {{-1, 0, 0}, {0, 0, -1}, 0},  {{0, 0, -1}, {1, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        ModelEdge* e = EdgeBetween(m, FaceFacing(m, c.a[0], c.a[1], c.a[2]),
+                                   FaceFacing(m, c.b[0], c.b[1], c.b[2]));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->weight, c.weight) << c.a[0] << c.a[1] << c.a[2] << " / " << c.b[0]
+                                       << c.b[1] << c.b[2];
+    }
+}
+
+// The unit square in the plane z = 0, facing +z, listed from each of its
+// corners in turn. Laid flat, corner 0 goes to the origin and corner 1 along
+// +x, the rest below: so the model's +y (up on this face) lies along -y on
+// paper when the list starts at (0, 0, 0), along +x when it starts at
+// (1, 0, 0), along +y from (1, 1, 0) and along -x from (0, 1, 0). The turn
+// that points it along -y (counter-clockwise positive) is 0, -90, 180 and
+// +90 degrees.
+TEST(Unfolder, FaceUpAngleWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    const std::vector<std::array<double, 3>> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const double expected[4] = {0, -90, 180, 90};  // by first corner
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        std::vector<int> face;
+        for (int k = 0; k < 4; ++k) face.push_back((start + k) % 4);
+        auto doc = builders::MakeFromFaces(square, {face});
+        builders::PrepareForUnfold(*doc);
+        CUnfolder u;
+        u.PrepareUnfold(doc->model.get());
+        ModelFace* f = doc->model->objects[0]->faces[0].get();
+        // The list may start elsewhere after the post-load passes; the
+        // expectation follows the corner that comes first.
+        const double* p0 = f->corners[0]->vertex->pos;
+        const int first = p0[0] == 0 ? (p0[1] == 0 ? 0 : 3) : (p0[1] == 0 ? 1 : 2);
+        const double angle = u.FaceUpAngle(f) * 180 / kPi;
+        if (expected[first] == 180) {
+            EXPECT_NEAR(std::fabs(angle), 180.0, 1e-9);
+        } else {
+            EXPECT_NEAR(angle, expected[first], 1e-9);
+        }
+        // OrientPart turns the face by that angle: the model's +y then runs
+        // up the page (-y on paper), from the corner at y = 0 to the one
+        // above it at y = 1.
+        u.OrientPart(u.figure->parts[0].get());
+        const ModelHalfEdge* low = nullptr;
+        const ModelHalfEdge* high = nullptr;
+        for (auto& c : f->corners) {
+            if (c->vertex->pos[0] == 0 && c->vertex->pos[1] == 0) low = c.get();
+            if (c->vertex->pos[0] == 0 && c->vertex->pos[1] == 1) high = c.get();
+        }
+        ASSERT_TRUE(low && high);
+        EXPECT_NEAR(high->pos2d[0] - low->pos2d[0], 0.0, 1e-12);
+        EXPECT_NEAR(high->pos2d[1] - low->pos2d[1], -1.0, 1e-12);
+    }
+}
+
+// Two squares side by side in one plane, the second listed from another
+// corner than the first: once attached, the second's up direction is the
+// first's, so its joined angle is the first's own turn (mod 360), whatever
+// frame the second lies in; and the edge weighs 0.
+TEST(Unfolder, JoinedFaceUpAngleWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    const std::vector<std::array<double, 3>> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},
+                                                  {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    for (const std::vector<int>& second :
+         {std::vector<int>{1, 4, 5, 2}, {4, 5, 2, 1}, {5, 2, 1, 4}, {2, 1, 4, 5}}) {
+        auto doc = builders::MakeFromFaces(v, {{3, 0, 1, 2}, second});
+        builders::PrepareForUnfold(*doc);
+        CUnfolder u;
+        u.PrepareUnfold(doc->model.get());
+        ModelFace* a = doc->model->objects[0]->faces[0].get();
+        ModelFace* b = doc->model->objects[0]->faces[1].get();
+        ModelHalfEdge* shared = nullptr;
+        for (auto& c : a->corners)
+            if (c->twin) shared = c.get();
+        ASSERT_NE(shared, nullptr);
+        double d = u.JoinedFaceUpAngle(b, shared) - u.FaceUpAngle(a);
+        d = std::remainder(d, 2 * kPi);
+        EXPECT_NEAR(d, 0.0, 1e-9);
+        EXPECT_EQ(shared->edge->weight, 0.0);
+    }
 }
 
 // ---------------------------------------------------------------- overlaps
@@ -500,6 +605,61 @@ std::unique_ptr<PMdoc> CutCapPrism() {
     builders::PrepareForUnfold(*doc);
     for (auto& corner : doc->model->objects[0]->faces[12]->corners) corner->edge->designation = 1;
     return doc;
+}
+
+// A flat ring of two (or six) curved faces round a 30-gon, the ring's inner
+// edges all designated cut. The ring's part walks 3 x 2 + 6 = 12 (or 24)
+// steps along its outer rim, which has no flaps, and never reaches the inner
+// rim;
+// the 30-gon's part walks 3 x 1 + 6 = 9 steps from its first corner. So the
+// 30-gon's first ten sides get flaps alternating (its first side on its own
+// side, then the far side, ...), and the twenty sides no walk reaches keep
+// the first rule: the flap on the smaller face (by the faces' areas as the
+// model measures them), the 30-gon's beside two large ring faces, the
+// ring's beside six small ones. A walk one step longer or shorter changes the
+// eleventh or the tenth side in one of the two.
+TEST(Unfolder, FlapsBeyondTheWalkGoOnTheSmallerFace) {
+    fakes::PlatformGuard guard;
+    for (int pieces : {2, 6}) {
+        SCOPED_TRACE(pieces);
+        const double outerRadius = 15;
+        const int span = 30 / pieces;
+        std::vector<std::array<double, 3>> v;
+        for (int k = 0; k < 30; ++k) {
+            const double t = k * kPi / 15;
+            v.push_back({10 * std::cos(t), 0, 10 * std::sin(t)});
+            v.push_back({outerRadius * std::cos(t), 0, outerRadius * std::sin(t)});
+        }
+        auto inner = [](int k) { return 2 * (k % 30); };
+        auto outer = [](int k) { return 2 * (k % 30) + 1; };
+        std::vector<std::vector<int>> faces(pieces + 1);
+        for (int p = 0; p < pieces; ++p) {
+            std::vector<int>& f = faces[p];
+            for (int k = span * p + span; k >= span * p; --k) f.push_back(outer(k));
+            for (int k = span * p; k <= span * p + span; ++k) f.push_back(inner(k));
+        }
+        for (int k = 0; k < 30; ++k) faces[pieces].push_back(inner(29 - k));
+        auto doc = builders::MakeFromFaces(v, faces);
+        builders::PrepareForUnfold(*doc);
+        ModelFace* disc = doc->model->objects[0]->faces[pieces].get();
+        ASSERT_EQ(disc->corners.size(), 30u);
+        for (auto& c : disc->corners) {
+            ASSERT_NE(c->twin, nullptr);
+            c->edge->designation = 1;
+        }
+        ASSERT_TRUE(UnfoldPrepared(*doc));
+        ASSERT_EQ(doc->development->parts.size(), 2u);
+        const double ringArea = doc->model->objects[0]->faces[0]->GetArea();
+        ASSERT_NE(disc->GetArea(), ringArea);
+        const uint32_t onDisc = disc->GetArea() < ringArea ? 1 : 0;
+        EXPECT_EQ(onDisc, pieces == 2 ? 1u : 0u);
+        for (size_t i = 0; i < 30; ++i) {
+            const uint32_t expected = i == 0 ? 1 : i <= 9 ? (i % 2 == 1 ? 0 : 1) : onDisc;
+            EXPECT_EQ(disc->corners[i]->flap.hasFlap, expected) << i;
+            EXPECT_EQ(disc->corners[i]->twin->flap.hasFlap, 1 - expected) << i;
+        }
+        EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development));
+    }
 }
 
 // Flaps left in the corners by an earlier development (of the same model, or
