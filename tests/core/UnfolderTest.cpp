@@ -516,6 +516,55 @@ TEST(Unfolder, OverlapTestCountsTouchingButNotSharedCorners) {
     }
 }
 
+// Two sides whose ends lie on one point without being one placing of a
+// vertex: whether they overlap is decided by the order of the sides round
+// that point. The triangle's tip is put on the hexagon's corner (1, 2) (on
+// paper (1, -2): faces lie clockwise); the triangle reaching into the
+// hexagon's corner overlaps it, one lying outside does not, although the
+// two sides meet only at that point either way.
+TEST(Unfolder, SidesMeetingAtOnePointOverlapByTheOrderRoundIt) {
+    fakes::PlatformGuard guard;
+    auto doc = NotchWithTip(1.5, 1.5);
+    builders::PrepareForUnfold(*doc);
+    ModelFace* hex = doc->model->objects[0]->faces[0].get();
+    ModelFace* tri = doc->model->objects[0]->faces[1].get();
+    ASSERT_EQ(hex->corners.size(), 6u);
+    auto cornerAt = [](ModelFace* f, double x, double z) -> ModelHalfEdge* {
+        for (auto& c : f->corners)
+            if (c->vertex->pos[0] == x && c->vertex->pos[2] == z) return c.get();
+        return nullptr;
+    };
+    ModelHalfEdge* hinge = cornerAt(hex, 2, 1);
+    ModelHalfEdge* corner = cornerAt(hex, 1, 2);
+    ModelHalfEdge* tip = cornerAt(tri, 1.5, 1.5);
+    ASSERT_TRUE(hinge && corner && tip && hinge->twin);
+    struct Case {
+        const char* name;
+        Point2D next, other;  // where the tip's next corner and the third one lie
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"reaching into the hexagon", {0.2, -1.8}, {0.5, -1.5}, true},
+        {"outside the hexagon", {1.5, -2.5}, {1.2, -2.8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto where = [&](const ModelHalfEdge* x) -> Point2D {
+            if (x == tip) return {1, -2};
+            if (x == tip->next) return c.next;
+            if (x->face == tri) return c.other;
+            return {x->vertex->pos[0], -x->vertex->pos[2]};
+        };
+        const JoinOverlapRule rule(hinge, OverlapTolerance(hinge), where);
+        EXPECT_EQ(rule.Overlap(tip, where(tip), where(tip->next), corner, where(corner),
+                               where(corner->next)),
+                  c.overlap);
+        EXPECT_EQ(rule.Overlap(corner, where(corner), where(corner->next), tip, where(tip),
+                               where(tip->next)),
+                  c.overlap);
+    }
+}
+
 // Six triangles round one vertex. At 60 degrees each they make a flat
 // hexagon, which joins into one part; at 75 degrees each (a saddle of 450
 // degrees) no chain of five fits in a turn, and the joins that would cross
@@ -660,6 +709,51 @@ TEST(Unfolder, FlapsBeyondTheWalkGoOnTheSmallerFace) {
         }
         EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development));
     }
+}
+
+// A flat fan of n triangles closing round one vertex, a tip cut off beyond
+// each rim side: the fan joins into one part, its last spoke a slit whose
+// two sides lie on each other. The outline walk
+// turns round the fan's centre through n - 1 folds to get from one side of
+// the slit to the other; it gives up after k + 6 such hops, k being the
+// number of corners listed at the vertex. With the centre's list emptied
+// (k = 0), 6 hops (n = 7) still go through, and the flaps are those of the
+// intact model; 7 hops (n = 8) do not, and the walk stops at the centre.
+TEST(Unfolder, WalkRoundAVertexGivesUpAfterItsCornersAndSixHops) {
+    fakes::PlatformGuard guard;
+    auto flapsOf = [](int n, bool emptied) {
+        std::vector<std::array<double, 3>> v = {{0, 0, 0}};
+        for (int k = 0; k < n; ++k)
+            v.push_back({10 * std::cos(2 * kPi * k / n), 0, 10 * std::sin(2 * kPi * k / n)});
+        for (int k = 0; k < n; ++k) {
+            const double t = 2 * kPi * (k + 0.5) / n;
+            v.push_back({15 * std::cos(t), 0, 15 * std::sin(t)});
+        }
+        // The tips first, so that the fan's part comes last and its walk has
+        // the last word on the rim.
+        std::vector<std::vector<int>> faces;
+        for (int k = 0; k < n; ++k) faces.push_back({1 + k, 1 + (k + 1) % n, 1 + n + k});
+        for (int k = 0; k < n; ++k) faces.push_back({0, 1 + (k + 1) % n, 1 + k});
+        auto doc = builders::MakeFromFaces(v, faces);
+        builders::PrepareForUnfold(*doc);
+        for (int k = 0; k < n; ++k)
+            for (auto& c : doc->model->objects[0]->faces[k]->corners)
+                if (c->twin) c->edge->designation = 1;
+        CUnfolder u;
+        std::vector<ModelEdge*> edges = u.PrepareUnfold(doc->model.get());
+        u.JoinAlongEdges(edges);
+        EXPECT_EQ(u.figure->parts.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(CountFolds(*doc->model), static_cast<size_t>(n - 1));
+        ModelVertex* centre = doc->model->objects[0]->faces[n]->corners[0]->vertex;
+        if (emptied) centre->corners.clear();
+        u.PlaceFlaps(5.0);
+        std::vector<uint32_t> flaps;
+        for (auto& f : doc->model->objects[0]->faces)
+            for (auto& c : f->corners) flaps.push_back(c->flap.hasFlap);
+        return flaps;
+    };
+    EXPECT_EQ(flapsOf(7, true), flapsOf(7, false));
+    EXPECT_NE(flapsOf(8, true), flapsOf(8, false));
 }
 
 // Flaps left in the corners by an earlier development (of the same model, or
