@@ -243,14 +243,37 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
     RowIndex rowIndex(placed, base);
 
     // A candidate remembers the placed rectangle that last refused a box
-    // there: boxes shrink slowly, so it mostly refuses the next one too, and
-    // one test against it spares the search of the index.
+    // there: boxes shrink slowly, so it mostly refuses the next one too.
+    // While it does, the candidate sleeps: it is not looked at for a box
+    // that its refuser is sure to refuse too. From the four inclusive
+    // comparisons of the collision test, a refuser refuses every box whose
+    // width and height lie in ranges worked out from the two positions; the
+    // candidate wakes when a box falls outside them (taken a little narrower
+    // than the comparisons, so that rounding never keeps a candidate asleep
+    // that the comparisons would let through). Only the candidates awake are
+    // scored for each box, which keeps the search below the square of the
+    // box count; the choice is that of testing every candidate.
     struct Candidate {
         Point2D p;
-        int64_t blocker = -1;
+        // The last few placed rectangles that refused a box here (-1: none),
+        // the latest first.
+        int32_t blockers[4] = {-1, -1, -1, -1};
+        bool dropped = false;
+        bool awake = true;
+        bool listed = true;  // in the list of the awake
+        uint32_t sleep = 0;  // the candidate's current sleep, for the queues
     };
-    std::vector<Candidate> candidates{{{0.0, 0.0}, -1}};
-    std::vector<char> dropped;
+    std::vector<Candidate> candidates(1);
+    std::vector<uint32_t> awake{0};
+    // Wake-up queues: by the smallest width and height refused (a narrower or
+    // lower box wakes) and by the largest (a wider or taller box wakes).
+    struct Wake {
+        double limit;
+        uint32_t id, sleep;
+    };
+    auto lowFirst = [](const Wake& l, const Wake& r) { return l.limit > r.limit; };
+    auto highFirst = [](const Wake& l, const Wake& r) { return l.limit < r.limit; };
+    std::vector<Wake> wLow, hLow, wHigh, hHigh;  // heaps
     std::vector<Scored> scored;
     double X = 0, Y = 0;
 
@@ -280,25 +303,144 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             });
             return found;
         };
+        // Of the placed rectangles that the box at p would touch, the one
+        // that refuses the most boxes (the smallest widths and heights from
+        // which on it refuses), or -1: the candidate sleeps on it longest.
+        auto strongestCollision = [&](Point2D p) -> int64_t {
+            const double L = p.x + 0.001 * w;
+            const double T = p.y + 0.001 * h;
+            const double R = L + w + gap;
+            const double B = T + h + gap;
+            int64_t found = -1;
+            double best = 0;
+            rectIndex.Any(L, T, R, B, [&](uint32_t id) {
+                const PlacedRect& q = placed[id];
+                if (!touches(p, q)) return false;
+                const double reach = std::max(q.x - p.x, 0.0) + std::max(q.y - p.y, 0.0);
+                if (found < 0 || reach < best) {
+                    found = id;
+                    best = reach;
+                }
+                return reach == 0;
+            });
+            return found;
+        };
         // Covered by q for this box and every box to come (no shift is larger
         // than the one of the largest of them): never free again.
         auto coveredForGood = [&](Point2D p, const PlacedRect& q) {
             return gap >= 0 && q.x <= p.x && q.y <= p.y && p.x + 0.001 * maxWFrom[i] <= q.right &&
                    p.y + 0.001 * maxHFrom[i] <= q.bottom;
         };
+        // Puts candidate c to sleep on its refuser q: it stays asleep for
+        // boxes of widths wlo..whi and heights hlo..hhi.
+        auto sleepIn = [&](uint32_t c, double wlo, double whi, double hlo, double hhi) {
+            Candidate& cd = candidates[c];
+            if (!(wlo <= w && w <= whi && hlo <= h && h <= hhi)) return;  // stays awake
+            cd.awake = false;
+            ++cd.sleep;
+            wLow.push_back({wlo, c, cd.sleep});
+            std::push_heap(wLow.begin(), wLow.end(), highFirst);
+            hLow.push_back({hlo, c, cd.sleep});
+            std::push_heap(hLow.begin(), hLow.end(), highFirst);
+            wHigh.push_back({whi, c, cd.sleep});
+            std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
+            hHigh.push_back({hhi, c, cd.sleep});
+            std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
+        };
+        auto sleepOn = [&](uint32_t c, const PlacedRect& q) {
+            const Point2D p = candidates[c].p;
+            const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) +
+                                     std::fabs(q.y) + std::fabs(q.right) + std::fabs(q.bottom) +
+                                     std::fabs(gap) + 1);
+            sleepIn(c, (q.x - p.x - gap) / 1.001 + m, (q.right - p.x) * 1000 - 1000 * m,
+                    (q.y - p.y - gap) / 1.001 + m, (q.bottom - p.y) * 1000 - 1000 * m);
+        };
+        // The page rule keeps a box off the candidate while the box is wide
+        // (or tall) enough to reach the next page border but fits a page.
+        auto sleepOffBorder = [&](uint32_t c) {
+            const Point2D p = candidates[c].p;
+            const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
+            const double inf = std::numeric_limits<double>::infinity();
+            const double toRight = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap;
+            const double toBottom = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap;
+            if (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp)) {
+                sleepIn(c, toRight + m, Wp - gap - m, -inf, Hp - gap - m);
+            } else {
+                sleepIn(c, -inf, Wp - gap - m, toBottom + m, Hp - gap - m);
+            }
+        };
+        // Wakes the candidates whose refuser may let this box through.
+        auto wakeFrom = [&](std::vector<Wake>& heap, auto&& less, auto&& wakes) {
+            while (!heap.empty() && wakes(heap.front().limit)) {
+                const Wake top = heap.front();
+                std::pop_heap(heap.begin(), heap.end(), less);
+                heap.pop_back();
+                Candidate& cd = candidates[top.id];
+                if (cd.awake || cd.dropped || cd.sleep != top.sleep) continue;
+                cd.awake = true;
+                if (!cd.listed) awake.push_back(top.id);
+                cd.listed = true;
+            }
+        };
+        wakeFrom(wLow, highFirst, [&](double lim) { return lim > w; });
+        wakeFrom(hLow, highFirst, [&](double lim) { return lim > h; });
+        wakeFrom(wHigh, lowFirst, [&](double lim) { return lim < w; });
+        wakeFrom(hHigh, lowFirst, [&](double lim) { return lim < h; });
+        // Heaps emptied of stale entries now and then.
+        auto prune = [&](std::vector<Wake>& heap, auto&& less) {
+            if (heap.size() < 1024 || heap.size() < 8 * candidates.size()) return;
+            std::erase_if(heap, [&](const Wake& x) {
+                const Candidate& cd = candidates[x.id];
+                return cd.awake || cd.dropped || cd.sleep != x.sleep;
+            });
+            std::make_heap(heap.begin(), heap.end(), less);
+        };
+        prune(wLow, highFirst);
+        prune(hLow, highFirst);
+        prune(wHigh, lowFirst);
+        prune(hHigh, lowFirst);
 
         scored.clear();
-        dropped.assign(candidates.size(), 0);
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            const Point2D p = candidates[c].p;
-            const int64_t blocker = candidates[c].blocker;
-            if (blocker >= 0 && touches(p, placed[blocker])) {
-                if (coveredForGood(p, placed[blocker])) dropped[c] = 1;
+        size_t keep = 0;
+        for (size_t k = 0; k < awake.size(); ++k) {
+            const uint32_t c = awake[k];
+            Candidate& cd = candidates[c];
+            if (cd.dropped || !cd.awake) {
+                cd.listed = false;
+                continue;
+            }
+            const Point2D p = cd.p;
+            int32_t refuser = -1;
+            for (int32_t b : cd.blockers) {
+                if (b >= 0 && touches(p, placed[b])) {
+                    refuser = b;
+                    break;
+                }
+            }
+            if (refuser >= 0) {
+                if (coveredForGood(p, placed[refuser])) {
+                    cd.dropped = true;
+                    continue;
+                }
+                sleepOn(c, placed[refuser]);
+                if (!cd.awake) {
+                    cd.listed = false;
+                    continue;
+                }
+                awake[keep++] = c;
                 continue;
             }
             if (ruleApplies && (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp) ||
-                                std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp)))
+                                std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp))) {
+                sleepOffBorder(c);
+                if (!cd.awake) {
+                    cd.listed = false;
+                    continue;
+                }
+                awake[keep++] = c;
                 continue;
+            }
+            awake[keep++] = c;
             const double xr = std::max(X, p.x + w + gap);
             const double yb = std::max(Y, p.y + h + gap);
             const double score = yb / xr >= a ? yb * yb / a : xr * xr * a;
@@ -306,6 +448,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             if (!(score < DBL_MAX)) continue;
             scored.push_back({score, p.y, p.x, c});
         }
+        awake.resize(keep);
 
         bool fromList = false;
         size_t chosenIndex = 0;
@@ -316,16 +459,22 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             std::pop_heap(scored.begin(), scored.end(), worse);
             const Scored s = scored.back();
             scored.pop_back();
-            const Point2D p = candidates[s.index].p;
-            const int64_t hit = collision(p);
+            Candidate& cd = candidates[s.index];
+            const Point2D p = cd.p;
+            const int64_t hit = strongestCollision(p);
             if (hit < 0) {
                 fromList = true;
                 chosenIndex = s.index;
                 chosen = p;
                 break;
             }
-            candidates[s.index].blocker = hit;
-            if (coveredForGood(p, placed[hit])) dropped[s.index] = 1;
+            std::copy_backward(cd.blockers, cd.blockers + 3, cd.blockers + 4);
+            cd.blockers[0] = static_cast<int32_t>(hit);
+            if (coveredForGood(p, placed[hit])) {
+                cd.dropped = true;
+            } else {
+                sleepOn(static_cast<uint32_t>(s.index), placed[hit]);
+            }
         }
 
         if (!fromList) {
@@ -356,7 +505,12 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         plan.positions[i] = p;
         X = std::max(X, p.x + w + gap);
         Y = std::max(Y, p.y + h + gap);
-        candidates.push_back({{p.x + w + gap, p.y}, -1});
+        auto add = [&](Point2D q) {
+            candidates.emplace_back();
+            candidates.back().p = q;
+            awake.push_back(static_cast<uint32_t>(candidates.size() - 1));
+        };
+        add({p.x + w + gap, p.y});
         if (fromList) {
             const double Yb = p.y + h + gap;
             double Xb = 0;
@@ -364,18 +518,11 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 const PlacedRect& q = placed[id];
                 if (q.y < Yb && Yb < q.bottom && q.right > Xb) Xb = q.right;
             });
-            candidates.push_back({{Xb, Yb}, -1});
-            dropped[chosenIndex] = 1;
+            add({Xb, Yb});
+            candidates[chosenIndex].dropped = true;
         } else {
-            candidates.push_back({{p.x, p.y + h + gap}, -1});
+            add({p.x, p.y + h + gap});
         }
-        // Take out the used and the dead candidates, keeping the order.
-        size_t out = 0;
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            if (c < dropped.size() && dropped[c]) continue;
-            candidates[out++] = candidates[c];
-        }
-        candidates.resize(out);
 
         placed.push_back({p.x, p.y, p.x + w + gap, p.y + h + gap});
         rectIndex.Insert(static_cast<uint32_t>(placed.size() - 1));
