@@ -181,6 +181,16 @@ struct Scored {
     size_t index;
 };
 
+// A sleep that ends only on a box narrower than A and lower than B is
+// watched on one of the two (the box at hand fails it): on the width when
+// the box fails that one, and when it fails both, on the one that boxes to
+// come (at most maxW wide, maxH high) are less likely to pass.
+bool WatchWidth(double w, double h, double A, double B, double maxW, double maxH) {
+    if (!(w >= A)) return false;
+    if (!(h >= B)) return true;
+    return A * maxH <= B * maxW;
+}
+
 bool Better(const Scored& a, const Scored& b) {
     if (a.score != b.score) return a.score < b.score;
     if (a.y != b.y) return a.y < b.y;
@@ -242,17 +252,21 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
     RectIndex rectIndex(placed, base);
     RowIndex rowIndex(placed, base);
 
-    // A candidate remembers the placed rectangle that last refused a box
-    // there: boxes shrink slowly, so it mostly refuses the next one too.
-    // While it does, the candidate sleeps: it is not looked at for a box
-    // that its refuser is sure to refuse too. From the four inclusive
-    // comparisons of the collision test, a refuser refuses every box whose
-    // width and height lie in ranges worked out from the two positions; the
-    // candidate wakes when a box falls outside them (taken a little narrower
-    // than the comparisons, so that rounding never keeps a candidate asleep
-    // that the comparisons would let through). Only the candidates awake are
-    // scored for each box, which keeps the search below the square of the
-    // box count; the choice is that of testing every candidate.
+    // A candidate remembers the last few placed rectangles that refused a
+    // box there: boxes shrink slowly, so one of them mostly refuses the next
+    // box too. While one is sure to, the candidate sleeps and is not looked
+    // at. From the four inclusive comparisons of the collision test, a
+    // refuser refuses every box whose width and height lie in ranges worked
+    // out from the two positions (taken a little narrower than the
+    // comparisons, so that rounding never keeps a candidate asleep that they
+    // would let through); a refuser to the right refuses every box from some
+    // width on, one below every box from some height on, and together they
+    // keep the candidate asleep until a box is both narrower and lower. The
+    // page rule puts candidates to sleep the same way. Queues ordered by
+    // these limits wake the candidates that the box at hand may pass; only
+    // the candidates awake are scored, and of those only the best are
+    // tested, so each box costs what lies near the free places instead of
+    // every candidate. The choice is that of testing every candidate.
     struct Candidate {
         Point2D p;
         // The last few placed rectangles that refused a box here (-1: none),
@@ -262,6 +276,10 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         bool awake = true;
         bool listed = true;  // in the list of the awake
         uint32_t sleep = 0;  // the candidate's current sleep, for the queues
+        // A sleep on refusers to the right and below: asleep unless the box
+        // is both narrower than wakeW and lower than wakeH.
+        bool both = false;
+        double wakeW = 0, wakeH = 0;
     };
     std::vector<Candidate> candidates(1);
     std::vector<uint32_t> awake{0};
@@ -271,10 +289,12 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         double limit;
         uint32_t id, sleep;
     };
+    const double inf = std::numeric_limits<double>::infinity();
     auto lowFirst = [](const Wake& l, const Wake& r) { return l.limit > r.limit; };
     auto highFirst = [](const Wake& l, const Wake& r) { return l.limit < r.limit; };
     std::vector<Wake> wLow, hLow, wHigh, hHigh;  // heaps
     std::vector<Scored> scored;
+    uint64_t firstLiveCell = 0;  // page cells before it are taken for good
     double X = 0, Y = 0;
 
     for (size_t i = 0; i < n; ++i) {
@@ -337,6 +357,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             Candidate& cd = candidates[c];
             if (!(wlo <= w && w <= whi && hlo <= h && h <= hhi)) return;  // stays awake
             cd.awake = false;
+            cd.both = false;
             ++cd.sleep;
             wLow.push_back({wlo, c, cd.sleep});
             std::push_heap(wLow.begin(), wLow.end(), highFirst);
@@ -347,27 +368,83 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             hHigh.push_back({hhi, c, cd.sleep});
             std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
         };
-        auto sleepOn = [&](uint32_t c, const PlacedRect& q) {
+        // The widths and heights of the boxes that q refuses at candidate c.
+        struct Range {
+            double wlo, whi, hlo, hhi;
+        };
+        auto refused = [&](uint32_t c, const PlacedRect& q) {
             const Point2D p = candidates[c].p;
             const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) +
                                      std::fabs(q.y) + std::fabs(q.right) + std::fabs(q.bottom) +
                                      std::fabs(gap) + 1);
-            sleepIn(c, (q.x - p.x - gap) / 1.001 + m, (q.right - p.x) * 1000 - 1000 * m,
-                    (q.y - p.y - gap) / 1.001 + m, (q.bottom - p.y) * 1000 - 1000 * m);
+            return Range{(q.x - p.x - gap) / 1.001 + m, (q.right - p.x) * 1000 - 1000 * m,
+                         (q.y - p.y - gap) / 1.001 + m, (q.bottom - p.y) * 1000 - 1000 * m};
+        };
+        // Puts candidate c to sleep, refused by q now. Among its remembered
+        // refusers, one that refuses every width from some on (whatever the
+        // height) and one that refuses every height from some on make a
+        // sleep that only a box both narrower and lower ends; a refuser
+        // that refuses every box to come drops the candidate. Otherwise c
+        // sleeps on q alone.
+        auto sleepOn = [&](uint32_t c, const PlacedRect& q) {
+            Candidate& cd = candidates[c];
+            double A = inf, B = inf;
+            for (int32_t b : cd.blockers) {
+                if (b < 0) continue;
+                const Range r = refused(c, placed[b]);
+                if (!(r.whi >= maxWFrom[i] && r.hhi >= maxHFrom[i])) continue;
+                if (r.wlo <= 0 && r.hlo <= 0) {
+                    cd.dropped = true;
+                    cd.awake = false;
+                    return;
+                }
+                if (r.hlo <= 0) A = std::min(A, r.wlo);
+                if (r.wlo <= 0) B = std::min(B, r.hlo);
+            }
+            if ((A < inf || B < inf) && (w >= A || h >= B)) {
+                cd.awake = false;
+                cd.both = true;
+                cd.wakeW = A;
+                cd.wakeH = B;
+                ++cd.sleep;
+                if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
+                    wLow.push_back({A, c, cd.sleep});
+                    std::push_heap(wLow.begin(), wLow.end(), highFirst);
+                } else {
+                    hLow.push_back({B, c, cd.sleep});
+                    std::push_heap(hLow.begin(), hLow.end(), highFirst);
+                }
+                return;
+            }
+            const Range r = refused(c, q);
+            sleepIn(c, r.wlo, r.whi, r.hlo, r.hhi);
         };
         // The page rule keeps a box off the candidate while the box is wide
         // (or tall) enough to reach the next page border but fits a page.
         auto sleepOffBorder = [&](uint32_t c) {
             const Point2D p = candidates[c].p;
             const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
-            const double inf = std::numeric_limits<double>::infinity();
-            const double toRight = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap;
-            const double toBottom = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap;
-            if (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp)) {
-                sleepIn(c, toRight + m, Wp - gap - m, -inf, Hp - gap - m);
+            const double A = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap + m;
+            const double B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
+            if (!(w >= A || h >= B)) return;
+            // Asleep while the box reaches a border and fits a page.
+            Candidate& cd = candidates[c];
+            cd.awake = false;
+            cd.both = true;
+            cd.wakeW = A;
+            cd.wakeH = B;
+            ++cd.sleep;
+            if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
+                wLow.push_back({A, c, cd.sleep});
+                std::push_heap(wLow.begin(), wLow.end(), highFirst);
             } else {
-                sleepIn(c, -inf, Wp - gap - m, toBottom + m, Hp - gap - m);
+                hLow.push_back({B, c, cd.sleep});
+                std::push_heap(hLow.begin(), hLow.end(), highFirst);
             }
+            wHigh.push_back({Wp - gap - m, c, cd.sleep});
+            std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
+            hHigh.push_back({Hp - gap - m, c, cd.sleep});
+            std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
         };
         // Wakes the candidates whose refuser may let this box through.
         auto wakeFrom = [&](std::vector<Wake>& heap, auto&& less, auto&& wakes) {
@@ -377,6 +454,20 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 heap.pop_back();
                 Candidate& cd = candidates[top.id];
                 if (cd.awake || cd.dropped || cd.sleep != top.sleep) continue;
+                if (cd.both) {
+                    // Narrower than wakeW (or lower than wakeH): asleep still
+                    // while the other holds; watch that one.
+                    if (&heap == &wLow && h >= cd.wakeH) {
+                        hLow.push_back({cd.wakeH, top.id, cd.sleep});
+                        std::push_heap(hLow.begin(), hLow.end(), highFirst);
+                        continue;
+                    }
+                    if (&heap == &hLow && w >= cd.wakeW) {
+                        wLow.push_back({cd.wakeW, top.id, cd.sleep});
+                        std::push_heap(wLow.begin(), wLow.end(), highFirst);
+                        continue;
+                    }
+                }
                 cd.awake = true;
                 if (!cd.listed) awake.push_back(top.id);
                 cd.listed = true;
@@ -478,26 +569,31 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         }
 
         if (!fromList) {
-            // Whole page cells; without a printable area, cells as large as
-            // the layout so far, which the second column always clears.
+            // Whole page cells, in the order (1, 0), (0, 1), (1, 1), (2, 0),
+            // ...: cell number j of ring k (the cells j = 0 .. 2k, k^2 - 1
+            // cells before the ring) is (k, j) for j < k, else (j - k, k).
+            // Without a printable area the cells are as large as the layout
+            // so far, which the second column always clears. Page cells
+            // that a placed part covers for every box to come are passed
+            // over for good.
             double cw = Wp, ch = Hp;
             if (!pageArea) cw = ch = std::max({X, Y, w + gap, h + gap, 1.0});
-            bool done = false;
-            for (int64_t k = 1; !done; ++k) {
-                for (int64_t r = 0; r < k && !done; ++r) {
-                    const Point2D p{static_cast<double>(k) * cw, static_cast<double>(r) * ch};
-                    if (collision(p) < 0) {
-                        chosen = p;
-                        done = true;
-                    }
+            for (uint64_t idx = pageArea ? firstLiveCell : 0;; ++idx) {
+                const uint64_t k = static_cast<uint64_t>(std::sqrt(static_cast<double>(idx + 1)));
+                const uint64_t ring = (k + 1) * (k + 1) - 1 <= idx ? k + 1
+                                      : k * k - 1 > idx             ? k - 1
+                                                                    : k;
+                const uint64_t j = idx - (ring * ring - 1);
+                const double c = static_cast<double>(j < ring ? ring : j - ring);
+                const double r = static_cast<double>(j < ring ? j : ring);
+                const Point2D p{c * cw, r * ch};
+                const int64_t hit = collision(p);
+                if (hit < 0) {
+                    chosen = p;
+                    break;
                 }
-                for (int64_t c = 0; c <= k && !done; ++c) {
-                    const Point2D p{static_cast<double>(c) * cw, static_cast<double>(k) * ch};
-                    if (collision(p) < 0) {
-                        chosen = p;
-                        done = true;
-                    }
-                }
+                if (pageArea && idx == firstLiveCell && coveredForGood(p, placed[hit]))
+                    ++firstLiveCell;
             }
         }
 
