@@ -374,9 +374,9 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         };
         auto refused = [&](uint32_t c, const PlacedRect& q) {
             const Point2D p = candidates[c].p;
-            const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) +
-                                     std::fabs(q.y) + std::fabs(q.right) + std::fabs(q.bottom) +
-                                     std::fabs(gap) + 1);
+            const double m =
+                1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) + std::fabs(q.y) +
+                        std::fabs(q.right) + std::fabs(q.bottom) + std::fabs(gap) + 1);
             return Range{(q.x - p.x - gap) / 1.001 + m, (q.right - p.x) * 1000 - 1000 * m,
                          (q.y - p.y - gap) / 1.001 + m, (q.bottom - p.y) * 1000 - 1000 * m};
         };
@@ -423,7 +423,8 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         // (or tall) enough to reach the next page border but fits a page.
         auto sleepOffBorder = [&](uint32_t c) {
             const Point2D p = candidates[c].p;
-            const double m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
+            const double m =
+                1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
             const double A = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap + m;
             const double B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
             if (!(w >= A || h >= B)) return;
@@ -581,8 +582,8 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             for (uint64_t idx = pageArea ? firstLiveCell : 0;; ++idx) {
                 const uint64_t k = static_cast<uint64_t>(std::sqrt(static_cast<double>(idx + 1)));
                 const uint64_t ring = (k + 1) * (k + 1) - 1 <= idx ? k + 1
-                                      : k * k - 1 > idx             ? k - 1
-                                                                    : k;
+                                      : k * k - 1 > idx            ? k - 1
+                                                                   : k;
                 const uint64_t j = idx - (ring * ring - 1);
                 const double c = static_cast<double>(j < ring ? ring : j - ring);
                 const double r = static_cast<double>(j < ring ? j : ring);

@@ -69,8 +69,8 @@ class JoinOverlapRule {
     using Where = std::function<Point2D(const ModelHalfEdge*)>;
     JoinOverlapRule(const ModelHalfEdge* a, double tolerance, Where where);
 
-    bool Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2, const ModelHalfEdge* t,
-                 Point2D t1, Point2D t2) const;
+    bool Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2, const ModelHalfEdge* t, Point2D t1,
+                 Point2D t2) const;
     double Tolerance() const { return tol_; }
 
   private:

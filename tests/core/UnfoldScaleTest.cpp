@@ -105,8 +105,8 @@ std::unique_ptr<PMdoc> LoadCorpus(const std::string& rel) {
     doc->NewModel();
     doc->path = path;
     const bool stl = rel.size() > 4 && (rel.substr(rel.size() - 4) == ".stl");
-    const int status = stl ? LoadSTL(path, doc.get(), [](int&) { return true; })
-                           : LoadOBJ(path, doc.get());
+    const int status =
+        stl ? LoadSTL(path, doc.get(), [](int&) { return true; }) : LoadOBJ(path, doc.get());
     if (status != 0) return nullptr;
     doc->CleanUpModel(false);
     doc->PrepareModel();

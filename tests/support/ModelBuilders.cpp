@@ -240,7 +240,8 @@ std::unique_ptr<PMdoc> MakeHelixRibbon(int turns, int perTurn, double radius, do
         const double t = 2 * 3.14159265358979323846 * i / std::max(perTurn, 3);
         const double y = pitch * t / (2 * 3.14159265358979323846);
         inner.push_back(b.Vertex(radius * std::cos(t), y, radius * std::sin(t)));
-        outer.push_back(b.Vertex((radius + width) * std::cos(t), y, (radius + width) * std::sin(t)));
+        outer.push_back(
+            b.Vertex((radius + width) * std::cos(t), y, (radius + width) * std::sin(t)));
     }
     for (int i = 0; i < n; ++i) {
         b.Face({inner[i], inner[i + 1], outer[i + 1]});

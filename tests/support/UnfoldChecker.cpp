@@ -257,8 +257,10 @@ class Checker {
                     apart = start + 1e-7 >= p.span && start + q.span <= 2 * M_PI + 1e-7;
                 }
                 if (!apart)
-                    Fail("part ", pi, ": the part lies over itself where its outline passes twice "
-                         "through (", p.at.x, ",", p.at.y, ")");
+                    Fail("part ", pi,
+                         ": the part lies over itself where its outline passes twice "
+                         "through (",
+                         p.at.x, ",", p.at.y, ")");
             }
         }
     }
