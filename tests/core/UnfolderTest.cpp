@@ -27,10 +27,19 @@
 
 namespace {
 
-using builders::UnfoldPrepared;
+// Unfolds the model as it stands; every development made passes the
+// independent check.
+bool UnfoldPrepared(PMdoc& doc) {
+    if (!builders::UnfoldPrepared(doc)) return false;
+    UnfoldCheckOptions opt;
+    opt.lengthSlack = CloseCornerJoinDistance();
+    EXPECT_TRUE(UnfoldingHolds(*doc.model, *doc.development, opt));
+    return true;
+}
 // What the Unfold command does: prepare the model, unfold, store the result.
 bool UnfoldDoc(PMdoc& doc) {
-    return builders::Unfold(doc);
+    builders::PrepareForUnfold(doc);
+    return UnfoldPrepared(doc);
 }
 
 std::vector<ModelEdge*> AllEdges(const Model3D& m) {
