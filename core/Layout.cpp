@@ -309,24 +309,10 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             const double B = T + h + gap;
             return q.bottom >= T && q.right >= L && R >= q.x && B >= q.y;
         };
-        // The first placed rectangle that the box at p would touch, or -1.
-        auto collision = [&](Point2D p) -> int64_t {
-            const double L = p.x + 0.001 * w;
-            const double T = p.y + 0.001 * h;
-            const double R = L + w + gap;
-            const double B = T + h + gap;
-            int64_t found = -1;
-            rectIndex.Any(L, T, R, B, [&](uint32_t id) {
-                if (!touches(p, placed[id])) return false;
-                found = id;
-                return true;
-            });
-            return found;
-        };
         // Of the placed rectangles that the box at p would touch, the one
         // that refuses the most boxes (the smallest widths and heights from
         // which on it refuses), or -1: the candidate sleeps on it longest.
-        auto strongestCollision = [&](Point2D p) -> int64_t {
+        auto collision = [&](Point2D p) -> int64_t {
             const double L = p.x + 0.001 * w;
             const double T = p.y + 0.001 * h;
             const double R = L + w + gap;
@@ -368,6 +354,23 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             hHigh.push_back({hhi, c, cd.sleep});
             std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
         };
+        // Puts candidate c to sleep until a box narrower than A and lower
+        // than B comes (the box at hand is not both).
+        auto sleepUntilBoth = [&](uint32_t c, double A, double B) {
+            Candidate& cd = candidates[c];
+            cd.awake = false;
+            cd.both = true;
+            cd.wakeW = A;
+            cd.wakeH = B;
+            ++cd.sleep;
+            if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
+                wLow.push_back({A, c, cd.sleep});
+                std::push_heap(wLow.begin(), wLow.end(), highFirst);
+            } else {
+                hLow.push_back({B, c, cd.sleep});
+                std::push_heap(hLow.begin(), hLow.end(), highFirst);
+            }
+        };
         // The widths and heights of the boxes that q refuses at candidate c.
         struct Range {
             double wlo, whi, hlo, hhi;
@@ -402,18 +405,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 if (r.wlo <= 0) B = std::min(B, r.hlo);
             }
             if ((A < inf || B < inf) && (w >= A || h >= B)) {
-                cd.awake = false;
-                cd.both = true;
-                cd.wakeW = A;
-                cd.wakeH = B;
-                ++cd.sleep;
-                if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
-                    wLow.push_back({A, c, cd.sleep});
-                    std::push_heap(wLow.begin(), wLow.end(), highFirst);
-                } else {
-                    hLow.push_back({B, c, cd.sleep});
-                    std::push_heap(hLow.begin(), hLow.end(), highFirst);
-                }
+                sleepUntilBoth(c, A, B);
                 return;
             }
             const Range r = refused(c, q);
@@ -429,22 +421,11 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             const double B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
             if (!(w >= A || h >= B)) return;
             // Asleep while the box reaches a border and fits a page.
-            Candidate& cd = candidates[c];
-            cd.awake = false;
-            cd.both = true;
-            cd.wakeW = A;
-            cd.wakeH = B;
-            ++cd.sleep;
-            if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
-                wLow.push_back({A, c, cd.sleep});
-                std::push_heap(wLow.begin(), wLow.end(), highFirst);
-            } else {
-                hLow.push_back({B, c, cd.sleep});
-                std::push_heap(hLow.begin(), hLow.end(), highFirst);
-            }
-            wHigh.push_back({Wp - gap - m, c, cd.sleep});
+            sleepUntilBoth(c, A, B);
+            const uint32_t sleep = candidates[c].sleep;
+            wHigh.push_back({Wp - gap - m, c, sleep});
             std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
-            hHigh.push_back({Hp - gap - m, c, cd.sleep});
+            hHigh.push_back({Hp - gap - m, c, sleep});
             std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
         };
         // Wakes the candidates whose refuser may let this box through.
@@ -553,7 +534,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             scored.pop_back();
             Candidate& cd = candidates[s.index];
             const Point2D p = cd.p;
-            const int64_t hit = strongestCollision(p);
+            const int64_t hit = collision(p);
             if (hit < 0) {
                 fromList = true;
                 chosenIndex = s.index;
