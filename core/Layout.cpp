@@ -645,18 +645,26 @@ void AutoLayout::Run() {
     // below is a scale relative to it: lay out at scale 1.
     if (s.scaleAuto && fig.scale != 1.0) fig.SetScale(1.0, false);
 
-    // The sizes are taken to the nearest step of a grid of about 2^-24 of the
-    // largest part, so that parts of one shape, whose sizes differ only by
-    // the rounding of the frames they were computed in, have equal sizes:
-    // their areas tie (and keep the figure's order) and every comparison
-    // treats them alike.
+    // Sizes are taken to whole steps of about 2^-24 of the largest part:
+    // parts of one shape, whose sizes differ only by the rounding of the
+    // frames they were computed in, get equal sizes, so their areas tie (and
+    // keep the figure's order) and every comparison treats them alike. With
+    // the automatic scale the packing counts in such steps, the gap taken to
+    // whole steps too: sums of whole steps are exact, so places that are
+    // equal come out equal, and a model in other units is laid out in the
+    // same steps. With a fixed scale the step is a power of two and the
+    // packing stays in millimetres (the page borders and the gap as they are).
     double largest = 0;
     for (const auto& p : fig.parts)
         for (double v : {p->bounds.w, p->bounds.h})
             if (std::isfinite(v)) largest = std::max(largest, v);
-    const double grid = largest > 0 ? std::ldexp(1.0, std::ilogb(largest) - 24) : 0;
-    auto onGrid = [grid](double v) {
-        return grid > 0 && std::isfinite(v) ? std::nearbyint(v / grid) * grid : v;
+    const bool counted = s.scaleAuto;
+    double step = 1.0;
+    if (largest > 0)
+        step = counted ? std::ldexp(largest, -24) : std::ldexp(1.0, std::ilogb(largest) - 24);
+    const double unit = counted ? step : 1.0;  // millimetres per unit of the packing
+    auto inSteps = [&](double v) {
+        return std::isfinite(v) ? std::nearbyint(v / step) * (step / unit) : v;
     };
 
     // Largest area first; equal areas keep the figure's order.
@@ -668,7 +676,7 @@ void AutoLayout::Run() {
     std::vector<Entry> order;
     order.reserve(fig.parts.size());
     for (const auto& p : fig.parts) {
-        const LayoutBox box{onGrid(p->bounds.w), onGrid(p->bounds.h)};
+        const LayoutBox box{inSteps(p->bounds.w), inSteps(p->bounds.h)};
         double area = box.w * box.h;
         if (std::isnan(area)) area = -std::numeric_limits<double>::infinity();
         order.push_back({area, box, p.get()});
@@ -680,11 +688,12 @@ void AutoLayout::Run() {
     boxes.reserve(order.size());
     for (const Entry& e : order) boxes.push_back(e.box);
     LayoutPackParams params;
-    params.pageW = Wp;
-    params.pageH = Hp;
-    params.gap = gap;
+    params.pageW = Wp / unit;
+    params.pageH = Hp / unit;
+    params.gap = counted ? inSteps(gap) : gap;
     params.pageRule = !s.scaleAuto && s.avoidPageBorders;
-    const LayoutPlan plan = PackLayoutBoxes(boxes, params);
+    LayoutPlan plan = PackLayoutBoxes(boxes, params);
+    for (Point2D& p : plan.positions) p = {p.x * unit, p.y * unit};
 
     for (size_t i = 0; i < order.size(); ++i) {
         TKpart* part = order[i].part;
@@ -699,8 +708,8 @@ void AutoLayout::Run() {
     fig.UpdateExtent(true);
 
     if (!s.scaleAuto) return;
-    // The extent of the parts as they are (the packing saw their sizes on the
-    // grid).
+    // The extent of the parts as they are (the packing saw their sizes in
+    // whole steps).
     double X = 0, Y = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         X = std::max(X, plan.positions[i].x + SanitizedSize(order[i].part->bounds.w) + gap);

@@ -153,7 +153,8 @@ class CUnfolder {
     // twins.
     void MergeParts(ModelHalfEdge* a);
     // Turns the part so that the area-weighted up direction of its flat faces
-    // points along -y; a part whose votes cancel out keeps its orientation.
+    // points along -y; a part whose votes cancel out (to a millionth of the
+    // area that voted) keeps its orientation.
     void OrientPart(TKpart* part);
     // Gives every edge of every part its outline record.
     void CreateEdgeRecords();

@@ -6,6 +6,9 @@
 // the corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,8 +57,25 @@ std::vector<std::vector<size_t>> PartsOf(const PMdoc& doc) {
     return parts;
 }
 
+// The parts' places and sizes on the paper, in the order of their first
+// faces.
+std::vector<std::array<double, 4>> PlacesOf(const PMdoc& doc) {
+    std::vector<std::pair<const ModelFace*, std::array<double, 4>>> v;
+    for (auto& p : doc.development->parts)
+        v.push_back({p->faces.front(), {p->bounds.x, p->bounds.y, p->bounds.w, p->bounds.h}});
+    std::map<const ModelFace*, size_t> number;
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces) number[f.get()] = number.size();
+    std::sort(v.begin(), v.end(),
+              [&](const auto& l, const auto& r) { return number[l.first] < number[r.first]; });
+    std::vector<std::array<double, 4>> out;
+    for (auto& e : v) out.push_back(e.second);
+    return out;
+}
+
 void ExpectSameAtEveryScale(const std::function<std::unique_ptr<PMdoc>()>& make) {
     std::vector<std::vector<size_t>> first;
+    std::vector<std::array<double, 4>> firstPlaces;
     for (double k : {1.0, 0.001, 1000.0}) {
         SCOPED_TRACE("scale " + std::to_string(k));
         fakes::PlatformGuard guard;
@@ -68,11 +88,22 @@ void ExpectSameAtEveryScale(const std::function<std::unique_ptr<PMdoc>()>& make)
         EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development, opt));
         EXPECT_TRUE(InvariantsHold(*doc));
         const auto parts = PartsOf(*doc);
+        const auto places = PlacesOf(*doc);
         if (k == 1.0) {
             first = parts;
+            firstPlaces = places;
         } else {
             EXPECT_EQ(parts.size(), first.size());
             EXPECT_TRUE(parts == first);
+            // With the automatic scale the paper shows the same development:
+            // every part turned and placed alike (to a tenth of a micrometre;
+            // the layout takes sizes to about 2^-24 of the largest part).
+            ASSERT_EQ(places.size(), firstPlaces.size());
+            double worst = 0;
+            for (size_t i = 0; i < places.size(); ++i)
+                for (size_t j = 0; j < 4; ++j)
+                    worst = std::max(worst, std::fabs(places[i][j] - firstPlaces[i][j]));
+            EXPECT_LT(worst, 1e-4);
         }
     }
 }
