@@ -430,6 +430,59 @@ TEST(Unfolder, JoinedFaceUpAngleWorkedOutByHand) {
     }
 }
 
+// After an unfold every part stands upright: the model's vertical axis,
+// projected into each face (a face lying flat points it to -z when it looks
+// up, to +z when it looks down) and carried onto the paper by the face's own
+// corners, adds up over the part, weighted by area, to a direction straight
+// up the page (-y on paper). Worked out here from the corners alone.
+TEST(Unfolder, PartsStandUprightOnThePage) {
+    fakes::PlatformGuard guard;
+    for (auto make : {+[] { return builders::MakeUvSphere(16, 8); },
+                      +[] { return builders::MakeNoisySphere(6, 0.3, 3); },
+                      +[] { return builders::MakeTorus(16, 8); }}) {
+        auto doc = make();
+        ASSERT_TRUE(UnfoldDoc(*doc));
+        for (const auto& part : doc->development->parts) {
+            double sx = 0, sy = 0, total = 0;
+            for (const ModelFace* f : part->faces) {
+                const double* n = f->normal;
+                double v[3] = {-n[1] * n[0], 1 - n[1] * n[1], -n[1] * n[2]};
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (len < 0.01) {
+                    v[0] = v[1] = 0;
+                    v[2] = n[1] >= 0 ? -1 : 1;
+                }
+                // v = a (P1 - P0) + b (P2 - P0), solved by least squares,
+                // then the same combination of the corners on paper.
+                const double* p0 = f->corners[0]->vertex->pos;
+                const double* p1 = f->corners[1]->vertex->pos;
+                const double* p2 = f->corners[2]->vertex->pos;
+                const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                auto dot = [](const double* x, const double* y) {
+                    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+                };
+                const double g11 = dot(e1, e1), g12 = dot(e1, e2), g22 = dot(e2, e2);
+                const double r1 = dot(v, e1), r2 = dot(v, e2);
+                const double det = g11 * g22 - g12 * g12;
+                const double a = (r1 * g22 - r2 * g12) / det, b = (g11 * r2 - g12 * r1) / det;
+                const ModelHalfEdge* c0 = f->corners[0].get();
+                const double ux = a * (f->corners[1]->pos2d[0] - c0->pos2d[0]) +
+                                  b * (f->corners[2]->pos2d[0] - c0->pos2d[0]);
+                const double uy = a * (f->corners[1]->pos2d[1] - c0->pos2d[1]) +
+                                  b * (f->corners[2]->pos2d[1] - c0->pos2d[1]);
+                const double ul = std::hypot(ux, uy);
+                const double area = f->GetArea();
+                sx += ux / ul * area;
+                sy += uy / ul * area;
+                total += area;
+            }
+            if (std::hypot(sx, sy) < 1e-3 * total) continue;  // votes cancel out
+            EXPECT_NEAR(std::atan2(sx, -sy), 0.0, 1e-3);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- overlaps
 
 const std::vector<std::array<double, 3>> kNotched = {{0, 0, 0}, {2, 0, 0}, {2, 0, 1},
