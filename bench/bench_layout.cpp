@@ -1,7 +1,8 @@
 // Automatic layout of developments made of many single-face parts (as after
-// "mark all edges cut"): 1k, 10k and 30k parts of mixed sizes, with automatic
+// "mark all edges cut"): 1k, 10k, 30k and 100k parts of mixed sizes, with automatic
 // scale and with the page rule of a manual scale. Also the packing alone on
-// plain boxes. A development of 10k parts should lay out well under 5 s.
+// plain boxes. A development of 10k parts should lay out well under 5 s, one
+// of 100k parts in under 10 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void BM_AutoLayout(benchmark::State& state) {
     state.counters["parts"] = n;
 }
 BENCHMARK(BM_AutoLayout)
-    ->ArgsProduct({{1000, 10000, 30000}, {1, 0}})
+    ->ArgsProduct({{1000, 10000, 30000, 100000}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_PackLayoutBoxes(benchmark::State& state) {

@@ -181,6 +181,16 @@ struct Scored {
     size_t index;
 };
 
+// A sleep that ends only on a box narrower than A and lower than B is
+// watched on one of the two (the box at hand fails it): on the width when
+// the box fails that one, and when it fails both, on the one that boxes to
+// come (at most maxW wide, maxH high) are less likely to pass.
+bool WatchWidth(double w, double h, double A, double B, double maxW, double maxH) {
+    if (!(w >= A)) return false;
+    if (!(h >= B)) return true;
+    return A * maxH <= B * maxW;
+}
+
 bool Better(const Scored& a, const Scored& b) {
     if (a.score != b.score) return a.score < b.score;
     if (a.y != b.y) return a.y < b.y;
@@ -242,16 +252,49 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
     RectIndex rectIndex(placed, base);
     RowIndex rowIndex(placed, base);
 
-    // A candidate remembers the placed rectangle that last refused a box
-    // there: boxes shrink slowly, so it mostly refuses the next one too, and
-    // one test against it spares the search of the index.
+    // A candidate remembers the last few placed rectangles that refused a
+    // box there: boxes shrink slowly, so one of them mostly refuses the next
+    // box too. While one is sure to, the candidate sleeps and is not looked
+    // at. From the four inclusive comparisons of the collision test, a
+    // refuser refuses every box whose width and height lie in ranges worked
+    // out from the two positions (taken a little narrower than the
+    // comparisons, so that rounding never keeps a candidate asleep that they
+    // would let through); a refuser to the right refuses every box from some
+    // width on, one below every box from some height on, and together they
+    // keep the candidate asleep until a box is both narrower and lower. The
+    // page rule puts candidates to sleep the same way. Queues ordered by
+    // these limits wake the candidates that the box at hand may pass; only
+    // the candidates awake are scored, and of those only the best are
+    // tested, so each box costs what lies near the free places instead of
+    // every candidate. The choice is that of testing every candidate.
     struct Candidate {
         Point2D p;
-        int64_t blocker = -1;
+        // The last few placed rectangles that refused a box here (-1: none),
+        // the latest first.
+        int32_t blockers[4] = {-1, -1, -1, -1};
+        bool dropped = false;
+        bool awake = true;
+        bool listed = true;  // in the list of the awake
+        uint32_t sleep = 0;  // the candidate's current sleep, for the queues
+        // A sleep on refusers to the right and below: asleep unless the box
+        // is both narrower than wakeW and lower than wakeH.
+        bool both = false;
+        double wakeW = 0, wakeH = 0;
     };
-    std::vector<Candidate> candidates{{{0.0, 0.0}, -1}};
-    std::vector<char> dropped;
+    std::vector<Candidate> candidates(1);
+    std::vector<uint32_t> awake{0};
+    // Wake-up queues: by the smallest width and height refused (a narrower or
+    // lower box wakes) and by the largest (a wider or taller box wakes).
+    struct Wake {
+        double limit;
+        uint32_t id, sleep;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    auto lowFirst = [](const Wake& l, const Wake& r) { return l.limit > r.limit; };
+    auto highFirst = [](const Wake& l, const Wake& r) { return l.limit < r.limit; };
+    std::vector<Wake> wLow, hLow, wHigh, hHigh;  // heaps
     std::vector<Scored> scored;
+    uint64_t firstLiveCell = 0;  // page cells before it are taken for good
     double X = 0, Y = 0;
 
     for (size_t i = 0; i < n; ++i) {
@@ -266,17 +309,25 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             const double B = T + h + gap;
             return q.bottom >= T && q.right >= L && R >= q.x && B >= q.y;
         };
-        // The first placed rectangle that the box at p would touch, or -1.
+        // Of the placed rectangles that the box at p would touch, the one
+        // that refuses the most boxes (the smallest widths and heights from
+        // which on it refuses), or -1: the candidate sleeps on it longest.
         auto collision = [&](Point2D p) -> int64_t {
             const double L = p.x + 0.001 * w;
             const double T = p.y + 0.001 * h;
             const double R = L + w + gap;
             const double B = T + h + gap;
             int64_t found = -1;
+            double best = 0;
             rectIndex.Any(L, T, R, B, [&](uint32_t id) {
-                if (!touches(p, placed[id])) return false;
-                found = id;
-                return true;
+                const PlacedRect& q = placed[id];
+                if (!touches(p, q)) return false;
+                const double reach = std::max(q.x - p.x, 0.0) + std::max(q.y - p.y, 0.0);
+                if (found < 0 || reach < best) {
+                    found = id;
+                    best = reach;
+                }
+                return reach == 0;
             });
             return found;
         };
@@ -286,19 +337,183 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             return gap >= 0 && q.x <= p.x && q.y <= p.y && p.x + 0.001 * maxWFrom[i] <= q.right &&
                    p.y + 0.001 * maxHFrom[i] <= q.bottom;
         };
+        // Puts candidate c to sleep on its refuser q: it stays asleep for
+        // boxes of widths wlo..whi and heights hlo..hhi.
+        auto sleepIn = [&](uint32_t c, double wlo, double whi, double hlo, double hhi) {
+            Candidate& cd = candidates[c];
+            if (!(wlo <= w && w <= whi && hlo <= h && h <= hhi)) return;  // stays awake
+            cd.awake = false;
+            cd.both = false;
+            ++cd.sleep;
+            wLow.push_back({wlo, c, cd.sleep});
+            std::push_heap(wLow.begin(), wLow.end(), highFirst);
+            hLow.push_back({hlo, c, cd.sleep});
+            std::push_heap(hLow.begin(), hLow.end(), highFirst);
+            wHigh.push_back({whi, c, cd.sleep});
+            std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
+            hHigh.push_back({hhi, c, cd.sleep});
+            std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
+        };
+        // Puts candidate c to sleep until a box narrower than A and lower
+        // than B comes (the box at hand is not both).
+        auto sleepUntilBoth = [&](uint32_t c, double A, double B) {
+            Candidate& cd = candidates[c];
+            cd.awake = false;
+            cd.both = true;
+            cd.wakeW = A;
+            cd.wakeH = B;
+            ++cd.sleep;
+            if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
+                wLow.push_back({A, c, cd.sleep});
+                std::push_heap(wLow.begin(), wLow.end(), highFirst);
+            } else {
+                hLow.push_back({B, c, cd.sleep});
+                std::push_heap(hLow.begin(), hLow.end(), highFirst);
+            }
+        };
+        // The widths and heights of the boxes that q refuses at candidate c.
+        struct Range {
+            double wlo, whi, hlo, hhi;
+        };
+        auto refused = [&](uint32_t c, const PlacedRect& q) {
+            const Point2D p = candidates[c].p;
+            const double m =
+                1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) + std::fabs(q.y) +
+                        std::fabs(q.right) + std::fabs(q.bottom) + std::fabs(gap) + 1);
+            return Range{(q.x - p.x - gap) / 1.001 + m, (q.right - p.x) * 1000 - 1000 * m,
+                         (q.y - p.y - gap) / 1.001 + m, (q.bottom - p.y) * 1000 - 1000 * m};
+        };
+        // Puts candidate c to sleep, refused by q now. Among its remembered
+        // refusers, one that refuses every width from some on (whatever the
+        // height) and one that refuses every height from some on make a
+        // sleep that only a box both narrower and lower ends; a refuser
+        // that refuses every box to come drops the candidate. Otherwise c
+        // sleeps on q alone.
+        auto sleepOn = [&](uint32_t c, const PlacedRect& q) {
+            Candidate& cd = candidates[c];
+            double A = inf, B = inf;
+            for (int32_t b : cd.blockers) {
+                if (b < 0) continue;
+                const Range r = refused(c, placed[b]);
+                if (!(r.whi >= maxWFrom[i] && r.hhi >= maxHFrom[i])) continue;
+                if (r.wlo <= 0 && r.hlo <= 0) {
+                    cd.dropped = true;
+                    cd.awake = false;
+                    return;
+                }
+                if (r.hlo <= 0) A = std::min(A, r.wlo);
+                if (r.wlo <= 0) B = std::min(B, r.hlo);
+            }
+            if ((A < inf || B < inf) && (w >= A || h >= B)) {
+                sleepUntilBoth(c, A, B);
+                return;
+            }
+            const Range r = refused(c, q);
+            sleepIn(c, r.wlo, r.whi, r.hlo, r.hhi);
+        };
+        // The page rule keeps a box off the candidate while the box is wide
+        // (or tall) enough to reach the next page border but fits a page.
+        auto sleepOffBorder = [&](uint32_t c) {
+            const Point2D p = candidates[c].p;
+            const double m =
+                1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
+            const double A = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap + m;
+            const double B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
+            if (!(w >= A || h >= B)) return;
+            // Asleep while the box reaches a border and fits a page.
+            sleepUntilBoth(c, A, B);
+            const uint32_t sleep = candidates[c].sleep;
+            wHigh.push_back({Wp - gap - m, c, sleep});
+            std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
+            hHigh.push_back({Hp - gap - m, c, sleep});
+            std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
+        };
+        // Wakes the candidates whose refuser may let this box through.
+        auto wakeFrom = [&](std::vector<Wake>& heap, auto&& less, auto&& wakes) {
+            while (!heap.empty() && wakes(heap.front().limit)) {
+                const Wake top = heap.front();
+                std::pop_heap(heap.begin(), heap.end(), less);
+                heap.pop_back();
+                Candidate& cd = candidates[top.id];
+                if (cd.awake || cd.dropped || cd.sleep != top.sleep) continue;
+                if (cd.both) {
+                    // Narrower than wakeW (or lower than wakeH): asleep still
+                    // while the other holds; watch that one.
+                    if (&heap == &wLow && h >= cd.wakeH) {
+                        hLow.push_back({cd.wakeH, top.id, cd.sleep});
+                        std::push_heap(hLow.begin(), hLow.end(), highFirst);
+                        continue;
+                    }
+                    if (&heap == &hLow && w >= cd.wakeW) {
+                        wLow.push_back({cd.wakeW, top.id, cd.sleep});
+                        std::push_heap(wLow.begin(), wLow.end(), highFirst);
+                        continue;
+                    }
+                }
+                cd.awake = true;
+                if (!cd.listed) awake.push_back(top.id);
+                cd.listed = true;
+            }
+        };
+        wakeFrom(wLow, highFirst, [&](double lim) { return lim > w; });
+        wakeFrom(hLow, highFirst, [&](double lim) { return lim > h; });
+        wakeFrom(wHigh, lowFirst, [&](double lim) { return lim < w; });
+        wakeFrom(hHigh, lowFirst, [&](double lim) { return lim < h; });
+        // Heaps emptied of stale entries now and then.
+        auto prune = [&](std::vector<Wake>& heap, auto&& less) {
+            if (heap.size() < 1024 || heap.size() < 8 * candidates.size()) return;
+            std::erase_if(heap, [&](const Wake& x) {
+                const Candidate& cd = candidates[x.id];
+                return cd.awake || cd.dropped || cd.sleep != x.sleep;
+            });
+            std::make_heap(heap.begin(), heap.end(), less);
+        };
+        prune(wLow, highFirst);
+        prune(hLow, highFirst);
+        prune(wHigh, lowFirst);
+        prune(hHigh, lowFirst);
 
         scored.clear();
-        dropped.assign(candidates.size(), 0);
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            const Point2D p = candidates[c].p;
-            const int64_t blocker = candidates[c].blocker;
-            if (blocker >= 0 && touches(p, placed[blocker])) {
-                if (coveredForGood(p, placed[blocker])) dropped[c] = 1;
+        size_t keep = 0;
+        for (size_t k = 0; k < awake.size(); ++k) {
+            const uint32_t c = awake[k];
+            Candidate& cd = candidates[c];
+            if (cd.dropped || !cd.awake) {
+                cd.listed = false;
+                continue;
+            }
+            const Point2D p = cd.p;
+            int32_t refuser = -1;
+            for (int32_t b : cd.blockers) {
+                if (b >= 0 && touches(p, placed[b])) {
+                    refuser = b;
+                    break;
+                }
+            }
+            if (refuser >= 0) {
+                if (coveredForGood(p, placed[refuser])) {
+                    cd.dropped = true;
+                    continue;
+                }
+                sleepOn(c, placed[refuser]);
+                if (!cd.awake) {
+                    cd.listed = false;
+                    continue;
+                }
+                awake[keep++] = c;
                 continue;
             }
             if (ruleApplies && (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp) ||
-                                std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp)))
+                                std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp))) {
+                sleepOffBorder(c);
+                if (!cd.awake) {
+                    cd.listed = false;
+                    continue;
+                }
+                awake[keep++] = c;
                 continue;
+            }
+            awake[keep++] = c;
             const double xr = std::max(X, p.x + w + gap);
             const double yb = std::max(Y, p.y + h + gap);
             const double score = yb / xr >= a ? yb * yb / a : xr * xr * a;
@@ -306,6 +521,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             if (!(score < DBL_MAX)) continue;
             scored.push_back({score, p.y, p.x, c});
         }
+        awake.resize(keep);
 
         bool fromList = false;
         size_t chosenIndex = 0;
@@ -316,7 +532,8 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             std::pop_heap(scored.begin(), scored.end(), worse);
             const Scored s = scored.back();
             scored.pop_back();
-            const Point2D p = candidates[s.index].p;
+            Candidate& cd = candidates[s.index];
+            const Point2D p = cd.p;
             const int64_t hit = collision(p);
             if (hit < 0) {
                 fromList = true;
@@ -324,31 +541,41 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 chosen = p;
                 break;
             }
-            candidates[s.index].blocker = hit;
-            if (coveredForGood(p, placed[hit])) dropped[s.index] = 1;
+            std::copy_backward(cd.blockers, cd.blockers + 3, cd.blockers + 4);
+            cd.blockers[0] = static_cast<int32_t>(hit);
+            if (coveredForGood(p, placed[hit])) {
+                cd.dropped = true;
+            } else {
+                sleepOn(static_cast<uint32_t>(s.index), placed[hit]);
+            }
         }
 
         if (!fromList) {
-            // Whole page cells; without a printable area, cells as large as
-            // the layout so far, which the second column always clears.
+            // Whole page cells, in the order (1, 0), (0, 1), (1, 1), (2, 0),
+            // ...: cell number j of ring k (the cells j = 0 .. 2k, k^2 - 1
+            // cells before the ring) is (k, j) for j < k, else (j - k, k).
+            // Without a printable area the cells are as large as the layout
+            // so far, which the second column always clears. Page cells
+            // that a placed part covers for every box to come are passed
+            // over for good.
             double cw = Wp, ch = Hp;
             if (!pageArea) cw = ch = std::max({X, Y, w + gap, h + gap, 1.0});
-            bool done = false;
-            for (int64_t k = 1; !done; ++k) {
-                for (int64_t r = 0; r < k && !done; ++r) {
-                    const Point2D p{static_cast<double>(k) * cw, static_cast<double>(r) * ch};
-                    if (collision(p) < 0) {
-                        chosen = p;
-                        done = true;
-                    }
+            for (uint64_t idx = pageArea ? firstLiveCell : 0;; ++idx) {
+                const uint64_t k = static_cast<uint64_t>(std::sqrt(static_cast<double>(idx + 1)));
+                const uint64_t ring = (k + 1) * (k + 1) - 1 <= idx ? k + 1
+                                      : k * k - 1 > idx            ? k - 1
+                                                                   : k;
+                const uint64_t j = idx - (ring * ring - 1);
+                const double c = static_cast<double>(j < ring ? ring : j - ring);
+                const double r = static_cast<double>(j < ring ? j : ring);
+                const Point2D p{c * cw, r * ch};
+                const int64_t hit = collision(p);
+                if (hit < 0) {
+                    chosen = p;
+                    break;
                 }
-                for (int64_t c = 0; c <= k && !done; ++c) {
-                    const Point2D p{static_cast<double>(c) * cw, static_cast<double>(k) * ch};
-                    if (collision(p) < 0) {
-                        chosen = p;
-                        done = true;
-                    }
-                }
+                if (pageArea && idx == firstLiveCell && coveredForGood(p, placed[hit]))
+                    ++firstLiveCell;
             }
         }
 
@@ -356,7 +583,12 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         plan.positions[i] = p;
         X = std::max(X, p.x + w + gap);
         Y = std::max(Y, p.y + h + gap);
-        candidates.push_back({{p.x + w + gap, p.y}, -1});
+        auto add = [&](Point2D q) {
+            candidates.emplace_back();
+            candidates.back().p = q;
+            awake.push_back(static_cast<uint32_t>(candidates.size() - 1));
+        };
+        add({p.x + w + gap, p.y});
         if (fromList) {
             const double Yb = p.y + h + gap;
             double Xb = 0;
@@ -364,18 +596,11 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 const PlacedRect& q = placed[id];
                 if (q.y < Yb && Yb < q.bottom && q.right > Xb) Xb = q.right;
             });
-            candidates.push_back({{Xb, Yb}, -1});
-            dropped[chosenIndex] = 1;
+            add({Xb, Yb});
+            candidates[chosenIndex].dropped = true;
         } else {
-            candidates.push_back({{p.x, p.y + h + gap}, -1});
+            add({p.x, p.y + h + gap});
         }
-        // Take out the used and the dead candidates, keeping the order.
-        size_t out = 0;
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            if (c < dropped.size() && dropped[c]) continue;
-            candidates[out++] = candidates[c];
-        }
-        candidates.resize(out);
 
         placed.push_back({p.x, p.y, p.x + w + gap, p.y + h + gap});
         rectIndex.Insert(static_cast<uint32_t>(placed.size() - 1));
@@ -420,41 +645,76 @@ void AutoLayout::Run() {
     // below is a scale relative to it: lay out at scale 1.
     if (s.scaleAuto && fig.scale != 1.0) fig.SetScale(1.0, false);
 
+    // Sizes are taken to whole steps of about 2^-24 of the largest part:
+    // parts of one shape, whose sizes differ only by the rounding of the
+    // frames they were computed in, get equal sizes, so their areas tie (and
+    // keep the figure's order) and every comparison treats them alike. With
+    // the automatic scale the packing counts in such steps, the gap taken to
+    // whole steps too: sums of whole steps are exact, so places that are
+    // equal come out equal, and a model in other units is laid out in the
+    // same steps. With a fixed scale the step is a power of two and the
+    // packing stays in millimetres (the page borders and the gap as they are).
+    double largest = 0;
+    for (const auto& p : fig.parts)
+        for (double v : {p->bounds.w, p->bounds.h})
+            if (std::isfinite(v)) largest = std::max(largest, v);
+    const bool counted = s.scaleAuto;
+    double step = 1.0;
+    if (largest > 0)
+        step = counted ? std::ldexp(largest, -24) : std::ldexp(1.0, std::ilogb(largest) - 24);
+    const double unit = counted ? step : 1.0;  // millimetres per unit of the packing
+    auto inSteps = [&](double v) {
+        return std::isfinite(v) ? std::nearbyint(v / step) * (step / unit) : v;
+    };
+
     // Largest area first; equal areas keep the figure's order.
-    std::vector<std::pair<double, TKpart*>> order;
+    struct Entry {
+        double area;
+        LayoutBox box;
+        TKpart* part;
+    };
+    std::vector<Entry> order;
     order.reserve(fig.parts.size());
     for (const auto& p : fig.parts) {
-        double area = p->bounds.w * p->bounds.h;
+        const LayoutBox box{inSteps(p->bounds.w), inSteps(p->bounds.h)};
+        double area = box.w * box.h;
         if (std::isnan(area)) area = -std::numeric_limits<double>::infinity();
-        order.emplace_back(area, p.get());
+        order.push_back({area, box, p.get()});
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& l, const auto& r) { return l.first > r.first; });
+                     [](const Entry& l, const Entry& r) { return l.area > r.area; });
 
     std::vector<LayoutBox> boxes;
     boxes.reserve(order.size());
-    for (const auto& [area, part] : order) boxes.push_back({part->bounds.w, part->bounds.h});
+    for (const Entry& e : order) boxes.push_back(e.box);
     LayoutPackParams params;
-    params.pageW = Wp;
-    params.pageH = Hp;
-    params.gap = gap;
+    params.pageW = Wp / unit;
+    params.pageH = Hp / unit;
+    params.gap = counted ? inSteps(gap) : gap;
     params.pageRule = !s.scaleAuto && s.avoidPageBorders;
-    const LayoutPlan plan = PackLayoutBoxes(boxes, params);
+    LayoutPlan plan = PackLayoutBoxes(boxes, params);
+    for (Point2D& p : plan.positions) p = {p.x * unit, p.y * unit};
 
     for (size_t i = 0; i < order.size(); ++i) {
-        TKpart* part = order[i].second;
+        TKpart* part = order[i].part;
         part->bounds.x = plan.positions[i].x;
         part->bounds.y = plan.positions[i].y;
     }
     for (size_t i = 0; i < order.size(); ++i) {
-        TKpart* part = order[i].second;
+        TKpart* part = order[i].part;
         part->bounds.x += gap / 2;
         part->bounds.y += gap / 2;
     }
     fig.UpdateExtent(true);
 
     if (!s.scaleAuto) return;
-    const double X = plan.extentX, Y = plan.extentY;
+    // The extent of the parts as they are (the packing saw their sizes in
+    // whole steps).
+    double X = 0, Y = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        X = std::max(X, plan.positions[i].x + SanitizedSize(order[i].part->bounds.w) + gap);
+        Y = std::max(Y, plan.positions[i].y + SanitizedSize(order[i].part->bounds.h) + gap);
+    }
     const double scale = std::min(Wp / X, Hp / Y);
     // Nothing placed, or no printable page: there is nothing to fit.
     if (!IsUsableLength(scale)) return;

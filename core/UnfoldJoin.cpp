@@ -34,9 +34,6 @@ namespace {
 
 constexpr int kStrJoining = 144;  // "展開中..."
 
-// Sides whose end points come closer than this (squared distance) meet at a
-// shared corner and are not tested.
-constexpr double kSharedEndSq = 1e-6;
 // Parts with at least this many outline sides get a grid; smaller ones are
 // scanned side by side.
 constexpr size_t kGridFrom = 24;
@@ -55,15 +52,44 @@ Point2D Tentative(const ModelHalfEdge* c) {
     return {c->extra[3], c->extra[4]};
 }
 
-// Whether two outline sides cross: not when they meet at a shared corner,
-// otherwise touching counts.
-bool SidesCross(Point2D s1, Point2D s2, Point2D t1, Point2D t2) {
-    auto near = [](Point2D p, Point2D q) {
-        const double dx = p.x - q.x, dy = p.y - q.y;
-        return dx * dx + dy * dy < kSharedEndSq;
-    };
-    if (near(s1, t1) || near(s1, t2) || near(s2, t1) || near(s2, t2)) return false;
-    return SegmentsIntersect2D(s1, s2, t1, t2, true);
+// Whether two sides cross or touch: they cross properly, or an end of one
+// lies within tol of the other. Within tol the answer is "touch" whatever the
+// rounding, so it does not depend on the frame the sides were placed in.
+bool SidesTouch(Point2D s1, Point2D s2, Point2D t1, Point2D t2, double tol) {
+    if (std::max(s1.x, s2.x) + tol < std::min(t1.x, t2.x) ||
+        std::max(t1.x, t2.x) + tol < std::min(s1.x, s2.x) ||
+        std::max(s1.y, s2.y) + tol < std::min(t1.y, t2.y) ||
+        std::max(t1.y, t2.y) + tol < std::min(s1.y, s2.y))
+        return false;
+    double u;
+    if (DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s1.x, s1.y, u) <= tol ||
+        DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s2.x, s2.y, u) <= tol ||
+        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t1.x, t1.y, u) <= tol ||
+        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t2.x, t2.y, u) <= tol)
+        return true;
+    return SegmentsIntersect2D(s1, s2, t1, t2, false);
+}
+
+// Angles of sides round a common point: equal within this (radians) counts
+// as equal, far above the rounding of a side's direction.
+constexpr double kAngleTolerance = 1e-8;
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+
+// The turn from direction u to direction v, counter-clockwise, in [0, 2 pi).
+double TurnFrom(Point2D u, Point2D v) {
+    double t = std::atan2(v.y, v.x) - std::atan2(u.y, u.x);
+    while (t < 0) t += kTwoPi;
+    while (t >= kTwoPi) t -= kTwoPi;
+    return t;
+}
+
+// The inside's turn at a pass from the arriving side (pointing back along
+// it) to the leaving side. Faces are laid clockwise, so the inside lies
+// counter-clockwise from the arriving side to the leaving one. A turn of
+// about nothing is a full turn: no corner of a face has an angle of 0.
+double InsideTurn(Point2D in, Point2D out) {
+    const double t = TurnFrom(in, out);
+    return t < kAngleTolerance || t > kTwoPi - kAngleTolerance ? kTwoPi : t;
 }
 
 struct Box {
@@ -262,16 +288,16 @@ struct SideSet {
         });
     }
 
-    // Whether the side s1-s2 (in this part's frame) crosses a live side.
+    // Whether the side s1-s2 of corner sc (in this part's frame) overlaps a
+    // live side under the rule.
     template <class ForFaces>
-    bool Crosses(Point2D s1, Point2D s2, ForFaces&& forFaces) const {
+    bool Crosses(const ModelHalfEdge* sc, Point2D s1, Point2D s2, const JoinOverlapRule& rule,
+                 ForFaces&& forFaces) const {
         if (!hasBox) return false;
-        const Box b = Box::Around(s1, s2);
+        const Box b = Box::Around(s1, s2).Grown(rule.Tolerance());
         if (!box.Meets(b) && b.IsFinite() && box.IsFinite()) return false;
-        // The geometry first: most candidates fail it, and a side joined
-        // since it was indexed is rare.
         auto test = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
-            return SidesCross(s1, s2, t1, t2) && !t->joinedTwin;
+            return !t->joinedTwin && rule.Overlap(sc, s1, s2, t, t1, t2);
         };
         if (grid) {
             bool usable = false;
@@ -339,13 +365,14 @@ Box UnplacedBox(const Placement& p, const Box& b) {
     return r;
 }
 
-// Slack for boxes carried between frames, far above the rounding of a turn.
-double FrameSlack(const Box& a, const Box& b, const Placement& p) {
+// Slack for boxes carried between frames, far above the rounding of a turn,
+// plus the overlap test's tolerance.
+double FrameSlack(const Box& a, const Box& b, const Placement& p, double tol) {
     const double m = std::max({std::fabs(a.x0), std::fabs(a.x1), std::fabs(a.y0), std::fabs(a.y1),
                                std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1),
                                std::fabs(p.pivot.x), std::fabs(p.pivot.y), std::fabs(p.target.x),
                                std::fabs(p.target.y)});
-    return 1e-9 * (m + 1);
+    return 1e-9 * m + tol;
 }
 
 // Places the part of `moved` (a corner of the edge) so that its side lies on
@@ -381,10 +408,12 @@ void CommitTentative(ModelFace* face) {
 // Tests the outline sides of a face just placed (tentative points) against
 // the part that stays.
 template <class ForFaces>
-bool FaceCrosses(const ModelFace* face, const SideSet& stays, ForFaces&& staysFaces) {
+bool FaceCrosses(const ModelFace* face, const SideSet& stays, const JoinOverlapRule& rule,
+                 ForFaces&& staysFaces) {
     for (const auto& c : face->corners) {
         if (c->joinedTwin || !c->next) continue;
-        if (stays.Crosses(Tentative(c.get()), Tentative(c->next), staysFaces)) return true;
+        if (stays.Crosses(c.get(), Tentative(c.get()), Tentative(c->next), rule, staysFaces))
+            return true;
     }
     return false;
 }
@@ -420,6 +449,133 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- overlap rule
+
+double OverlapTolerance(const ModelHalfEdge* a) {
+    double size = 0;
+    if (a && a->face && a->face->object && a->face->object->model)
+        size = a->face->object->model->size;
+    if (!(size > 0) || !std::isfinite(size)) {
+        size = 0;
+        if (a && a->next) {
+            const Point2D d = Pos(a->next) - Pos(a);
+            size = std::sqrt(d.x * d.x + d.y * d.y);
+        }
+        if (!(size > 0) || !std::isfinite(size)) size = 1;
+    }
+    return kOverlapRelTolerance * size;
+}
+
+JoinOverlapRule::JoinOverlapRule(const ModelHalfEdge* a, double tolerance, Where where)
+    : a_(a), b_(a ? a->twin : nullptr), tol_(tolerance), where_(std::move(where)) {}
+
+// The corner joined to c once the join under test is made.
+const ModelHalfEdge* JoinOverlapRule::Joined(const ModelHalfEdge* c) const {
+    if (c->joinedTwin) return c->joinedTwin;
+    if (c == a_) return b_;
+    if (c == b_) return a_;
+    return nullptr;
+}
+
+// Whether corners c and d (both leaving one vertex) are one placing of it:
+// linked round the vertex through joined edges. The walk goes both ways from
+// c and gives up after the vertex's corner count and a few more steps.
+bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const {
+    if (c == d) return true;
+    const size_t limit = (c->vertex ? c->vertex->corners.size() : 0) + 6;
+    const ModelHalfEdge* x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        const ModelHalfEdge* j = Joined(x);
+        if (!j || !j->next) break;
+        x = j->next;
+        if (x == d) return true;
+        if (x == c) return false;
+    }
+    x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        if (!x->prev) break;
+        const ModelHalfEdge* j = Joined(x->prev);
+        if (!j) break;
+        x = j;
+        if (x == d) return true;
+        if (x == c) return false;
+    }
+    return false;
+}
+
+// The outline's pass through the placing of e's vertex that e belongs to:
+// the directions from that point back along the arriving side and along the
+// leaving side. False when the walk round the vertex does not end.
+bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+    const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
+    const Point2D p = where_(e);
+    const ModelHalfEdge* leave = e;
+    for (size_t i = 0; leave && Joined(leave); ++i) {
+        if (i > limit) return false;
+        leave = Joined(leave)->next;
+    }
+    const ModelHalfEdge* arrive = e->prev;
+    for (size_t i = 0; arrive && Joined(arrive); ++i) {
+        if (i > limit) return false;
+        arrive = Joined(arrive)->prev;
+    }
+    if (!leave || !leave->next || !arrive) return false;
+    out = where_(leave->next) - p;
+    in = where_(arrive) - p;
+    // The turns below take the faces as the unfolder lays them, clockwise;
+    // a face laid the other way is looked at in the mirror.
+    double area = 0;
+    if (e->face) {
+        const auto& cs = e->face->corners;
+        for (size_t i = 0; i < cs.size(); ++i) {
+            const Point2D u = where_(cs[i].get());
+            const Point2D v = where_(cs[(i + 1) % cs.size()].get());
+            area += u.x * v.y - v.x * u.y;
+        }
+    }
+    if (area > 0) {
+        out.y = -out.y;
+        in.y = -in.y;
+    }
+    return true;
+}
+
+// Whether the insides of the two passes through one point (of the placings
+// of e's and f's vertices) keep apart: the inside of f's pass lies in what
+// e's pass leaves free, counter-clockwise from e's leaving side to its
+// arriving side. Sides along one line touch without overlapping when the
+// insides lie on either side of it.
+bool JoinOverlapRule::PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const {
+    Point2D in1, out1, in2, out2;
+    if (!Pass(e, in1, out1) || !Pass(f, in2, out2)) return false;
+    const double free1 = kTwoPi - InsideTurn(in1, out1);
+    double start = TurnFrom(out1, in2);
+    if (start > kTwoPi - kAngleTolerance) start = 0;
+    return start + InsideTurn(in2, out2) <= free1 + kAngleTolerance;
+}
+
+bool JoinOverlapRule::Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2,
+                              const ModelHalfEdge* t, Point2D t1, Point2D t2) const {
+    const ModelHalfEdge* se[2] = {s, s->next};
+    const ModelHalfEdge* te[2] = {t, t->next};
+    for (const ModelHalfEdge* x : se)
+        for (const ModelHalfEdge* y : te)
+            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
+    const Point2D sp[2] = {s1, s2};
+    const Point2D tp[2] = {t1, t2};
+    bool meet = false;
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const Point2D d = sp[i] - tp[k];
+            if (!(d.x * d.x + d.y * d.y <= tol_ * tol_)) continue;
+            meet = true;
+            if (!se[i] || !te[k] || !PassesApart(se[i], te[k])) return true;
+        }
+    }
+    if (meet) return false;
+    return SidesTouch(s1, s2, t1, t2, tol_);
+}
+
 // ---------------------------------------------------------------- join state
 
 struct CUnfolder::JoinState {
@@ -445,6 +601,7 @@ struct CUnfolder::JoinState {
     std::vector<uint32_t> partOf;  // face id -> part
     std::vector<Part> parts;
     double cell = 1.0;
+    double tol = 0;  // the overlap test's tolerance
 
     // The face's id, or kNone for a face that is in no part of the figure.
     uint32_t IdOf(const ModelFace* f) const {
@@ -528,6 +685,9 @@ void CUnfolder::BeginJoin() {
         p.pk = Pos(p.refK);
     }
     st->cell = mean.Get();
+    st->tol = st->faces.empty() || st->faces[0]->corners.empty()
+                  ? kOverlapRelTolerance
+                  : OverlapTolerance(st->faces[0]->corners[0].get());
     for (auto& p : st->parts)
         if (p.alive) p.sides.Tidy(st->cell, st->FacesOf(p));
     join_ = std::move(st);
@@ -655,10 +815,13 @@ bool CUnfolder::PlainWouldOverlap(ModelHalfEdge* a) {
         if (f) AddOutlineSides(f, stays, &mean);
     stays.Tidy(mean.Get(), facesOfA);
     const Placement place = PlaceBeside(a, b);
+    const JoinOverlapRule rule(a, OverlapTolerance(a), [&](const ModelHalfEdge* c) {
+        return c->face && c->face->part == partB ? place.Apply(c) : Pos(c);
+    });
     for (ModelFace* f : partB->faces) {
         if (!f) continue;
         SetTentative(place, f);
-        if (FaceCrosses(f, stays, facesOfA)) return true;
+        if (FaceCrosses(f, stays, rule, facesOfA)) return true;
     }
     return false;
 }
@@ -705,21 +868,26 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     const JoinState::Part& stays = moveA ? pb : pa;
     if (!moved.sides.hasBox || !stays.sides.hasBox) return false;
     const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
+    const uint32_t movedId = moveA ? ia : ib;
+    const JoinOverlapRule rule(a, st.tol, [&](const ModelHalfEdge* c) {
+        return st.PartOf(c->face) == movedId ? place.Apply(c) : Pos(c);
+    });
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
         const Point2D s1 = place.Apply(p), s2 = place.Apply(q);
-        const Box sideBox = Box::Around(s1, s2);
+        const Box sideBox = Box::Around(s1, s2).Grown(st.tol);
         if (!staysBox.Meets(sideBox) && sideBox.IsFinite() && staysBox.IsFinite()) return false;
-        return !c->joinedTwin && stays.sides.Crosses(s1, s2, staysFaces);
+        return !c->joinedTwin && stays.sides.Crosses(c, s1, s2, rule, staysFaces);
     };
     const Box placed = PlacedBox(place, moved.sides.box);
-    const double slack = FrameSlack(moved.sides.box, staysBox, place);
+    const double slack = FrameSlack(moved.sides.box, staysBox, place, st.tol);
     const Box region = placed.Grown(slack);
-    if (region.IsFinite() && staysBox.IsFinite() && !region.Meets(staysBox)) return false;
-    if (moved.sides.grid && region.IsFinite() && staysBox.IsFinite()) {
-        const Box meet{std::max(region.x0, staysBox.x0), std::max(region.y0, staysBox.y0),
-                       std::min(region.x1, staysBox.x1), std::min(region.y1, staysBox.y1)};
+    const Box near = staysBox.Grown(st.tol);
+    if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
+    if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
+        const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
+                       std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
         bool usable = false;
         const bool hit =
             moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable, crosses);

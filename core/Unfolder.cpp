@@ -23,6 +23,9 @@ constexpr int kStrProgressTitle = 143;  // "展開図作成"
 
 // Edges flatter than this (fold angle, degrees) are joined first.
 constexpr double kNearlyFlatDegrees = 170.0;
+// A part whose orientation votes add up to less than this share of the votes
+// cast keeps its orientation.
+constexpr double kVotesCancel = 1e-6;
 // A face leaning more than this (radians) off its own plane does not vote on
 // its part's orientation.
 constexpr double kFlatFaceTolerance = 0.017453292519943295;
@@ -87,6 +90,13 @@ void TurnAbout(double cx, double cy, double c, double s, double& x, double& y) {
     const double dy = y - cy;
     x = dx * c - dy * s + cx;
     y = dx * s + dy * c + cy;
+}
+
+// Weights are kept on a grid of 2^-24 degrees, so that weights equal but for
+// rounding (the edges of a symmetric model, or one model in other units) are
+// equal and keep their list order in the sort.
+double OnWeightGrid(double w) {
+    return std::nearbyint(w * 16777216.0) / 16777216.0;
 }
 
 // Orders NaN weights (only from broken geometry) after every number, so that
@@ -334,6 +344,7 @@ std::vector<ModelEdge*> CUnfolder::WeighEdges(Model3D* model) {
                 const double angleB = JoinedFaceUpAngle(cb->face, ca);
                 w = std::fabs(angleA - angleB) * 180 / kPi;
                 if (w > 180) w = std::fabs(360 - w);
+                w = OnWeightGrid(w);
             }
             e->weight = w;
             e->visited = 0;
@@ -346,7 +357,7 @@ std::vector<ModelEdge*> CUnfolder::WeighEdges(Model3D* model) {
 
 void CUnfolder::OrientPart(TKpart* part) {
     if (!part || part->faces.empty()) return;
-    double sx = 0, sy = 0;
+    double sx = 0, sy = 0, votes = 0;
     for (const ModelFace* face : part->faces) {
         if (!(std::hypot(face->up[0], face->up[1]) >= 1e-6)) continue;
         if (face->corners.size() < 3 || !FaceIsFlat(face)) continue;
@@ -359,8 +370,11 @@ void CUnfolder::OrientPart(TKpart* part) {
         const double area = face->GetArea();
         sx += d.x * area;
         sy += d.y * area;
+        votes += std::fabs(area);
     }
-    if (!(std::hypot(sx, sy) >= 0.0001)) return;
+    // Votes that cancel out leave the part as it is. The limit is a share of
+    // the votes cast, so that it does not depend on the model's units.
+    if (!(std::hypot(sx, sy) >= kVotesCancel * votes) || !(votes > 0)) return;
     const double theta = -std::atan2(sx, sy);
     const ModelFace* first = part->faces.front();
     if (first->corners.empty()) return;
@@ -460,6 +474,11 @@ void CUnfolder::PlaceFlaps(double width) {
                 c = next;
             }
         }
+    }
+    // The bounds take in the flaps, once every part's walk has set them (a
+    // later part's walk sets the flaps of its cut edges on both sides), so
+    // that the layout keeps flaps off other parts as the layout command does.
+    for (const auto& part : figure->parts) {
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;

@@ -10,8 +10,11 @@
 //
 // Where the working list leaves an order open (edges of equal weight), the
 // edges keep their list order, so one model always gives one development.
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "core/Geometry.h"
 
 class CProgressWnd;
 class DevFigure;
@@ -33,6 +36,54 @@ void ComputeFaceUpDirections(Model3D* model);
 // Clears what a development leaves in the model's visible objects: every
 // face's part link, every corner's joined twin, outline record and has-flap.
 void ClearUnfoldLinks(Model3D* model);
+
+// Share of the model's size below which two points of a development count
+// as one, and a point counts as lying on a side, in the overlap test: far
+// above the rounding of the placements, far below any shape of the model, so
+// the development does not depend on the model's units.
+constexpr double kOverlapRelTolerance = 1e-9;
+
+// The overlap test's length tolerance for a join along the edge of corner a:
+// kOverlapRelTolerance times the size of a's model (the length of a's side
+// when the model has no size).
+double OverlapTolerance(const ModelHalfEdge* a);
+
+// Whether two outline sides, one of each of the two parts that a join along
+// the edge of corner a would join, make the joined part overlap itself. A
+// side is given by its corner and its two end points where they lie while the
+// join is tested; `where` gives the place of any corner of either part (the
+// placed part's corners where the join puts them).
+//   - Sides that really share an end never overlap there: the two ends are
+//     one placing of one vertex (the two corners are linked round the vertex
+//     through joined edges, the join under test included). This is decided by
+//     identity, never by a distance.
+//   - Sides with ends at one point otherwise (a vertex placed twice, or two
+//     vertices placed on each other: the ends closer than the tolerance)
+//     overlap when the inside of the part along one pass of the outline
+//     through that point overlaps the inside along the other pass, as the
+//     order of the four sides round the point tells.
+//   - Any other pair overlaps when the sides cross, or touch: an end of one
+//     lies within the tolerance of the other.
+class JoinOverlapRule {
+  public:
+    using Where = std::function<Point2D(const ModelHalfEdge*)>;
+    JoinOverlapRule(const ModelHalfEdge* a, double tolerance, Where where);
+
+    bool Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2, const ModelHalfEdge* t, Point2D t1,
+                 Point2D t2) const;
+    double Tolerance() const { return tol_; }
+
+  private:
+    const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
+    bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
+    bool Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
+    bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
+
+    const ModelHalfEdge* a_;
+    const ModelHalfEdge* b_;
+    double tol_;
+    Where where_;
+};
 
 class CUnfolder {
   public:
@@ -77,7 +128,9 @@ class CUnfolder {
     // of a (a corner of face A; its twin lies in face B).
     double JoinedFaceUpAngle(const ModelFace* faceB, const ModelHalfEdge* a) const;
     // Unfold weight of every visible object's edge (and its visited byte
-    // cleared); the list of those edges sorted by weight, ascending.
+    // cleared), a computed weight taken to the nearest 2^-24 degrees so that
+    // weights equal but for rounding tie; the list of those edges sorted by
+    // weight, ascending (equal weights keep their order).
     std::vector<ModelEdge*> WeighEdges(Model3D* model);
     // Joins parts along the edges in list order, refusing every join that
     // would make a part cross itself (the edge then gets visited and weight
@@ -85,10 +138,9 @@ class CUnfolder {
     // window when there is one and throws UnfoldCancelled on Cancel.
     void JoinAlongEdges(std::vector<ModelEdge*>& edges);
     // Whether the part of a's twin, placed beside the part of a along their
-    // edge, would cross it: an outline side of one crossing (touching
-    // counts) an outline side of the other, except sides with end points
-    // closer than 0.001. Also true when a has no twin or both lie in one
-    // part. The test asks a spatial index for the sides near each placed
+    // edge, would cross it: an outline side of one overlapping an outline
+    // side of the other under JoinOverlapRule. Also true when a has no twin
+    // or both lie in one part. The test asks a spatial index for the sides near each placed
     // side. Called on its own, it leaves the placed part's tentative points
     // in its corners on false. While JoinAlongEdges runs, the smaller of the
     // two parts is the one placed, only the sides where the two parts' boxes
@@ -101,14 +153,16 @@ class CUnfolder {
     // twins.
     void MergeParts(ModelHalfEdge* a);
     // Turns the part so that the area-weighted up direction of its flat faces
-    // points along -y; a part whose votes cancel out keeps its orientation.
+    // points along -y; a part whose votes cancel out (to a millionth of the
+    // area that voted) keeps its orientation.
     void OrientPart(TKpart* part);
     // Gives every edge of every part its outline record.
     void CreateEdgeRecords();
     // Recomputes every part's bounds and puts the part at (0, 0).
     void ResetPartOrigins();
     // Flap width of every corner, then has-flap on the smaller face's side of
-    // every edge, then alternating along each part's outline walk.
+    // every edge, then alternating along each part's outline walk; then every
+    // part's bounds, flaps included, with the part at (0, 0).
     void PlaceFlaps(double width);
 
   private:

@@ -20,6 +20,7 @@
 #include "core/Model.h"
 #include "support/FakeUiHooks.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -424,12 +425,18 @@ TEST(FoldTransforms, ALongChainOfFacesIsFolded) {
     for (int i : {0, n / 2, n - 1}) EXPECT_TRUE(IsIdentity(w.face(i)->foldTransform));
 }
 
+// Without a development nothing is computed: the faces' transforms stay as
+// they were (null faces are passed over too).
 TEST(FoldTransforms, NothingWithoutADevelopment) {
     fakes::PlatformGuard guard;
-    PMdoc doc;
-    ComputeFoldTransforms(doc, 0.4);
+    auto doc = builders::MakeCube();
+    ASSERT_EQ(doc->development, nullptr);
+    for (auto& f : doc->model->objects[0]->faces) f->foldTransform.SetZero();
+    ComputeFoldTransforms(*doc, 0.4);
     PlaceRootFace(nullptr, 1.0);
     FoldChildFace(nullptr, nullptr, nullptr, 1.0);
+    for (auto& f : doc->model->objects[0]->faces)
+        for (double x : f->foldTransform.m) EXPECT_EQ(x, 0.0);
 }
 
 // The animation dialog's logic, driven tick by tick.

@@ -172,6 +172,10 @@ TEST(PackLayoutBoxes, MatchesPlainScanOnATableOfInputs) {
         {"wide range of sizes", wide, Page(180, 267, 3, false)},
         {"wide range, page rule", wide, Page(180, 267, 3, true)},
         {"long and thin", slivers, Page(180, 267, 2, false)},
+        // Enough boxes that candidates sleep and wake many times over.
+        {"many mixed", RandomBoxes(21, 700, 3, 40), Page(180, 267, 5, false)},
+        {"many mixed, page rule", RandomBoxes(22, 700, 3, 40), Page(180, 267, 15, true)},
+        {"many, wide range, page rule", RandomBoxes(23, 500, 0.2, 90), Page(180, 267, 1, true)},
     };
     for (const PackCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,9 +28,9 @@
 
 namespace {
 
-// The overlap test as the loops run it: part B is placed beside part A face
-// by face; after each face, every outline side of the face is tested against
-// every outline side of part A.
+// The overlap test as the loops run it: part B is placed beside part A, then
+// every outline side of part B is tested against every outline side of part
+// A under the pair rule of the unfolder.
 bool LiteralWouldOverlap(ModelHalfEdge* a) {
     ModelHalfEdge* b = a->twin;
     TKpart* partA = a->face->part;
@@ -49,22 +49,21 @@ bool LiteralWouldOverlap(ModelHalfEdge* a) {
             corner->extra[3] = dx * c - dy * s + tx;
             corner->extra[4] = dx * s + dy * c + ty;
         }
+    }
+    auto at = [partB](const ModelHalfEdge* x) {
+        return x->face->part == partB ? Point2D{x->extra[3], x->extra[4]}
+                                      : Point2D{x->pos2d[0], x->pos2d[1]};
+    };
+    const JoinOverlapRule rule(a, OverlapTolerance(a), at);
+    for (ModelFace* fb : partB->faces) {
         for (auto& cb : fb->corners) {
             if (cb->joinedTwin) continue;
-            const Point2D s1{cb->extra[3], cb->extra[4]};
-            const Point2D s2{cb->next->extra[3], cb->next->extra[4]};
             for (ModelFace* fa : partA->faces) {
                 for (auto& ca : fa->corners) {
                     if (ca->joinedTwin) continue;
-                    const Point2D t1{ca->pos2d[0], ca->pos2d[1]};
-                    const Point2D t2{ca->next->pos2d[0], ca->next->pos2d[1]};
-                    bool shared = false;
-                    for (Point2D p : {s1, s2})
-                        for (Point2D q : {t1, t2})
-                            if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) < 1e-6)
-                                shared = true;
-                    if (shared) continue;
-                    if (SegmentsIntersect2D(s1, s2, t1, t2, true)) return true;
+                    if (rule.Overlap(cb.get(), at(cb.get()), at(cb->next), ca.get(), at(ca.get()),
+                                     at(ca->next)))
+                        return true;
                 }
             }
         }
@@ -209,6 +208,18 @@ const std::vector<Model>& Models() {
         {"torus 36x12", [] { return builders::MakeTorus(36, 12); }},
         {"open grid 8x8, wavy", [] { return builders::MakeOpenGrid(8, 8, 1.0, 1.0); }},
         {"open grid 12x12, flat", [] { return builders::MakeOpenGrid(12, 12); }},
+        // Sides that lie along each other with no shared end point.
+        {"sheet with T-junctions", [] { return builders::MakeTJunctionSheet(8); }},
+        // Congruent parts, whose areas tie in the layout's order.
+        {"helix ribbon", [] { return builders::MakeHelixRibbon(6, 20); }, false, false, true},
+        {"thin strip", [] { return builders::MakeThinStrip(300); }},
+        // Six triangles round a vertex, turning 450 degrees (joins that would
+        // lay a triangle over the first), and turning exactly 360 (the last
+        // cut lies along itself).
+        {"saddle fan", [] { return builders::MakeVertexFan(75); }, false, false, true},
+        {"flat fan", [] { return builders::MakeVertexFan(60); }},
+        {"noisy sphere 12, fine bumps", [] { return builders::MakeNoisySphere(12, 0.05, 9); },
+         false, false, true},
     };
     return models;
 }

@@ -27,10 +27,19 @@
 
 namespace {
 
-using builders::UnfoldPrepared;
+// Unfolds the model as it stands; every development made passes the
+// independent check.
+bool UnfoldPrepared(PMdoc& doc) {
+    if (!builders::UnfoldPrepared(doc)) return false;
+    UnfoldCheckOptions opt;
+    opt.lengthSlack = CloseCornerJoinDistance();
+    EXPECT_TRUE(UnfoldingHolds(*doc.model, *doc.development, opt));
+    return true;
+}
 // What the Unfold command does: prepare the model, unfold, store the result.
 bool UnfoldDoc(PMdoc& doc) {
-    return builders::Unfold(doc);
+    builders::PrepareForUnfold(doc);
+    return UnfoldPrepared(doc);
 }
 
 std::vector<ModelEdge*> AllEdges(const Model3D& m) {
@@ -267,8 +276,7 @@ TEST(Unfolder, WeightsOfTheWorkingList) {
                                FaceFacing(*doc->model, 1, 0, 0));
     ASSERT_NE(e, nullptr);
     const double computed = e->weight;
-    EXPECT_GT(computed, 0.0);
-    EXPECT_LE(computed, 360.0);
+    EXPECT_EQ(computed, 90.0);
 
     struct Case {
         const char* name;
@@ -314,6 +322,165 @@ TEST(Unfolder, WeightsOfTheWorkingList) {
     CUnfolder u;
     for (ModelEdge* b : u.PrepareUnfold(sheet->model.get()))
         EXPECT_EQ(b->weight, b->b ? 0.0 : -1.0);
+}
+
+// The weights of the cube's edges, worked out by hand. Up on the top face
+// is -z (a face looking up points its up direction to -z), on the bottom +z,
+// on the sides +y. Unfolded about their common edge, the front side (+z)
+// lies beyond the top at larger z with its up along -z, as the top's: 0; the
+// back side's up then runs along +z: 180; a side facing +x or -x turns its
+// up to -x or +x: 90. Round the bottom likewise (front 0, back 180, +-x 90),
+// and two sides beside each other keep +y: 0.
+TEST(Unfolder, CubeEdgeWeightsWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeCube();
+    builders::PrepareForUnfold(*doc);
+    CUnfolder u;
+    u.PrepareUnfold(doc->model.get());
+    Model3D& m = *doc->model;
+    struct Case {
+        int a[3], b[3];
+        double weight;
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, {0, 0, 1}, 0},   {{0, 1, 0}, {0, 0, -1}, 180}, {{0, 1, 0}, {1, 0, 0}, 90},
+        {{0, 1, 0}, {-1, 0, 0}, 90}, {{0, -1, 0}, {0, 0, 1}, 0},   {{0, -1, 0}, {0, 0, -1}, 180},
+        {{0, -1, 0}, {1, 0, 0}, 90}, {{0, -1, 0}, {-1, 0, 0}, 90}, {{1, 0, 0}, {0, 0, 1}, 0},
+        {{0, 0, 1}, {-1, 0, 0}, 0},  {{-1, 0, 0}, {0, 0, -1}, 0},  {{0, 0, -1}, {1, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        ModelEdge* e = EdgeBetween(m, FaceFacing(m, c.a[0], c.a[1], c.a[2]),
+                                   FaceFacing(m, c.b[0], c.b[1], c.b[2]));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->weight, c.weight)
+            << c.a[0] << c.a[1] << c.a[2] << " / " << c.b[0] << c.b[1] << c.b[2];
+    }
+}
+
+// The unit square in the plane z = 0, facing +z, listed from each of its
+// corners in turn. Laid flat, corner 0 goes to the origin and corner 1 along
+// +x, the rest below: so the model's +y (up on this face) lies along -y on
+// paper when the list starts at (0, 0, 0), along +x when it starts at
+// (1, 0, 0), along +y from (1, 1, 0) and along -x from (0, 1, 0). The turn
+// that points it along -y (counter-clockwise positive) is 0, -90, 180 and
+// +90 degrees.
+TEST(Unfolder, FaceUpAngleWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    const std::vector<std::array<double, 3>> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const double expected[4] = {0, -90, 180, 90};  // by first corner
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        std::vector<int> face;
+        for (int k = 0; k < 4; ++k) face.push_back((start + k) % 4);
+        auto doc = builders::MakeFromFaces(square, {face});
+        builders::PrepareForUnfold(*doc);
+        CUnfolder u;
+        u.PrepareUnfold(doc->model.get());
+        ModelFace* f = doc->model->objects[0]->faces[0].get();
+        // The list may start elsewhere after the post-load passes; the
+        // expectation follows the corner that comes first.
+        const double* p0 = f->corners[0]->vertex->pos;
+        const int first = p0[0] == 0 ? (p0[1] == 0 ? 0 : 3) : (p0[1] == 0 ? 1 : 2);
+        const double angle = u.FaceUpAngle(f) * 180 / kPi;
+        if (expected[first] == 180) {
+            EXPECT_NEAR(std::fabs(angle), 180.0, 1e-9);
+        } else {
+            EXPECT_NEAR(angle, expected[first], 1e-9);
+        }
+        // OrientPart turns the face by that angle: the model's +y then runs
+        // up the page (-y on paper), from the corner at y = 0 to the one
+        // above it at y = 1.
+        u.OrientPart(u.figure->parts[0].get());
+        const ModelHalfEdge* low = nullptr;
+        const ModelHalfEdge* high = nullptr;
+        for (auto& c : f->corners) {
+            if (c->vertex->pos[0] == 0 && c->vertex->pos[1] == 0) low = c.get();
+            if (c->vertex->pos[0] == 0 && c->vertex->pos[1] == 1) high = c.get();
+        }
+        ASSERT_TRUE(low && high);
+        EXPECT_NEAR(high->pos2d[0] - low->pos2d[0], 0.0, 1e-12);
+        EXPECT_NEAR(high->pos2d[1] - low->pos2d[1], -1.0, 1e-12);
+    }
+}
+
+// Two squares side by side in one plane, the second listed from another
+// corner than the first: once attached, the second's up direction is the
+// first's, so its joined angle is the first's own turn (mod 360), whatever
+// frame the second lies in; and the edge weighs 0.
+TEST(Unfolder, JoinedFaceUpAngleWorkedOutByHand) {
+    fakes::PlatformGuard guard;
+    const std::vector<std::array<double, 3>> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},
+                                                  {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    for (const std::vector<int>& second :
+         {std::vector<int>{1, 4, 5, 2}, {4, 5, 2, 1}, {5, 2, 1, 4}, {2, 1, 4, 5}}) {
+        auto doc = builders::MakeFromFaces(v, {{3, 0, 1, 2}, second});
+        builders::PrepareForUnfold(*doc);
+        CUnfolder u;
+        u.PrepareUnfold(doc->model.get());
+        ModelFace* a = doc->model->objects[0]->faces[0].get();
+        ModelFace* b = doc->model->objects[0]->faces[1].get();
+        ModelHalfEdge* shared = nullptr;
+        for (auto& c : a->corners)
+            if (c->twin) shared = c.get();
+        ASSERT_NE(shared, nullptr);
+        double d = u.JoinedFaceUpAngle(b, shared) - u.FaceUpAngle(a);
+        d = std::remainder(d, 2 * kPi);
+        EXPECT_NEAR(d, 0.0, 1e-9);
+        EXPECT_EQ(shared->edge->weight, 0.0);
+    }
+}
+
+// After an unfold every part stands upright: the model's vertical axis,
+// projected into each face (a face lying flat points it to -z when it looks
+// up, to +z when it looks down) and carried onto the paper by the face's own
+// corners, adds up over the part, weighted by area, to a direction straight
+// up the page (-y on paper). Worked out here from the corners alone.
+TEST(Unfolder, PartsStandUprightOnThePage) {
+    fakes::PlatformGuard guard;
+    for (auto make : {+[] { return builders::MakeUvSphere(16, 8); },
+                      +[] { return builders::MakeNoisySphere(6, 0.3, 3); },
+                      +[] { return builders::MakeTorus(16, 8); }}) {
+        auto doc = make();
+        ASSERT_TRUE(UnfoldDoc(*doc));
+        for (const auto& part : doc->development->parts) {
+            double sx = 0, sy = 0, total = 0;
+            for (const ModelFace* f : part->faces) {
+                const double* n = f->normal;
+                double v[3] = {-n[1] * n[0], 1 - n[1] * n[1], -n[1] * n[2]};
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (len < 0.01) {
+                    v[0] = v[1] = 0;
+                    v[2] = n[1] >= 0 ? -1 : 1;
+                }
+                // v = a (P1 - P0) + b (P2 - P0), solved by least squares,
+                // then the same combination of the corners on paper.
+                const double* p0 = f->corners[0]->vertex->pos;
+                const double* p1 = f->corners[1]->vertex->pos;
+                const double* p2 = f->corners[2]->vertex->pos;
+                const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                auto dot = [](const double* x, const double* y) {
+                    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+                };
+                const double g11 = dot(e1, e1), g12 = dot(e1, e2), g22 = dot(e2, e2);
+                const double r1 = dot(v, e1), r2 = dot(v, e2);
+                const double det = g11 * g22 - g12 * g12;
+                const double a = (r1 * g22 - r2 * g12) / det, b = (g11 * r2 - g12 * r1) / det;
+                const ModelHalfEdge* c0 = f->corners[0].get();
+                const double ux = a * (f->corners[1]->pos2d[0] - c0->pos2d[0]) +
+                                  b * (f->corners[2]->pos2d[0] - c0->pos2d[0]);
+                const double uy = a * (f->corners[1]->pos2d[1] - c0->pos2d[1]) +
+                                  b * (f->corners[2]->pos2d[1] - c0->pos2d[1]);
+                const double ul = std::hypot(ux, uy);
+                const double area = f->GetArea();
+                sx += ux / ul * area;
+                sy += uy / ul * area;
+                total += area;
+            }
+            if (std::hypot(sx, sy) < 1e-3 * total) continue;  // votes cancel out
+            EXPECT_NEAR(std::atan2(sx, -sy), 0.0, 1e-3);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- overlaps
@@ -411,6 +578,55 @@ TEST(Unfolder, OverlapTestCountsTouchingButNotSharedCorners) {
     }
 }
 
+// Two sides whose ends lie on one point without being one placing of a
+// vertex: whether they overlap is decided by the order of the sides round
+// that point. The triangle's tip is put on the hexagon's corner (1, 2) (on
+// paper (1, -2): faces lie clockwise); the triangle reaching into the
+// hexagon's corner overlaps it, one lying outside does not, although the
+// two sides meet only at that point either way.
+TEST(Unfolder, SidesMeetingAtOnePointOverlapByTheOrderRoundIt) {
+    fakes::PlatformGuard guard;
+    auto doc = NotchWithTip(1.5, 1.5);
+    builders::PrepareForUnfold(*doc);
+    ModelFace* hex = doc->model->objects[0]->faces[0].get();
+    ModelFace* tri = doc->model->objects[0]->faces[1].get();
+    ASSERT_EQ(hex->corners.size(), 6u);
+    auto cornerAt = [](ModelFace* f, double x, double z) -> ModelHalfEdge* {
+        for (auto& c : f->corners)
+            if (c->vertex->pos[0] == x && c->vertex->pos[2] == z) return c.get();
+        return nullptr;
+    };
+    ModelHalfEdge* hinge = cornerAt(hex, 2, 1);
+    ModelHalfEdge* corner = cornerAt(hex, 1, 2);
+    ModelHalfEdge* tip = cornerAt(tri, 1.5, 1.5);
+    ASSERT_TRUE(hinge && corner && tip && hinge->twin);
+    struct Case {
+        const char* name;
+        Point2D next, other;  // where the tip's next corner and the third one lie
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"reaching into the hexagon", {0.2, -1.8}, {0.5, -1.5}, true},
+        {"outside the hexagon", {1.5, -2.5}, {1.2, -2.8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto where = [&](const ModelHalfEdge* x) -> Point2D {
+            if (x == tip) return {1, -2};
+            if (x == tip->next) return c.next;
+            if (x->face == tri) return c.other;
+            return {x->vertex->pos[0], -x->vertex->pos[2]};
+        };
+        const JoinOverlapRule rule(hinge, OverlapTolerance(hinge), where);
+        EXPECT_EQ(rule.Overlap(tip, where(tip), where(tip->next), corner, where(corner),
+                               where(corner->next)),
+                  c.overlap);
+        EXPECT_EQ(rule.Overlap(corner, where(corner), where(corner->next), tip, where(tip),
+                               where(tip->next)),
+                  c.overlap);
+    }
+}
+
 // Six triangles round one vertex. At 60 degrees each they make a flat
 // hexagon, which joins into one part; at 75 degrees each (a saddle of 450
 // degrees) no chain of five fits in a turn, and the joins that would cross
@@ -419,16 +635,7 @@ TEST(Unfolder, FanBeyondAFullTurnIsCutWhereItWouldOverlap) {
     fakes::PlatformGuard guard;
     for (double apex : {60.0, 75.0}) {
         SCOPED_TRACE(apex);
-        const double ca = std::cos(apex * kPi / 180);
-        const double h = std::sqrt(std::max(0.0, (0.5 - ca) / (1 + ca)));
-        std::vector<std::array<double, 3>> v{{0, 0, 0}};
-        for (int k = 0; k < 6; ++k) {
-            const double t = k * kPi / 3;
-            v.push_back({10 * std::cos(t), 10 * (k % 2 ? -h : h), 10 * std::sin(t)});
-        }
-        std::vector<std::vector<int>> faces;
-        for (int k = 0; k < 6; ++k) faces.push_back({0, 1 + (k + 1) % 6, 1 + k});
-        auto doc = builders::MakeFromFaces(v, faces);
+        auto doc = builders::MakeVertexFan(apex);
         ASSERT_TRUE(UnfoldDoc(*doc));
         size_t refused = 0;
         for (ModelEdge* e : AllEdges(*doc->model)) refused += e->visited ? 1 : 0;
@@ -509,6 +716,106 @@ std::unique_ptr<PMdoc> CutCapPrism() {
     builders::PrepareForUnfold(*doc);
     for (auto& corner : doc->model->objects[0]->faces[12]->corners) corner->edge->designation = 1;
     return doc;
+}
+
+// A flat ring of two (or six) curved faces round a 30-gon, the ring's inner
+// edges all designated cut. The ring's part walks 3 x 2 + 6 = 12 (or 24)
+// steps along its outer rim, which has no flaps, and never reaches the inner
+// rim;
+// the 30-gon's part walks 3 x 1 + 6 = 9 steps from its first corner. So the
+// 30-gon's first ten sides get flaps alternating (its first side on its own
+// side, then the far side, ...), and the twenty sides no walk reaches keep
+// the first rule: the flap on the smaller face (by the faces' areas as the
+// model measures them), the 30-gon's beside two large ring faces, the
+// ring's beside six small ones. A walk one step longer or shorter changes the
+// eleventh or the tenth side in one of the two.
+TEST(Unfolder, FlapsBeyondTheWalkGoOnTheSmallerFace) {
+    fakes::PlatformGuard guard;
+    for (int pieces : {2, 6}) {
+        SCOPED_TRACE(pieces);
+        const double outerRadius = 15;
+        const int span = 30 / pieces;
+        std::vector<std::array<double, 3>> v;
+        for (int k = 0; k < 30; ++k) {
+            const double t = k * kPi / 15;
+            v.push_back({10 * std::cos(t), 0, 10 * std::sin(t)});
+            v.push_back({outerRadius * std::cos(t), 0, outerRadius * std::sin(t)});
+        }
+        auto inner = [](int k) { return 2 * (k % 30); };
+        auto outer = [](int k) { return 2 * (k % 30) + 1; };
+        std::vector<std::vector<int>> faces(pieces + 1);
+        for (int p = 0; p < pieces; ++p) {
+            std::vector<int>& f = faces[p];
+            for (int k = span * p + span; k >= span * p; --k) f.push_back(outer(k));
+            for (int k = span * p; k <= span * p + span; ++k) f.push_back(inner(k));
+        }
+        for (int k = 0; k < 30; ++k) faces[pieces].push_back(inner(29 - k));
+        auto doc = builders::MakeFromFaces(v, faces);
+        builders::PrepareForUnfold(*doc);
+        ModelFace* disc = doc->model->objects[0]->faces[pieces].get();
+        ASSERT_EQ(disc->corners.size(), 30u);
+        for (auto& c : disc->corners) {
+            ASSERT_NE(c->twin, nullptr);
+            c->edge->designation = 1;
+        }
+        ASSERT_TRUE(UnfoldPrepared(*doc));
+        ASSERT_EQ(doc->development->parts.size(), 2u);
+        const double ringArea = doc->model->objects[0]->faces[0]->GetArea();
+        ASSERT_NE(disc->GetArea(), ringArea);
+        const uint32_t onDisc = disc->GetArea() < ringArea ? 1 : 0;
+        EXPECT_EQ(onDisc, pieces == 2 ? 1u : 0u);
+        for (size_t i = 0; i < 30; ++i) {
+            const uint32_t expected = i == 0 ? 1 : i <= 9 ? (i % 2 == 1 ? 0 : 1) : onDisc;
+            EXPECT_EQ(disc->corners[i]->flap.hasFlap, expected) << i;
+            EXPECT_EQ(disc->corners[i]->twin->flap.hasFlap, 1 - expected) << i;
+        }
+        EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development));
+    }
+}
+
+// A flat fan of n triangles closing round one vertex, a tip cut off beyond
+// each rim side: the fan joins into one part, its last spoke a slit whose
+// two sides lie on each other. The outline walk
+// turns round the fan's centre through n - 1 folds to get from one side of
+// the slit to the other; it gives up after k + 6 such hops, k being the
+// number of corners listed at the vertex. With the centre's list emptied
+// (k = 0), 6 hops (n = 7) still go through, and the flaps are those of the
+// intact model; 7 hops (n = 8) do not, and the walk stops at the centre.
+TEST(Unfolder, WalkRoundAVertexGivesUpAfterItsCornersAndSixHops) {
+    fakes::PlatformGuard guard;
+    auto flapsOf = [](int n, bool emptied) {
+        std::vector<std::array<double, 3>> v = {{0, 0, 0}};
+        for (int k = 0; k < n; ++k)
+            v.push_back({10 * std::cos(2 * kPi * k / n), 0, 10 * std::sin(2 * kPi * k / n)});
+        for (int k = 0; k < n; ++k) {
+            const double t = 2 * kPi * (k + 0.5) / n;
+            v.push_back({15 * std::cos(t), 0, 15 * std::sin(t)});
+        }
+        // The tips first, so that the fan's part comes last and its walk has
+        // the last word on the rim.
+        std::vector<std::vector<int>> faces;
+        for (int k = 0; k < n; ++k) faces.push_back({1 + k, 1 + (k + 1) % n, 1 + n + k});
+        for (int k = 0; k < n; ++k) faces.push_back({0, 1 + (k + 1) % n, 1 + k});
+        auto doc = builders::MakeFromFaces(v, faces);
+        builders::PrepareForUnfold(*doc);
+        for (int k = 0; k < n; ++k)
+            for (auto& c : doc->model->objects[0]->faces[k]->corners)
+                if (c->twin) c->edge->designation = 1;
+        CUnfolder u;
+        std::vector<ModelEdge*> edges = u.PrepareUnfold(doc->model.get());
+        u.JoinAlongEdges(edges);
+        EXPECT_EQ(u.figure->parts.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(CountFolds(*doc->model), static_cast<size_t>(n - 1));
+        ModelVertex* centre = doc->model->objects[0]->faces[n]->corners[0]->vertex;
+        if (emptied) centre->corners.clear();
+        u.PlaceFlaps(5.0);
+        std::vector<uint32_t> flaps;
+        for (auto& f : doc->model->objects[0]->faces)
+            for (auto& c : f->corners) flaps.push_back(c->flap.hasFlap);
+        return flaps;
+    };
+    EXPECT_EQ(flapsOf(7, true), flapsOf(7, false));
+    EXPECT_NE(flapsOf(8, true), flapsOf(8, false));
 }
 
 // Flaps left in the corners by an earlier development (of the same model, or

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/DevFigure.h"
@@ -227,6 +229,82 @@ std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& v
         for (int i : f) face->AddCorner(v.at(static_cast<size_t>(i)));
     }
     return b.Finish();
+}
+
+std::unique_ptr<PMdoc> MakeHelixRibbon(int turns, int perTurn, double radius, double pitch,
+                                       double width) {
+    Builder b;
+    std::vector<ModelVertex*> inner, outer;
+    const int n = std::max(turns, 1) * std::max(perTurn, 3);
+    for (int i = 0; i <= n; ++i) {
+        const double t = 2 * 3.14159265358979323846 * i / std::max(perTurn, 3);
+        const double y = pitch * t / (2 * 3.14159265358979323846);
+        inner.push_back(b.Vertex(radius * std::cos(t), y, radius * std::sin(t)));
+        outer.push_back(
+            b.Vertex((radius + width) * std::cos(t), y, (radius + width) * std::sin(t)));
+    }
+    for (int i = 0; i < n; ++i) {
+        b.Face({inner[i], inner[i + 1], outer[i + 1]});
+        b.Face({inner[i], outer[i + 1], outer[i]});
+    }
+    return b.Finish();
+}
+
+std::unique_ptr<PMdoc> MakeThinStrip(int n, double length, double width, double bend) {
+    Builder b;
+    std::vector<ModelVertex*> lo, hi;
+    n = std::max(n, 1);
+    for (int i = 0; i <= n; ++i) {
+        const double x = length * i / n;
+        const double z = bend * std::sin(3.0 * x / length);
+        lo.push_back(b.Vertex(x, 0, z));
+        hi.push_back(b.Vertex(x, width, z + bend * 0.1 * std::cos(5.0 * x / length)));
+    }
+    for (int i = 0; i < n; ++i) b.Face({lo[i], hi[i], hi[i + 1], lo[i + 1]});
+    return b.Finish();
+}
+
+std::unique_ptr<PMdoc> MakeTJunctionSheet(int n) {
+    n = std::max(n, 1);
+    // Rows of bricks: even rows of unit squares, odd rows of 2 x 1 quads (the
+    // first and last shifted by half). An odd row's quads share their top and
+    // bottom sides with nothing; the rows hang together through a column of
+    // unit squares on the left that every row starts with.
+    std::vector<std::array<double, 3>> v;
+    std::vector<std::vector<int>> f;
+    std::map<std::pair<int, int>, int> index;
+    auto at = [&](int x2, int y) {  // x in halves
+        auto key = std::make_pair(x2, y);
+        auto it = index.find(key);
+        if (it != index.end()) return it->second;
+        v.push_back({x2 * 0.5, 0.0, static_cast<double>(y)});
+        return index[key] = static_cast<int>(v.size() - 1);
+    };
+    const int w = 2 * n;  // width in halves
+    for (int y = 0; y < n; ++y) {
+        // The left column: a unit square shared by every row.
+        f.push_back({at(0, y), at(0, y + 1), at(2, y + 1), at(2, y)});
+        const int step = (y % 2 == 0) ? 2 : 4;
+        for (int x = 2; x < w; x += step) {
+            const int x1 = std::min(x + step, w);
+            f.push_back({at(x, y), at(x, y + 1), at(x1, y + 1), at(x1, y)});
+        }
+    }
+    return MakeFromFaces(v, f);
+}
+
+std::unique_ptr<PMdoc> MakeVertexFan(double apexDegrees, double radius) {
+    const double pi = 3.14159265358979323846;
+    const double ca = std::cos(apexDegrees * pi / 180);
+    const double h = std::sqrt(std::max(0.0, (0.5 - ca) / (1 + ca)));
+    std::vector<std::array<double, 3>> v{{0, 0, 0}};
+    for (int k = 0; k < 6; ++k) {
+        const double t = k * pi / 3;
+        v.push_back({radius * std::cos(t), radius * (k % 2 ? -h : h), radius * std::sin(t)});
+    }
+    std::vector<std::vector<int>> faces;
+    for (int k = 0; k < 6; ++k) faces.push_back({0, 1 + (k + 1) % 6, 1 + k});
+    return MakeFromFaces(v, faces);
 }
 
 int CubeSphereSideFor(int faces) {

@@ -62,6 +62,27 @@ std::unique_ptr<PMdoc> MakeTorus(int rows, int cols, double major = 10.0, double
 // a flat sheet). Its outer sides are boundary edges.
 std::unique_ptr<PMdoc> MakeOpenGrid(int nx, int ny, double cell = 1.0, double amplitude = 0.0);
 
+// A ribbon wound round the y axis: `turns` turns of `perTurn` segments, each
+// two triangles between the helix of `radius` and the one `width` further
+// out, rising `pitch` per turn. Every segment is congruent to every other.
+std::unique_ptr<PMdoc> MakeHelixRibbon(int turns, int perTurn, double radius = 10.0,
+                                       double pitch = 2.0, double width = 1.0);
+
+// A long thin strip of n quads, `length` by `width`, gently bent (by
+// `bend`) so that its quads are not quite planar.
+std::unique_ptr<PMdoc> MakeThinStrip(int n, double length = 100.0, double width = 0.5,
+                                     double bend = 5.0);
+
+// A flat sheet of n rows with T-junctions: every row starts with a unit
+// square of a shared left column; even rows go on in unit squares, odd rows
+// in 2 x 1 quads, so the corners of one row lie on the sides of the next
+// with no shared end point.
+std::unique_ptr<PMdoc> MakeTJunctionSheet(int n);
+
+// Six equal triangles round one vertex with the given angle there, their
+// rim going up and down: 60 degrees makes a flat hexagon, more a saddle.
+std::unique_ptr<PMdoc> MakeVertexFan(double apexDegrees, double radius = 10.0);
+
 // A model of one object from vertex positions and faces (vertex numbers in
 // corner order), put through the post-load passes.
 std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& vertices,

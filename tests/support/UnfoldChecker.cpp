@@ -48,9 +48,12 @@ class Checker {
         eps_ = std::max(extent, 1.0) * 1e-8;
         for (size_t i = 0; i < fig_.parts.size(); ++i) {
             CheckJoinsAndLengths(*fig_.parts[i], i);
+            CheckWinding(*fig_.parts[i], i);
             CheckOutline(*fig_.parts[i], i);
+            if (opt_.checkPlacement) CheckInsideBounds(*fig_.parts[i], i);
         }
         CheckFlaps();
+        if (opt_.checkPlacement) CheckPartsApart();
         return std::move(out_);
     }
 
@@ -137,14 +140,129 @@ class Checker {
         }
     }
 
+    // Twice the signed area of the face in the plane through its corners,
+    // seen from the side its normal points to.
+    static double Area3D(const ModelFace* f) {
+        double n[3] = {0, 0, 0};
+        const size_t k = f->corners.size();
+        for (size_t i = 0; i < k; ++i) {
+            const double* p = f->corners[i]->vertex->pos;
+            const double* q = f->corners[(i + 1) % k]->vertex->pos;
+            n[0] += p[1] * q[2] - p[2] * q[1];
+            n[1] += p[2] * q[0] - p[0] * q[2];
+            n[2] += p[0] * q[1] - p[1] * q[0];
+        }
+        return n[0] * f->normal[0] + n[1] * f->normal[1] + n[2] * f->normal[2];
+    }
+    // Twice the signed area on paper, taken with the page's y axis pointing
+    // down (so counter-clockwise as seen on the page counts positive).
+    static double AreaOnPaper(const ModelFace* f) {
+        double a = 0;
+        const size_t k = f->corners.size();
+        for (size_t i = 0; i < k; ++i) {
+            const P p = Pos(f->corners[i].get()), q = Pos(f->corners[(i + 1) % k].get());
+            a += p.x * q.y - q.x * p.y;
+        }
+        return -a;
+    }
+
+    // Every face lies on the paper with its outside up: its corners turn
+    // round on the page as they turn round its outward normal in the model.
+    // A face laid mirror-imaged (mountain and valley swapped) turns the
+    // other way.
+    void CheckWinding(const TKpart& part, size_t pi) {
+        for (const ModelFace* f : part.faces) {
+            const double a3 = Area3D(f);
+            const double a2 = AreaOnPaper(f);
+            if (!(std::fabs(a3) > 0) || !(std::fabs(a2) > 0)) continue;
+            if ((a3 > 0) != (a2 > 0)) {
+                Fail("part ", pi, ": a face lies mirror-imaged on the paper");
+                return;
+            }
+        }
+    }
+
     struct Seg {
         P a, b;
         double x0, x1, y0, y1;
+        const ModelHalfEdge* c;
     };
 
+    // The two ends of the sides lie on one point (one of each).
     bool SharesEnd(const Seg& s, const Seg& t) const {
         return Dist(s.a, t.a) <= eps_ || Dist(s.a, t.b) <= eps_ || Dist(s.b, t.a) <= eps_ ||
                Dist(s.b, t.b) <= eps_;
+    }
+
+    // The side the outline takes after the side of c: round the vertex where
+    // c's side ends, across the folds there.
+    static const ModelHalfEdge* NextOutline(const ModelHalfEdge* c) {
+        const ModelHalfEdge* n = c->next;
+        for (size_t hops = 0; n && n->joinedTwin; ++hops) {
+            if (hops > 1000) return nullptr;
+            n = n->joinedTwin->next;
+        }
+        return n;
+    }
+
+    // Where the outline runs through one point more than once, the part's
+    // inside along each pass (the turn from the arriving side to the leaving
+    // one, on the inner side) must keep clear of the inside along every other
+    // pass: otherwise the part lies over itself there, whatever the sides do
+    // elsewhere.
+    void CheckPasses(const std::vector<Seg>& segs, const TKpart& part, size_t pi) {
+        struct Pass {
+            P at;
+            double in, span;  // direction back along the arriving side; inside turn
+        };
+        // Inside lies to the right of a side on paper when faces turn
+        // clockwise (y down: counter-clockwise in these numbers), to the left
+        // otherwise.
+        double area = 0;
+        for (const ModelFace* f : part.faces) area += AreaOnPaper(f);
+        const double sense = area > 0 ? 1 : -1;
+        std::vector<Pass> passes;
+        for (const Seg& s : segs) {
+            const ModelHalfEdge* n = NextOutline(s.c);
+            if (!n) continue;
+            const P at = s.b;
+            const P out = Pos(n->next);
+            const double in = std::atan2(sense * (s.a.y - at.y), s.a.x - at.x);
+            double span = std::atan2(sense * (out.y - at.y), out.x - at.x) - in;
+            while (span <= 1e-7) span += 2 * M_PI;
+            while (span > 2 * M_PI + 1e-7) span -= 2 * M_PI;
+            passes.push_back({at, in, span});
+        }
+        std::sort(passes.begin(), passes.end(),
+                  [](const Pass& l, const Pass& r) { return l.at.x < r.at.x; });
+        for (size_t i = 0; i < passes.size(); ++i) {
+            for (size_t k = i + 1; k < passes.size() && passes[k].at.x - passes[i].at.x <= eps_;
+                 ++k) {
+                if (Dist(passes[i].at, passes[k].at) > eps_) continue;
+                // Both insides as turns from a common direction: they may
+                // touch but not share any turn.
+                const Pass& p = passes[i];
+                const Pass& q = passes[k];
+                double start = q.in - p.in;
+                while (start < 0) start += 2 * M_PI;
+                while (start >= 2 * M_PI) start -= 2 * M_PI;
+                const double gapBefore = start;  // from p's arriving side to q's
+                bool apart;
+                if (gapBefore < 1e-7 || gapBefore > 2 * M_PI - 1e-7) {
+                    apart = false;
+                } else {
+                    // q's inside from `start` to start + q.span, p's from 0 to
+                    // p.span: apart when q's starts after p's ends and ends
+                    // before p's starts again.
+                    apart = start + 1e-7 >= p.span && start + q.span <= 2 * M_PI + 1e-7;
+                }
+                if (!apart)
+                    Fail("part ", pi,
+                         ": the part lies over itself where its outline passes twice "
+                         "through (",
+                         p.at.x, ",", p.at.y, ")");
+            }
+        }
     }
 
     // A proper crossing, or an end of one lying on the other (a T contact).
@@ -167,7 +285,7 @@ class Checker {
         for (const ModelFace* f : part.faces) {
             for (const auto& c : f->corners) {
                 if (c->joinedTwin) continue;
-                Seg s{Pos(c.get()), Pos(c->next), 0, 0, 0, 0};
+                Seg s{Pos(c.get()), Pos(c->next), 0, 0, 0, 0, c.get()};
                 s.x0 = std::min(s.a.x, s.b.x) - eps_;
                 s.x1 = std::max(s.a.x, s.b.x) + eps_;
                 s.y0 = std::min(s.a.y, s.b.y) - eps_;
@@ -175,6 +293,7 @@ class Checker {
                 segs.push_back(s);
             }
         }
+        CheckPasses(segs, part, pi);
         std::sort(segs.begin(), segs.end(), [](const Seg& l, const Seg& r) { return l.x0 < r.x0; });
         size_t reported = 0;
         for (size_t i = 0; i < segs.size() && reported < 5; ++i) {
@@ -200,6 +319,48 @@ class Checker {
                 const int flaps = (e.a->flap.hasFlap ? 1 : 0) + (e.b->flap.hasFlap ? 1 : 0);
                 if (flaps != 1)
                     Fail("object ", oi, " edge ", ei, ": a cut edge with ", flaps, " flaps");
+            }
+        }
+    }
+
+    // The part's corners and its drawn flaps lie within its bounds.
+    void CheckInsideBounds(const TKpart& part, size_t pi) {
+        const double w = part.bounds.w, h = part.bounds.h;
+        auto inside = [&](double x, double y) {
+            return x >= -eps_ && y >= -eps_ && x <= w + eps_ && y <= h + eps_;
+        };
+        const bool flaps = fig_.DrawFlap();
+        for (const ModelFace* f : part.faces) {
+            for (const auto& c : f->corners) {
+                if (!inside(c->pos2d[0], c->pos2d[1]))
+                    Fail("part ", pi, ": a corner lies outside the part's bounds");
+                if (flaps && c->flap.hasFlap && !c->joinedTwin &&
+                    (!inside(c->flap.outer[0], c->flap.outer[1]) ||
+                     !inside(c->flap.outer[2], c->flap.outer[3])))
+                    Fail("part ", pi, ": a flap reaches outside the part's bounds");
+            }
+        }
+    }
+
+    // No part, flaps included, reaches over another part or its flaps: the
+    // parts' bounds keep apart on the paper.
+    void CheckPartsApart() {
+        struct R {
+            double x0, y0, x1, y1;
+            size_t i;
+        };
+        std::vector<R> rs;
+        for (size_t i = 0; i < fig_.parts.size(); ++i) {
+            const auto& b = fig_.parts[i]->bounds;
+            rs.push_back({b.x, b.y, b.x + b.w, b.y + b.h, i});
+        }
+        std::sort(rs.begin(), rs.end(), [](const R& l, const R& r) { return l.x0 < r.x0; });
+        size_t reported = 0;
+        for (size_t i = 0; i < rs.size() && reported < 5; ++i) {
+            for (size_t k = i + 1; k < rs.size() && rs[k].x0 < rs[i].x1 - eps_; ++k) {
+                if (rs[k].y0 >= rs[i].y1 - eps_ || rs[i].y0 >= rs[k].y1 - eps_) continue;
+                Fail("parts ", rs[i].i, " and ", rs[k].i, " (flaps included) lie over each other");
+                ++reported;
             }
         }
     }

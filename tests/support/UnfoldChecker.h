@@ -8,9 +8,16 @@
 //     lies in the same part, and the two sides meet end to end in 2D;
 //   - every side of every face is as long in 2D as in 3D times the figure's
 //     scale (relative error below 1e-9 for planar faces);
+//   - every face lies outside up: its corners turn round on the page as
+//     they turn round its outward normal (no face mirror-imaged);
 //   - no two outline sides of one part cross or touch, except where they
-//     share an end point;
-//   - every cut edge between two faces carries exactly one flap.
+//     share an end point; and where the outline passes more than once
+//     through one point, the part's insides along the passes keep clear of
+//     each other;
+//   - every cut edge between two faces carries exactly one flap;
+//   - (laid-out developments) every part's corners and drawn flaps lie in
+//     its bounds, and no two parts' bounds overlap, so no flap lies over
+//     another part or another part's flap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +35,9 @@ struct UnfoldCheckOptions {
     double lengthSlack = 0;
     // Relative error allowed for the sides of faces that are not planar.
     double nonPlanarLengthTolerance = 1e-6;
+    // Check the placement on the paper (bounds and parts apart), as after a
+    // layout; off for developments whose parts were never laid out.
+    bool checkPlacement = true;
 };
 
 // One line per violation; empty when the development is sound.
