@@ -1,0 +1,179 @@
+// Mirror partners across x = 0, and the other whole-model and whole-figure
+// operations.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/MirrorOps.h"
+#include "core/Model.h"
+#include "support/CheckInvariants.h"
+#include "support/Fakes.h"
+#include "support/ModelBuilders.h"
+
+namespace {
+
+using Points = std::vector<std::array<double, 3>>;
+using Faces = std::vector<std::vector<int>>;
+
+std::vector<ModelEdge*> AllEdges(const Model3D& model) {
+    std::vector<ModelEdge*> out;
+    for (const auto& obj : model.objects)
+        for (const auto& e : obj->edges) out.push_back(e.get());
+    return out;
+}
+
+std::vector<ModelEdge*> Partners(const Model3D& model) {
+    std::vector<ModelEdge*> out;
+    for (ModelEdge* e : AllEdges(model)) out.push_back(e->partner);
+    return out;
+}
+
+// Separate triangles, each with a mirror image across x = 0 whose points are
+// moved by up to `noise`: some pairs fall inside the tolerance, some outside,
+// and some only inside the end-point test but not the key window. A few
+// triangles straddle the plane.
+std::unique_ptr<PMdoc> NoisyMirroredSoup(int triangles, double noise, uint32_t seed) {
+    builders::Lcg rng(seed);
+    Points pts;
+    Faces faces;
+    for (int t = 0; t < triangles; ++t) {
+        std::array<std::array<double, 3>, 3> tri;
+        const bool straddle = t % 7 == 0;
+        for (auto& p : tri) {
+            p = {straddle ? rng.Uniform(-0.2, 0.2) : rng.Uniform(0.05, 1.0), rng.Uniform(-1, 1),
+                 rng.Uniform(-1, 1)};
+        }
+        const int base = static_cast<int>(pts.size());
+        for (const auto& p : tri) pts.push_back(p);
+        faces.push_back({base, base + 1, base + 2});
+        if (t % 5 == 4) continue;  // no image
+        for (int k = 2; k >= 0; --k) {
+            const auto& p = tri[static_cast<size_t>(k)];
+            pts.push_back({-p[0] + rng.Uniform(-noise, noise), p[1] + rng.Uniform(-noise, noise),
+                           p[2] + rng.Uniform(-noise, noise)});
+        }
+        faces.push_back({base + 3, base + 4, base + 5});
+    }
+    return builders::MakeFromFaces(pts, faces);
+}
+
+TEST(MirrorPartnersTest, SymmetricModelGivesMutualPartnersAcrossThePlane) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeUvSphere(16, 8);
+    Model3D& model = *doc->model;
+    FindMirrorPartnerEdges(&model);
+    const double tol = std::pow(0.005 * model.size, 2);
+    size_t paired = 0;
+    for (ModelEdge* e : AllEdges(model)) {
+        // An edge on the plane is its own image and has no other.
+        if (std::fabs(e->mirrorMid[0]) < 1e-9) continue;
+        ASSERT_NE(e->partner, nullptr);
+        ++paired;
+        ModelEdge* p = e->partner;
+        EXPECT_EQ(p->partner, e);
+        EXPECT_NE(e->visited, p->visited);
+        // The partner's end points are the mirror images of this edge's.
+        const double* a1 = e->a->vertex->pos;
+        const double* a2 = e->a->next->vertex->pos;
+        const double* b1 = p->a->vertex->pos;
+        const double* b2 = p->a->next->vertex->pos;
+        auto mirrors = [&](const double* x, const double* y) {
+            return std::pow(x[0] + y[0], 2) + std::pow(x[1] - y[1], 2) + std::pow(x[2] - y[2], 2) <
+                   tol;
+        };
+        EXPECT_TRUE((mirrors(a1, b1) && mirrors(a2, b2)) || (mirrors(a1, b2) && mirrors(a2, b1)));
+    }
+    EXPECT_GT(paired, 0u);
+    EXPECT_TRUE(InvariantsHold(*doc));
+}
+
+TEST(MirrorPartnersTest, EdgeOnThePlaneIsPositiveAndPairsWithANegativeOne) {
+    // Two triangles sharing nothing: one has an edge on x = 0, the other the
+    // same edge a hair to the negative side.
+    auto doc = builders::MakeFromFaces(
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {-1e-9, 1, 0}, {-1e-9, 0, 0}, {-1, 0, 0}},
+        {{0, 1, 2}, {3, 4, 5}});
+    Model3D& model = *doc->model;
+    FindMirrorPartnerEdges(&model);
+    ModelEdge* onPlane = nullptr;
+    ModelEdge* negative = nullptr;
+    for (ModelEdge* e : AllEdges(model)) {
+        const double x1 = e->a->vertex->pos[0], x2 = e->a->next->vertex->pos[0];
+        if (x1 == 0 && x2 == 0) onPlane = e;
+        if (x1 == -1e-9 && x2 == -1e-9) negative = e;
+    }
+    ASSERT_TRUE(onPlane && negative);
+    EXPECT_EQ(onPlane->visited, 0);
+    EXPECT_EQ(negative->visited, 1);
+    EXPECT_EQ(onPlane->partner, negative);
+    EXPECT_EQ(negative->partner, onPlane);
+}
+
+TEST(MirrorPartnersTest, KeyWindowTurnsAwayMatchingEndPoints) {
+    // The image is moved by 0.001 x S towards (S, S, S): its end points still
+    // mirror within 0.005 x S, but the squared keys differ by more than tol.
+    const double d = 0.002;  // the model is about 2 wide
+    auto doc = builders::MakeFromFaces({{0.5, 0, 0}, {1, 0, 1}, {1, 1, 0}, {-1, 1 + d, d},
+                                        {-1, d, 1 + d}, {-0.5, d, d}},
+                                       {{0, 1, 2}, {3, 4, 5}});
+    Model3D& model = *doc->model;
+    FindMirrorPartnerEdges(&model);
+    for (ModelEdge* e : AllEdges(model)) EXPECT_EQ(e->partner, nullptr);
+    // Without the offset the same triangles pair up.
+    auto exact = builders::MakeFromFaces(
+        {{0.5, 0, 0}, {1, 0, 1}, {1, 1, 0}, {-1, 1, 0}, {-1, 0, 1}, {-0.5, 0, 0}},
+        {{0, 1, 2}, {3, 4, 5}});
+    FindMirrorPartnerEdges(exact->model.get());
+    for (ModelEdge* e : AllEdges(*exact->model)) EXPECT_NE(e->partner, nullptr);
+}
+
+TEST(MirrorPartnersTest, StalePartnersAreClearedOnASingleEdgeModel) {
+    Model3D model;
+    ModelObject* obj = model.AddObject();
+    ModelFace* f = obj->AddFace();
+    f->AddCorner(obj->AddVertex(0, 0, 0));
+    f->AddCorner(obj->AddVertex(1, 0, 0));
+    f->LinkCorners();
+    obj->edges.push_back(std::make_unique<ModelEdge>(f->corners[0].get(), nullptr,
+                                                     obj->vertices[0].get(),
+                                                     obj->vertices[1].get()));
+    model.ComputeBounds();
+    obj->edges[0]->partner = obj->edges[0].get();
+    FindMirrorPartnerEdges(&model);
+    EXPECT_EQ(obj->edges[0]->partner, nullptr);
+}
+
+// The grid search gives exactly the partners of the one-by-one walk through
+// each key window, ties and overwritten pairings included.
+TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<PMdoc> doc;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"soup, tight noise", NoisyMirroredSoup(400, 0.002, 1)});
+    cases.push_back({"soup, noise near the key window", NoisyMirroredSoup(400, 0.00002, 2)});
+    cases.push_back({"soup, exact", NoisyMirroredSoup(300, 0.0, 3)});
+    cases.push_back({"cube sphere (many equal keys)", builders::MakeCubeSphere(6)});
+    cases.push_back({"noisy sphere", builders::MakeNoisySphere(6, 0.01, 4)});
+    cases.push_back({"torus", builders::MakeTorus(12, 16)});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model3D& model = *c.doc->model;
+        mirror_detail::FindMirrorPartnerEdgesPairwise(&model);
+        const auto expected = Partners(model);
+        size_t paired = 0;
+        for (ModelEdge* p : expected) paired += p != nullptr;
+        EXPECT_GT(paired, 0u);
+        for (ModelEdge* e : AllEdges(model)) e->partner = nullptr;
+        FindMirrorPartnerEdges(&model);
+        EXPECT_EQ(Partners(model), expected);
+    }
+}
+
+}  // namespace
