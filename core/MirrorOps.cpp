@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Model.h"
@@ -30,16 +31,23 @@ struct MirrorList {
 MirrorList GatherEdges(Model3D* model) {
     MirrorList list;
     const double s = model->size;
+    std::vector<ModelEdge*> edges;
     size_t total = 0;
     for (const auto& obj : model->objects) total += obj->edges.size();
-    list.entries.reserve(total);
-    for (const auto& obj : model->objects) {
-        for (const auto& e : obj->edges) {
+    edges.reserve(total);
+    for (const auto& obj : model->objects)
+        for (const auto& e : obj->edges) edges.push_back(e.get());
+    // Each edge's entry depends on that edge alone: filled across threads.
+    std::vector<MirrorEntry> raw(total);
+    ParallelFor(total, 50000, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            ModelEdge* e = edges[i];
+            MirrorEntry& m = raw[i];
             e->partner = nullptr;
             const ModelHalfEdge* c = e->a;
+            m.edge = nullptr;
             if (!c || !c->next) continue;  // no sides to measure
-            MirrorEntry m;
-            m.edge = e.get();
+            m.edge = e;
             const double* a = c->vertex->pos;
             const double* b = c->next->vertex->pos;
             double mid[3];
@@ -62,13 +70,26 @@ MirrorList GatherEdges(Model3D* model) {
             }
             e->sortKey = key;
             m.key = key;
-            if (!std::isfinite(key)) list.finite = false;
-            list.entries.push_back(m);
         }
+    });
+    // Ascending key, list order among equal keys.
+    struct Order {
+        double key;
+        size_t at;
+    };
+    std::vector<Order> order;
+    order.reserve(total);
+    for (size_t i = 0; i < total; ++i) {
+        if (!raw[i].edge) continue;
+        if (!std::isfinite(raw[i].key)) list.finite = false;
+        order.push_back({raw[i].key, i});
     }
-    if (list.entries.size() < 2 || !list.finite) return list;
-    std::stable_sort(list.entries.begin(), list.entries.end(),
-                     [](const MirrorEntry& x, const MirrorEntry& y) { return x.key < y.key; });
+    if (order.size() < 2 || !list.finite) return list;
+    std::sort(order.begin(), order.end(), [](const Order& x, const Order& y) {
+        return x.key != y.key ? x.key < y.key : x.at < y.at;
+    });
+    list.entries.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) list.entries[i] = raw[order[i].at];
     list.tol = (0.005 * s) * (0.005 * s);
     return list;
 }
@@ -120,11 +141,12 @@ void PairwiseChoices(const MirrorList& list, std::vector<int64_t>& choice) {
     }
 }
 
-// Cells of a uniform grid over the folded midpoints, hashed into an open
-// table of chains. Two mirror-image edges have folded midpoints closer than
-// the cell side, so each edge finds every possible partner in the 27 cells
-// about its own; hash collisions only add candidates that the exact tests
-// then turn away.
+// Cells of a uniform grid over the folded midpoints, one set of cells per
+// side, hashed into an open table of chains. Two mirror-image edges have
+// folded midpoints closer than the cell side, so each edge finds every
+// possible partner among the other side's entries in the 27 cells about its
+// own; hash collisions only add candidates that the exact tests then turn
+// away.
 class MidpointGrid {
   public:
     MidpointGrid(const MirrorList& list, double cell) : inv_(1.0 / cell) {
@@ -138,21 +160,22 @@ class MidpointGrid {
         for (size_t i = 0; i < n; ++i) {
             const double* m = list.entries[i].edge->mirrorMid;
             for (int k = 0; k < 3; ++k) cells_[i].c[k] = static_cast<int64_t>(std::floor(m[k] * inv_));
-            const size_t h = Hash(cells_[i].c[0], cells_[i].c[1], cells_[i].c[2]) & mask_;
+            const size_t h =
+                Hash(cells_[i].c[0], cells_[i].c[1], cells_[i].c[2], list.entries[i].side) & mask_;
             next_[i] = heads_[h];
             heads_[h] = static_cast<int64_t>(i);
         }
     }
 
-    // Calls f(j) for every entry in the cells about entry i's cell (some
-    // more, from hash collisions, possibly twice).
+    // Calls f(j) for every entry of side `side` in the cells about entry i's
+    // cell (some more, from hash collisions).
     template <typename F>
-    void ForNeighbours(size_t i, F&& f) const {
+    void ForNeighbours(size_t i, uint8_t side, F&& f) const {
         const int64_t* c = cells_[i].c;
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const size_t h = Hash(c[0] + dx, c[1] + dy, c[2] + dz) & mask_;
+                    const size_t h = Hash(c[0] + dx, c[1] + dy, c[2] + dz, side) & mask_;
                     for (int64_t j = heads_[h]; j >= 0; j = next_[static_cast<size_t>(j)]) f(j);
                 }
     }
@@ -170,12 +193,13 @@ class MidpointGrid {
     struct Cell {
         int64_t c[3];
     };
-    static size_t Hash(int64_t x, int64_t y, int64_t z) {
+    static size_t Hash(int64_t x, int64_t y, int64_t z, uint8_t side) {
         uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
         h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        h ^= side ? 0x27D4EB2F165667C5ull : 0;
         h ^= h >> 29;
-        return static_cast<size_t>(h);
+        return static_cast<size_t>(h * 0xFF51AFD7ED558CCDull >> 7);
     }
 
     double inv_;
@@ -185,29 +209,54 @@ class MidpointGrid {
     std::vector<Cell> cells_;
 };
 
-void GridChoices(const MirrorList& list, double cell, std::vector<int64_t>& choice) {
-    const MidpointGrid grid(list, cell);
+// Key windows of at most this many edges are walked one by one; wider ones
+// (many edges at one distance from the reference point) are searched
+// through the grid.
+int64_t walkLimit = 64;
+
+void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& choice) {
     const auto& v = list.entries;
     const double tol = list.tol;
+    const int64_t n = static_cast<int64_t>(v.size());
+    // Each edge's window of keys within tol of its own: contiguous, since
+    // the keys ascend.
+    std::vector<int64_t> lo(v.size()), hi(v.size());
+    int64_t widest = 0;
+    for (int64_t i = 0, a = 0, b = 0; i < n; ++i) {
+        while (std::fabs(v[a].key - v[i].key) > tol) ++a;
+        if (b < i) b = i;
+        while (b + 1 < n && std::fabs(v[b + 1].key - v[i].key) <= tol) ++b;
+        lo[i] = a;
+        hi[i] = b;
+        widest = std::max(widest, b - a + 1);
+    }
+    std::unique_ptr<MidpointGrid> grid;
+    if (widest > walkLimit) grid = std::make_unique<MidpointGrid>(list, cell);
     // Each edge's choice reads only the gathered data, so the edges are
     // shared out across threads; the choices are written back in order.
     ParallelFor(v.size(), 20000, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            int64_t before = -1;  // the nearest qualifying edge before i
-            int64_t after = -1;   // the nearest after i
-            const int64_t self = static_cast<int64_t>(i);
-            grid.ForNeighbours(i, [&](int64_t j) {
-                if (j == self) return;
-                if (j < self ? j <= before : (after >= 0 && j >= after)) return;
-                const MirrorEntry& e = v[static_cast<size_t>(j)];
-                if (std::fabs(e.key - v[i].key) > tol) return;
-                if (!Qualifies(v[i], e, tol)) return;
-                // The window of keys is contiguous in key order, so the edges
-                // the one-by-one walk would meet first are the nearest ones.
-                if (j < self) before = j;
+        for (size_t ui = begin; ui < end; ++ui) {
+            const int64_t i = static_cast<int64_t>(ui);
+            int64_t found = -1;
+            if (hi[i] - lo[i] + 1 <= walkLimit) {
+                for (int64_t j = i - 1; j >= lo[i] && found < 0; --j)
+                    if (Qualifies(v[i], v[j], tol)) found = j;
+                for (int64_t j = i + 1; j <= hi[i] && found < 0; ++j)
+                    if (Qualifies(v[i], v[j], tol)) found = j;
+                choice[ui] = found;
+                continue;
+            }
+            // The walk meets the nearest qualifying edge before i first, else
+            // the nearest after it.
+            int64_t before = -1, after = -1;
+            grid->ForNeighbours(ui, v[ui].side ? 0 : 1, [&](int64_t j) {
+                if (j < lo[i] || j > hi[i] || j == i) return;
+                if (j < i ? j <= before : (after >= 0 && j >= after)) return;
+                if (!Qualifies(v[ui], v[static_cast<size_t>(j)], tol)) return;
+                if (j < i) before = j;
                 else after = j;
             });
-            choice[i] = before >= 0 ? before : after;
+            choice[ui] = before >= 0 ? before : after;
         }
     });
 }
@@ -222,7 +271,7 @@ void FindMirrorPartnerEdges(Model3D* model) {
     // cannot put a partner two cells away.
     const double cell = 0.005 * model->size * 1.001;
     if (MidpointGrid::Hashable(list, cell)) {
-        GridChoices(list, cell, choice);
+        WindowedChoices(list, cell, choice);
     } else {
         PairwiseChoices(list, choice);
     }
@@ -235,4 +284,10 @@ void mirror_detail::FindMirrorPartnerEdgesPairwise(Model3D* model) {
     std::vector<int64_t> choice(list.entries.size(), -1);
     PairwiseChoices(list, choice);
     ApplyChoices(list, choice);
+}
+
+int64_t mirror_detail::SetWalkLimit(int64_t limit) {
+    const int64_t old = walkLimit;
+    walkLimit = limit;
+    return old;
 }

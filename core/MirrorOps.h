@@ -3,6 +3,8 @@
 // commands and the loaders share: mirror partners across x = 0, mirroring
 // model and development, merging an imported document, replacing missing
 // text fonts, and ordering the parts by name.
+#include <cstdint>
+
 class Model3D;
 
 // Links every edge to its mirror image across the plane x = 0 (its partner;
@@ -21,4 +23,8 @@ namespace mirror_detail {
 // reference of the tests, and the way taken when coordinates are too large
 // to hash into cells.
 void FindMirrorPartnerEdgesPairwise(Model3D* model);
+// Key windows of at most `limit` edges are walked one by one, wider ones
+// searched through a grid of midpoints (default 64; the tests lower it to
+// take the grid everywhere). Returns the limit it replaces.
+int64_t SetWalkLimit(int64_t limit);
 }  // namespace mirror_detail

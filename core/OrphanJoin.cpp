@@ -5,6 +5,7 @@
 #include <memory>
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/DevFigure.h"
@@ -123,16 +124,11 @@ class OrphanJoiner {
     int Run() {
         const double size = model_->size;
         tol_ = size * 1e-6;
-        size_t vertexCount = 0, cornerCount = 0;
+        size_t vertexCount = 0;
         for (const auto& obj : model_->objects) {
             for (const auto& v : obj->vertices) v->index = static_cast<uint32_t>(vertexCount++);
-            for (const auto& f : obj->faces) cornerCount += f->corners.size();
         }
-        VertexFaceTable table(vertexCount, cornerCount);
-        for (const auto& obj : model_->objects)
-            for (const auto& f : obj->faces)
-                for (const auto& c : f->corners) table.Add(c->vertex->index, f.get());
-        table_ = &table;
+        vertexCount_ = vertexCount;
         for (const auto& obj : model_->objects) {
             for (const auto& e : obj->edges) e->visited = 0;
             for (const auto& v : obj->vertices) v->flag = 0;
@@ -146,6 +142,7 @@ class OrphanJoiner {
 
         RelinkOutlineRecords();
         for (const auto& obj : model_->objects) {
+            if (!changed_.count(obj.get())) continue;
             // The absorbed edges and merged-away vertices are no longer
             // referenced by anything: they are deleted with the lists' entries.
             RecordList<ModelEdge> edges;
@@ -203,9 +200,12 @@ class OrphanJoiner {
             if (e->visited || !IsOrphan(e)) continue;
             ModelEdge* f = grid ? FindByGrid(obj, i) : FindByScan(obj, i);
             if (!f) continue;
+            // The table of each vertex's faces is needed only from the first merge.
+            if (!table_) BuildTable();
             if (e->v1 != f->v2) Merge(f->v2, e->v1);
             if (e->v2 != f->v1) Merge(f->v1, e->v2);
             f->visited = 1;
+            changed_.insert(&obj);
             e->b = f->a;
             f->a->edge = e;
             e->a->twin = e->b;
@@ -215,6 +215,16 @@ class OrphanJoiner {
         }
         grid_ = nullptr;
         return pairs;
+    }
+
+    void BuildTable() {
+        size_t corners = 0;
+        for (const auto& obj : model_->objects)
+            for (const auto& f : obj->faces) corners += f->corners.size();
+        table_ = std::make_unique<VertexFaceTable>(vertexCount_, corners);
+        for (const auto& obj : model_->objects)
+            for (const auto& f : obj->faces)
+                for (const auto& c : f->corners) table_->Add(c->vertex->index, f.get());
     }
 
     bool Matches(const ModelEdge* e, const ModelEdge* f) const {
@@ -282,7 +292,9 @@ class OrphanJoiner {
     Model3D* model_;
     bool useGrid_;
     double tol_ = 0;
-    VertexFaceTable* table_ = nullptr;
+    size_t vertexCount_ = 0;
+    std::unique_ptr<VertexFaceTable> table_;
+    std::unordered_set<const ModelObject*> changed_;  // objects with joins
     OrphanGrid* grid_ = nullptr;
 };
 

@@ -170,9 +170,14 @@ TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {
         size_t paired = 0;
         for (ModelEdge* p : expected) paired += p != nullptr;
         EXPECT_GT(paired, 0u);
-        for (ModelEdge* e : AllEdges(model)) e->partner = nullptr;
-        FindMirrorPartnerEdges(&model);
-        EXPECT_EQ(Partners(model), expected);
+        for (int64_t limit : {int64_t{64}, int64_t{0}}) {
+            SCOPED_TRACE(limit ? "windows walked" : "grid everywhere");
+            const int64_t old = mirror_detail::SetWalkLimit(limit);
+            for (ModelEdge* e : AllEdges(model)) e->partner = nullptr;
+            FindMirrorPartnerEdges(&model);
+            mirror_detail::SetWalkLimit(old);
+            EXPECT_EQ(Partners(model), expected);
+        }
     }
 }
 
