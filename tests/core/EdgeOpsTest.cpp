@@ -1,12 +1,20 @@
 // Edge designation and selection on the model, and the lock fingerprint.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Document.h"
 #include "core/EdgeOps.h"
+#include "core/Globals.h"
 #include "core/Model.h"
+#include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -56,6 +64,172 @@ TEST(LockFingerprintTest, SumWrapsAsSigned32Bits) {
     EXPECT_EQ(FormatLockFingerprint(model, 1),
               "lock1" + std::to_string(kFaces) + std::to_string(3 * kFaces) +
                   std::to_string(wrapped));
+}
+
+// A flat grid of nx x ny unit quads in one object; vertex (i, j) is number
+// i * (ny + 1) + j.
+std::unique_ptr<PMdoc> QuadGrid(int nx, int ny) {
+    std::vector<std::array<double, 3>> pts;
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j) pts.push_back({double(i), double(j), 0});
+    auto at = [ny](int i, int j) { return i * (ny + 1) + j; };
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    return builders::MakeFromFaces(pts, faces);
+}
+
+ModelVertex* VertexAt(Model3D& model, double x, double y) {
+    for (const auto& v : model.objects[0]->vertices)
+        if (v->pos[0] == x && v->pos[1] == y) return v.get();
+    return nullptr;
+}
+
+// The edges as "x1,y1-x2,y2" (lower end first) whose field is set.
+std::set<std::string> Marked(Model3D& model, bool split) {
+    std::set<std::string> out;
+    for (const auto& e : model.objects[0]->edges) {
+        if (split ? e->splitMark == 0 : e->designation == 0) continue;
+        std::pair<double, double> p{e->v1->pos[0], e->v1->pos[1]}, q{e->v2->pos[0], e->v2->pos[1]};
+        if (q < p) std::swap(p, q);
+        auto s = [](double d) { return std::to_string(static_cast<int>(d)); };
+        out.insert(s(p.first) + "," + s(p.second) + "-" + s(q.first) + "," + s(q.second));
+    }
+    return out;
+}
+
+struct ModeCase {
+    int mode;
+    uint32_t designation;  // expected on the marked edges
+    bool split;
+};
+const ModeCase kModes[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 0, true}, {4, 0, false}};
+
+TEST(EdgePathTest, ShortestPathMarksByEditMode) {
+    const std::set<std::string> path = {"1,2-2,2", "2,2-3,2", "3,2-4,2"};
+    for (const ModeCase& c : kModes) {
+        SCOPED_TRACE(c.mode);
+        fakes::PlatformGuard guard;
+        CurrentModelEditMode = c.mode;
+        auto doc = QuadGrid(5, 4);
+        Model3D& m = *doc->model;
+        EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 1, 2), VertexAt(m, 4, 2)));
+        const bool marks = c.mode >= 1 && c.mode <= 3;
+        EXPECT_EQ(Marked(m, false), c.designation ? path : std::set<std::string>{});
+        EXPECT_EQ(Marked(m, true), c.split ? path : std::set<std::string>{});
+        for (const auto& e : m.objects[0]->edges)
+            if (e->designation) EXPECT_EQ(e->designation, c.designation);
+        EXPECT_TRUE(marks || Marked(m, false).empty());
+        EXPECT_TRUE(guard.messages.shown.empty());
+    }
+}
+
+TEST(EdgePathTest, PathBetweenTheEndsOfOneEdgeMarksThatEdge) {
+    fakes::PlatformGuard guard;
+    CurrentModelEditMode = 1;
+    auto doc = QuadGrid(3, 3);
+    Model3D& m = *doc->model;
+    EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 2, 1), VertexAt(m, 2, 2)));
+    EXPECT_EQ(Marked(m, false), (std::set<std::string>{"2,1-2,2"}));
+}
+
+TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
+    fakes::PlatformGuard guard;
+    CurrentModelEditMode = 1;
+    // Two triangles that share no vertex.
+    auto doc = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+                                       {{0, 1, 2}, {3, 4, 5}});
+    Model3D& m = *doc->model;
+    EXPECT_FALSE(FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0)));
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0], "2点を結ぶ経路が見つかりませんでした");
+    EXPECT_TRUE(Marked(m, false).empty());
+
+    // 101 x 101 vertices: a path exists, but the search gives up.
+    guard.messages.shown.clear();
+    auto big = QuadGrid(100, 100);
+    Model3D& b = *big->model;
+    EXPECT_FALSE(FindShortestEdgePath(b, VertexAt(b, 0, 0), VertexAt(b, 1, 0)));
+    EXPECT_EQ(guard.messages.shown.size(), 1u);
+}
+
+TEST(EdgeLoopTest, PropagatesAlongTheStraightLineByEditMode) {
+    const std::set<std::string> line = {"0,2-1,2", "1,2-2,2", "2,2-3,2", "3,2-4,2", "4,2-5,2"};
+    for (const ModeCase& c : kModes) {
+        SCOPED_TRACE(c.mode);
+        fakes::PlatformGuard guard;
+        CurrentModelEditMode = c.mode;
+        auto doc = QuadGrid(5, 4);
+        Model3D& m = *doc->model;
+        ModelEdge* start = nullptr;
+        for (const auto& e : m.objects[0]->edges)
+            if (e->v1->pos[1] == 2 && e->v2->pos[1] == 2 && std::min(e->v1->pos[0], e->v2->pos[0]) == 2)
+                start = e.get();
+        ASSERT_NE(start, nullptr);
+        start->designation = c.mode == 2 ? 2 : 1;
+        start->splitMark = 1;
+        PropagateAlongEdgeLoop(start);
+        const std::set<std::string> only = {"2,2-3,2"};
+        EXPECT_EQ(Marked(m, false), c.mode == 1 ? line : only);
+        EXPECT_EQ(Marked(m, true), c.mode == 3 ? line : only);
+        for (const auto& e : m.objects[0]->edges) EXPECT_EQ(e->visited, 0);
+    }
+}
+
+TEST(EdgeLoopTest, BoundaryEdgeDoesNothing) {
+    fakes::PlatformGuard guard;
+    CurrentModelEditMode = 1;
+    auto doc = QuadGrid(3, 3);
+    Model3D& m = *doc->model;
+    ModelEdge* boundary = nullptr;
+    for (const auto& e : m.objects[0]->edges)
+        if (!e->b) boundary = e.get();
+    boundary->designation = 1;
+    PropagateAlongEdgeLoop(boundary);
+    EXPECT_EQ(Marked(m, false).size(), 1u);
+}
+
+TEST(ModelTransformTest, RotateAboutTheCentreAndOtherAxesDoNothing) {
+    auto doc = builders::MakeFromFaces({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    Model3D& m = *doc->model;
+    m.center[0] = 1;
+    m.center[1] = 1;
+    m.center[2] = 0;
+    RotateModelAboutAxis(m, 4, 0.0, 1.0);
+    EXPECT_EQ(m.objects[0]->vertices[1]->pos[0], 2.0);
+    RotateModelAboutAxis(m, 3, 0.0, 1.0);  // a quarter turn about z
+    const double* p = m.objects[0]->vertices[1]->pos;  // was (2, 0, 0)
+    EXPECT_NEAR(p[0], 2.0, 1e-12);
+    EXPECT_NEAR(p[1], 2.0, 1e-12);
+    RotateModelAboutAxis(m, 1, -1.0, 0.0);  // half a turn about x: the face turns over
+    EXPECT_NEAR(m.objects[0]->faces[0]->normal[2], -1.0, 1e-12);
+}
+
+TEST(ModelTransformTest, TransformVerticesAboutACentre) {
+    auto doc = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    Model3D& m = *doc->model;
+    const double mirrorZ[9] = {1, 0, 0, 0, 1, 0, 0, 0, -1};
+    const double c[3] = {0, 0, 1};
+    TransformVertices(m, mirrorZ, c);
+    EXPECT_EQ(m.objects[0]->vertices[0]->pos[2], 2.0);
+    EXPECT_NEAR(m.objects[0]->faces[0]->normal[2], 1.0, 1e-12);  // unchanged orientation in z
+}
+
+TEST(EdgeDesignationTest, AllCutSplitMarksAndOpenEdges) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeCube();
+    Model3D& m = *doc->model;
+    EXPECT_FALSE(HasCutOrOpenEdge(*m.objects[0]));
+    SetAllEdgesCut(m);
+    EXPECT_EQ(doc->undoModel.size(), 1u);
+    EXPECT_TRUE(HasCutOrOpenEdge(*m.objects[0]));
+    m.objects[0]->edges[0]->designation = 2;
+    ImportCutLinesAsSplitEdges(m);
+    size_t split = 0;
+    for (const auto& e : m.objects[0]->edges) split += e->splitMark;
+    EXPECT_EQ(split, 11u);
+    auto tri = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    EXPECT_TRUE(HasCutOrOpenEdge(*tri->model->objects[0]));
 }
 
 }  // namespace
