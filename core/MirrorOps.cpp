@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/DevFigure.h"
+#include "core/LineKinds.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
 
@@ -284,6 +287,26 @@ void mirror_detail::FindMirrorPartnerEdgesPairwise(Model3D* model) {
     std::vector<int64_t> choice(list.entries.size(), -1);
     PairwiseChoices(list, choice);
     ApplyChoices(list, choice);
+}
+
+void SortPartsByName(DevFigure& fig) {
+    std::stable_sort(fig.parts.begin(), fig.parts.end(),
+                     [](const std::unique_ptr<TKpart>& a, const std::unique_ptr<TKpart>& b) {
+                         return ComparePartsByName(a.get(), b.get());
+                     });
+    int counter = 0;
+    const std::string* previous = nullptr;
+    for (const auto& part : fig.parts) {
+        counter = previous && *previous == part->name ? counter + 1 : 1;
+        previous = &part->name;
+        std::string label;
+        const std::string number = std::to_string(counter);
+        for (char ch : part->name) {
+            if (ch == '#') label += number;
+            else label += ch;
+        }
+        part->label = std::move(label);
+    }
 }
 
 int64_t mirror_detail::SetWalkLimit(int64_t limit) {

@@ -5,6 +5,7 @@
 // text fonts, and ordering the parts by name.
 #include <cstdint>
 
+class DevFigure;
 class Model3D;
 
 // Links every edge to its mirror image across the plane x = 0 (its partner;
@@ -17,6 +18,12 @@ class Model3D;
 // end points mirror its own within tol (squared distance, strict). A pairing
 // is written both ways and overwrites an earlier partner of the other edge.
 void FindMirrorPartnerEdges(Model3D* model);
+
+// Orders the parts by name (UTF-16 code units, a prefix first; equal names
+// keep their order) and gives each its label: the name with every "#"
+// replaced by its number among the parts of that name, counted from 1 in the
+// new order; the name itself when it holds no "#".
+void SortPartsByName(DevFigure& fig);
 
 namespace mirror_detail {
 // The same result by trying every edge of each key window in turn: the
