@@ -5,14 +5,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
+#include "core/Selection.h"
+#include "platform/Messages.h"
+#include "platform/Services.h"
+#include "platform/Strings.h"
 
 namespace {
+
+constexpr int kStrDefaultFont = 158;  // "ＭＳ ゴシック"
+constexpr int kStrMissingFont = 173;  // fonts replaced by the default one
 
 // One edge of the partner search, with what the tests read of it.
 struct MirrorEntry {
@@ -287,6 +299,204 @@ void mirror_detail::FindMirrorPartnerEdgesPairwise(Model3D* model) {
     std::vector<int64_t> choice(list.entries.size(), -1);
     PairwiseChoices(list, choice);
     ApplyChoices(list, choice);
+}
+
+namespace {
+
+// What a corner carries for the side it runs along.
+struct SideData {
+    ModelFace* face;
+    FlapParam flap;
+    PartOutlineEdge* outline;
+    uint32_t work1;
+    float lineColor[3];
+    float shade[3];
+    double partWidth;  // of the part that holds the face; 0 outside any
+    bool inPart;
+};
+
+}  // namespace
+
+void MirrorModelAndFigure(PMdoc& doc) {
+    if (!doc.model || !doc.development) return;
+    Model3D& model = *doc.model;
+    DevFigure& fig = *doc.development;
+
+    // 1.
+    model.center[0] = -model.center[0];
+    for (const auto& obj : model.objects)
+        for (const auto& v : obj->vertices) v->pos[0] = -v->pos[0];
+
+    // 2. Corners keep their vertices and 2D points; each face runs the other
+    // way round.
+    std::unordered_map<const ModelHalfEdge*, SideData> saved;
+    for (const auto& obj : model.objects)
+        for (const auto& f : obj->faces) {
+            const TKpart* part = f->part;
+            const double w = part ? part->bounds.w : 0;
+            for (const auto& c : f->corners) {
+                SideData d;
+                d.face = c->face;
+                d.flap = c->flap;
+                d.outline = c->outline;
+                d.work1 = c->work1;
+                std::copy(std::begin(c->lineColor), std::end(c->lineColor), d.lineColor);
+                std::copy(std::begin(c->shade), std::end(c->shade), d.shade);
+                d.partWidth = w;
+                d.inPart = part != nullptr;
+                saved.emplace(c.get(), d);
+                std::swap(c->next, c->prev);
+                if (part) c->pos2d[0] = w - c->pos2d[0];
+                c->extra[0] = -c->extra[0];
+            }
+            std::reverse(f->corners.begin(), f->corners.end());
+            f->LinkCorners();
+            f->ComputeCenter();
+            f->ComputeNormal();
+        }
+
+    // 3. The side a corner ran along is now run by the corner that followed
+    // it, which after the reversal is its previous corner. Whether each edge
+    // was joined is noted first: relinking one edge changes the joined twins
+    // that another edge's note reads.
+    for (const auto& obj : model.objects)
+        for (const auto& e : obj->edges) e->visited = e->a && e->a->joinedTwin ? 1 : 0;
+    for (const auto& obj : model.objects)
+        for (const auto& e : obj->edges) {
+            if (e->a) e->a = e->a->prev;
+            if (e->b) e->b = e->b->prev;
+            std::swap(e->v1, e->v2);
+            for (ModelHalfEdge* c : {e->a, e->b}) {
+                if (!c) continue;
+                c->edge = e.get();
+                c->twin = c == e->a ? e->b : e->a;
+                c->joinedTwin = e->visited && c->twin ? c->twin : nullptr;
+            }
+        }
+
+    // 4. Each corner takes the side data of the corner that ran along its
+    // side before: its next corner now.
+    for (const auto& obj : model.objects)
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners) {
+                const SideData& d = saved.at(c->next);
+                c->face = d.face;
+                c->flap = d.flap;
+                c->flap.owner = c.get();
+                c->flap.angle1 = d.flap.angle2;
+                c->flap.angle2 = d.flap.angle1;
+                if (d.inPart) {
+                    const double w = d.partWidth;
+                    c->flap.outer[0] = w - d.flap.outer[2];
+                    c->flap.outer[1] = d.flap.outer[3];
+                    c->flap.outer[2] = w - d.flap.outer[0];
+                    c->flap.outer[3] = d.flap.outer[1];
+                } else {
+                    c->flap.outer[0] = d.flap.outer[2];
+                    c->flap.outer[1] = d.flap.outer[3];
+                    c->flap.outer[2] = d.flap.outer[0];
+                    c->flap.outer[3] = d.flap.outer[1];
+                }
+                c->outline = d.outline;
+                c->work1 = d.work1;
+                std::copy(std::begin(d.lineColor), std::end(d.lineColor), c->lineColor);
+                std::copy(std::begin(d.shade), std::end(d.shade), c->shade);
+            }
+
+    // 5, 6.
+    const double right = fig.extent.x + fig.extent.w;
+    for (const auto& part : fig.parts) {
+        for (const auto& rec : part->outline) {
+            if (rec->a) rec->a = rec->a->prev;
+            if (rec->b) rec->b = rec->b->prev;
+        }
+        part->bounds.x = right - part->bounds.x - part->bounds.w;
+    }
+
+    // 7.
+    model.ComputeCornerShades();
+}
+
+void MergeImportedDocument(PMdoc& current, PMdoc& imported) {
+    if (!current.model || !imported.model) return;
+    Model3D& cm = *current.model;
+    Model3D& im = *imported.model;
+
+    // 1, 2.
+    const int materialBase = static_cast<int>(cm.materials.size());
+    for (auto& obj : im.objects) {
+        obj->model = &cm;
+        for (const auto& f : obj->faces)
+            if (f->material != -1) f->material += materialBase;
+        cm.objects.push_back(std::move(obj));
+    }
+    im.objects.clear();
+    for (auto& m : im.materials) cm.materials.push_back(std::move(m));
+    im.materials.clear();
+
+    // 3.
+    if (!current.development || !imported.development) return;
+    DevFigure& cf = *current.development;
+    DevFigure& inf = *imported.development;
+    // The imported selection names elements that leave; the imported
+    // development's undo entries list faces that now belong to the current
+    // model.
+    ClearSelection(imported.selection, false);
+    imported.undoDevelopment.clear();
+    imported.redoDevelopment.clear();
+
+    // 4. Scaling changes the flap width default of the figure's own
+    // document, the imported one.
+    inf.SetScale(cf.scale, true);
+
+    // 5.
+    cf.UpdateExtent(false);
+    const double r = cf.extent.x + cf.extent.w;
+    const double b = cf.extent.y + cf.extent.h;
+    const double dx = r <= b ? r : 0;
+    const double dy = r <= b ? 0 : b;
+    for (auto& m : inf.imageMaterials) cf.imageMaterials.push_back(std::move(m));
+    inf.imageMaterials.clear();
+    auto carry = [dx, dy](TKelement& e) {
+        e.parent = nullptr;  // the imported groups stay behind
+        e.selected = 0;
+        e.Move(dx, dy);
+    };
+    for (auto& p : inf.parts) {
+        carry(*p);
+        p->figure = &cf;
+        cf.parts.push_back(std::move(p));
+    }
+    for (auto& t : inf.texts) {
+        carry(*t);
+        cf.texts.push_back(std::move(t));
+    }
+    for (auto& i : inf.imagesAbove) {
+        carry(*i);
+        cf.imagesAbove.push_back(std::move(i));
+    }
+    for (auto& i : inf.imagesBelow) {
+        carry(*i);
+        cf.imagesBelow.push_back(std::move(i));
+    }
+    inf.parts.clear();
+    inf.texts.clear();
+    inf.imagesAbove.clear();
+    inf.imagesBelow.clear();
+    for (const auto& g : inf.groups) g->children.clear();
+    cf.UpdateExtent(false);
+}
+
+void ReplaceMissingTextFonts(DevFigure& fig) {
+    const std::unordered_set<std::string> installed(InstalledFontNames.begin(),
+                                                    InstalledFontNames.end());
+    bool replaced = false;
+    for (const auto& t : fig.texts) {
+        if (installed.count(t->font)) continue;
+        t->font = platform::LoadStr(kStrDefaultFont);
+        replaced = true;
+    }
+    if (replaced) platform::messages().Show(platform::LoadStr(kStrMissingFont));
 }
 
 void SortPartsByName(DevFigure& fig) {

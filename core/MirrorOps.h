@@ -7,6 +7,7 @@
 
 class DevFigure;
 class Model3D;
+class PMdoc;
 
 // Links every edge to its mirror image across the plane x = 0 (its partner;
 // null when none). An edge's end points are the start vertices of its first
@@ -18,6 +19,25 @@ class Model3D;
 // end points mirror its own within tol (squared distance, strict). A pairing
 // is written both ways and overwrites an earlier partner of the other edge.
 void FindMirrorPartnerEdges(Model3D* model);
+
+// Mirrors the document's model (x negated) and its development left to
+// right: faces keep facing outward (their corner lists are reversed), each
+// corner's flap, record, colours and shade stay with their edge, each part is
+// mirrored in its own box and its place in the figure's extent. Texts and
+// images stay where they are. Nothing without a development.
+void MirrorModelAndFigure(PMdoc& doc);
+
+// Moves the imported document's objects, materials and (when both documents
+// have one) its development's parts, texts and images into the current
+// document. The imported elements are scaled to the current development's
+// scale and placed to the right of its extent, or below it when the extent
+// is wider than it is tall. Groups are not carried over. The imported
+// document keeps nothing it handed over and may then be deleted.
+void MergeImportedDocument(PMdoc& current, PMdoc& imported);
+
+// Texts whose font is not among the installed font names (exact comparison)
+// get the default font "ＭＳ ゴシック"; when any did, message 173 is shown once.
+void ReplaceMissingTextFonts(DevFigure& fig);
 
 // Orders the parts by name (UTF-16 code units, a prefix first; equal names
 // keep their order) and gives each its label: the name with every "#"

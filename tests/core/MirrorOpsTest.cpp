@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
+#include "core/Globals.h"
+#include "core/LineKinds.h"
 #include "core/MirrorOps.h"
 #include "core/Model.h"
 #include "support/CheckInvariants.h"
@@ -179,6 +182,206 @@ TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {
             EXPECT_EQ(Partners(model), expected);
         }
     }
+}
+
+// Everything the mirror changes, per corner in model order.
+struct CornerState {
+    double pos[3];
+    Point2D page;  // 2D position on the page
+    const ModelHalfEdge* next;
+    const ModelHalfEdge* joinedTwin;
+    const PartOutlineEdge* outline;
+    FlapParam flap;
+    const ModelEdge* edge;
+};
+
+std::vector<CornerState> CaptureCorners(PMdoc& doc) {
+    std::vector<CornerState> out;
+    for (const auto& obj : doc.model->objects)
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners) {
+                CornerState s{};
+                std::copy(c->vertex->pos, c->vertex->pos + 3, s.pos);
+                s.page = f->part ? At(*c, PartOrigin(*f->part)) : Point2D{};
+                s.next = c->next;
+                s.joinedTwin = c->joinedTwin;
+                s.outline = c->outline;
+                s.flap = c->flap;
+                s.edge = c->edge;
+                out.push_back(s);
+            }
+    return out;
+}
+
+std::unique_ptr<PMdoc> UnfoldedDoc(std::unique_ptr<PMdoc> doc) {
+    EXPECT_TRUE(builders::Unfold(*doc));
+    ClassifyPartEdgeLines(*doc->development);
+    return doc;
+}
+
+// Edges and how many of their sides carry a flap.
+std::map<const ModelEdge*, int> FlapsPerEdge(PMdoc& doc) {
+    std::map<const ModelEdge*, int> out;
+    for (const auto& obj : doc.model->objects)
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners) out[c->edge] += c->flap.hasFlap ? 1 : 0;
+    return out;
+}
+
+TEST(MirrorModelTest, MirrorKeepsFacesOutwardAndTwiceRestoresEverything) {
+    fakes::PlatformGuard guard;
+    auto doc = UnfoldedDoc(builders::MakeNoisySphere(3, 0.1, 5));
+    ASSERT_GT(doc->development->parts.size(), 0u);
+    const auto before = CaptureCorners(*doc);
+    std::vector<double> xs;
+    for (const auto& v : doc->model->objects[0]->vertices) xs.push_back(v->pos[0]);
+    const auto flaps = FlapsPerEdge(*doc);
+    std::vector<DevRect> bounds;
+    for (const auto& p : doc->development->parts) bounds.push_back(p->bounds);
+
+    MirrorModelAndFigure(*doc);
+    EXPECT_TRUE(InvariantsHold(*doc));
+    EXPECT_EQ(FlapsPerEdge(*doc), flaps);
+    for (const auto& obj : doc->model->objects)
+        for (const auto& f : obj->faces) {
+            // Around the origin: the normal points away from it.
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d += f->normal[k] * f->center[k];
+            EXPECT_GT(d, 0);
+        }
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(doc->model->objects[0]->vertices[i]->pos[0], -xs[i]);
+
+    MirrorModelAndFigure(*doc);
+    EXPECT_TRUE(InvariantsHold(*doc));
+    const auto twice = CaptureCorners(*doc);
+    ASSERT_EQ(twice.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CornerState& a = before[i];
+        const CornerState& b = twice[i];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(a.pos[k], b.pos[k]);
+        EXPECT_NEAR(a.page.x, b.page.x, 1e-9);
+        EXPECT_NEAR(a.page.y, b.page.y, 1e-9);
+        EXPECT_EQ(a.next, b.next);
+        EXPECT_EQ(a.joinedTwin, b.joinedTwin);
+        EXPECT_EQ(a.outline, b.outline);
+        EXPECT_EQ(a.edge, b.edge);
+        EXPECT_EQ(a.flap.hasFlap, b.flap.hasFlap);
+        EXPECT_EQ(a.flap.angle1, b.flap.angle1);
+        EXPECT_EQ(a.flap.angle2, b.flap.angle2);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(a.flap.outer[k], b.flap.outer[k], 1e-9);
+    }
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        EXPECT_NEAR(doc->development->parts[i]->bounds.x, bounds[i].x, 1e-9);
+        EXPECT_NEAR(doc->development->parts[i]->bounds.y, bounds[i].y, 1e-9);
+    }
+}
+
+TEST(MirrorModelTest, WithoutDevelopmentNothingChanges) {
+    auto doc = builders::MakeCube();
+    const double x = doc->model->objects[0]->vertices[1]->pos[0];
+    MirrorModelAndFigure(*doc);
+    EXPECT_EQ(doc->model->objects[0]->vertices[1]->pos[0], x);
+}
+
+TEST(MergeImportTest, ImportedElementsMoveOverAndTheImportedDocumentLetsGo) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        fakes::PlatformGuard guard;
+        auto current = UnfoldedDoc(builders::MakeCube());
+        auto imported = UnfoldedDoc(builders::MakeTetrahedron());
+        current->model->materials.push_back(std::make_unique<Material>());
+        imported->model->materials.push_back(std::make_unique<Material>());
+        imported->model->objects[0]->faces[0]->material = 0;
+        DevFigure& cf = *current->development;
+        // A scale apart from the imported one, and an extent either taller
+        // or wider than it is.
+        cf.SetScale(2.0, true);
+        cf.UpdateExtent(true);
+        const double flapWidth = current->settings.defaultFlapWidth;
+        if (wide) {
+            for (const auto& p : cf.parts) p->Move(1000, 0);
+        } else {
+            for (const auto& p : cf.parts) p->Move(0, 1000);
+        }
+        cf.UpdateExtent(false);
+        const double r = cf.extent.x + cf.extent.w, b = cf.extent.y + cf.extent.h;
+        ASSERT_EQ(r <= b, !wide);
+        const size_t parts = cf.parts.size() + imported->development->parts.size();
+        TKpart* moved = imported->development->parts[0].get();
+        // Grouped and selected in its own document.
+        AddToSelection(imported->selection, moved, false);
+        auto text = std::make_unique<TKstring>();
+        AddToSelection(imported->selection, text.get(), false);
+        imported->development->texts.push_back(std::move(text));
+        imported->GroupSelection();
+        imported->development->SetScale(1.0, true);
+        const DevRect was = moved->bounds;
+        ModelFace* face = imported->model->objects[0]->faces[0].get();
+
+        MergeImportedDocument(*current, *imported);
+        imported.reset();
+        EXPECT_EQ(current->model->objects.size(), 2u);
+        EXPECT_EQ(current->model->objects[1]->model, current->model.get());
+        EXPECT_EQ(current->model->materials.size(), 2u);
+        EXPECT_EQ(face->material, 1);
+        EXPECT_EQ(cf.parts.size(), parts);
+        EXPECT_EQ(moved->figure, &cf);
+        EXPECT_EQ(moved->parent, nullptr);
+        EXPECT_EQ(moved->selected, 0);
+        EXPECT_EQ(cf.texts.size(), 1u);
+        EXPECT_EQ(current->settings.defaultFlapWidth, flapWidth);
+        // Scaled by 2 about the figure's origin, then moved right or down.
+        if (wide) EXPECT_NEAR(moved->bounds.y, was.y * 2 + b, 1e-6);
+        else EXPECT_NEAR(moved->bounds.x, was.x * 2 + r, 1e-6);
+        EXPECT_TRUE(InvariantsHold(*current));
+    }
+}
+
+TEST(TextFontTest, MissingFontsTakeTheDefaultWithOneMessage) {
+    fakes::PlatformGuard guard;
+    DevFigure fig;
+    for (const char* font : {"Arial", "arial", "Missing"}) {
+        auto t = std::make_unique<TKstring>();
+        t->font = font;
+        fig.texts.push_back(std::move(t));
+    }
+    InstalledFontNames = {"Arial", "Noto Sans"};
+    ReplaceMissingTextFonts(fig);
+    EXPECT_EQ(fig.texts[0]->font, "Arial");
+    EXPECT_EQ(fig.texts[1]->font, "ＭＳ ゴシック");
+    EXPECT_EQ(fig.texts[2]->font, "ＭＳ ゴシック");
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0].rfind("システムに存在しないフォント名", 0), 0u);
+
+    guard.messages.shown.clear();
+    InstalledFontNames = {"ＭＳ ゴシック", "Arial"};
+    ReplaceMissingTextFonts(fig);
+    EXPECT_TRUE(guard.messages.shown.empty());
+    InstalledFontNames.clear();
+    ReplaceMissingTextFonts(fig);
+    EXPECT_EQ(fig.texts[0]->font, "ＭＳ ゴシック");
+    EXPECT_EQ(guard.messages.shown.size(), 1u);
+}
+
+TEST(SortPartsTest, ByNameWithNumberedLabels) {
+    fakes::PlatformGuard guard;
+    DevFigure fig;
+    for (const char* name : {"パーツ#", "Box", "パーツ#", "A#-#"}) {
+        auto p = std::make_unique<TKpart>(&fig, nullptr);
+        p->name = name;
+        fig.parts.push_back(std::move(p));
+    }
+    TKpart* first = fig.parts[0].get();
+    SortPartsByName(fig);
+    std::vector<std::string> names, labels;
+    for (const auto& p : fig.parts) {
+        names.push_back(p->name);
+        labels.push_back(p->label);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A#-#", "Box", "パーツ#", "パーツ#"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"A1-1", "Box", "パーツ1", "パーツ2"}));
+    EXPECT_EQ(fig.parts[2].get(), first);  // equal names keep their order
 }
 
 }  // namespace
