@@ -224,10 +224,10 @@ class MidpointGrid {
     std::vector<Cell> cells_;
 };
 
-// Key windows of at most this many edges are walked one by one; wider ones
-// (many edges at one distance from the reference point) are searched
-// through the grid.
-int64_t walkLimit = 64;
+// Key windows of at most this many edges (a few tens on ordinary models) are
+// walked one by one; wider ones (many edges at one distance from the
+// reference point) are searched through the grid.
+int64_t walkLimit = 512;
 
 void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& choice) {
     const auto& v = list.entries;

@@ -51,7 +51,7 @@ namespace mirror_detail {
 // to hash into cells.
 void FindMirrorPartnerEdgesPairwise(Model3D* model);
 // Key windows of at most `limit` edges are walked one by one, wider ones
-// searched through a grid of midpoints (default 64; the tests lower it to
+// searched through a grid of midpoints (default 512; the tests lower it to
 // take the grid everywhere). Returns the limit it replaces.
 int64_t SetWalkLimit(int64_t limit);
 }  // namespace mirror_detail

@@ -13,6 +13,7 @@
 #include "core/Geometry.h"
 #include "core/MirrorOps.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -62,27 +63,63 @@ class VertexFaceTable {
 };
 
 // The orphan edges of one object by the cell of their second vertex, in an
-// open table of chains. Cells are at least as wide as the tolerance, so an
-// edge whose second vertex lies within the tolerance of a point is in one of
-// the cells that the tolerance box about the point touches. A merged vertex
-// moves its edges' ends by up to the tolerance: those edges are entered again
-// under their new position, and the stale entries only add candidates that
-// the exact test turns away.
+// open table of hashed cells. Cells are at least as wide as the tolerance, so
+// an edge whose second vertex lies within the tolerance of a point is in one
+// of the cells that the tolerance box about the point touches. Each entry
+// keeps the edge's end points as they were when it was entered, so that most
+// candidates are turned away without reaching for the edge. The first
+// entries lie together by cell (the search waits mostly for memory). A
+// merged vertex moves its edges' ends by up to the tolerance: those edges
+// are entered again, in chains beside the first entries, with their new
+// ends; the stale entries only add candidates that the test against the
+// live edge turns away.
 class OrphanGrid {
   public:
-    OrphanGrid(size_t expected, double cell) : inv_(1.0 / cell) {
+    struct Entry {
+        double p1[3];  // first vertex
+        double p2[3];  // second vertex
+        uint32_t edge;
+        uint32_t next;  // in the chains of entries made again
+    };
+
+    // Enters every orphan edge of the list; each edge's sort key is set to
+    // its list position.
+    OrphanGrid(const RecordList<ModelEdge>& edges, double cell) : inv_(1.0 / cell) {
+        const size_t n = edges.size();
         size_t cap = 16;
-        while (cap < 2 * expected) cap <<= 1;
+        while (cap < 2 * n) cap <<= 1;
         mask_ = cap - 1;
+        std::vector<uint32_t> bucket(n);
+        ParallelFor(n, 50000, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                ModelEdge* e = edges[i].get();
+                // The list position travels in the sort key, which the mirror
+                // partners fill anew at the end.
+                e->sortKey = static_cast<double>(i);
+                bucket[i] = IsOrphan(e) ? static_cast<uint32_t>(Bucket(e->v2->pos)) : kNone;
+            }
+        });
+        start_.assign(cap + 1, 0);
+        for (uint32_t b : bucket)
+            if (b != kNone) ++start_[b + 1];
+        for (size_t b = 0; b < cap; ++b) start_[b + 1] += start_[b];
+        first_.resize(start_[cap]);
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            if (bucket[i] == kNone) continue;
+            Set(first_[fill[bucket[i]]++], static_cast<uint32_t>(i), *edges[i]);
+        }
         heads_.assign(cap, kNone);
-        entries_.reserve(expected);
     }
-    void Insert(uint32_t edge, const double* p) {
-        const size_t h = Hash(Cell(p[0]), Cell(p[1]), Cell(p[2])) & mask_;
-        entries_.push_back({edge, heads_[h]});
-        heads_[h] = static_cast<uint32_t>(entries_.size() - 1);
+    void Insert(uint32_t edge, const ModelEdge& e) {
+        const size_t h = Bucket(e.v2->pos);
+        Entry n;
+        Set(n, edge, e);
+        n.next = heads_[h];
+        more_.push_back(n);
+        heads_[h] = static_cast<uint32_t>(more_.size() - 1);
     }
-    // Calls f(edge) for the entries of every cell that the box p +- tol touches.
+    // Calls f(entry) for the entries of every cell that the box p +- tol touches.
     template <typename F>
     void ForNear(const double* p, double tol, F&& f) const {
         int64_t lo[3], hi[3];
@@ -94,16 +131,33 @@ class OrphanGrid {
             for (int64_t y = lo[1]; y <= hi[1]; ++y)
                 for (int64_t z = lo[2]; z <= hi[2]; ++z) {
                     const size_t h = Hash(x, y, z) & mask_;
-                    for (uint32_t k = heads_[h]; k != kNone; k = entries_[k].next) f(entries_[k].edge);
+                    for (uint32_t k = start_[h]; k < start_[h + 1]; ++k) f(first_[k]);
+                    for (uint32_t k = heads_[h]; k != kNone; k = more_[k].next) f(more_[k]);
                 }
     }
     int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v * inv_)); }
 
+    // Asks for the place of p's cell ahead of time (step 1), then for its
+    // first entries (step 2).
+    void PrefetchCell(const double* p) const {
+        __builtin_prefetch(&start_[Bucket(p)]);
+        __builtin_prefetch(&heads_[Bucket(p)]);
+    }
+    void PrefetchEntries(const double* p) const {
+        const Entry* e = first_.data() + start_[Bucket(p)];
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 128);
+    }
+
   private:
-    struct Entry {
-        uint32_t edge;
-        uint32_t next;
-    };
+    static void Set(Entry& n, uint32_t edge, const ModelEdge& e) {
+        std::copy(e.v1->pos, e.v1->pos + 3, n.p1);
+        std::copy(e.v2->pos, e.v2->pos + 3, n.p2);
+        n.edge = edge;
+        n.next = kNone;
+    }
+    size_t Bucket(const double* p) const { return Hash(Cell(p[0]), Cell(p[1]), Cell(p[2])) & mask_; }
     static size_t Hash(int64_t x, int64_t y, int64_t z) {
         uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
@@ -113,8 +167,10 @@ class OrphanGrid {
     }
     double inv_;
     size_t mask_ = 0;
-    std::vector<uint32_t> heads_;
-    std::vector<Entry> entries_;
+    std::vector<uint32_t> start_;  // first entries of bucket b: [start_[b], start_[b + 1])
+    std::vector<Entry> first_;
+    std::vector<uint32_t> heads_;  // chains of entries made again
+    std::vector<Entry> more_;
 };
 
 class OrphanJoiner {
@@ -181,21 +237,13 @@ class OrphanJoiner {
             // Cells a thousandth of the model wide hold a few vertices each on
             // fine models, and never less than the tolerance.
             const double cell = model_->size > 0 ? std::max(tol_, model_->size / 1024) : 1.0;
-            size_t orphans = 0;
-            for (const auto& e : edges) orphans += IsOrphan(e.get());
-            cells = std::make_unique<OrphanGrid>(orphans, cell);
-            for (size_t i = 0; i < n; ++i) {
-                ModelEdge* e = edges[i].get();
-                // The list position travels in the sort key, which the mirror
-                // partners fill anew at the end.
-                e->sortKey = static_cast<double>(i);
-                if (IsOrphan(e)) cells->Insert(static_cast<uint32_t>(i), e->v2->pos);
-            }
+            cells = std::make_unique<OrphanGrid>(edges, cell);
         }
         grid_ = cells.get();
 
         int pairs = 0;
         for (size_t i = 0; i < n; ++i) {
+            if (grid) Prefetch(edges, i);
             ModelEdge* e = edges[i].get();
             if (e->visited || !IsOrphan(e)) continue;
             ModelEdge* f = grid ? FindByGrid(obj, i) : FindByScan(obj, i);
@@ -215,6 +263,20 @@ class OrphanJoiner {
         }
         grid_ = nullptr;
         return pairs;
+    }
+
+    // The search of edge i waits mostly for memory: its first vertex, the
+    // chain head of its cell and the first entry. They are asked for some
+    // edges ahead, one link per step, as the edge's links stand now (a merge
+    // in between only makes a guess miss).
+    void Prefetch(const RecordList<ModelEdge>& edges, size_t i) const {
+        const size_t n = edges.size();
+        // Half the edges are passed over at once (absorbed ones): the
+        // distances are twice the steps that the others take.
+        if (i + 32 < n) __builtin_prefetch(edges[i + 32].get());
+        if (i + 24 < n) __builtin_prefetch(edges[i + 24]->v1);
+        if (i + 16 < n) grid_->PrefetchCell(edges[i + 16]->v1->pos);
+        if (i + 8 < n) grid_->PrefetchEntries(edges[i + 8]->v1->pos);
     }
 
     void BuildTable() {
@@ -248,8 +310,12 @@ class OrphanJoiner {
         uint32_t best = kNone;
         // A box a little wider than the tolerance: rounding at a cell border
         // cannot hide a match.
-        grid_->ForNear(e->v1->pos, tol_ * 1.001, [&](uint32_t j) {
+        const double* a1 = e->v1->pos;
+        const double* a2 = e->v2->pos;
+        grid_->ForNear(a1, tol_ * 1.001, [&](const OrphanGrid::Entry& n) {
+            const uint32_t j = n.edge;
             if (j <= i || j >= best) return;
+            if (Distance3D(a1, n.p2) > tol_ || Distance3D(a2, n.p1) > tol_) return;
             if (Matches(e, obj.edges[j].get())) best = j;
         });
         return best == kNone ? nullptr : obj.edges[best].get();
@@ -259,19 +325,25 @@ class OrphanJoiner {
     // the faces that use it, now refer to `to`.
     void Merge(ModelVertex* from, ModelVertex* to) {
         from->flag = 1;
+        // Copies at the very same place (the usual case) leave the entries
+        // of their edges true.
+        const bool moves = !std::equal(from->pos, from->pos + 3, to->pos);
         table_->ForFaces(from->index, [&](ModelFace* face) {
             for (const auto& c : face->corners) {
                 if (c->vertex == from) c->vertex = to;
                 ModelEdge* edge = c->edge;
                 if (!edge) continue;
-                if (edge->v1 == from) edge->v1 = to;
+                bool moved = false;
+                if (edge->v1 == from) {
+                    edge->v1 = to;
+                    moved = true;
+                }
                 if (edge->v2 == from) {
                     edge->v2 = to;
-                    if (grid_ && IsOrphan(edge) && !edge->visited &&
-                        edge->a->face->object == face->object) {
-                        grid_->Insert(static_cast<uint32_t>(edge->sortKey), to->pos);
-                    }
+                    moved = true;
                 }
+                if (moved && moves && grid_ && IsOrphan(edge) && !edge->visited)
+                    grid_->Insert(static_cast<uint32_t>(edge->sortKey), *edge);
             }
         });
         table_->MoveAll(from->index, to->index);

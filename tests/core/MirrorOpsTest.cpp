@@ -173,7 +173,7 @@ TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {
         size_t paired = 0;
         for (ModelEdge* p : expected) paired += p != nullptr;
         EXPECT_GT(paired, 0u);
-        for (int64_t limit : {int64_t{64}, int64_t{0}}) {
+        for (int64_t limit : {int64_t{512}, int64_t{0}}) {
             SCOPED_TRACE(limit ? "windows walked" : "grid everywhere");
             const int64_t old = mirror_detail::SetWalkLimit(limit);
             for (ModelEdge* e : AllEdges(model)) e->partner = nullptr;
