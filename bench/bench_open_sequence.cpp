@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchModelFiles.h"
 #include "core/Document.h"
 #include "core/MirrorOps.h"
 #include "core/Model.h"
@@ -70,23 +71,6 @@ void WriteTorusStl(const std::string& path, int rows, int cols) {
             facet(p00, p01, p11);
             facet(p00, p11, p10);
         }
-}
-
-// The wavy grid of nu x nv quads of the import benchmark.
-void WriteGridObj(const std::string& path, int nu, int nv) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fprintf(f, "# generated grid\no grid\n");
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j)
-            std::fprintf(f, "v %.6f %.6f %.6f\n", i * 0.01, j * 0.01,
-                         0.05 * std::sin(i * 0.1) * std::cos(j * 0.1));
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            const long a = static_cast<long>(i) * (nv + 1) + j + 1;
-            const long b = a + nv + 1;
-            std::fprintf(f, "f %ld %ld %ld %ld\n", a, b, b + 1, a + 1);
-        }
-    std::fclose(f);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -147,10 +131,11 @@ void Run(const char* label, const std::string& path, bool stl, int runs, double 
     for (const auto& s : all) totals.push_back(s.Total());
     const double total = Median(totals);
     std::printf("%s: %zu faces, %d pairs joined (median of %d runs)\n", label, faces, pairs, runs);
-    std::printf("  import %.3f s, clean-up %.3f s, prepare %.3f s, join orphans %.3f s, "
-                "mirror partners %.3f s\n",
-                med(&Steps::import), med(&Steps::cleanUp), med(&Steps::prepare), med(&Steps::join),
-                med(&Steps::mirror));
+    std::printf(
+        "  import %.3f s, clean-up %.3f s, prepare %.3f s, join orphans %.3f s, "
+        "mirror partners %.3f s\n",
+        med(&Steps::import), med(&Steps::cleanUp), med(&Steps::prepare), med(&Steps::join),
+        med(&Steps::mirror));
     std::printf("  total %.3f s (target under %.0f s): %s\n", total, target,
                 total < target ? "met" : "MISSED");
 }
@@ -164,8 +149,8 @@ int main(int argc, char** argv) {
     std::string tmpl = fs::temp_directory_path().string() + "/folderon-open-XXXXXX";
     if (!mkdtemp(tmpl.data())) return 1;
     const std::string stl = tmpl + "/torus.stl", obj = tmpl + "/grid.obj";
-    WriteTorusStl(stl, 500, 1000);  // 1,000,000 facets
-    WriteGridObj(obj, 1000, 500);   // 500,000 quads
+    WriteTorusStl(stl, 500, 1000);     // 1,000,000 facets
+    WriteWavyGridObj(obj, 1000, 500);  // 500,000 quads
     Run("STL, 1M facets", stl, true, runs, 10.0);
     Run("OBJ, 500k quads", obj, false, runs, 3.0);
     std::error_code ec;

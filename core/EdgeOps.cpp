@@ -54,10 +54,17 @@ bool NoPath() {
 // Marks one edge of the path for the current edit mode.
 void MarkForEditMode(ModelEdge* e) {
     switch (CurrentModelEditMode) {
-        case 1: e->designation = 1; break;
-        case 2: e->designation = 2; break;
-        case 3: e->splitMark = 1; break;
-        default: break;
+        case 1:
+            e->designation = 1;
+            break;
+        case 2:
+            e->designation = 2;
+            break;
+        case 3:
+            e->splitMark = 1;
+            break;
+        default:
+            break;
     }
 }
 
@@ -163,8 +170,9 @@ ModelHalfEdge* NextInLoop(ModelHalfEdge* c) {
         if (c->twin && k->twin->face == c->twin->face) continue;
         double dk[3];
         UnitDirection(v->pos, k->next->vertex->pos, dk);
-        const double s = std::sqrt((d[0] + dk[0]) * (d[0] + dk[0]) + (d[1] + dk[1]) * (d[1] + dk[1]) +
-                                   (d[2] + dk[2]) * (d[2] + dk[2]));
+        const double s =
+            std::sqrt((d[0] + dk[0]) * (d[0] + dk[0]) + (d[1] + dk[1]) * (d[1] + dk[1]) +
+                      (d[2] + dk[2]) * (d[2] + dk[2]));
         if (s > bestS) {
             bestS = s;
             best = k;
@@ -190,8 +198,10 @@ void PropagateAlongEdgeLoop(ModelEdge* edge) {
              c = NextInLoop(c)) {
             ModelEdge* e = c->edge;
             e->visited = 1;
-            if (CurrentModelEditMode == 1) e->designation = edge->designation;
-            else if (CurrentModelEditMode == 3) e->splitMark = edge->splitMark;
+            if (CurrentModelEditMode == 1)
+                e->designation = edge->designation;
+            else if (CurrentModelEditMode == 3)
+                e->splitMark = edge->splitMark;
         }
     }
     ClearVisited(model);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CellHash.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
@@ -109,7 +110,9 @@ MirrorList GatherEdges(Model3D* model) {
     return list;
 }
 
-inline double Sq(double v) { return v * v; }
+inline double Sq(double v) {
+    return v * v;
+}
 
 // p mirrors q across x = 0 within tol.
 inline bool Mirrors(const double* p, const double* q, double tol) {
@@ -174,7 +177,8 @@ class MidpointGrid {
         cells_.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const double* m = list.entries[i].edge->mirrorMid;
-            for (int k = 0; k < 3; ++k) cells_[i].c[k] = static_cast<int64_t>(std::floor(m[k] * inv_));
+            for (int k = 0; k < 3; ++k)
+                cells_[i].c[k] = static_cast<int64_t>(std::floor(m[k] * inv_));
             const size_t h =
                 Hash(cells_[i].c[0], cells_[i].c[1], cells_[i].c[2], list.entries[i].side) & mask_;
             next_[i] = heads_[h];
@@ -208,13 +212,9 @@ class MidpointGrid {
     struct Cell {
         int64_t c[3];
     };
+    // The side doubles the z cell numbers: each side has cells of its own.
     static size_t Hash(int64_t x, int64_t y, int64_t z, uint8_t side) {
-        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        h ^= side ? 0x27D4EB2F165667C5ull : 0;
-        h ^= h >> 29;
-        return static_cast<size_t>(h * 0xFF51AFD7ED558CCDull >> 7);
+        return HashCell3(x, y, 2 * z + side);
     }
 
     double inv_;
@@ -268,8 +268,10 @@ void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& 
                 if (j < lo[i] || j > hi[i] || j == i) return;
                 if (j < i ? j <= before : (after >= 0 && j >= after)) return;
                 if (!Qualifies(v[ui], v[static_cast<size_t>(j)], tol)) return;
-                if (j < i) before = j;
-                else after = j;
+                if (j < i)
+                    before = j;
+                else
+                    after = j;
             });
             choice[ui] = before >= 0 ? before : after;
         }
@@ -512,8 +514,10 @@ void SortPartsByName(DevFigure& fig) {
         std::string label;
         const std::string number = std::to_string(counter);
         for (char ch : part->name) {
-            if (ch == '#') label += number;
-            else label += ch;
+            if (ch == '#')
+                label += number;
+            else
+                label += ch;
         }
         part->label = std::move(label);
     }

@@ -1,13 +1,14 @@
 #include "core/OrphanJoin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/CellHash.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Geometry.h"
@@ -24,14 +25,17 @@ constexpr int kStrJoinedEdges = 207;  // "%d個の辺を接合しました"
 constexpr uint32_t kNone = UINT32_MAX;
 
 // An edge that may take a second corner: it has its first and lacks the other.
-inline bool IsOrphan(const ModelEdge* e) { return e->a && !e->b; }
+inline bool IsOrphan(const ModelEdge* e) {
+    return e->a && !e->b;
+}
 
 // For every vertex (by its number), the faces that use it, as chains of
 // entries, so that a merged vertex's users are found without scanning the
 // model, and a merged-away vertex's chain is handed on in one step.
 class VertexFaceTable {
   public:
-    VertexFaceTable(size_t vertices, size_t corners) : head_(vertices, kNone), tail_(vertices, kNone) {
+    VertexFaceTable(size_t vertices, size_t corners)
+        : head_(vertices, kNone), tail_(vertices, kNone) {
         face_.reserve(corners);
         next_.reserve(corners);
     }
@@ -39,15 +43,19 @@ class VertexFaceTable {
         const uint32_t k = static_cast<uint32_t>(face_.size());
         face_.push_back(f);
         next_.push_back(kNone);
-        if (tail_[v] == kNone) head_[v] = k;
-        else next_[tail_[v]] = k;
+        if (tail_[v] == kNone)
+            head_[v] = k;
+        else
+            next_[tail_[v]] = k;
         tail_[v] = k;
     }
     // Appends from's chain to to's; from's is left empty.
     void MoveAll(uint32_t from, uint32_t to) {
         if (head_[from] == kNone || from == to) return;
-        if (tail_[to] == kNone) head_[to] = head_[from];
-        else next_[tail_[to]] = head_[from];
+        if (tail_[to] == kNone)
+            head_[to] = head_[from];
+        else
+            next_[tail_[to]] = head_[from];
         tail_[to] = tail_[from];
         head_[from] = tail_[from] = kNone;
     }
@@ -130,7 +138,7 @@ class OrphanGrid {
         for (int64_t x = lo[0]; x <= hi[0]; ++x)
             for (int64_t y = lo[1]; y <= hi[1]; ++y)
                 for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                    const size_t h = Hash(x, y, z) & mask_;
+                    const size_t h = HashCell3(x, y, z) & mask_;
                     for (uint32_t k = start_[h]; k < start_[h + 1]; ++k) f(first_[k]);
                     for (uint32_t k = heads_[h]; k != kNone; k = more_[k].next) f(more_[k]);
                 }
@@ -157,13 +165,8 @@ class OrphanGrid {
         n.edge = edge;
         n.next = kNone;
     }
-    size_t Bucket(const double* p) const { return Hash(Cell(p[0]), Cell(p[1]), Cell(p[2])) & mask_; }
-    static size_t Hash(int64_t x, int64_t y, int64_t z) {
-        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        h ^= h >> 29;
-        return static_cast<size_t>(h);
+    size_t Bucket(const double* p) const {
+        return HashCell3(Cell(p[0]), Cell(p[1]), Cell(p[2])) & mask_;
     }
     double inv_;
     size_t mask_ = 0;
@@ -383,7 +386,9 @@ int JoinOrphans(Model3D* model, bool report, bool useGrid) {
 
 }  // namespace
 
-int JoinAdjacentOrphanEdges(Model3D* model, bool report) { return JoinOrphans(model, report, true); }
+int JoinAdjacentOrphanEdges(Model3D* model, bool report) {
+    return JoinOrphans(model, report, true);
+}
 
 int orphan_detail::JoinAdjacentOrphanEdgesPairwise(Model3D* model, bool report) {
     return JoinOrphans(model, report, false);

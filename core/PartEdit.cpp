@@ -22,7 +22,9 @@ namespace {
 // Share of the printable width by which each of two parts cut apart moves.
 constexpr double kCutApartShare = 0.025;
 
-TKpart* PartOf(const ModelHalfEdge* c) { return c && c->face ? c->face->part : nullptr; }
+TKpart* PartOf(const ModelHalfEdge* c) {
+    return c && c->face ? c->face->part : nullptr;
+}
 
 // Takes `rec` out of the part's list, handing over its ownership; null when
 // the list does not hold it.
@@ -125,8 +127,10 @@ void CutPartAtEdge(DevFigure* figure, PartOutlineEdge* record) {
                    p->faces.end());
     std::vector<std::unique_ptr<PartOutlineEdge>> kept;
     for (auto& rec : p->outline) {
-        if (rec->a && PartOf(rec->a) == q) q->outline.push_back(std::move(rec));
-        else kept.push_back(std::move(rec));
+        if (rec->a && PartOf(rec->a) == q)
+            q->outline.push_back(std::move(rec));
+        else
+            kept.push_back(std::move(rec));
     }
     p->outline = std::move(kept);
 
@@ -284,8 +288,10 @@ void BuildPartFromFaces(DevFigure* figure, TKpart* part) {
 namespace {
 
 void UpdatePageGrid(PMdoc& doc, const PageGridUpdate& pageGrid, int flag) {
-    if (pageGrid) pageGrid(flag);
-    else doc.UpdatePageCount(false);
+    if (pageGrid)
+        pageGrid(flag);
+    else
+        doc.UpdatePageCount(false);
 }
 
 // Midpoint of a corner's side on the page.
@@ -298,7 +304,8 @@ Point2D SideMidpoint(const ModelHalfEdge& c) {
 
 }  // namespace
 
-EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record, const PageGridUpdate& pageGrid) {
+EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record,
+                                 const PageGridUpdate& pageGrid) {
     if (!doc.selection.empty()) ClearSelection(doc.selection, true);
     if (!doc.development || !record || !record->a) return EdgeToolClick::kNothing;
     DevFigure& fig = *doc.development;
@@ -338,8 +345,10 @@ bool CutOrJoinFrom3DView(PMdoc& doc, ModelEdge* edge) {
     if (!doc.development || !edge || !edge->a || !edge->a->outline) return false;
     DevFigure& fig = *doc.development;
     ModelHalfEdge* c = edge->a;
-    if (c->joinedTwin) CutPartAtEdge(&fig, c->outline);
-    else JoinPartsAtEdge(&fig, c->outline);
+    if (c->joinedTwin)
+        CutPartAtEdge(&fig, c->outline);
+    else
+        JoinPartsAtEdge(&fig, c->outline);
     doc.PushUndoDevelopment(0);
     if (doc.model) UpdateModelDisplayPositions(*doc.model);
     uiHooks().UpdateAllViews(kHintJoinedFrom3D);

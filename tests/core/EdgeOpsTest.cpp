@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,9 +62,9 @@ TEST(LockFingerprintTest, SumWrapsAsSigned32Bits) {
     }
     ASSERT_GT(sum, uint64_t{1} << 32);
     const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(sum));
-    EXPECT_EQ(FormatLockFingerprint(model, 1),
-              "lock1" + std::to_string(kFaces) + std::to_string(3 * kFaces) +
-                  std::to_string(wrapped));
+    EXPECT_EQ(
+        FormatLockFingerprint(model, 1),
+        "lock1" + std::to_string(kFaces) + std::to_string(3 * kFaces) + std::to_string(wrapped));
 }
 
 // A flat grid of nx x ny unit quads in one object; vertex (i, j) is number
@@ -75,7 +76,8 @@ std::unique_ptr<PMdoc> QuadGrid(int nx, int ny) {
         for (int j = 0; j <= ny; ++j) pts.push_back({double(i), double(j), 0});
     auto at = [ny](int i, int j) { return i * (ny + 1) + j; };
     for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+        for (int j = 0; j < ny; ++j)
+            faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
     return builders::MakeFromFaces(pts, faces);
 }
 
@@ -103,25 +105,35 @@ struct ModeCase {
     uint32_t designation;  // expected on the marked edges
     bool split;
 };
-const ModeCase kModes[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 0, true}, {4, 0, false}};
+const ModeCase kModes[] = {
+    {0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 0, true}, {4, 0, false}};
 
-TEST(EdgePathTest, ShortestPathMarksByEditMode) {
-    const std::set<std::string> path = {"1,2-2,2", "2,2-3,2", "3,2-4,2"};
+// Runs `check` once per edit mode of the table, on a fresh 5 x 4 quad grid
+// with that mode current.
+void ForEachEditMode(const std::function<void(const ModeCase&, Model3D&)>& check) {
     for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.mode);
         fakes::PlatformGuard guard;
         CurrentModelEditMode = c.mode;
         auto doc = QuadGrid(5, 4);
-        Model3D& m = *doc->model;
+        check(c, *doc->model);
+        EXPECT_TRUE(guard.messages.shown.empty());
+    }
+}
+
+TEST(EdgePathTest, ShortestPathMarksByEditMode) {
+    const std::set<std::string> path = {"1,2-2,2", "2,2-3,2", "3,2-4,2"};
+    ForEachEditMode([&](const ModeCase& c, Model3D& m) {
         EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 1, 2), VertexAt(m, 4, 2)));
         const bool marks = c.mode >= 1 && c.mode <= 3;
         EXPECT_EQ(Marked(m, false), c.designation ? path : std::set<std::string>{});
         EXPECT_EQ(Marked(m, true), c.split ? path : std::set<std::string>{});
         for (const auto& e : m.objects[0]->edges)
-            if (e->designation) EXPECT_EQ(e->designation, c.designation);
+            if (e->designation) {
+                EXPECT_EQ(e->designation, c.designation);
+            }
         EXPECT_TRUE(marks || Marked(m, false).empty());
-        EXPECT_TRUE(guard.messages.shown.empty());
-    }
+    });
 }
 
 TEST(EdgePathTest, PathBetweenTheEndsOfOneEdgeMarksThatEdge) {
@@ -137,8 +149,8 @@ TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
     fakes::PlatformGuard guard;
     CurrentModelEditMode = 1;
     // Two triangles that share no vertex.
-    auto doc = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
-                                       {{0, 1, 2}, {3, 4, 5}});
+    auto doc = builders::MakeFromFaces(
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     Model3D& m = *doc->model;
     EXPECT_FALSE(FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0)));
     ASSERT_EQ(guard.messages.shown.size(), 1u);
@@ -155,15 +167,11 @@ TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
 
 TEST(EdgeLoopTest, PropagatesAlongTheStraightLineByEditMode) {
     const std::set<std::string> line = {"0,2-1,2", "1,2-2,2", "2,2-3,2", "3,2-4,2", "4,2-5,2"};
-    for (const ModeCase& c : kModes) {
-        SCOPED_TRACE(c.mode);
-        fakes::PlatformGuard guard;
-        CurrentModelEditMode = c.mode;
-        auto doc = QuadGrid(5, 4);
-        Model3D& m = *doc->model;
+    ForEachEditMode([&](const ModeCase& c, Model3D& m) {
         ModelEdge* start = nullptr;
         for (const auto& e : m.objects[0]->edges)
-            if (e->v1->pos[1] == 2 && e->v2->pos[1] == 2 && std::min(e->v1->pos[0], e->v2->pos[0]) == 2)
+            if (e->v1->pos[1] == 2 && e->v2->pos[1] == 2 &&
+                std::min(e->v1->pos[0], e->v2->pos[0]) == 2)
                 start = e.get();
         ASSERT_NE(start, nullptr);
         start->designation = c.mode == 2 ? 2 : 1;
@@ -173,7 +181,7 @@ TEST(EdgeLoopTest, PropagatesAlongTheStraightLineByEditMode) {
         EXPECT_EQ(Marked(m, false), c.mode == 1 ? line : only);
         EXPECT_EQ(Marked(m, true), c.mode == 3 ? line : only);
         for (const auto& e : m.objects[0]->edges) EXPECT_EQ(e->visited, 0);
-    }
+    });
 }
 
 TEST(EdgeLoopTest, BoundaryEdgeDoesNothing) {
@@ -197,7 +205,7 @@ TEST(ModelTransformTest, RotateAboutTheCentreAndOtherAxesDoNothing) {
     m.center[2] = 0;
     RotateModelAboutAxis(m, 4, 0.0, 1.0);
     EXPECT_EQ(m.objects[0]->vertices[1]->pos[0], 2.0);
-    RotateModelAboutAxis(m, 3, 0.0, 1.0);  // a quarter turn about z
+    RotateModelAboutAxis(m, 3, 0.0, 1.0);              // a quarter turn about z
     const double* p = m.objects[0]->vertices[1]->pos;  // was (2, 0, 0)
     EXPECT_NEAR(p[0], 2.0, 1e-12);
     EXPECT_NEAR(p[1], 2.0, 1e-12);

@@ -121,9 +121,9 @@ TEST(MirrorPartnersTest, KeyWindowTurnsAwayMatchingEndPoints) {
     // The image is moved by 0.001 x S towards (S, S, S): its end points still
     // mirror within 0.005 x S, but the squared keys differ by more than tol.
     const double d = 0.002;  // the model is about 2 wide
-    auto doc = builders::MakeFromFaces({{0.5, 0, 0}, {1, 0, 1}, {1, 1, 0}, {-1, 1 + d, d},
-                                        {-1, d, 1 + d}, {-0.5, d, d}},
-                                       {{0, 1, 2}, {3, 4, 5}});
+    auto doc = builders::MakeFromFaces(
+        {{0.5, 0, 0}, {1, 0, 1}, {1, 1, 0}, {-1, 1 + d, d}, {-1, d, 1 + d}, {-0.5, d, d}},
+        {{0, 1, 2}, {3, 4, 5}});
     Model3D& model = *doc->model;
     FindMirrorPartnerEdges(&model);
     for (ModelEdge* e : AllEdges(model)) EXPECT_EQ(e->partner, nullptr);
@@ -142,9 +142,8 @@ TEST(MirrorPartnersTest, StalePartnersAreClearedOnASingleEdgeModel) {
     f->AddCorner(obj->AddVertex(0, 0, 0));
     f->AddCorner(obj->AddVertex(1, 0, 0));
     f->LinkCorners();
-    obj->edges.push_back(std::make_unique<ModelEdge>(f->corners[0].get(), nullptr,
-                                                     obj->vertices[0].get(),
-                                                     obj->vertices[1].get()));
+    obj->edges.push_back(std::make_unique<ModelEdge>(
+        f->corners[0].get(), nullptr, obj->vertices[0].get(), obj->vertices[1].get()));
     model.ComputeBounds();
     obj->edges[0]->partner = obj->edges[0].get();
     FindMirrorPartnerEdges(&model);
@@ -249,7 +248,8 @@ TEST(MirrorModelTest, MirrorKeepsFacesOutwardAndTwiceRestoresEverything) {
             for (int k = 0; k < 3; ++k) d += f->normal[k] * f->center[k];
             EXPECT_GT(d, 0);
         }
-    for (size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(doc->model->objects[0]->vertices[i]->pos[0], -xs[i]);
+    for (size_t i = 0; i < xs.size(); ++i)
+        EXPECT_EQ(doc->model->objects[0]->vertices[i]->pos[0], -xs[i]);
 
     MirrorModelAndFigure(*doc);
     EXPECT_TRUE(InvariantsHold(*doc));
@@ -332,8 +332,10 @@ TEST(MergeImportTest, ImportedElementsMoveOverAndTheImportedDocumentLetsGo) {
         EXPECT_EQ(cf.texts.size(), 1u);
         EXPECT_EQ(current->settings.defaultFlapWidth, flapWidth);
         // Scaled by 2 about the figure's origin, then moved right or down.
-        if (wide) EXPECT_NEAR(moved->bounds.y, was.y * 2 + b, 1e-6);
-        else EXPECT_NEAR(moved->bounds.x, was.x * 2 + r, 1e-6);
+        if (wide)
+            EXPECT_NEAR(moved->bounds.y, was.y * 2 + b, 1e-6);
+        else
+            EXPECT_NEAR(moved->bounds.x, was.x * 2 + r, 1e-6);
         EXPECT_TRUE(InvariantsHold(*current));
     }
 }

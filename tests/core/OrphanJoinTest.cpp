@@ -172,8 +172,10 @@ void JitteredSheet(int n, double jitter, uint32_t seed, Points& pts, Faces& face
         for (int j = 0; j < n; ++j) {
             const int copies = (i * n + j) % 11 == 3 ? 2 : 1;
             for (int c = 0; c < copies; ++c) {
-                if ((i * n + j) % 13 == 5) AddLooseFace(pts, faces, {p(i, j), p(i, j + 1), p(i + 1, j + 1), p(i + 1, j)});
-                else AddLooseFace(pts, faces, {p(i, j), p(i + 1, j), p(i + 1, j + 1), p(i, j + 1)});
+                if ((i * n + j) % 13 == 5)
+                    AddLooseFace(pts, faces, {p(i, j), p(i, j + 1), p(i + 1, j + 1), p(i + 1, j)});
+                else
+                    AddLooseFace(pts, faces, {p(i, j), p(i + 1, j), p(i + 1, j + 1), p(i, j + 1)});
             }
         }
 }

@@ -29,7 +29,9 @@ std::unique_ptr<PMdoc> Unfolded(std::unique_ptr<PMdoc> doc) {
     return doc;
 }
 
-DevFigure& Fig(PMdoc& doc) { return *doc.development; }
+DevFigure& Fig(PMdoc& doc) {
+    return *doc.development;
+}
 
 // A fold record of a part, or null.
 PartOutlineEdge* AnyFold(DevFigure& fig) {
@@ -171,14 +173,19 @@ TEST(PartEditTest, CutInsideARingKeepsOnePartAndMovesNothing) {
     EXPECT_TRUE(InvariantsHold(*doc));
 }
 
+// An unfolded cube cut apart at one fold: c's part and t's part.
+struct CutCube {
+    std::unique_ptr<PMdoc> doc = Unfolded(builders::MakeCube());
+    DevFigure& fig = Fig(*doc);
+    ModelHalfEdge* c = AnyFold(fig)->a;
+    ModelHalfEdge* t = c->joinedTwin;
+    CutCube() { CutPartAtEdge(&fig, c->outline); }
+};
+
 TEST(PartEditTest, JoinKeepsTheFixedPartInPlaceAndItsName) {
     fakes::PlatformGuard guard;
-    auto doc = Unfolded(builders::MakeCube());
-    DevFigure& fig = Fig(*doc);
-    PartOutlineEdge* fold = AnyFold(fig);
-    ModelHalfEdge* c = fold->a;
-    ModelHalfEdge* t = fold->b;
-    CutPartAtEdge(&fig, fold);
+    CutCube cube;
+    auto& [doc, fig, c, t] = cube;
     TKpart* fixed = t->face->part;  // join from the other side this time
     fixed->name = "Fixed";
     const auto drawing = Drawing(*fixed);
@@ -193,8 +200,8 @@ TEST(PartEditTest, JoinKeepsTheFixedPartInPlaceAndItsName) {
     ASSERT_EQ(fig.parts.size(), 1u);
     EXPECT_EQ(fig.parts[0].get(), fixed);
     EXPECT_EQ(fixed->name, "Fixed");
-    std::vector<Point2D> now;
-    for (size_t i = 0; i < drawing.size(); ++i) now.push_back(Drawing(*fixed)[i]);
+    std::vector<Point2D> now = Drawing(*fixed);
+    now.resize(drawing.size());  // the joined part's points follow
     ExpectMovedBy(drawing, now, 0, 0);
     EXPECT_EQ(fixed->outline.front().get(), firstRecordOfFixed);
     ASSERT_EQ(fixed->outline.size(), fixedRecords + movedRecords.size());
@@ -205,12 +212,8 @@ TEST(PartEditTest, JoinKeepsTheFixedPartInPlaceAndItsName) {
 
 TEST(PartEditTest, DestroyedPartLeavesItsGroupAndTheSelection) {
     fakes::PlatformGuard guard;
-    auto doc = Unfolded(builders::MakeCube());
-    DevFigure& fig = Fig(*doc);
-    PartOutlineEdge* fold = AnyFold(fig);
-    ModelHalfEdge* c = fold->a;
-    ModelHalfEdge* t = fold->b;
-    CutPartAtEdge(&fig, fold);
+    CutCube cube;
+    auto& [doc, fig, c, t] = cube;
     TKpart* stays = c->face->part;
     TKpart* goes = t->face->part;
     // The part that will go is grouped with a text and selected.
