@@ -7,7 +7,7 @@
 //     orphan and nearly all are joined (target: under 10 s in all);
 //   - an OBJ of 500,000 quads: the wavy grid of the import benchmark
 //     (target: under 3 s in all).
-// Usage: bench_open_sequence [runs]   (default 3)
+// Usage: bench_open_sequence [runs [stl|obj]]   (default 3 runs of both)
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,11 +148,16 @@ int main(int argc, char** argv) {
     options().bDispFirstFaceNumCheckAlartDialog = 0;
     std::string tmpl = fs::temp_directory_path().string() + "/folderon-open-XXXXXX";
     if (!mkdtemp(tmpl.data())) return 1;
+    const std::string only = argc > 2 ? argv[2] : "";
     const std::string stl = tmpl + "/torus.stl", obj = tmpl + "/grid.obj";
-    WriteTorusStl(stl, 500, 1000);     // 1,000,000 facets
-    WriteWavyGridObj(obj, 1000, 500);  // 500,000 quads
-    Run("STL, 1M facets", stl, true, runs, 10.0);
-    Run("OBJ, 500k quads", obj, false, runs, 3.0);
+    if (only != "obj") {
+        WriteTorusStl(stl, 500, 1000);  // 1,000,000 facets
+        Run("STL, 1M facets", stl, true, runs, 10.0);
+    }
+    if (only != "stl") {
+        WriteWavyGridObj(obj, 1000, 500);  // 500,000 quads
+        Run("OBJ, 500k quads", obj, false, runs, 3.0);
+    }
     std::error_code ec;
     fs::remove_all(tmpl, ec);
     return 0;
