@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
 #include "core/OrphanJoin.h"
@@ -207,6 +208,23 @@ TEST(OrphanJoinTest, GridSearchEqualsPairwiseScan) {
         EXPECT_EQ(Describe(*a->model), Describe(*b->model));
         EXPECT_TRUE(InvariantsHold(*a));
     }
+}
+
+TEST(OrphanJoinTest, OutlineRecordsOfAbsorbedEdgesFollowTheJoinedEdge) {
+    fakes::PlatformGuard guard;
+    Points pts;
+    Faces faces;
+    LooseCube(pts, faces);
+    auto doc = builders::MakeFromFaces(pts, faces);
+    ASSERT_TRUE(builders::Unfold(*doc));
+    EXPECT_EQ(doc->development->parts.size(), 6u);
+    EXPECT_EQ(JoinAdjacentOrphanEdges(doc->model.get(), false), 12);
+    for (const auto& part : doc->development->parts)
+        for (const auto& rec : part->outline) {
+            EXPECT_EQ(rec->edge, rec->a->edge);
+            EXPECT_EQ(rec->b, nullptr);
+        }
+    EXPECT_TRUE(InvariantsHold(*doc));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -321,6 +322,50 @@ TEST(PartEditTest, DevelopmentViewSequenceCutsThenJoinsAtTheNearerSide) {
         if (!r->a->twin) boundary = r.get();
     ASSERT_NE(boundary, nullptr);
     EXPECT_EQ(EdgeToolFirstClick(*sheet, boundary), EdgeToolClick::kNothing);
+}
+
+TEST(PartEditTest, JoinInsideOnePartCutsTheSwungFacesOtherFoldsAndSplitsOff) {
+    fakes::PlatformGuard guard;
+    // A flat L of unit quads: a 2 x 2 ring of cells with one more cell
+    // hanging on cell (1, 0) alone. It unfolds to one part, every inner
+    // side a fold.
+    std::vector<std::array<double, 3>> pts;
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 3; ++i) pts.push_back({double(i), double(j), 0});
+    auto at = [](int i, int j) { return j * 4 + i; };
+    auto cell = [&](int i, int j) {
+        return std::vector<int>{at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+    };
+    auto doc = Unfolded(
+        builders::MakeFromFaces(pts, {cell(0, 0), cell(1, 0), cell(0, 1), cell(1, 1), cell(2, 0)}));
+    DevFigure& fig = Fig(*doc);
+    ASSERT_EQ(fig.parts.size(), 1u);
+    ModelObject& obj = *doc->model->objects[0];
+    ModelFace* c00 = obj.faces[0].get();
+    ModelFace* c10 = obj.faces[1].get();
+    ModelFace* c20 = obj.faces[4].get();
+    // The side of cell (0, 0) on x = 1.
+    ModelHalfEdge* c = nullptr;
+    for (const auto& k : c00->corners)
+        if (k->vertex->pos[0] == 1 && k->next->vertex->pos[0] == 1) c = k.get();
+    ASSERT_TRUE(c && c->joinedTwin && c->joinedTwin->face == c10);
+
+    CutPartAtEdge(&fig, c->outline);  // a slit: the ring holds the part together
+    ASSERT_EQ(fig.parts.size(), 1u);
+    JoinPartsAtEdge(&fig, c->outline);
+    ASSERT_EQ(fig.parts.size(), 2u);
+    EXPECT_EQ(c->joinedTwin, c->twin);
+    EXPECT_EQ(c10->part, c00->part);
+    TKpart* off = c20->part;
+    EXPECT_NE(off, c00->part);
+    EXPECT_EQ(off->faces, std::vector<ModelFace*>{c20});
+    EXPECT_EQ(off->name, "パーツ#");
+    for (const auto& k : c10->corners) {
+        if (k.get() != c->twin) {
+            EXPECT_EQ(k->joinedTwin, nullptr);
+        }
+    }
+    EXPECT_TRUE(InvariantsHold(*doc));
 }
 
 }  // namespace
