@@ -12,6 +12,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Model.h"
+#include "core/UiHooks.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -254,4 +255,50 @@ void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin) {
             for (int k = 0; k < 3; ++k) v->pos[k] = r[k] + ctr[k];
         }
     ComputeAllNormals(model);
+}
+
+namespace {
+
+constexpr int kStrSameObject = 153;  // "同じオブジェクトに含まれる2点を選択してください"
+
+const ModelObject* ObjectOf(const ModelVertex* v) {
+    if (!v || v->corners.empty() || !v->corners[0]->face) return nullptr;
+    return v->corners[0]->face->object;
+}
+
+}  // namespace
+
+void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge) {
+    if (!edge) return;
+    const int mode = CurrentModelEditMode;
+    if (mode < 0 || mode > 3) return;
+    ModelEdge* partner = bSymmetricEdgeEdit ? edge->partner : nullptr;
+    if (mode == 1 || mode == 2) {
+        const uint32_t mark = static_cast<uint32_t>(mode);
+        edge->designation = edge->designation == mark ? 0 : mark;
+        if (partner) partner->designation = edge->designation;
+    } else if (mode == 3) {
+        edge->splitMark = edge->splitMark ? 0 : 1;
+        if (partner) partner->splitMark = edge->splitMark;
+    }
+    doc.PushUndoModel();
+}
+
+EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second) {
+    if (ObjectOf(first) != ObjectOf(second)) {
+        platform::messages().Show(platform::LoadStr(kStrSameObject));
+        return EdgePathClick::kOtherObject;
+    }
+    if (first == second) return EdgePathClick::kSameVertex;
+    if (!doc.model || !FindShortestEdgePath(*doc.model, first, second))
+        return EdgePathClick::kNoPath;
+    doc.PushUndoModel();
+    return EdgePathClick::kMarked;
+}
+
+void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge) {
+    if (!edge) return;
+    PropagateAlongEdgeLoop(edge);
+    doc.PushUndoModel();
+    uiHooks().UpdateAllViews(kHintRedraw);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class Model3D;
+class PMdoc;
 class ModelObject;
 class ModelVertex;
 class ModelEdge;
@@ -53,3 +54,25 @@ void TransformVertices(Model3D& model, const double m[9], const double c[3]);
 // (z) by the angle of the given cosine and sine; other axes change nothing.
 // Then every face's normal is computed anew.
 void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin);
+
+// The 3D view's edge tools without a development, as the view calls them
+// after its pick. The view then sets the modified flag and redraws.
+
+// A click on an edge: in edit mode 1 the designation becomes 0 when it was 1,
+// else 1; in mode 2 likewise with 2; in mode 3 the split mark is switched.
+// With bSymmetricEdgeEdit the edge's partner takes the same new value. Then
+// a model undo entry is pushed (in modes 0 to 3).
+void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge);
+
+// What the second vertex of the shortest-path selection did.
+enum class EdgePathClick {
+    kOtherObject,  // "同じオブジェクトに含まれる2点を選択してください" shown; keep the first vertex
+    kSameVertex,   // drop the first vertex
+    kNoPath,       // FindShortestEdgePath failed (its message shown)
+    kMarked,       // the path is marked and a model undo entry pushed
+};
+EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second);
+
+// A double click on an edge: the edge loop takes its mark, a model undo
+// entry is pushed and every view is told to redraw.
+void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge);

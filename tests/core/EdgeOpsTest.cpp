@@ -14,8 +14,10 @@
 #include "core/Document.h"
 #include "core/EdgeOps.h"
 #include "core/Globals.h"
+#include "core/MirrorOps.h"
 #include "core/Model.h"
 #include "support/CheckInvariants.h"
+#include "support/FakeUiHooks.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -238,6 +240,76 @@ TEST(EdgeDesignationTest, AllCutSplitMarksAndOpenEdges) {
     EXPECT_EQ(split, 11u);
     auto tri = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     EXPECT_TRUE(HasCutOrOpenEdge(*tri->model->objects[0]));
+}
+
+TEST(EdgeClickTest, ToggleCopiesToThePartnerAndPushesUndo) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeUvSphere(8, 4);
+    FindMirrorPartnerEdges(doc->model.get());
+    ModelEdge* edge = nullptr;
+    for (const auto& e : doc->model->objects[0]->edges)
+        if (e->partner && e->partner != e.get()) edge = e.get();
+    ASSERT_NE(edge, nullptr);
+    ModelEdge* partner = edge->partner;
+    bSymmetricEdgeEdit = true;
+    struct Step {
+        int mode;
+        uint32_t designation;
+        uint8_t split;
+    };
+    // Mode 1 twice, mode 2 from 0, mode 1 over a 2, mode 3.
+    const Step steps[] = {{1, 1, 0}, {1, 0, 0}, {2, 2, 0}, {1, 1, 0}, {3, 1, 1}};
+    size_t undo = doc->undoModel.size();
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.mode);
+        CurrentModelEditMode = st.mode;
+        ToggleEdgeMarkByClick(*doc, edge);
+        EXPECT_EQ(edge->designation, st.designation);
+        EXPECT_EQ(partner->designation, st.designation);
+        EXPECT_EQ(edge->splitMark, st.split);
+        EXPECT_EQ(partner->splitMark, st.split);
+        EXPECT_EQ(doc->undoModel.size(), ++undo);
+    }
+    bSymmetricEdgeEdit = false;
+    CurrentModelEditMode = 1;
+    ToggleEdgeMarkByClick(*doc, edge);
+    EXPECT_EQ(edge->designation, 0u);
+    EXPECT_EQ(partner->designation, 1u);
+}
+
+TEST(EdgeClickTest, ShortestPathByClicksAndDoubleClick) {
+    fakes::PlatformGuard guard;
+    fakes::UiHooksGuard hooks;
+    CurrentModelEditMode = 1;
+    auto doc = QuadGrid(3, 3);
+    Model3D& m = *doc->model;
+    ModelVertex* a = VertexAt(m, 0, 1);
+    ModelVertex* b = VertexAt(m, 3, 1);
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, a), EdgePathClick::kSameVertex);
+    EXPECT_TRUE(doc->undoModel.empty());
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, b), EdgePathClick::kMarked);
+    EXPECT_EQ(Marked(m, false).size(), 3u);
+    EXPECT_EQ(doc->undoModel.size(), 1u);
+
+    auto other = QuadGrid(1, 1);
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, VertexAt(*other->model, 0, 0)),
+              EdgePathClick::kOtherObject);
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0], "同じオブジェクトに含まれる2点を選択してください");
+
+    ModelEdge* vertical = nullptr;
+    for (const auto& e : m.objects[0]->edges)
+        if (e->b && e->v1->pos[0] == 1 && e->v2->pos[0] == 1 && e->designation == 0)
+            vertical = e.get();
+    ASSERT_NE(vertical, nullptr);
+    vertical->designation = 1;
+    PropagateEdgeLoopByDoubleClick(*doc, vertical);
+    EXPECT_EQ(doc->undoModel.size(), 2u);
+    EXPECT_EQ(hooks.hints, std::vector<int>{kHintRedraw});
+    size_t onLine = 0;
+    for (const auto& e : m.objects[0]->edges)
+        onLine += e->v1->pos[0] == 1 && e->v2->pos[0] == 1 && e->designation == 1;
+    EXPECT_EQ(onLine, 3u);
 }
 
 }  // namespace
