@@ -101,11 +101,35 @@ MirrorList GatherEdges(Model3D* model) {
         order.push_back({raw[i].key, i});
     }
     if (order.size() < 2 || !list.finite) return list;
-    std::sort(order.begin(), order.end(), [](const Order& x, const Order& y) {
+    // The order is total (list order breaks ties), so sorting pieces across
+    // threads and merging them gives the one result.
+    auto before = [](const Order& x, const Order& y) {
         return x.key != y.key ? x.key < y.key : x.at < y.at;
+    };
+    const size_t pieces = std::min<size_t>(ParallelWorkerLimit(), order.size() / 65536 + 1);
+    std::vector<size_t> cut(pieces + 1);
+    for (size_t k = 0; k <= pieces; ++k) cut[k] = order.size() * k / pieces;
+    ParallelFor(pieces, 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            std::sort(order.begin() + cut[k], order.begin() + cut[k + 1], before);
     });
+    for (size_t width = 1; width < pieces; width *= 2) {
+        const size_t merges = (pieces + 2 * width - 1) / (2 * width);
+        ParallelFor(merges, 1, [&](size_t begin, size_t end) {
+            for (size_t m = begin; m < end; ++m) {
+                const size_t lo = 2 * width * m;
+                const size_t mid = std::min(lo + width, pieces),
+                             hi = std::min(lo + 2 * width, pieces);
+                if (mid >= hi) continue;
+                std::inplace_merge(order.begin() + cut[lo], order.begin() + cut[mid],
+                                   order.begin() + cut[hi], before);
+            }
+        });
+    }
     list.entries.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) list.entries[i] = raw[order[i].at];
+    ParallelFor(order.size(), 50000, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) list.entries[i] = raw[order[i].at];
+    });
     list.tol = (0.005 * s) * (0.005 * s);
     return list;
 }

@@ -164,6 +164,8 @@ TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {
     cases.push_back({"cube sphere (many equal keys)", builders::MakeCubeSphere(6)});
     cases.push_back({"noisy sphere", builders::MakeNoisySphere(6, 0.01, 4)});
     cases.push_back({"torus", builders::MakeTorus(12, 16)});
+    // Enough edges for the sort to run in pieces across threads.
+    cases.push_back({"large torus", builders::MakeTorus(120, 300)});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Model3D& model = *c.doc->model;
