@@ -93,13 +93,15 @@ bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end) 
         v->flag = 0;
         v->secondList.clear();
     }
+    auto inObject = [&](const ModelVertex* v) {
+        return v && v->index < n && obj.vertices[v->index].get() == v;
+    };
     for (const auto& e : obj.edges) {
+        // An edge reaching outside the object's vertex list is no way.
+        if (!inObject(e->v1) || !inObject(e->v2)) continue;
         e->v1->secondList.push_back(e.get());
         e->v2->secondList.push_back(e.get());
     }
-    auto inObject = [&](const ModelVertex* v) {
-        return v->index < n && obj.vertices[v->index].get() == v;
-    };
     if (!inObject(start) || !inObject(end)) return NoPath();
 
     // Dijkstra with a heap ordered by (distance, vertex number): it settles

@@ -1,6 +1,7 @@
 #include "core/OrphanJoin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -263,6 +264,9 @@ class OrphanJoiner {
     int JoinInObject(ModelObject& obj) {
         auto& edges = obj.edges;
         const size_t n = edges.size();
+        // A size that is not a number matches nothing; an edge whose vertex
+        // is not in the model's lists cannot be followed through the merges.
+        if (!(tol_ >= 0) || HasStrayVertex(obj)) return 0;
         const bool grid = useGrid_ && GridUsable(obj);
         std::unique_ptr<OrphanGrid> cells;
         if (grid) {
@@ -426,6 +430,23 @@ class OrphanJoiner {
             edgeAt_[fill[e->v2->index - base_]++] = static_cast<uint32_t>(j);
         }
         membersBuilt_ = true;
+    }
+
+    bool Ours(const ModelVertex* v) const {
+        return v && v->index < verts_.size() && verts_[v->index] == v;
+    }
+
+    bool HasStrayVertex(const ModelObject& obj) const {
+        std::atomic<bool> stray{false};
+        ParallelFor(obj.edges.size(), 50000, [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end && !found; ++i) {
+                const ModelEdge* e = obj.edges[i].get();
+                found = !Ours(e->v1) || !Ours(e->v2);
+            }
+            if (found) stray = true;
+        });
+        return stray;
     }
 
     // Points every corner and edge of the object at the vertex standing for

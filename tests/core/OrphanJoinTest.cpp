@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,18 @@ TEST(OrphanJoinTest, LooseCubeBecomesClosed) {
     }
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "12個の辺を接合しました");
+    EXPECT_TRUE(InvariantsHold(*doc));
+}
+
+TEST(OrphanJoinTest, SizeThatIsNotANumberJoinsNothing) {
+    fakes::PlatformGuard guard;
+    Points pts;
+    Faces faces;
+    LooseCube(pts, faces);
+    auto doc = builders::MakeFromFaces(pts, faces);
+    doc->model->size = std::nan("");
+    EXPECT_EQ(JoinAdjacentOrphanEdges(doc->model.get(), false), 0);
+    EXPECT_EQ(doc->model->objects[0]->vertices.size(), 24u);
     EXPECT_TRUE(InvariantsHold(*doc));
 }
 
