@@ -484,7 +484,8 @@ void MergeImportedDocument(PMdoc& current, PMdoc& imported) {
     for (auto& m : inf.imageMaterials) cf.imageMaterials.push_back(std::move(m));
     inf.imageMaterials.clear();
     auto carry = [dx, dy](TKelement& e) {
-        e.parent = nullptr;  // the imported groups stay behind
+        e.parent = nullptr;      // the imported groups stay behind
+        e.sourceLink = nullptr;  // may name a copy in the imported undo entries
         e.selected = 0;
         e.Move(dx, dy);
     };
