@@ -186,6 +186,45 @@ TEST(EdgeLoopTest, PropagatesAlongTheStraightLineByEditMode) {
     });
 }
 
+// A flat fan of five triangles round the origin, its spokes at the given
+// angles (degrees, ascending); the loop starts on the spoke at 180 degrees.
+// Returns the angles of the spokes that took the designation.
+std::set<int> LoopThroughFan(const std::vector<int>& angles) {
+    std::vector<std::array<double, 3>> pts = {{0, 0, 0}};
+    for (int a : angles) pts.push_back({std::cos(a * kPi / 180), std::sin(a * kPi / 180), 0});
+    std::vector<std::vector<int>> faces;
+    const int n = static_cast<int>(angles.size());
+    for (int k = 0; k < n; ++k) faces.push_back({0, 1 + k, 1 + (k + 1) % n});
+    auto doc = builders::MakeFromFaces(pts, faces);
+    Model3D& m = *doc->model;
+    auto angleOf = [&](const ModelEdge& e) {
+        const ModelVertex* rim = e.v1->pos[0] == 0 && e.v1->pos[1] == 0 ? e.v2 : e.v1;
+        return static_cast<int>(
+                   std::lround(std::atan2(rim->pos[1], rim->pos[0]) * 180 / kPi + 360)) %
+               360;
+    };
+    ModelEdge* start = nullptr;
+    for (const auto& e : m.objects[0]->edges)
+        if (e->b && angleOf(*e) == 180) start = e.get();
+    EXPECT_NE(start, nullptr);
+    if (!start) return {};
+    start->designation = 1;
+    PropagateAlongEdgeLoop(start);
+    std::set<int> out;
+    for (const auto& e : m.objects[0]->edges)
+        if (e->designation) out.insert(angleOf(*e));
+    return out;
+}
+
+TEST(EdgeLoopTest, AtAFiveEdgeVertexTheStraightestTurnUnderARightAngleWins) {
+    fakes::PlatformGuard guard;
+    CurrentModelEditMode = 1;
+    // Turns of 10, 80, 60 and 110 degrees: the 10-degree spoke continues.
+    EXPECT_EQ(LoopThroughFan({10, 80, 180, 250, 300}), (std::set<int>{10, 180}));
+    // Every turn a right angle or more: the loop ends at the vertex.
+    EXPECT_EQ(LoopThroughFan({90, 135, 180, 225, 270}), (std::set<int>{180}));
+}
+
 TEST(EdgeLoopTest, BoundaryEdgeDoesNothing) {
     fakes::PlatformGuard guard;
     CurrentModelEditMode = 1;
