@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchModelFiles.h"
 #include "core/Document.h"
 #include "core/Model.h"
 #include "io/LoaderOBJ.h"
@@ -56,19 +57,7 @@ class BenchFiles {
         auto it = files_.find(key);
         if (it != files_.end()) return it->second;
         const std::string path = folder_ + "/" + key + ".obj";
-        FILE* f = std::fopen(path.c_str(), "w");
-        std::fprintf(f, "# generated grid\no grid\n");
-        for (int i = 0; i <= nu; ++i)
-            for (int j = 0; j <= nv; ++j)
-                std::fprintf(f, "v %.6f %.6f %.6f\n", i * 0.01, j * 0.01,
-                             0.05 * std::sin(i * 0.1) * std::cos(j * 0.1));
-        for (int i = 0; i < nu; ++i)
-            for (int j = 0; j < nv; ++j) {
-                const long a = static_cast<long>(i) * (nv + 1) + j + 1;
-                const long b = a + nv + 1;
-                std::fprintf(f, "f %ld %ld %ld %ld\n", a, b, b + 1, a + 1);
-            }
-        std::fclose(f);
+        WriteWavyGridObj(path, nu, nv);
         return files_[key] = path;
     }
 
