@@ -1,0 +1,34 @@
+#pragma once
+// The Qt implementations of the platform services that the core and the
+// readers reach: message boxes, the progress window, the profile, the font
+// list and the STL format question. Install() puts them in place for the
+// program's run.
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace shell {
+
+class QtPlatform {
+  public:
+    // `mainWindow` is disabled while a modal progress window runs.
+    QtPlatform();
+    ~QtPlatform();
+    void SetMainWindow(QWidget* w);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The STL format question (template 275): 0 binary, 1 ASCII, 2 automatic.
+// False when it was closed without OK.
+bool AskStlFormat(int& format);
+
+// The Windows font names the program's texts ask for, mapped to the Japanese
+// font that setup installs, which also becomes the interface's font. Returns
+// that font's family (empty when none is installed).
+QString InstallFontSubstitutions();
+
+}  // namespace shell
