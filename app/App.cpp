@@ -219,6 +219,7 @@ bool CModelviewerApp::InitInstance() {
     profile_ = settings::OpenProfile();
     recent_ = std::make_unique<RecentFileList>(*profile_);
     doc_ = std::make_unique<CModelviewerDoc>();
+    if (openFile) doc_->SetOpenFileHandler(openFile);
     frame_ = std::make_unique<CMainFrame>(*doc_, *profile_);
     shell::SetDialogParent(frame_.get());
     frame_->SetDropHandler([this](const QString& p) { OpenDocumentFile(p); });

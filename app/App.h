@@ -68,6 +68,9 @@ class CModelviewerApp : public QObject {
 
     // The update check; tests replace it.
     std::function<bool(bool verbose)> checkForUpdate;
+    // The document's open-file operation, handed to the document when it is
+    // made (the document glue installs it; tests record with it).
+    std::function<bool(const QString&)> openFile;
 
     CMainFrame* frame() const { return frame_.get(); }
     CModelviewerDoc* document() const { return doc_.get(); }
