@@ -126,8 +126,14 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
-        case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
+            // The key press that follows closes the splash; no shortcut runs.
+            if (g_splash == this) {
+                e->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
             if (g_splash == this) {

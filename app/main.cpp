@@ -15,7 +15,7 @@ namespace {
 // Developer hooks for the screenshot script and the start-up timing:
 // FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
-// "shown" once the window is up and quits.
+// "shown" and the window title once the window is up, then closes it.
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
@@ -31,10 +31,10 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
         });
     }
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, frame, [] {
-            std::printf("shown\n");
+        QTimer::singleShot(0, frame, [frame] {
+            std::printf("shown\t%s\n", qPrintable(frame->windowTitle()));
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            frame->close();
         });
     }
 }
