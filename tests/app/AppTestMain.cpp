@@ -7,6 +7,8 @@
 #include "app/AppStrings.h"
 
 int main(int argc, char** argv) {
+    // Listing the tests at build time happens without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());
