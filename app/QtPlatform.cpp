@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <clocale>
 
 #include "app/AppStrings.h"
 #include "app/ShellServices.h"
@@ -211,6 +212,11 @@ bool AskStlFormat(int& format) {
     if (services().dialogs->Exec(dlg) != QDialog::Accepted) return false;
     format = group->checkedId();
     return true;
+}
+
+void SetUpLocale() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 QString InstallFontSubstitutions() {

@@ -26,6 +26,11 @@ class QtPlatform {
 // False when it was closed without OK.
 bool AskStlFormat(int& format);
 
+// Text follows the user's locale, numbers never do: LC_ALL from the
+// environment, then LC_NUMERIC "C", so that "%f" writes '.' in files and
+// scale texts. Called after the QApplication exists (Qt sets the locale too).
+void SetUpLocale();
+
 // The Windows font names the program's texts ask for, mapped to the Japanese
 // font that setup installs, which also becomes the interface's font. Returns
 // that font's family (empty when none is installed).

@@ -2,7 +2,6 @@
 // platform services, then the application object's start-up.
 #include <QApplication>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 
 #include "app/App.h"
@@ -47,10 +46,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());
-    // Text follows the user's locale; numbers never do (files and scale
-    // texts are written with '.').
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
+    shell::SetUpLocale();
     shell::InstallFontSubstitutions();
 
     shell::QtPlatform platform;

@@ -15,6 +15,8 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/Services.h"
+#include <clocale>
+#include <cstdio>
 
 TEST(QtPlatform, CoreMessagesReachTheShellsMessageBoxes) {
     appfakes::Guard guard;
@@ -102,4 +104,23 @@ TEST(QtPlatform, StlFormatQuestion) {
     guard.dialogs.script = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_FALSE(shell::AskStlFormat(format));
     EXPECT_EQ(guard.dialogs.ran, QStringList({"StlFormatDialog", "StlFormatDialog"}));
+}
+
+TEST(QtPlatform, NumbersStayLocaleFreeUnderADecimalCommaLocale) {
+    const QByteArray old = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    shell::SetUpLocale();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 0.5);
+    EXPECT_STREQ(buf, "0.50");
+    if (old.isNull()) qunsetenv("LC_ALL");
+    else qputenv("LC_ALL", old);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(ShellServices, FrameworkFiltersBecomeQtFilters) {
+    EXPECT_EQ(shell::QtFilterFromFramework(
+                  "作品ファイル (*.kvx)|*.kvx|六角大王 (*.6kt, *.6ks)|*.6kt;*.6ks|KML|*kml|"
+                  "すべてのファイル (*.*)|*.*||"),
+              "作品ファイル (*.kvx);;六角大王 (*.6kt *.6ks);;KML (*kml);;すべてのファイル (*.*)");
 }
