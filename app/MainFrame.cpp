@@ -173,6 +173,10 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_->addWidget(devPane_);
     setCentralWidget(splitter_);
     resize(1200, 800);
+    // The commands exist from construction on, so that the application can
+    // give its own commands their handlers before the window is created.
+    shell::DefineCommands(commands_);
+    recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
 }
 
 CMainFrame::~CMainFrame() {
@@ -180,8 +184,6 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::Create() {
-    shell::DefineCommands(commands_);
-    recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
     commands_.SetAfterCommand([this] { OnSetMessageString(cmd::kIdlePrompt); });
     doc_.AddViewListener([this](int) { commands_.UpdateAll(); });
     doc_.SetTitleListener([this] { UpdateTitle(); });
@@ -428,25 +430,34 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* e) {
-    for (const QUrl& url : e->mimeData()->urls()) {
+    if (OpenDroppedFile(*e->mimeData())) e->acceptProposedAction();
+}
+
+bool CMainFrame::OpenDroppedFile(const QMimeData& data) {
+    for (const QUrl& url : data.urls()) {
         if (url.isLocalFile()) {
-            e->acceptProposedAction();
             if (dropHandler_) dropHandler_(url.toLocalFile());
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void CMainFrame::StartModelWatch(std::function<void()> reload) {
     reload_ = std::move(reload);
     if (!modelWatch_) {
         modelWatch_ = new QTimer(this);
-        connect(modelWatch_, &QTimer::timeout, this, [this] { OnModelWatchTick(); });
+        connect(modelWatch_, &QTimer::timeout, this, [this] { OnTimer(101); });
     }
     modelWatch_->start(1000);
 }
 
-void CMainFrame::OnModelWatchTick() {
+bool CMainFrame::ModelWatchRunning() const {
+    return modelWatch_ && modelWatch_->isActive();
+}
+
+void CMainFrame::OnTimer(int id) {
+    if (id != 101) return;
     PMdoc* d = CurrentDocument();
     // Never while a modal window or a long operation runs: the reload replaces
     // the document they work on. The next tick tries again.

@@ -13,6 +13,7 @@ class CModelviewerDoc;
 class QCheckBox;
 class QDialog;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QSettings;
 class QTimer;
@@ -87,11 +88,18 @@ class CMainFrame : public QMainWindow {
     void UpdateTitle();
     // Where dropped files go (the application's open-document path).
     void SetDropHandler(std::function<void(const QString&)> h) { dropHandler_ = std::move(h); }
+    // A drop: the first local file goes to the drop handler; false when the
+    // data names none.
+    bool OpenDroppedFile(const QMimeData& data);
     // Called while creating, right at the end (the splash window shows here).
     void SetAfterCreate(std::function<void()> h) { afterCreate_ = std::move(h); }
     // The automatic reload of the model file: checked every second once
     // started; `reload` runs when the file changed.
     void StartModelWatch(std::function<void()> reload);
+    // Timer 101: reloads when the model file changed (the timer stops; the
+    // reload starts it again).
+    void OnTimer(int id);
+    bool ModelWatchRunning() const;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -104,7 +112,6 @@ class CMainFrame : public QMainWindow {
     void CreateStatusBar();
     void PlaceToolWindow(QDialog* dlg, bool& firstShow);
     int UserCommandFor(const QKeyEvent& e) const;
-    void OnModelWatchTick();
 
     CModelviewerDoc& doc_;
     QSettings& profile_;

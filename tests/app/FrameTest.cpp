@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTemporaryFile>
+#include <QDir>
+#include <QMimeData>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -316,4 +319,48 @@ TEST(Frame, FileNewMakesAnEmptyDocumentWithTheProgramsPaperAndLines) {
     EXPECT_EQ(d->settings.iYamaLineType, 0);
     EXPECT_EQ(f.hints.back(), kHintFileLoaded);
     EXPECT_EQ(f.frame.windowTitle(), "無題 - フォルデロンデザイナー３高解像度対応版");
+}
+
+TEST(Frame, TheModelWatchReloadsOnlyOutsideModalWindows) {
+    FrameFixture f;
+    QTemporaryFile model(QDir::tempPath() + "/watchXXXXXX.obj");
+    ASSERT_TRUE(model.open());
+    model.write("v 0 0 0\n");
+    model.flush();
+    PMdoc& d = *CurrentDocument();
+    d.sourceModelPath = model.fileName().toStdString();
+    d.modelFileTime = 0;  // older than the file
+    int reloads = 0;
+    f.frame.StartModelWatch([&] { ++reloads; });
+    ASSERT_TRUE(f.frame.ModelWatchRunning());
+    // A modal window keeps the document in use: no reload, the timer goes on.
+    QDialog modal(&f.frame);
+    modal.setModal(true);
+    modal.show();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    f.frame.OnTimer(101);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(f.frame.ModelWatchRunning());
+    modal.hide();
+    f.frame.OnTimer(101);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(f.frame.ModelWatchRunning());
+    // An unchanged file is left alone.
+    d.modelFileTime = std::numeric_limits<int64_t>::max();
+    f.frame.StartModelWatch([&] { ++reloads; });
+    f.frame.OnTimer(101);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST(Frame, ADroppedFileGoesToTheOpenPath) {
+    FrameFixture f;
+    QStringList opened;
+    f.frame.SetDropHandler([&](const QString& p) { opened << p; });
+    QMimeData data;
+    data.setUrls({QUrl("https://example.org/x.obj"), QUrl::fromLocalFile("/m/cube.obj")});
+    EXPECT_TRUE(f.frame.OpenDroppedFile(data));
+    EXPECT_EQ(opened, QStringList({"/m/cube.obj"}));
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/x.obj")});
+    EXPECT_FALSE(f.frame.OpenDroppedFile(remote));
 }

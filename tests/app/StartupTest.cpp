@@ -1,5 +1,7 @@
 // The application's start-up order, the command line, the recent-file filter
 // and the save question before another file is opened.
+#include <QDialog>
+#include <QLabel>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -152,5 +154,41 @@ TEST(Startup, OpeningOverAModifiedDocumentAsksFirst) {
         EXPECT_TRUE(app.document()->IsModified());  // only a successful open clears it
         app.document()->SetModifiedFlag(false);
         app.frame()->close();
+    }
+}
+
+TEST(Startup, AboutBoxNamesProgramVersionAndBuild) {
+    appfakes::Guard guard;
+    Seed(0, 0);
+    CModelviewerApp app({"folderon3"});
+    ASSERT_TRUE(app.InitInstance());
+    QStringList texts;
+    guard.dialogs.script = [&](QDialog& dlg) {
+        for (QLabel* l : dlg.findChildren<QLabel*>()) texts << l->text();
+        return int(QDialog::Accepted);
+    };
+    app.frame()->commands().Execute(57664);
+    EXPECT_EQ(guard.dialogs.ran, QStringList({"AboutBox"}));
+    EXPECT_TRUE(texts.contains("フォルデロンデザイナー３高解像度対応版"));
+    EXPECT_TRUE(texts.contains("バージョン 3　ビルド 7"));
+    app.frame()->close();
+}
+
+TEST(Startup, ResetCommandAsksAndMarksTheSettingsReset) {
+    for (Answer answer : {Answer::Cancel, Answer::Ok}) {
+        appfakes::Guard guard;
+        Seed(0, 0);
+        CModelviewerApp app({"folderon3"});
+        ASSERT_TRUE(app.InitInstance());
+        guard.messages.answers = {answer};
+        app.frame()->commands().Execute(32911);
+        ASSERT_EQ(guard.messages.shown.size(), 1);  // the question only, never 198
+        EXPECT_EQ(guard.messages.shown[0], shell::Str(166));
+        EXPECT_EQ(shellOptions().SettingsWereReset, answer == Answer::Ok ? 1 : 0);
+        app.frame()->close();
+        // After a reset the next start asks the first-start question again.
+        auto p = settings::OpenProfile();
+        EXPECT_EQ(p->childGroups().contains("MyOptions"), answer != Answer::Ok);
+        EXPECT_EQ(p->childGroups().contains("Window"), answer != Answer::Ok);
     }
 }
