@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -212,6 +214,14 @@ bool AskStlFormat(int& format) {
     if (services().dialogs->Exec(dlg) != QDialog::Accepted) return false;
     format = group->checkedId();
     return true;
+}
+
+void InstallQtJapaneseTexts() {
+    static QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&translator);
+    }
 }
 
 void SetUpLocale() {

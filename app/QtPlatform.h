@@ -26,6 +26,10 @@ class QtPlatform {
 // False when it was closed without OK.
 bool AskStlFormat(int& format);
 
+// Qt's own dialogs (file dialogs, standard buttons) speak Japanese like the
+// rest of the program, whatever the user's language.
+void InstallQtJapaneseTexts();
+
 // Text follows the user's locale, numbers never do: LC_ALL from the
 // environment, then LC_NUMERIC "C", so that "%f" writes '.' in files and
 // scale texts. Called after the QApplication exists (Qt sets the locale too).

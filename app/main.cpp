@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());
     shell::SetUpLocale();
+    shell::InstallQtJapaneseTexts();
     shell::InstallFontSubstitutions();
 
     shell::QtPlatform platform;
