@@ -18,6 +18,18 @@
 #include <clocale>
 #include <cstdio>
 
+namespace {
+
+// The progress window on the screen, if one is shown.
+QWidget* ShownProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "ProgressWindow" && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 TEST(QtPlatform, CoreMessagesReachTheShellsMessageBoxes) {
     appfakes::Guard guard;
     shell::QtPlatform platform;
@@ -37,10 +49,7 @@ TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
         ASSERT_TRUE(progress.GoModal("展開図作成"));
         progress.SetRange(0, 10);
         progress.SetPos(5);
-        QWidget* window = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "ProgressWindow" && w->isVisible()) window = w;
-        }
+        QWidget* window = ShownProgressWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->windowTitle().contains("[50%]"));
         if (escape) {
@@ -55,10 +64,7 @@ TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
     // Esc is ignored when the caller does not allow it.
     CProgressWnd progress("読み込み");
     progress.GoModal("読み込み");
-    QWidget* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "ProgressWindow" && w->isVisible()) window = w;
-    }
+    QWidget* window = ShownProgressWindow();
     ASSERT_NE(window, nullptr);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window, &esc);
@@ -71,21 +77,13 @@ TEST(QtPlatform, ProgressWindowRemembersItsPlace) {
     shell::QtPlatform platform;
     {
         CProgressWnd progress("展開図作成");
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "ProgressWindow" && w->isVisible()) w->move(40, 50);
-        }
+        ShownProgressWindow()->move(40, 50);
     }
     EXPECT_EQ(platform::profile().GetInt("Settings", "X", -1), 40);
     EXPECT_EQ(platform::profile().GetInt("Settings", "Y", -1), 50);
     CProgressWnd again("展開図作成");
-    bool found = false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "ProgressWindow" && w->isVisible()) {
-            EXPECT_EQ(w->pos(), QPoint(40, 50));
-            found = true;
-        }
-    }
-    EXPECT_TRUE(found);
+    ASSERT_NE(ShownProgressWindow(), nullptr);
+    EXPECT_EQ(ShownProgressWindow()->pos(), QPoint(40, 50));
 }
 
 TEST(QtPlatform, StlFormatQuestion) {
