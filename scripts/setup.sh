@@ -11,6 +11,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xvfb xauth
   zlib1g-dev libtinyxml-dev libzip-dev
   fonts-ipafont-gothic
+  qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils ghostscript emf2svg zip unzip assimp-utils locales
 )

@@ -14,8 +14,8 @@ TEST(StringTable, TextsByNumber) {
     // "\n" in the table is a real line break.
     EXPECT_EQ(platform::LoadStr(165),
               "面の数が大変多いです(面数:%d)。\n実際の工作が大変になる可能性があります。");
-    EXPECT_TRUE(platform::LoadStr(1).empty());
-    EXPECT_TRUE(platform::LoadStr(238).empty());  // no text known for it
+    EXPECT_TRUE(platform::LoadStr(2).empty());
+    EXPECT_TRUE(platform::LoadStr(300).empty());  // no text known for it
 }
 
 // Every number the specification quotes, with its text as quoted there.

@@ -1,0 +1,42 @@
+#include "app/IdleText.h"
+
+#include "app/AppStrings.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+
+IdleGuidance ChooseIdleGuidance(const IdleState& s) {
+    if (!s.hasModel) return {229, true};
+    if (s.hasDevelopment) {
+        static const int kByTool[] = {0, 243, 244, 245, 246, 247, 248, 249, 310};
+        const int id = s.devTool >= 1 && s.devTool <= 8 ? kByTool[s.devTool] : 0;
+        return {id, false};
+    }
+    switch (s.modelMode) {
+        case 0: return {231, true};
+        case 1:
+            if (s.edgeSelection == 1) return {234, true};
+            if (s.edgeSelection == 0) return {s.symmetric ? 232 : 233, true};
+            return {0, true};
+        case 3:
+            if (s.edgeSelection == 1) return {237, true};
+            if (s.edgeSelection == 0) return {s.symmetric ? 235 : 236, true};
+            return {0, true};
+        case 4: {
+            static const int kBySub[] = {241, 240, 238, 239, 242};
+            return {s.shapeSubMode >= 0 && s.shapeSubMode <= 4 ? kBySub[s.shapeSubMode] : 0,
+                    true};
+        }
+        default: return {0, true};
+    }
+}
+
+QString AssembledSizeText(const PMdoc& doc, double factor) {
+    if (!doc.model || !doc.development) return {};
+    const Model3D& m = *doc.model;
+    const double k = doc.development->scale * factor;
+    auto mm = [&](int axis) {
+        return QString::number(static_cast<int>((m.maxCorner[axis] - m.minCorner[axis]) * k));
+    };
+    return shell::Format(202, {mm(1), mm(0), mm(2)}) +
+           shell::Format(288, {QString::number(doc.development->parts.size())});
+}

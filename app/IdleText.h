@@ -1,0 +1,28 @@
+#pragma once
+// The idle guidance of the status bar: which string the message pane shows
+// when nothing else is shown, chosen from the document and the tools.
+#include <QString>
+
+class PMdoc;
+
+struct IdleState {
+    bool hasModel = false;
+    bool hasDevelopment = false;
+    int devTool = 1;        // CurrentDevTool
+    int modelMode = 0;      // CurrentModelEditMode
+    int edgeSelection = 0;  // EdgeSelectionMethod: 0 one by one, 1 shortest path
+    bool symmetric = false;
+    int shapeSubMode = 0;  // the shape operation of 3D mode 4
+};
+
+struct IdleGuidance {
+    int stringId = 0;           // 0: an empty text
+    bool clearSizePane = false;  // the size pane is emptied (no development)
+};
+
+IdleGuidance ChooseIdleGuidance(const IdleState& s);
+
+// The size pane's text for a document with a development: the assembled
+// height, width and depth in millimetres times the development's scale and
+// `factor`, and the part count. Empty without a model or development.
+QString AssembledSizeText(const PMdoc& doc, double factor);

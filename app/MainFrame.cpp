@@ -1,0 +1,487 @@
+#include "app/MainFrame.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/AppStrings.h"
+#include "app/CommandDefs.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/IdleText.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Options.h"
+#include "core/Selection.h"
+
+namespace {
+
+// Stand-ins for the two views until they are built: the 3D pane shows its
+// background gradient (display colours 7 and 8), the development pane grey.
+class PlaceholderPane : public QWidget {
+  public:
+    PlaceholderPane(bool model, QWidget* parent) : QWidget(parent), model_(model) {
+        setMinimumWidth(0);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (model_) {
+            auto colour = [](uint32_t c) {
+                return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            };
+            QLinearGradient g(0, 0, 0, height());
+            g.setColorAt(0, colour(shellOptions().DisplayColorTable[7]));
+            g.setColorAt(1, colour(shellOptions().DisplayColorTable[8]));
+            p.fillRect(rect(), g);
+        } else {
+            p.fillRect(rect(), QColor(128, 128, 128));
+        }
+    }
+
+  private:
+    bool model_;
+};
+
+QDialog* MakeToolWindow(QWidget* parent, const char* name, const char* title) {
+    auto* d = new QDialog(parent, Qt::Tool);
+    d->setObjectName(QLatin1String(name));
+    d->setWindowTitle(QString::fromUtf8(title));
+    d->resize(220, 260);
+    d->hide();
+    return d;
+}
+
+// Windows virtual-key codes as Qt keys (letters and digits are the same).
+int QtKeyFromVirtual(int vk) {
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;
+    if (vk >= 0x70 && vk <= 0x87) return Qt::Key_F1 + (vk - 0x70);
+    if (vk >= 0x60 && vk <= 0x69) return Qt::Key_0 + (vk - 0x60);
+    switch (vk) {
+        case 0x08: return Qt::Key_Backspace;
+        case 0x09: return Qt::Key_Tab;
+        case 0x0D: return Qt::Key_Return;
+        case 0x1B: return Qt::Key_Escape;
+        case 0x20: return Qt::Key_Space;
+        case 0x21: return Qt::Key_PageUp;
+        case 0x22: return Qt::Key_PageDown;
+        case 0x23: return Qt::Key_End;
+        case 0x24: return Qt::Key_Home;
+        case 0x25: return Qt::Key_Left;
+        case 0x26: return Qt::Key_Up;
+        case 0x27: return Qt::Key_Right;
+        case 0x28: return Qt::Key_Down;
+        case 0x2D: return Qt::Key_Insert;
+        case 0x2E: return Qt::Key_Delete;
+        default: return 0;
+    }
+}
+
+bool IsTextField(const QWidget* w) {
+    if (!w) return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+        return true;
+    }
+    auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ splitter
+
+CMySplitter::CMySplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+    setChildrenCollapsible(true);
+    setOpaqueResize(false);
+    connect(this, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        if (width() > 0) shellOptions().SplitterRatio = static_cast<double>(pos) / width();
+    });
+}
+
+void CMySplitter::ApplyRatio(double ratio) {
+    shellOptions().SplitterRatio = ratio;
+    Layout();
+}
+
+void CMySplitter::resizeEvent(QResizeEvent* e) {
+    QSplitter::resizeEvent(e);
+    Layout();
+}
+
+void CMySplitter::Layout() {
+    if (count() < 2) return;
+    const int w = width();
+    if (w <= 0) return;
+    int left = static_cast<int>(w * shellOptions().SplitterRatio);
+    if (left < 0) left = 0;
+    setSizes({left, std::max(0, w - left - handleWidth())});
+}
+
+CDialogBarNoClose::CDialogBarNoClose(QWidget* parent)
+    : QToolBar(QStringLiteral("展開バー"), parent) {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 4, 0);
+    unfoldButton = new QPushButton(QStringLiteral("展開"), box);
+    unfoldButton->setObjectName(QStringLiteral("UnfoldButton"));
+    unfoldButton->setMinimumWidth(72);
+    scaleAuto = new QCheckBox(QStringLiteral("全自動"), box);
+    scaleAuto->setObjectName(QStringLiteral("ScaleAutoCheck"));
+    row->addWidget(unfoldButton);
+    row->addWidget(scaleAuto);
+    addWidget(box);
+}
+
+// --------------------------------------------------------------------- frame
+
+CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
+    : doc_(doc), profile_(profile), commands_(this) {
+    setObjectName(QStringLiteral("MainFrame"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The splitter with the two views.
+    splitter_ = new CMySplitter(this);
+    splitter_->setObjectName(QStringLiteral("Splitter"));
+    modelPane_ = new PlaceholderPane(true, splitter_);
+    modelPane_->setObjectName(QStringLiteral("ModelView"));
+    devPane_ = new PlaceholderPane(false, splitter_);
+    devPane_->setObjectName(QStringLiteral("DevelopmentView"));
+    splitter_->addWidget(modelPane_);
+    splitter_->addWidget(devPane_);
+    setCentralWidget(splitter_);
+    resize(1200, 800);
+    // The commands exist from construction on, so that the application can
+    // give its own commands their handlers before the window is created.
+    shell::DefineCommands(commands_);
+    recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
+
+bool CMainFrame::Create() {
+    commands_.SetAfterCommand([this] { OnSetMessageString(cmd::kIdlePrompt); });
+    doc_.AddViewListener([this](int) { commands_.UpdateAll(); });
+    doc_.SetTitleListener([this] { UpdateTitle(); });
+
+    // The commands this window handles itself.
+    static const std::pair<int, int> kTools[] = {
+        {cmd::kToolSelect, 1}, {cmd::kToolFlap, 2},      {cmd::kToolRotate, 3},
+        {cmd::kToolSeparateJoin, 4}, {cmd::kToolText, 5}, {cmd::kToolPartsList, 6},
+        {cmd::kToolEdgeColour, 7},   {cmd::kToolMeasure, 8}};
+    for (auto [id, mode] : kTools) {
+        commands_.SetHandler(id, [this, mode = mode] { SetTenkaizuEditMode(mode); });
+    }
+    commands_.SetHandler(cmd::kSplitView, [this] { splitter_->ApplyRatio(0.5); });
+    commands_.SetHandler(cmd::kDevelopmentOnly, [this] { splitter_->ApplyRatio(0.0); });
+    commands_.SetHandler(cmd::kAppExit, [this] { close(); });
+    commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
+
+    if (!CreateBars()) return false;
+    CreateStatusBar();
+    setAcceptDrops(true);
+
+    // Window placement of the last run.
+    profile_.beginGroup(QStringLiteral("Window"));
+    const int left = profile_.value(QStringLiteral("left"), 0).toInt();
+    const int top = profile_.value(QStringLiteral("top"), 0).toInt();
+    const int right = profile_.value(QStringLiteral("right"), 0).toInt();
+    const int bottom = profile_.value(QStringLiteral("bottom"), 0).toInt();
+    profile_.endGroup();
+    if (right - left > 0 && bottom - top > 0) setGeometry(left, top, right - left, bottom - top);
+
+    // The tool windows that the tool switch shows.
+    partsList_ = MakeToolWindow(this, "PartsListDialog", "パーツ一覧");
+    edgePalette_ = MakeToolWindow(this, "EdgeColourPalette", "辺の色の指定");
+    flapTool_ = MakeToolWindow(this, "FlapToolDialog", "のりしろの編集");
+
+    settings::LoadSettings(profile_, CurrentDocument());
+    RebuildUserAccelerators();
+    unfoldBar_->scaleAuto->setChecked(options().bTenkaizuScaleAuto != 0);
+    connect(unfoldBar_->scaleAuto, &QCheckBox::toggled, this,
+            [](bool on) { options().bTenkaizuScaleAuto = on ? 1 : 0; });
+    splitter_->ApplyRatio(shellOptions().SplitterRatio);
+    InstalledFontNames = EnumerateSystemFonts();
+
+    const QByteArray state = profile_.value(QStringLiteral("ControlBars/State")).toByteArray();
+    if (!state.isEmpty()) restoreState(state);
+
+    qApp->installEventFilter(this);
+    commands_.StartIdleTimer(150);
+    UpdateTitle();
+    commands_.UpdateAll();
+    OnSetMessageString(cmd::kIdlePrompt);
+    if (afterCreate_) afterCreate_();
+    return true;
+}
+
+bool CMainFrame::CreateBars() {
+    auto addSlots = [this](QToolBar* bar, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0) bar->addSeparator();
+            else if (QAction* a = commands_.action(id)) bar->addAction(a);
+        }
+    };
+    auto make = [this](const char* name, const QString& title) {
+        auto* bar = new CToolBarNoClose(title, this);
+        bar->setObjectName(QLatin1String(name));
+        bar->setIconSize(QSize(16, 16));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return bar;
+    };
+
+    mainBar_ = make("MainToolBar", QStringLiteral("メインツールバー"));
+    addSlots(mainBar_, {cmd::kFileOpen, cmd::kSave, 0, cmd::kLighting, cmd::kTexturedFaces, 0,
+                        cmd::kEdgePickShortestPath, cmd::kEdgePickSingle, 0, cmd::kModeCutEdges,
+                        cmd::kModeSplitSmooth, cmd::kModeShapeOps, cmd::kSymmetricSelection,
+                        cmd::kResetModelPosition, 0, cmd::kSplitView, cmd::kDevelopmentOnly});
+    addToolBar(Qt::TopToolBarArea, mainBar_);
+
+    unfoldBar_ = new CDialogBarNoClose(this);
+    unfoldBar_->setObjectName(QStringLiteral("UnfoldBar"));
+    unfoldBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::TopToolBarArea, unfoldBar_);
+
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    devBar_ = make("DevelopmentToolBar", QStringLiteral("展開図ツールバー"));
+    addSlots(devBar_, {cmd::kToolSelect, cmd::kToolRotate, cmd::kToolSeparateJoin,
+                       cmd::kToolEdgeColour, cmd::kToolFlap, cmd::kToolText, cmd::kPasteImage,
+                       cmd::kToolPartsList, cmd::kUndo, cmd::kRedo, 0, cmd::kEmphasizeFolds,
+                       cmd::kWholeFigure, cmd::kAutoLayout, cmd::kShowPageNumbers,
+                       cmd::kExportImage, cmd::kCopy, cmd::kFilePrint});
+    addToolBar(Qt::TopToolBarArea, devBar_);
+
+    arrangeBar_ = make("ArrangeToolBar", QStringLiteral("整列ツールバー"));
+    arrangeBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addSlots(arrangeBar_, {cmd::kAlignLeft, cmd::kAlignHCenter, cmd::kAlignRight, cmd::kAlignTop,
+                           cmd::kAlignVCenter, cmd::kAlignBottom, 0, cmd::kRotateLeft,
+                           cmd::kRotateRight, 0, cmd::kGroup, cmd::kUngroup});
+    addToolBar(Qt::TopToolBarArea, arrangeBar_);
+
+    // The unfold button runs the unfold command when it is enabled.
+    QAction* unfold = commands_.action(cmd::kUnfoldButton);
+    connect(unfoldBar_->unfoldButton, &QPushButton::clicked, unfold, &QAction::trigger);
+    connect(unfold, &QAction::changed, unfoldBar_->unfoldButton,
+            [this, unfold] { unfoldBar_->unfoldButton->setEnabled(unfold->isEnabled()); });
+    unfoldBar_->unfoldButton->setEnabled(unfold->isEnabled());
+    return true;
+}
+
+void CMainFrame::CreateStatusBar() {
+    pane0_ = new QLabel(this);
+    pane0_->setObjectName(QStringLiteral("MessagePane"));
+    pane1_ = new QLabel(shell::Str(1), this);
+    pane1_->setObjectName(QStringLiteral("SizePane"));
+    pane1_->setFixedWidth(380);
+    pane1_->setFrameShape(QFrame::StyledPanel);
+    statusBar()->addWidget(pane0_, 1);
+    statusBar()->addPermanentWidget(pane1_);
+}
+
+void CMainFrame::UpdateTitle() {
+    setWindowTitle(doc_.GetTitle() + QStringLiteral(" - ") + shell::AppTitle());
+}
+
+void CMainFrame::OnSetMessageString(int id, const QString& text) {
+    const PMdoc* d = CurrentDocument();
+    if (d && d->development) {
+        pane1_->setText(AssembledSizeText(*d, printPreviewFactor_ > 0 ? printPreviewFactor_ : 1.0));
+    }
+    if (id != cmd::kIdlePrompt) {
+        pane0_->setText(text);
+        return;
+    }
+    IdleState s;
+    s.hasModel = d && d->model;
+    s.hasDevelopment = d && d->development;
+    s.devTool = CurrentDevTool;
+    s.modelMode = CurrentModelEditMode;
+    s.edgeSelection = shellOptions().EdgeSelectionMethod;
+    s.symmetric = bSymmetricEdgeEdit;
+    s.shapeSubMode = CurrentShapeOperation;
+    const IdleGuidance g = ChooseIdleGuidance(s);
+    if (g.clearSizePane) pane1_->clear();
+    pane0_->setText(g.stringId ? shell::Str(g.stringId) : QString());
+}
+
+void CMainFrame::PlaceToolWindow(QDialog* dlg, bool& firstShow) {
+    if (firstShow) {
+        // Below the development toolbar, the first time only.
+        dlg->move(devBar_->mapToGlobal(QPoint(0, devBar_->height())));
+        firstShow = false;
+    }
+    dlg->show();
+}
+
+void CMainFrame::SetTenkaizuEditMode(int mode) {
+    CurrentDevTool = mode;
+    doc_.UpdateAllViews(kHintToolSwitched);
+    OnSetMessageString(cmd::kIdlePrompt);
+
+    PMdoc* d = CurrentDocument();
+    if (mode == 6 && d) {
+        ClearSelection(d->selection, true);
+        if (d->development) {
+            for (auto& part : d->development->parts) {
+                if (part->object && part->object->IsVisible()) {
+                    AddToSelection(d->selection, part.get(), true);
+                }
+            }
+            uiHooks().RebuildPartsList(*d->development);
+        }
+        partsList_->show();
+    } else {
+        partsList_->hide();
+    }
+    if (mode == 7) PlaceToolWindow(edgePalette_, paletteFirstShow_);
+    else edgePalette_->hide();
+    if (mode == 2) PlaceToolWindow(flapTool_, flapToolFirstShow_);
+    else flapTool_->hide();
+}
+
+void CMainFrame::RebuildUserAccelerators() {
+    userKeys_.clear();
+    for (const UserShortcut& e : shellOptions().UserShortcutTable) {
+        if (e.key == 0) continue;
+        UserKey k;
+        k.command = e.command;
+        k.qtKey = (e.fVirt & 1) ? QtKeyFromVirtual(e.key) : QChar(e.key).toUpper().unicode();
+        k.mods = {};
+        if (e.fVirt & 4) k.mods |= Qt::ShiftModifier;
+        if (e.fVirt & 8) k.mods |= Qt::ControlModifier;
+        if (e.fVirt & 16) k.mods |= Qt::AltModifier;
+        if (k.qtKey) userKeys_.push_back(k);
+    }
+}
+
+int CMainFrame::UserCommandFor(const QKeyEvent& e) const {
+    const Qt::KeyboardModifiers mods =
+        e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    for (const UserKey& k : userKeys_) {
+        if (k.qtKey == e.key() && k.mods == mods) return k.command;
+    }
+    return 0;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+        !userKeys_.empty() && isActiveWindow() && !QApplication::activeModalWidget() &&
+        !IsTextField(QApplication::focusWidget())) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (const int command = UserCommandFor(*ke)) {
+            // The user's table goes before the menu shortcuts: taking the
+            // override turns the key into a plain key press, which runs here.
+            e->accept();
+            if (e->type() == QEvent::KeyPress && !ke->isAutoRepeat()) commands_.Execute(command);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    if (!shellOptions().SettingsWereReset) {
+        const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        profile_.beginGroup(QStringLiteral("Window"));
+        profile_.setValue(QStringLiteral("left"), r.left());
+        profile_.setValue(QStringLiteral("top"), r.top());
+        profile_.setValue(QStringLiteral("right"), r.left() + r.width());
+        profile_.setValue(QStringLiteral("bottom"), r.top() + r.height());
+        profile_.setValue(QStringLiteral("show"), isMaximized() ? 3 : isMinimized() ? 2 : 1);
+        profile_.endGroup();
+        if (printPreviewFactor_ <= 0) profile_.setValue(QStringLiteral("ControlBars/State"), saveState());
+    }
+    // Saved also when the user then keeps the program open at the save question.
+    settings::SaveSettings(profile_, CurrentDocument());
+    if (!doc_.SaveModified()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+    if (OpenDroppedFile(*e->mimeData())) e->acceptProposedAction();
+}
+
+bool CMainFrame::OpenDroppedFile(const QMimeData& data) {
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            if (dropHandler_) dropHandler_(url.toLocalFile());
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainFrame::StartModelWatch(std::function<void()> reload) {
+    reload_ = std::move(reload);
+    if (!modelWatch_) {
+        modelWatch_ = new QTimer(this);
+        connect(modelWatch_, &QTimer::timeout, this, [this] { OnTimer(101); });
+    }
+    modelWatch_->start(1000);
+}
+
+bool CMainFrame::ModelWatchRunning() const {
+    return modelWatch_ && modelWatch_->isActive();
+}
+
+void CMainFrame::OnTimer(int id) {
+    if (id != 101) return;
+    PMdoc* d = CurrentDocument();
+    // Never while a modal window or a long operation runs: the reload replaces
+    // the document they work on. The next tick tries again.
+    if (!d || !reload_ || QApplication::activeModalWidget() || !isEnabled()) return;
+    if (!d->IsModelFileUpdated()) return;
+    activateWindow();
+    raise();
+    modelWatch_->stop();
+    reload_();
+}
+
+std::vector<std::string> EnumerateSystemFonts() {
+    std::vector<std::string> names;
+    {
+        for (const QString& family : QFontDatabase::families()) {
+            const QList<QFontDatabase::WritingSystem> systems =
+                QFontDatabase::writingSystems(family);
+            const bool wanted = systems.isEmpty() || systems.contains(QFontDatabase::Latin) ||
+                                systems.contains(QFontDatabase::Japanese) ||
+                                systems.contains(QFontDatabase::Symbol);
+            if (!wanted || family.startsWith(QLatin1Char('@'))) continue;
+            std::string name = family.toStdString();
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    }
+    return names;
+}

@@ -1,0 +1,253 @@
+#include "app/QtPlatform.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <clocale>
+
+#include "app/AppStrings.h"
+#include "app/ShellServices.h"
+#include "io/LoaderSTL.h"
+#include "platform/Fonts.h"
+#include "platform/Messages.h"
+#include "platform/Progress.h"
+#include "platform/QtFontCatalog.h"
+#include "platform/QtProfileStore.h"
+#include "platform/Services.h"
+
+namespace shell {
+namespace {
+
+class ShellMessages final : public platform::Messages {
+  public:
+    void Show(const std::string& text) override {
+        services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Warning);
+    }
+    bool AskYesNo(const std::string& text) override {
+        return services().messages->Show(QString::fromStdString(text), Buttons::YesNo,
+                                         Icon::Question) == Answer::Yes;
+    }
+    bool ShowWithCheckBox(const std::string& text, const std::string& checkText) override {
+        return services().messages->ShowWithCheckBox(QString::fromStdString(text),
+                                                     QString::fromStdString(checkText));
+    }
+};
+
+// The progress window: message line, bar and Cancel. Input is pumped with
+// processEvents; Esc is taken out of the stream and reported to the core,
+// which decides whether it cancels.
+class ProgressDialog final : public QDialog {
+  public:
+    ProgressDialog(const QString& title, bool cancelDisabled) : QDialog(DialogParent()) {
+        setObjectName(QStringLiteral("ProgressWindow"));
+        setWindowTitle(title);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        auto* layout = new QVBoxLayout(this);
+        message = new QLabel(this);
+        message->setMinimumWidth(280);
+        bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        layout->addWidget(message);
+        layout->addWidget(bar);
+        if (!cancelDisabled) {
+            cancel = new QPushButton(Str(147).isEmpty() ? QStringLiteral("キャンセル") : Str(147),
+                                     this);
+            cancel->setObjectName(QStringLiteral("CancelButton"));
+            layout->addWidget(cancel, 0, Qt::AlignHCenter);
+        }
+        adjustSize();
+    }
+    QLabel* message = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+    bool escapeSeen = false;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            escapeSeen = true;
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+    void reject() override {}  // closing is the core's decision
+};
+
+class QtProgressWindow final : public platform::ProgressWindow {
+  public:
+    QtProgressWindow(const QString& title, bool cancelDisabled)
+        : dlg_(new ProgressDialog(title, cancelDisabled)) {
+        if (dlg_->cancel) {
+            QObject::connect(dlg_->cancel, &QPushButton::clicked, [this] {
+                if (cancel_) cancel_();
+            });
+        }
+    }
+    ~QtProgressWindow() override { delete dlg_.data(); }
+
+    void SetCaption(const std::string& c) override { dlg_->setWindowTitle(QString::fromStdString(c)); }
+    void SetMessage(const std::string& t) override { dlg_->message->setText(QString::fromStdString(t)); }
+    void SetBarRange(int lower, int upper, int) override { dlg_->bar->setRange(lower, upper); }
+    int SetBarPos(int pos) override {
+        const int old = dlg_->bar->value();
+        dlg_->bar->setValue(pos);
+        return old;
+    }
+    bool IsVisible() const override { return dlg_ && dlg_->isVisible(); }
+    void Show() override {
+        dlg_->setAttribute(Qt::WA_ShowWithoutActivating);
+        dlg_->show();
+    }
+    void Hide() override { dlg_->hide(); }
+    bool ScreenContains(int x, int y) const override {
+        return QGuiApplication::screenAt(QPoint(x, y)) != nullptr;
+    }
+    void MoveTo(int x, int y) override { dlg_->move(x, y); }
+    void Center() override {
+        QWidget* p = dlg_->parentWidget();
+        const QRect area = p ? p->frameGeometry()
+                             : QGuiApplication::primaryScreen()->availableGeometry();
+        dlg_->move(area.center() - QPoint(dlg_->width() / 2, dlg_->height() / 2));
+    }
+    void Position(int& x, int& y) const override {
+        x = dlg_->x();
+        y = dlg_->y();
+    }
+    void FocusIfElsewhere() override {
+        if (dlg_->isVisible() && !dlg_->isActiveWindow()) dlg_->activateWindow();
+    }
+    platform::PendingInput PeekInput() override {
+        if (closed_) return platform::PendingInput::None;
+        if (!dlg_->escapeSeen) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (dlg_->escapeSeen) return platform::PendingInput::EscapeChar;
+        return platform::PendingInput::None;
+    }
+    void DispatchOne() override { dlg_->escapeSeen = false; }
+    void RepostQuit() override { QCoreApplication::quit(); }
+    void PostClose() override {
+        dlg_->hide();
+        closed_ = true;
+    }
+    bool IsClosed() const override { return closed_; }
+    void SetCancelHandler(std::function<void()> handler) override { cancel_ = std::move(handler); }
+
+  private:
+    QPointer<ProgressDialog> dlg_;
+    std::function<void()> cancel_;
+    bool closed_ = false;
+};
+
+class QtProgressFactory final : public platform::ProgressFactory {
+  public:
+    std::unique_ptr<platform::ProgressWindow> Create(const std::string& title, bool,
+                                                     bool cancelDisabled) override {
+        return std::make_unique<QtProgressWindow>(QString::fromStdString(title), cancelDisabled);
+    }
+    void EnableMainWindow(bool enable) override {
+        if (mainWindow) mainWindow->setEnabled(enable);
+    }
+    QPointer<QWidget> mainWindow;
+};
+
+}  // namespace
+
+struct QtPlatform::Impl {
+    ShellMessages messages;
+    QtProgressFactory progress;
+    platform::QtProfileStore profile{MakerName().toStdString(), AppTitle().toStdString()};
+    platform::QtFontCatalog fonts;
+};
+
+QtPlatform::QtPlatform() : impl_(std::make_unique<Impl>()) {
+    platform::SetMessages(&impl_->messages);
+    platform::SetProgressFactory(&impl_->progress);
+    platform::SetProfile(&impl_->profile);
+    platform::SetFonts(&impl_->fonts);
+    SetStlFormatChooser(AskStlFormat);
+}
+
+QtPlatform::~QtPlatform() {
+    SetStlFormatChooser(nullptr);
+    platform::SetMessages(nullptr);
+    platform::SetProgressFactory(nullptr);
+    platform::SetProfile(nullptr);
+    platform::SetFonts(nullptr);
+}
+
+void QtPlatform::SetMainWindow(QWidget* w) {
+    impl_->progress.mainWindow = w;
+}
+
+bool AskStlFormat(int& format) {
+    QDialog dlg(DialogParent());
+    dlg.setObjectName(QStringLiteral("StlFormatDialog"));
+    dlg.setWindowTitle(QStringLiteral("STLファイルの読み込み"));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* group = new QButtonGroup(&dlg);
+    const char* labels[] = {"バイナリー形式", "ASCII形式", "自動選択"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(labels[i]));
+        group->addButton(r, i);
+        layout->addWidget(r);
+    }
+    group->button(format >= 0 && format <= 2 ? format : 2)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(&dlg);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return false;
+    format = group->checkedId();
+    return true;
+}
+
+void InstallQtJapaneseTexts() {
+    static QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+}
+
+void SetUpLocale() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+QString InstallFontSubstitutions() {
+    // The first Japanese face that is installed stands in for the Windows ones.
+    QString target;
+    for (const char* f : {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "VL Gothic"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(f))) {
+            target = QString::fromLatin1(f);
+            break;
+        }
+    }
+    if (target.isEmpty()) return target;
+    for (const char* name : {"ＭＳ ゴシック", "MS Gothic", "ＭＳ Ｐゴシック", "MS PGothic",
+                             "MS UI Gothic", "Arial"}) {
+        QFont::insertSubstitution(QString::fromUtf8(name), target);
+    }
+    // The menus, bars and dialogs draw their Japanese texts with it too.
+    QFont ui = QApplication::font();
+    ui.setFamily(target);
+    QApplication::setFont(ui);
+    return target;
+}
+
+}  // namespace shell

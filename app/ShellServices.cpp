@@ -1,0 +1,155 @@
+#include "app/ShellServices.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "app/AppStrings.h"
+
+namespace shell {
+namespace {
+
+QPointer<QWidget> g_parent;
+
+class QtMessageService final : public MessageService {
+  public:
+    Answer Show(const QString& text, Buttons buttons, Icon icon) override {
+        QMessageBox box(DialogParent());
+        box.setWindowTitle(AppTitle());
+        box.setText(text);
+        switch (icon) {
+            case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+            case Icon::Information: box.setIcon(QMessageBox::Information); break;
+            case Icon::Question: box.setIcon(QMessageBox::Question); break;
+            case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+            case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        }
+        // Japanese button texts whatever Qt's own translation is.
+        QPushButton* yes = nullptr;
+        QPushButton* no = nullptr;
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+        if (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) {
+            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        } else {
+            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        }
+        if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel) {
+            cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        }
+        box.setDefaultButton(yes ? yes : ok);
+        if (cancel) box.setEscapeButton(cancel);
+        else if (no) box.setEscapeButton(no);
+        box.exec();
+        QAbstractButton* c = box.clickedButton();
+        if (c && c == yes) return Answer::Yes;
+        if (c && c == no) return Answer::No;
+        if (c && c == ok) return Answer::Ok;
+        if (buttons == Buttons::Ok) return Answer::Ok;
+        if (buttons == Buttons::YesNo) return Answer::No;
+        return Answer::Cancel;
+    }
+
+    bool ShowWithCheckBox(const QString& text, const QString& checkText) override {
+        QMessageBox box(DialogParent());
+        box.setWindowTitle(AppTitle());
+        box.setText(text);
+        box.setIcon(QMessageBox::Information);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        auto* check = new QCheckBox(checkText);
+        box.setCheckBox(check);
+        box.exec();
+        return check->isChecked();
+    }
+};
+
+class QtFileDialogService final : public FileDialogService {
+  public:
+    QString GetOpenFileName(const QString& title, const QString& folder,
+                            const QString& filter) override {
+        return QFileDialog::getOpenFileName(DialogParent(), title, folder,
+                                            QtFilterFromFramework(filter), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    }
+    QString GetSaveFileName(const QString& title, const QString& path, const QString& filter,
+                            const QString& defaultSuffix) override {
+        QFileDialog dlg(DialogParent(), title, path, QtFilterFromFramework(filter));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(defaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().front();
+    }
+};
+
+class QtDesktopService final : public DesktopService {
+  public:
+    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool StartDetached(const QString& program, const QStringList& args) override {
+        return QProcess::startDetached(program, args);
+    }
+};
+
+class QtDialogRunner final : public DialogRunner {
+  public:
+    int Exec(QDialog& dialog) override { return dialog.exec(); }
+};
+
+}  // namespace
+
+static Services& Current() {
+    static Services s = QtServices();
+    return s;
+}
+
+Services& services() {
+    return Current();
+}
+
+Services Install(const Services& s) {
+    Services old = Current();
+    Current() = s;
+    return old;
+}
+
+Services QtServices() {
+    static QtMessageService messages;
+    static QtFileDialogService files;
+    static QtDesktopService desktop;
+    static QtDialogRunner dialogs;
+    return Services{&messages, &files, &desktop, &dialogs};
+}
+
+void SetDialogParent(QWidget* parent) {
+    g_parent = parent;
+}
+
+QWidget* DialogParent() {
+    return g_parent.data();
+}
+
+QString QtFilterFromFramework(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        const QString patterns = parts[i + 1];
+        if (desc.isEmpty() && patterns.isEmpty()) break;
+        // Qt reads the patterns from the last parentheses of the description.
+        desc.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        QStringList pats = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : pats) p = p.trimmed();
+        out << desc + QStringLiteral(" (") + pats.join(QLatin1Char(' ')) + QStringLiteral(")");
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace shell

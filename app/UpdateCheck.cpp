@@ -1,0 +1,173 @@
+#include "app/UpdateCheck.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "app/AppStrings.h"
+#include "app/ShellServices.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One "%d": optional sign and digits after white space.
+bool ReadInt(const char*& p, const char* end, int& out) {
+    while (p < end && IsSpace(*p)) ++p;
+    const char* start = p;
+    bool neg = false;
+    if (p < end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+    long long v = 0;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9') {
+        if (v < 1000000000LL) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits) {
+        p = start;
+        return false;
+    }
+    out = static_cast<int>(neg ? -v : v);
+    return true;
+}
+
+// One "%s": a word after white space.
+bool ReadWord(const char*& p, const char* end, QString& out) {
+    while (p < end && IsSpace(*p)) ++p;
+    const char* start = p;
+    while (p < end && !IsSpace(*p) && *p != '\0') ++p;
+    if (p == start) return false;
+    out = QString::fromUtf8(start, p - start);
+    return true;
+}
+
+void Say(int id, shell::Icon icon = shell::Icon::None) {
+    shell::services().messages->Show(shell::Str(id), shell::Buttons::Ok, icon);
+}
+
+// Dialog 185: the notice of a newer version with its "do not notify" box.
+int RunNoticeDialog(bool& dontNotify) {
+    QDialog dlg(shell::DialogParent());
+    dlg.setObjectName(QStringLiteral("NewVersionNoticeDialog"));
+    dlg.setWindowTitle(QStringLiteral("アップデート情報"));
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(QStringLiteral(
+        "新しいバージョンが公開されています。\n新しいバージョンに関するWebページを表示しますか？")));
+    auto* check = new QCheckBox(QStringLiteral("今後は新しいバージョンが公開されても通知しない"));
+    check->setObjectName(QStringLiteral("DontNotifyCheck"));
+    layout->addWidget(check);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* yes = buttons->addButton(QStringLiteral("はい"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("いいえ"), QDialogButtonBox::RejectRole);
+    yes->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    const int result = shell::services().dialogs->Exec(dlg);
+    dontNotify = check->isChecked();
+    return result;
+}
+
+}  // namespace
+
+bool ParseUpdateAnswer(const QByteArray& body, UpdateAnswer& out) {
+    const char* p = body.constData();
+    const char* end = p + std::min<qsizetype>(body.size(), 1023);
+    // The answer ends at a zero byte, as a C string would.
+    for (const char* q = p; q < end; ++q) {
+        if (*q == '\0') {
+            end = q;
+            break;
+        }
+    }
+    UpdateAnswer a;
+    if (!ReadInt(p, end, a.format) || !ReadInt(p, end, a.build)) return false;
+    if (!ReadWord(p, end, a.version) || !ReadWord(p, end, a.page)) return false;
+    out = a;
+    return true;
+}
+
+QUrl UpdateChecker::DefaultUrl() {
+    return QUrl(QStringLiteral("http://update.zuziroreraz.example/folderon3/version.txt"));
+}
+
+UpdateChecker::UpdateChecker() {
+    const QByteArray env = qgetenv("FOLDERON_UPDATE_URL");
+    if (!env.isEmpty()) {
+        url = QUrl(QString::fromUtf8(env));
+        return;
+    }
+    auto profile = settings::OpenProfile();
+    const QString stored = profile->value(QStringLiteral("MySettings/sUpdateCheckURL")).toString();
+    url = stored.isEmpty() ? DefaultUrl() : QUrl(stored);
+}
+
+bool UpdateChecker::CheckForUpdate(bool verbose) {
+    QByteArray body;
+    int status = 0;
+    {
+        QNetworkAccessManager nam;
+        nam.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest req(url);
+        req.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
+        req.setTransferTimeout(timeoutMs);
+        QNetworkReply* reply = nam.get(req);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // The window stays painted but takes no input while the check runs.
+        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        status = code.isValid() ? code.toInt() : 0;
+        if (status > 0) body = reply->read(1024);
+        reply->deleteLater();
+    }
+    // No answer at all (no network, refused, timed out) or a server error.
+    if (status == 0 || status > 300) {
+        if (verbose) Say(252);
+        return false;
+    }
+    UpdateAnswer a;
+    // Only an http or https page is ever handed on: anything else in the
+    // answer counts as garbled.
+    if (!ParseUpdateAnswer(body, a) || a.format != 1) {
+        if (verbose) Say(251);
+        return false;
+    }
+    const QUrl page(a.page, QUrl::StrictMode);
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        page.host().isEmpty()) {
+        if (verbose) Say(251);
+        return false;
+    }
+    if (a.build > shell::kBuildNumber) {
+        if (verbose) {
+            if (shell::services().messages->Show(shell::Str(253), shell::Buttons::YesNo,
+                                                 shell::Icon::None) == shell::Answer::Yes) {
+                shell::services().desktop->OpenUrl(page);
+            }
+        } else {
+            bool dontNotify = false;
+            if (RunNoticeDialog(dontNotify) == QDialog::Accepted) {
+                shell::services().desktop->OpenUrl(page);
+            }
+            if (dontNotify) shellOptions().bCheckNewVersionAtStart = 0;
+        }
+        return true;
+    }
+    if (verbose) Say(250, shell::Icon::Information);
+    return true;
+}

@@ -1,0 +1,61 @@
+// The program's entry: the Qt application, the locale, the fonts, the
+// platform services, then the application object's start-up.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/App.h"
+#include "app/AppStrings.h"
+#include "app/MainFrame.h"
+#include "app/QtPlatform.h"
+
+namespace {
+
+// Developer hooks for the screenshot script and the start-up timing:
+// FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
+// and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
+// "shown" and the window title once the window is up, then closes it.
+void InstallDeveloperHooks(CModelviewerApp& app) {
+    CMainFrame* frame = app.frame();
+    const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1200, frame, [frame, shot] {
+            frame->commands().UpdateAll();
+            QTimer::singleShot(0, frame, [frame, shot] {
+                const bool ok = frame->grab().save(shot, "PNG");
+                std::fprintf(stderr, ok ? "screenshot: %s\n" : "screenshot failed: %s\n",
+                             qPrintable(shot));
+                frame->close();
+            });
+        });
+    }
+    if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, frame, [frame] {
+            std::printf("shown\t%s\n", qPrintable(frame->windowTitle()));
+            std::fflush(stdout);
+            frame->close();
+        });
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The two views share their textures and display lists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+    QCoreApplication::setOrganizationName(shell::MakerName());
+    QCoreApplication::setApplicationName(shell::AppTitle());
+    shell::SetUpLocale();
+    shell::InstallQtJapaneseTexts();
+    shell::InstallFontSubstitutions();
+
+    shell::QtPlatform platform;
+    CModelviewerApp app(qapp.arguments());
+    if (!app.InitInstance()) return 1;
+    platform.SetMainWindow(app.frame());
+    InstallDeveloperHooks(app);
+    const int rc = qapp.exec();
+    const int exitCode = app.ExitInstance();
+    return rc != 0 ? rc : exitCode;
+}

@@ -1,0 +1,6 @@
+#include "app/settings/ShellOptions.h"
+
+ShellOptions& shellOptions() {
+    static ShellOptions o;
+    return o;
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Writes a PNG of the program's main window: starts it under Xvfb with a fresh
+# profile in which the first-start questions are already answered (as for a
+# returning user), opens FILE when given, waits until the program is idle,
+# saves the window and quits.
+# Usage: scripts/screenshot.sh OUT.png [FILE]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+[ $# -ge 1 ] || { echo "usage: $0 OUT.png [FILE]" >&2; exit 2; }
+out="$(realpath -m "$1")"
+shift
+"$here/scripts/setup.sh" >/dev/null
+exe="$here/build/app/folderon3"
+config="$(mktemp -d)"
+trap 'rm -rf "$config"' EXIT
+mkdir -p "$config/zuziroreraz"
+# bFirstLaunch = 0 (one byte) and no update check at start.
+cat > "$config/zuziroreraz/フォルデロンデザイナー３高解像度対応版.ini" <<'INI'
+[MyOptions]
+bFirstLaunch=@ByteArray(\0)
+bCheckNewVersionAtStart=@ByteArray(\0)
+
+[Window]
+left=0
+top=0
+right=1400
+bottom=860
+INI
+XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" QT_QPA_PLATFORM=xcb \
+  LANG="${LANG:-ja_JP.UTF-8}" \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "$@"
+[ -s "$out" ] || { echo "screenshot.sh: no image written" >&2; exit 1; }
+echo "$out"

@@ -1,0 +1,38 @@
+#include "AppFakes.h"
+
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Options.h"
+
+namespace appfakes {
+
+Guard::Guard() {
+    oldXdg_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    previous_ = shell::Install({&messages, &files, &desktop, &dialogs});
+    options() = Options{};
+    shellOptions() = ShellOptions{};
+    CurrentDevTool = 1;
+    CurrentModelEditMode = 0;
+    CurrentShapeOperation = 0;
+    bSymmetricEdgeEdit = false;
+    SetCurrentDocument(std::make_unique<PMdoc>());
+}
+
+Guard::~Guard() {
+    shell::Install(previous_);
+    options() = Options{};
+    shellOptions() = ShellOptions{};
+    CurrentDevTool = 1;
+    SetCurrentDocument(nullptr);
+    if (oldXdg_.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldXdg_);
+}
+
+QString Guard::ProfilePath() const {
+    return settings::ProfilePath();
+}
+
+}  // namespace appfakes

@@ -1,0 +1,124 @@
+// The Qt side of the platform services: messages, the progress window with
+// Cancel, Esc and its remembered place, and the STL format question.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "AppFakes.h"
+#include "app/QtPlatform.h"
+#include "core/ProgressWnd.h"
+#include "io/LoaderSTL.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/Services.h"
+#include <clocale>
+#include <cstdio>
+
+namespace {
+
+// The progress window on the screen, if one is shown.
+QWidget* ShownProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "ProgressWindow" && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(QtPlatform, CoreMessagesReachTheShellsMessageBoxes) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    guard.messages.answers = {shell::Answer::Ok, shell::Answer::Yes};
+    platform::messages().Show("テスト");
+    EXPECT_TRUE(platform::messages().AskYesNo("はい？"));
+    guard.messages.checkBoxAnswer = true;
+    EXPECT_TRUE(platform::messages().ShowWithCheckBox("注意", "今後表示しない"));
+    EXPECT_EQ(guard.messages.shown, QStringList({"テスト", "はい？", "注意"}));
+}
+
+TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    for (bool escape : {false, true}) {
+        CProgressWnd progress("展開図作成");
+        ASSERT_TRUE(progress.GoModal("展開図作成"));
+        progress.SetRange(0, 10);
+        progress.SetPos(5);
+        QWidget* window = ShownProgressWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->windowTitle().contains("[50%]"));
+        if (escape) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(window, &esc);
+        } else {
+            window->findChild<QPushButton*>("CancelButton")->click();
+        }
+        progress.PeekAndPump(true);
+        EXPECT_TRUE(progress.Cancelled()) << escape;
+    }
+    // Esc is ignored when the caller does not allow it.
+    CProgressWnd progress("読み込み");
+    progress.GoModal("読み込み");
+    QWidget* window = ShownProgressWindow();
+    ASSERT_NE(window, nullptr);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &esc);
+    progress.PeekAndPump(false);
+    EXPECT_FALSE(progress.Cancelled());
+}
+
+TEST(QtPlatform, ProgressWindowRemembersItsPlace) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    {
+        CProgressWnd progress("展開図作成");
+        ShownProgressWindow()->move(40, 50);
+    }
+    EXPECT_EQ(platform::profile().GetInt("Settings", "X", -1), 40);
+    EXPECT_EQ(platform::profile().GetInt("Settings", "Y", -1), 50);
+    CProgressWnd again("展開図作成");
+    ASSERT_NE(ShownProgressWindow(), nullptr);
+    EXPECT_EQ(ShownProgressWindow()->pos(), QPoint(40, 50));
+}
+
+TEST(QtPlatform, StlFormatQuestion) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    guard.dialogs.script = [](QDialog& dlg) {
+        auto buttons = dlg.findChildren<QRadioButton*>();
+        EXPECT_EQ(buttons.size(), 3);
+        EXPECT_TRUE(buttons[2]->isChecked());  // automatic at first
+        buttons[1]->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    int format = kStlAutomatic;
+    EXPECT_TRUE(shell::AskStlFormat(format));
+    EXPECT_EQ(format, kStlAscii);
+    guard.dialogs.script = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(shell::AskStlFormat(format));
+    EXPECT_EQ(guard.dialogs.ran, QStringList({"StlFormatDialog", "StlFormatDialog"}));
+}
+
+TEST(QtPlatform, NumbersStayLocaleFreeUnderADecimalCommaLocale) {
+    const QByteArray old = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    shell::SetUpLocale();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 0.5);
+    EXPECT_STREQ(buf, "0.50");
+    if (old.isNull()) qunsetenv("LC_ALL");
+    else qputenv("LC_ALL", old);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(ShellServices, FrameworkFiltersBecomeQtFilters) {
+    EXPECT_EQ(shell::QtFilterFromFramework(
+                  "作品ファイル (*.kvx)|*.kvx|六角大王 (*.6kt, *.6ks)|*.6kt;*.6ks|KML|*kml|"
+                  "すべてのファイル (*.*)|*.*||"),
+              "作品ファイル (*.kvx);;六角大王 (*.6kt *.6ks);;KML (*kml);;すべてのファイル (*.*)");
+}

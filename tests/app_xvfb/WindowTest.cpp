@@ -1,0 +1,126 @@
+// The splash window, the window placement over a restart, and the program
+// itself started with a model on its command line.
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "AppFakes.h"
+#include "app/App.h"
+#include "app/MainFrame.h"
+#include "app/settings/Settings.h"
+
+namespace {
+
+void SeedReturningUser() {
+    auto p = settings::OpenProfile();
+    settings::WriteRegBool(*p, "MyOptions/bFirstLaunch", 0);
+}
+
+// Counts the key and button presses that reach a widget.
+struct PressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(Window, SplashShowsFor750MsAndSwallowsTheFirstPress) {
+    appfakes::Guard guard;
+    SeedReturningUser();
+    QElapsedTimer clock;
+    CModelviewerApp app({"folderon3"});
+    clock.start();
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+    ASSERT_NE(CSplashWnd::Live(), nullptr);
+    EXPECT_TRUE(CSplashWnd::Live()->isVisible());
+    EXPECT_EQ(CSplashWnd::Live()->size(), QSize(520, 316));
+    QTest::qWait(300 - static_cast<int>(clock.elapsed()));
+    EXPECT_NE(CSplashWnd::Live(), nullptr) << clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, true, 2000);
+    EXPECT_GE(clock.elapsed(), 700);
+    EXPECT_LE(clock.elapsed(), 1500);
+    app.frame()->close();
+}
+
+TEST(Window, APressDuringTheSplashOnlyClosesIt) {
+    for (bool key : {true, false}) {
+        appfakes::Guard guard;
+        SeedReturningUser();
+        CModelviewerApp app({"folderon3"});
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+        QWidget* pane = app.frame()->developmentPane();
+        PressCounter counter;
+        pane->installEventFilter(&counter);
+        ASSERT_NE(CSplashWnd::Live(), nullptr);
+        if (key) QTest::keyClick(pane, Qt::Key_A);
+        else QTest::mouseClick(pane, Qt::LeftButton);
+        EXPECT_EQ(CSplashWnd::Live(), nullptr);
+        EXPECT_EQ(counter.presses, 0);
+        if (key) QTest::keyClick(pane, Qt::Key_A);
+        else QTest::mouseClick(pane, Qt::LeftButton);
+        EXPECT_EQ(counter.presses, 1);
+        pane->removeEventFilter(&counter);
+        app.frame()->close();
+    }
+}
+
+TEST(Window, PlacementAndBarStateSurviveARestart) {
+    appfakes::Guard guard;
+    SeedReturningUser();
+    QRect placed;
+    {
+        CModelviewerApp app({"folderon3"});
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+        app.frame()->setGeometry(120, 90, 1000, 640);
+        app.frame()->addToolBar(Qt::BottomToolBarArea, app.frame()->arrangeToolBar());
+        QTest::qWait(200);
+        placed = app.frame()->geometry();
+        ASSERT_TRUE(app.frame()->close());
+    }
+    CModelviewerApp again({"folderon3"});
+    ASSERT_TRUE(again.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.frame()));
+    QTest::qWait(200);
+    EXPECT_EQ(again.frame()->geometry().size(), placed.size());
+    EXPECT_NEAR(again.frame()->geometry().x(), placed.x(), 40);
+    EXPECT_NEAR(again.frame()->geometry().y(), placed.y(), 40);
+    EXPECT_EQ(again.frame()->toolBarArea(again.frame()->arrangeToolBar()), Qt::BottomToolBarArea);
+    EXPECT_EQ(again.frame()->toolBarArea(again.frame()->mainToolBar()), Qt::TopToolBarArea);
+    again.frame()->close();
+}
+
+TEST(Window, TheProgramStartsWithAModelAndClosesCleanly) {
+    appfakes::Guard guard;
+    SeedReturningUser();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", guard.config.path());
+    env.insert("FOLDERON_QUIT_WHEN_SHOWN", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    p.start(FOLDERON_EXE, {FOLDERON_CORPUS "/OBJ/box.obj"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    // Until the document glue opens models the title stays that of an empty
+    // document; then it names the model.
+    EXPECT_TRUE(out.startsWith("shown\t")) << out.toStdString();
+    EXPECT_TRUE(out.contains(" - フォルデロンデザイナー３高解像度対応版")) << out.toStdString();
+    EXPECT_TRUE(out.contains("box - ") || out.contains("無題 - ")) << out.toStdString();
+    // A normal close stored the settings.
+    auto profile = settings::OpenProfile();
+    uint8_t first = 9;
+    EXPECT_TRUE(settings::ReadRegBool(*profile, "MyOptions/bFirstLaunch", first));
+    EXPECT_EQ(first, 0);
+}
