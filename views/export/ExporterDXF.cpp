@@ -1,0 +1,131 @@
+#include "views/export/ExporterDXF.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/FlapOutput.h"
+#include "core/LineKinds.h"
+#include "core/Model.h"
+#include "views/export/ExportFile.h"
+
+namespace {
+
+double Length(Point2D a, Point2D b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+}  // namespace
+
+ExporterDXF::ExporterDXF(const std::string& path, PMdoc& doc)
+    : doc_(doc), fig_(doc.development.get()), path_(path) {}
+
+void ExporterDXF::SetClipRect(double x0, double x1, double y0, double y1) {
+    clipX0_ = x0;
+    clipX1_ = x1;
+    clipY0_ = y0;
+    clipY1_ = y1;
+    clip_ = true;
+}
+
+void ExporterDXF::WriteLine(ExportFile& out, Point2D a, Point2D b, const char* layer,
+                            int colour) {
+    if (!(Length(a, b) >= 0.001)) return;
+    if (clip_) {
+        Point2D ca, cb;
+        if (!ClipSegmentToRect2D(a, b, clipX0_, clipX1_, clipY0_, clipY1_, ca, cb)) return;
+        a = ca;
+        b = cb;
+    }
+    out.Put("  0\r\nLINE\r\n  8\r\n");
+    out.Put(layer);
+    out.Put("\r\n  6\r\nCONTINUOUS\r\n 62\r\n");
+    out.Int(colour);
+    out.Put("\r\n 10\r\n");
+    out.Fixed(a.x);
+    out.Put("\r\n 20\r\n");
+    out.Fixed(flipY_ - a.y);
+    out.Put("\r\n 11\r\n");
+    out.Fixed(b.x);
+    out.Put("\r\n 21\r\n");
+    out.Fixed(flipY_ - b.y);
+    out.Eol();
+}
+
+void ExporterDXF::WriteFlapSegment(ExportFile& out, FlapClipper& clipper, Point2D p, Point2D q) {
+    OutputSegment side;
+    side.x1 = p.x;
+    side.y1 = p.y;
+    side.x2 = q.x;
+    side.y2 = q.y;
+    std::vector<OutputSegment> pieces;
+    clipper.Clip(side, pieces);
+    for (const OutputSegment& s : pieces) WriteLine(out, {s.x1, s.y1}, {s.x2, s.y2}, "CutLine", 8);
+}
+
+int ExporterDXF::Export() {
+    ExportFile out;
+    if (!out.Open(path_)) return 1;
+    out.Put(
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
+
+    if (fig_) {
+        // The y flip takes the figure's extent as it is now.
+        fig_->UpdateExtent(true);
+        flipY_ = clip_ ? clipY1_ : fig_->extent.y + fig_->extent.h;
+        const DocSettings& settings = doc_.settings;
+        if (settings.bDrawFlap) {
+            for (const auto& part : fig_->parts)
+                for (const auto& rec : part->outline) rec->collected = 0;
+            FlapClipper clipper(*fig_);
+            for (const auto& part : fig_->parts) {
+                const Point2D o = PartOrigin(*part);
+                for (const auto& rec : part->outline) {
+                    if (!IsFlapLineKind(rec->lineKind)) continue;
+                    Point2D pts[4];  // A, P2, P1, B
+                    if (rec->a && FlapOutlinePoints(*rec->a, o, pts)) {
+                        WriteFlapSegment(out, clipper, pts[0], pts[1]);
+                        if (Length(pts[1], pts[2]) > 0.01)
+                            WriteFlapSegment(out, clipper, pts[1], pts[2]);
+                        WriteFlapSegment(out, clipper, pts[2], pts[3]);
+                    }
+                    clipper.MarkCollected(*rec);
+                }
+            }
+        }
+        for (const auto& part : fig_->parts) {
+            const Point2D o = PartOrigin(*part);
+            for (const auto& rec : part->outline) {
+                if (rec->flat) continue;
+                const char* layer;
+                int colour;
+                switch (rec->lineKind) {
+                    case kLineMountain:
+                    case kLineFlapMountain:
+                        layer = "MountainLine";
+                        colour = 5;
+                        break;
+                    case kLineValley:
+                    case kLineFlapValley:
+                        layer = "ValleyLine";
+                        colour = 1;
+                        break;
+                    case kLineCut:
+                        layer = "CutLine";
+                        colour = 8;
+                        break;
+                    default: continue;
+                }
+                const ModelHalfEdge* c = rec->a;
+                if (!c || !c->next) continue;
+                WriteLine(out, At(*c, o), At(*c->next, o), layer, colour);
+            }
+        }
+    }
+
+    out.Put("  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    return out.Close() ? 0 : 1;
+}
