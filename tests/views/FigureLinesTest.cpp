@@ -13,6 +13,7 @@
 #include "tests/core/PartFixtures.h"
 #include "views/output/FigureLines.h"
 #include "views/output/LineSink.h"
+#include "tests/views/OutputFixtures.h"
 
 namespace {
 
@@ -69,21 +70,8 @@ TEST(FigureLinesTest, PrinterDashesScaleWithTheDiagonalOfBothScales) {
     EXPECT_EQ(DeviceDashList(skipped, 1).size(), 4u);
 }
 
-// A 20 mm square at (10, 10) with a mountain fold across its diagonal.
-struct FoldedSquare {
-    World w;
-    TKpart* part;
-    FoldedSquare() {
-        part = partfix::AddSquarePart(w, 10, 10, 20);
-        for (ModelFace* f : part->faces)
-            for (auto& c : f->corners)
-                if (c->joinedTwin) c->edge->foldAngle = 90;
-        ClassifyPartEdgeLines(w.fig());
-    }
-};
-
 TEST(FigureLinesTest, CutLinesSolidAndFoldDashedWithWhiteBeneath) {
-    FoldedSquare t;
+    outfix::Square t;
     t.w.doc.settings.bDrawWhiteBkLine = 1;
     for (ModelFace* f : t.part->faces)
         for (auto& c : f->corners) c->lineColor[0] = 1.0f;
