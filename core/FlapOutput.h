@@ -35,6 +35,11 @@ uint8_t ColorFloatToByte(float f);
 // flap is done (after clearing every record's mark); with flaps off no mark is
 // touched.
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip);
+// The same for the parts whose entry in `wanted` (by place in the part list)
+// is set: their segments come out exactly as in the whole collection. Every
+// flap record's mark is still set, so that later flaps clip as before.
+void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted);
 
 // Appends the pieces of `side` that lie outside every part and every flap
 // whose record carries the collected mark.

@@ -52,9 +52,9 @@ void Build(PolylineList& out, std::vector<OutputSegment> segs, bool connect) {
                     continue;
                 const Point2D f = pl->points.front(), l = pl->points.back();
                 if (Near(f, it->x1, it->y1))
-                    pl->points.push_front({it->x2, it->y2});
+                    pl->points.insert(pl->points.begin(), {it->x2, it->y2});
                 else if (Near(f, it->x2, it->y2))
-                    pl->points.push_front({it->x1, it->y1});
+                    pl->points.insert(pl->points.begin(), {it->x1, it->y1});
                 else if (Near(l, it->x1, it->y1))
                     pl->points.push_back({it->x2, it->y2});
                 else if (Near(l, it->x2, it->y2))

@@ -233,3 +233,25 @@ TEST(RenderTest, TilesGiveTheWholeImageFacesBarTheirFirstRowAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cache told the region it serves collects the lines of the parts there
+// only; what it draws in that region does not change.
+TEST(RenderTest, CacheForARegionDrawsTheSameThere) {
+    partfix::World w;
+    std::mt19937 rng(21);
+    RandomFigure(w, rng);
+    RenderSettings rs;
+    rs.lineWidthId = 9;
+    FigureRenderCache all, page;
+    page.region = Box2D{30, 40, 60, 70};
+    QImage a = Blank(300, 300), b = Blank(300, 300);
+    RenderFigureToBitmap(all, a, w.doc, 10, 30, 40, false, true, rs);
+    RenderFigureToBitmap(page, b, w.doc, 10, 30, 40, false, true, rs);
+    EXPECT_EQ(a, b);
+    EXPECT_LT(page.lines.size(), all.lines.size());
+    EXPECT_GT(page.lines.size(), 0u);
+}
+
+}  // namespace

@@ -4,12 +4,13 @@
 // another, so that dashes and joins run on along a whole outline. Every output
 // path outside OpenGL draws from these (bitmap rendering, EPS).
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/FlapOutput.h"
 #include "core/Geometry.h"
+#include "core/SpatialIndex.h"
 
 class TKpart;
 struct FillTriangleSet;
@@ -17,7 +18,7 @@ struct FillTriangleSet;
 // One drawable line; part, line type, flap flag and colour come from its
 // first segment.
 struct OutputPolyline {
-    std::deque<Point2D> points;  // drawing order; grows at both ends
+    std::vector<Point2D> points;  // drawing order
     TKpart* part = nullptr;
     int lineType = 0;
     uint8_t flapSide = 0;
@@ -42,12 +43,22 @@ constexpr double kChainTolerance = 1e-6;
 void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segments,
                              bool connect);
 
+// A grid over the boxes of the polylines.
+std::unique_ptr<GridIndex> IndexPolylines(const PolylineList& lines);
+
 // What the renderers keep between calls on one unchanged development: the
 // print path renders a page as many tiles with one cache. A caller that
 // changes the development makes a new cache.
 struct FigureRenderCache {
+    // The layout area (millimetres) the caller will render with this cache,
+    // such as one printed page: lines are then collected only for the parts
+    // that reach it, which draws the same there. Unset: the whole development.
+    std::optional<Box2D> region;
     bool linesBuilt = false;
     PolylineList lines;
+    // The lines' boxes (ids are positions in `lines`), so that a tile draws
+    // only the lines near it; made with the lines by the renderer.
+    std::unique_ptr<GridIndex> lineGrid;
     // The face fill's triangles in layout millimetres, built on first use.
     std::shared_ptr<FillTriangleSet> triangles;
 

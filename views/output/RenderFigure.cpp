@@ -261,8 +261,23 @@ void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc&
     // pen width (a pen under one pixel counts as one).
     const std::vector<double> mountain = PixelPattern(ds.mountainDash, scale);
     const std::vector<double> valley = PixelPattern(ds.valleyDash, scale);
+    // Only the lines that may reach the painter's device (anti-aliasing and
+    // the pen's half width beside them), in their order.
+    std::vector<uint32_t> ids;
+    QPaintDevice* device = painter.device();
+    if (cache.lineGrid && device && scale > 0) {
+        const double margin = (w + 4.0) / scale;
+        cache.lineGrid->Query({originX - margin, originY - margin,
+                               originX + device->width() / scale + margin,
+                               originY + device->height() / scale + margin},
+                              ids);
+        std::sort(ids.begin(), ids.end());
+    } else {
+        for (uint32_t i = 0; i < cache.lines.size(); ++i) ids.push_back(i);
+    }
     std::vector<QPointF> pts;
-    for (const auto& pl : cache.lines) {
+    for (uint32_t id : ids) {
+        const auto& pl = cache.lines[id];
         if (pl->points.size() < 2) continue;
         pts.clear();
         for (const Point2D& p : pl->points)
@@ -385,10 +400,21 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
             p = {(At(c, o).x + offsetX) * scale, (At(c, o).y + offsetY) * scale};
             q = {(At(*c.next, o).x + offsetX) * scale, (At(*c.next, o).y + offsetY) * scale};
         };
+        // Parts too far from the device for any of their labels to reach it.
+        QPaintDevice* device = painter.device();
+        const double reach = font.pixelSize() * 12.0 + 16;
+        auto away = [&](const TKpart& part) {
+            if (!device) return false;
+            const double x0 = (part.bounds.x + offsetX) * scale, y0 = (part.bounds.y + offsetY) * scale;
+            const double x1 = x0 + part.bounds.w * scale, y1 = y0 + part.bounds.h * scale;
+            return x1 < -reach || y1 < -reach || x0 > device->width() + reach ||
+                   y0 > device->height() + reach;
+        };
         if (rs.showFoldAngles) {
             std::unordered_set<const ModelHalfEdge*> labelled;
             for (const auto& part : fig->parts)
                 for (const ModelFace* f : part->faces) {
+                    if (away(*part)) break;
                     if (!f) continue;
                     for (const auto& c : f->corners) {
                         if (!c->next || !c->edge) continue;
@@ -411,6 +437,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
         if (ds.bDrawNumber) {
             for (const auto& part : fig->parts)
                 for (const ModelFace* f : part->faces) {
+                    if (away(*part)) break;
                     if (!f) continue;
                     for (const auto& c : f->corners) {
                         if (!c->next || !c->edge || c->edge->workInt == -1) continue;
@@ -447,8 +474,21 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
     DevFigure* fig = doc.development.get();
     if (drawLines && !cache.linesBuilt && fig) {
         std::vector<OutputSegment> segments;
-        CollectFlapShapes(*fig, segments, true);
+        std::vector<uint8_t> wanted(fig->parts.size(), 1);
+        if (cache.region) {
+            // A part's lines lie in its box (flaps included); a millimetre of
+            // margin covers the pen.
+            const Box2D& r = *cache.region;
+            for (size_t i = 0; i < fig->parts.size(); ++i) {
+                const DevRect& b = fig->parts[i]->bounds;
+                const Box2D pb = Box2D::FromRect(b.x, b.y, b.w, b.h);
+                wanted[i] = !(pb.x1 < r.x0 - 1 || pb.x0 > r.x1 + 1 || pb.y1 < r.y0 - 1 ||
+                              pb.y0 > r.y1 + 1);
+            }
+        }
+        CollectFlapShapes(*fig, segments, true, wanted);
         BuildLineListsForOutput(cache.lines, segments, rs.connectOutlineEdges);
+        cache.lineGrid = IndexPolylines(cache.lines);
         cache.linesBuilt = true;
     }
     if (bitmap.format() != QImage::Format_RGB32) bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
