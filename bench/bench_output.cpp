@@ -106,6 +106,7 @@ void BM_ExportEPS(benchmark::State& state) {
     const std::string path = Scratch("out.eps");
     for (auto _ : state)
         if (ExportEPS(path, doc, {}) != 0) state.SkipWithError("write failed");
+    doc.settings.bDrawNumber = 0;
     unlink(path.c_str());
     PerFace(state, doc);
 }
@@ -124,8 +125,12 @@ void BM_ExportOBJ(benchmark::State& state) {
 constexpr double kScale300 = 300 / 25.4;
 constexpr int kA4Width = 2480, kA4Height = 3508;
 
+// The whole development fits one page (the unfolder scales it to the paper):
+// every face, flap and line of the model is on it. Edge numbers by the
+// second argument.
 void RenderPage(benchmark::State& state, int tile) {
     PMdoc& doc = Unfolded(static_cast<int>(state.range(0)));
+    doc.settings.bDrawNumber = state.range(1) ? 1 : 0;
     const DevRect& e = doc.development->extent;
     RenderSettings rs;
     for (auto _ : state) {
@@ -142,6 +147,7 @@ void RenderPage(benchmark::State& state, int tile) {
             }
     }
     state.counters["faces"] = static_cast<double>(doc.model->GetFaceCount(false));
+    doc.settings.bDrawNumber = 0;
 }
 
 void BM_RenderA4Whole(benchmark::State& state) {
@@ -163,8 +169,12 @@ BENCHMARK(BM_Chaining)->Apply(Sizes);
 BENCHMARK(BM_ExportDXF)->Apply(Sizes);
 BENCHMARK(BM_ExportEPS)->Apply(Sizes);
 BENCHMARK(BM_ExportOBJ)->Apply(Sizes);
-BENCHMARK(BM_RenderA4Whole)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderA4Tiles512)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Pages(benchmark::internal::Benchmark* b) {
+    b->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_RenderA4Whole)->Apply(Pages);
+BENCHMARK(BM_RenderA4Tiles512)->Apply(Pages);
 
 // Fonts need a QGuiApplication (on the offscreen platform).
 int main(int argc, char** argv) {

@@ -13,6 +13,7 @@ packages=(
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils ghostscript emf2svg zip unzip assimp-utils locales
+  python3-ezdxf fonts-liberation2
 )
 
 missing=()

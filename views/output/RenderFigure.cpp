@@ -8,6 +8,8 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 #include <unordered_set>
 
@@ -333,7 +335,7 @@ struct LabelFont {
 };
 
 // Draws `text` centred along first -> second, one text height beside it.
-void DrawEdgeLabel(QPainter& painter, const QFont& font, const QString& text, Point2D p,
+void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& text, Point2D p,
                    Point2D q, bool fromQ) {
     const Point2D first = fromQ ? q : p, second = fromQ ? p : q;
     const double len = std::hypot(second.x - first.x, second.y - first.y);
@@ -341,11 +343,23 @@ void DrawEdgeLabel(QPainter& painter, const QFont& font, const QString& text, Po
     const double ux = (second.x - first.x) / len, uy = (second.y - first.y) / len;
     double esc = std::asin(std::clamp(uy, -1.0, 1.0)) * 1800 / kPi;
     if (second.x - first.x > 0) esc = 1800 - esc;
-    const QFontMetrics fm(font);
     const double cx = fm.horizontalAdvance(text), cy = fm.height();
     const int mx = Trunc((p.x + q.x) / 2), my = Trunc((p.y + q.y) / 2);
     const int x = Trunc(mx + 0.5 * cx * ux - cy * uy);
     const int y = Trunc(my + 0.5 * cx * uy + cy * ux);
+    // Nothing to draw when the turned text box misses the device.
+    if (const QPaintDevice* device = painter.device()) {
+        const double a = -esc / 10.0 * kPi / 180, c = std::cos(a), s = std::sin(a);
+        double x0 = x, x1 = x, y0 = y, y1 = y;
+        for (const auto& [dx, dy] : {std::pair{cx, 0.0}, {0.0, cy}, {cx, cy}}) {
+            const double px = x + dx * c - dy * s, py = y + dx * s + dy * c;
+            x0 = std::min(x0, px);
+            x1 = std::max(x1, px);
+            y0 = std::min(y0, py);
+            y1 = std::max(y1, py);
+        }
+        if (x1 < -2 || y1 < -2 || x0 > device->width() + 2 || y0 > device->height() + 2) return;
+    }
     painter.save();
     painter.translate(x, y);
     painter.rotate(-esc / 10.0);  // escapement turns counter-clockwise on the page
@@ -395,20 +409,38 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
         painter.setFont(font);
         painter.setPen(Qt::black);
         const bool fromQ = (fig->mirrored != 0) == (ds.bEdgeIdReverse != 0);
-        auto ends = [&](const TKpart& part, const ModelHalfEdge& c, Point2D& p, Point2D& q) {
-            const Point2D o = PartOrigin(part);
-            p = {(At(c, o).x + offsetX) * scale, (At(c, o).y + offsetY) * scale};
-            q = {(At(*c.next, o).x + offsetX) * scale, (At(*c.next, o).y + offsetY) * scale};
-        };
         // Parts too far from the device for any of their labels to reach it.
         QPaintDevice* device = painter.device();
-        const double reach = font.pixelSize() * 12.0 + 16;
+        const double reach = font.pixelSize() * 16.0 + 16;
         auto away = [&](const TKpart& part) {
             if (!device) return false;
             const double x0 = (part.bounds.x + offsetX) * scale, y0 = (part.bounds.y + offsetY) * scale;
             const double x1 = x0 + part.bounds.w * scale, y1 = y0 + part.bounds.h * scale;
             return x1 < -reach || y1 < -reach || x0 > device->width() + reach ||
                    y0 > device->height() + reach;
+        };
+        const QFontMetrics fm(font);
+        // How far a label of n characters can reach from its edge's midpoint:
+        // it starts half its width along the edge and a text height beside it.
+        int charAdvance = fm.horizontalAdvance(QLatin1Char('m'));
+        for (const char ch : std::string("0123456789v-"))
+            charAdvance = std::max(charAdvance, fm.horizontalAdvance(QLatin1Char(ch)));
+        const double textHeight = fm.height();
+        // The label's ends in pixels; false when a label of n characters
+        // cannot reach the device.
+        auto ends = [&](const TKpart& part, const ModelHalfEdge& c, int n, Point2D& p, Point2D& q) {
+            const Point2D o = PartOrigin(part);
+            p = {(At(c, o).x + offsetX) * scale, (At(c, o).y + offsetY) * scale};
+            q = {(At(*c.next, o).x + offsetX) * scale, (At(*c.next, o).y + offsetY) * scale};
+            if (!device) return true;
+            const double r = n * charAdvance + 2 * textHeight + 4;
+            const double mx = (p.x + q.x) / 2, my = (p.y + q.y) / 2;
+            return mx >= -r && my >= -r && mx <= device->width() + r && my <= device->height() + r;
+        };
+        auto digits = [](int v) {
+            int n = v < 0 ? 2 : 1;
+            for (long long a = std::llabs(static_cast<long long>(v)); a >= 10; a /= 10) ++n;
+            return n;
         };
         if (rs.showFoldAngles) {
             std::unordered_set<const ModelHalfEdge*> labelled;
@@ -429,8 +461,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                                 .arg(c->edge->mountain ? 'm' : 'v')
                                 .arg(Trunc(c->edge->foldAngle));
                         Point2D p, q;
-                        ends(*part, *c, p, q);
-                        DrawEdgeLabel(painter, font, text, p, q, fromQ);
+                        if (ends(*part, *c, static_cast<int>(text.size()), p, q))
+                            DrawEdgeLabel(painter, fm, text, p, q, fromQ);
                     }
                 }
         }
@@ -442,8 +474,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                     for (const auto& c : f->corners) {
                         if (!c->next || !c->edge || c->edge->workInt == -1) continue;
                         Point2D p, q;
-                        ends(*part, *c, p, q);
-                        DrawEdgeLabel(painter, font, QString::number(c->edge->workInt), p, q,
+                        if (!ends(*part, *c, digits(c->edge->workInt), p, q)) continue;
+                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q,
                                       fromQ);
                     }
                 }
