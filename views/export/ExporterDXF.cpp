@@ -73,8 +73,8 @@ int ExporterDXF::Export() {
         "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
 
     if (fig_) {
-        // The y flip takes the figure's extent as it is now.
-        fig_->UpdateExtent(true);
+        // The y flip takes the extent of the elements as they stand.
+        fig_->UpdateExtent(false);
         flipY_ = clip_ ? clipY1_ : fig_->extent.y + fig_->extent.h;
         const DocSettings& settings = doc_.settings;
         if (settings.bDrawFlap) {
