@@ -4,15 +4,15 @@
 // unfolded once per size; the time per face should stay about flat as the
 // model grows (Google Benchmark fits the complexity).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/DevFigure.h"
@@ -159,8 +159,12 @@ void BM_RenderA4Tiles512(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(
-        benchmark::oN);
+    b->Arg(10000)
+        ->Arg(30000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Complexity(benchmark::oN);
 }
 
 }  // namespace
@@ -170,7 +174,11 @@ BENCHMARK(BM_ExportDXF)->Apply(Sizes);
 BENCHMARK(BM_ExportEPS)->Apply(Sizes);
 BENCHMARK(BM_ExportOBJ)->Apply(Sizes);
 void Pages(benchmark::internal::Benchmark* b) {
-    b->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Args({10000, 0})
+        ->Args({100000, 0})
+        ->Args({100000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 BENCHMARK(BM_RenderA4Whole)->Apply(Pages);

@@ -268,6 +268,17 @@ bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
     return FlapClipper(fig).PointInPartOrFlap(pt);
 }
 
+int OutputLineType(const DocSettings& settings, uint32_t lineKind) {
+    switch (lineKind) {
+        case kLineMountain:
+        case kLineFlapMountain: return settings.iYamaLineType;
+        case kLineValley:
+        case kLineFlapValley: return settings.iTaniLineType;
+        case kLineCut: return settings.iCutLineType;
+        default: return -1;  // kinds 3 and 6
+    }
+}
+
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip) {
     CollectFlapShapes(fig, list, clip, std::vector<uint8_t>(fig.parts.size(), 1));
 }
@@ -325,23 +336,8 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
         const Point2D o = PartOrigin(*part);
         for (const auto& rec : part->outline) {
             if (rec->flat) continue;
-            int lineType;
-            switch (rec->lineKind) {
-                case kLineMountain:
-                case kLineFlapMountain:
-                    lineType = settings.iYamaLineType;
-                    break;
-                case kLineValley:
-                case kLineFlapValley:
-                    lineType = settings.iTaniLineType;
-                    break;
-                case kLineCut:
-                    lineType = settings.iCutLineType;
-                    break;
-                default:
-                    continue;  // no line (kinds 3 and 6)
-            }
-            if (lineType == 1) continue;  // the "none" line type
+            const int lineType = OutputLineType(settings, rec->lineKind);
+            if (lineType < 0 || lineType == 1) continue;  // no line, or the "none" type
             const ModelHalfEdge* c = rec->a;
             if (!c || !c->next) continue;
             OutputSegment s;

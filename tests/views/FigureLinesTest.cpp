@@ -11,9 +11,9 @@
 #include "core/FlapOutput.h"
 #include "core/LineKinds.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/views/OutputFixtures.h"
 #include "views/output/FigureLines.h"
 #include "views/output/LineSink.h"
-#include "tests/views/OutputFixtures.h"
 
 namespace {
 
@@ -130,12 +130,13 @@ bool InFlapOrPart(const DevFigure& fig, Point2D pt) {
     for (const auto& part : fig.parts)
         for (const ModelFace* f : part->faces)
             for (const auto& c : f->corners) {
-                if (!c->flap.hasFlap || !c->outline || !c->outline->collected || !c->next)
-                    continue;
+                if (!c->flap.hasFlap || !c->outline || !c->outline->collected || !c->next) continue;
                 Point2D q[4];
                 FlapOutlinePoints(*c, PartOrigin(*part), q);
                 auto area = [](Point2D a, Point2D b, Point2D d) {
-                    auto dist = [](Point2D u, Point2D v) { return std::hypot(u.x - v.x, u.y - v.y); };
+                    auto dist = [](Point2D u, Point2D v) {
+                        return std::hypot(u.x - v.x, u.y - v.y);
+                    };
                     return dist(a, b) >= 0.001 && dist(b, d) >= 0.001 && dist(d, a) >= 0.001;
                 };
                 if (area(q[0], q[1], q[2]) && PointInTriangle2D(pt, q[0], q[1], q[2])) return true;
@@ -167,8 +168,7 @@ void ClippedSide(LineSink& sink, const DevFigure& fig, Point2D s, Point2D e, dou
             }
         for (const ModelFace* f : part->faces)
             for (const auto& c : f->corners) {
-                if (!c->flap.hasFlap || !c->outline || !c->outline->collected || !c->next)
-                    continue;
+                if (!c->flap.hasFlap || !c->outline || !c->outline->collected || !c->next) continue;
                 Point2D q[4];
                 FlapOutlinePoints(*c, o, q);
                 for (int k = 0; k < 3; ++k) {

@@ -72,8 +72,8 @@ void Build(PolylineList& out, std::vector<OutputSegment> segs, bool connect) {
 
 }  // namespace literal
 
-OutputSegment Seg(double x1, double y1, double x2, double y2, TKpart* part = nullptr,
-                  uint8_t r = 0, uint32_t kind = kLineCut, uint8_t flap = 0) {
+OutputSegment Seg(double x1, double y1, double x2, double y2, TKpart* part = nullptr, uint8_t r = 0,
+                  uint32_t kind = kLineCut, uint8_t flap = 0) {
     OutputSegment s;
     s.x1 = x1;
     s.y1 = y1;
@@ -176,8 +176,10 @@ TEST(OutputLinesTest, IndexedChainingMatchesTheLiteralLoop) {
             auto coord = [&] {
                 double v = cell(rng);
                 const double jitter = unit(rng);
-                if (jitter < 0.1) v += 0.5e-6;
-                else if (jitter < 0.15) v += 1.5e-6;
+                if (jitter < 0.1)
+                    v += 0.5e-6;
+                else if (jitter < 0.15)
+                    v += 1.5e-6;
                 return v;
             };
             OutputSegment s = Seg(coord(), coord(), coord(), coord(), parts[rng() % 3],

@@ -58,7 +58,7 @@ TEST(RenderTest, RedFaceInteriorIsRedAtTenPixelsPerMillimetre) {
     FigureRenderCache cache;
     QImage img = Blank(300, 300);
     RenderFigureToBitmap(cache, img, s.w.doc, 10, 5, 5, true, true, {});
-    EXPECT_EQ(img.pixel(150, 150), qRgb(255, 0, 0));  // (20, 20) mm
+    EXPECT_EQ(img.pixel(150, 150), qRgb(255, 0, 0));    // (20, 20) mm
     EXPECT_EQ(img.pixel(20, 20), qRgb(255, 255, 255));  // outside: white ground
     // The cut line along x = 10 mm, 0.75 pixel wide on a pixel border and
     // half transparent: a light grey over the two pixels beside it.
@@ -223,11 +223,12 @@ TEST(RenderTest, TilesGiveTheWholeImageFacesBarTheirFirstRowAndColumn) {
     for (int ty = 0; ty < 512; ty += 128)
         for (int tx = 0; tx < 512; tx += 128) {
             QImage tile = Blank(128, 128);
-            RenderFigureToBitmap(cache, tile, w.doc, scale, -5 + tx / scale, -5 + ty / scale,
-                                 false, false, {});
+            RenderFigureToBitmap(cache, tile, w.doc, scale, -5 + tx / scale, -5 + ty / scale, false,
+                                 false, {});
             int differing = 0;
             for (int y = 1; y < 128; ++y)
-                for (int x = 1; x < 128; ++x) differing += tile.pixel(x, y) != whole.pixel(tx + x, ty + y);
+                for (int x = 1; x < 128; ++x)
+                    differing += tile.pixel(x, y) != whole.pixel(tx + x, ty + y);
             EXPECT_LE(differing, 4) << tx << "," << ty;
         }
 }

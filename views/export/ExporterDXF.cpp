@@ -9,6 +9,7 @@
 #include "core/LineKinds.h"
 #include "core/Model.h"
 #include "views/export/ExportFile.h"
+#include "views/output/DeviceUnits.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ void ExporterDXF::SetClipRect(double x0, double x1, double y0, double y1) {
     clip_ = true;
 }
 
-void ExporterDXF::WriteLine(ExportFile& out, Point2D a, Point2D b, const char* layer,
-                            int colour) {
+void ExporterDXF::WriteLine(ExportFile& out, Point2D a, Point2D b, const char* layer, int colour) {
     if (!(Length(a, b) >= 0.001)) return;
     if (clip_) {
         Point2D ca, cb;
@@ -54,14 +54,8 @@ void ExporterDXF::WriteLine(ExportFile& out, Point2D a, Point2D b, const char* l
 }
 
 void ExporterDXF::WriteFlapSegment(ExportFile& out, FlapClipper& clipper, Point2D p, Point2D q) {
-    OutputSegment side;
-    side.x1 = p.x;
-    side.y1 = p.y;
-    side.x2 = q.x;
-    side.y2 = q.y;
-    std::vector<OutputSegment> pieces;
-    clipper.Clip(side, pieces);
-    for (const OutputSegment& s : pieces) WriteLine(out, {s.x1, s.y1}, {s.x2, s.y2}, "CutLine", 8);
+    ForEachVisiblePiece(clipper, p, q,
+                        [&](Point2D a, Point2D b) { WriteLine(out, a, b, "CutLine", 8); });
 }
 
 int ExporterDXF::Export() {
@@ -78,23 +72,15 @@ int ExporterDXF::Export() {
         flipY_ = clip_ ? clipY1_ : fig_->extent.y + fig_->extent.h;
         const DocSettings& settings = doc_.settings;
         if (settings.bDrawFlap) {
-            for (const auto& part : fig_->parts)
-                for (const auto& rec : part->outline) rec->collected = 0;
-            FlapClipper clipper(*fig_);
-            for (const auto& part : fig_->parts) {
-                const Point2D o = PartOrigin(*part);
-                for (const auto& rec : part->outline) {
-                    if (!IsFlapLineKind(rec->lineKind)) continue;
-                    Point2D pts[4];  // A, P2, P1, B
-                    if (rec->a && FlapOutlinePoints(*rec->a, o, pts)) {
-                        WriteFlapSegment(out, clipper, pts[0], pts[1]);
-                        if (Length(pts[1], pts[2]) > 0.01)
-                            WriteFlapSegment(out, clipper, pts[1], pts[2]);
-                        WriteFlapSegment(out, clipper, pts[2], pts[3]);
-                    }
-                    clipper.MarkCollected(*rec);
-                }
-            }
+            ForEachFlapOutline(*fig_,
+                               [&](FlapClipper& clipper, const ModelHalfEdge&, Point2D* pts) {
+                                   // Corner, second outer point, first outer point, next corner;
+                                   // the outer side only when the outer points stand apart.
+                                   WriteFlapSegment(out, clipper, pts[0], pts[1]);
+                                   if (Length(pts[1], pts[2]) > 0.01)
+                                       WriteFlapSegment(out, clipper, pts[1], pts[2]);
+                                   WriteFlapSegment(out, clipper, pts[2], pts[3]);
+                               });
         }
         for (const auto& part : fig_->parts) {
             const Point2D o = PartOrigin(*part);
@@ -117,7 +103,8 @@ int ExporterDXF::Export() {
                         layer = "CutLine";
                         colour = 8;
                         break;
-                    default: continue;
+                    default:
+                        continue;
                 }
                 const ModelHalfEdge* c = rec->a;
                 if (!c || !c->next) continue;

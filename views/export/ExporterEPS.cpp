@@ -85,8 +85,8 @@ void ExporterEPS::WriteNumbers() {
                 if (fromNext) std::swap(e1, e2);
                 e1 = {e1.x - ex_, e1.y - ey_};
                 e2 = {e2.x - ex_, e2.y - ey_};
-                const double len = std::sqrt((e2.x - e1.x) * (e2.x - e1.x) +
-                                             (e2.y - e1.y) * (e2.y - e1.y));
+                const double len =
+                    std::sqrt((e2.x - e1.x) * (e2.x - e1.x) + (e2.y - e1.y) * (e2.y - e1.y));
                 // An edge of no length has no direction to write along.
                 if (!(len > 0) || !std::isfinite(len)) continue;
                 double theta = std::asin(std::clamp((e2.y - e1.y) / len, -1.0, 1.0));

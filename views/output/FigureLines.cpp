@@ -8,21 +8,14 @@
 #include "core/FlapOutput.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
+#include "views/output/DeviceUnits.h"
 #include "views/output/LineSink.h"
 
 namespace {
 
-int Trunc(double v) {
-    // Conversion towards zero, held to the int range (NaN gives 0).
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 void DeviceLine(LineSink& sink, Point2D p, Point2D q, double sx, double sy) {
-    sink.MoveTo(Trunc(p.x * sx), Trunc(p.y * sy));
-    sink.LineTo(Trunc(q.x * sx), Trunc(q.y * sy));
+    sink.MoveTo(TruncToInt(p.x * sx), TruncToInt(p.y * sy));
+    sink.LineTo(TruncToInt(q.x * sx), TruncToInt(q.y * sy));
 }
 
 }  // namespace
@@ -60,8 +53,8 @@ void DrawDashedSegment(LineSink& sink, Point2D start, Point2D end,
         double stop = pos + dash;
         const bool last = stop >= len;
         if (last) stop = len;
-        sink.MoveTo(Trunc(start.x + ux * pos), Trunc(start.y + uy * pos));
-        sink.LineTo(Trunc(start.x + ux * stop), Trunc(start.y + uy * stop));
+        sink.MoveTo(TruncToInt(start.x + ux * pos), TruncToInt(start.y + uy * pos));
+        sink.LineTo(TruncToInt(start.x + ux * stop), TruncToInt(start.y + uy * stop));
         if (last) break;
         pos += dash + gap;
         i += 2;
@@ -71,14 +64,8 @@ void DrawDashedSegment(LineSink& sink, Point2D start, Point2D end,
 
 void DrawClippedFlapSegmentGdi(LineSink& sink, FlapClipper& clipper, Point2D s, Point2D e,
                                double sx, double sy) {
-    OutputSegment side;
-    side.x1 = s.x;
-    side.y1 = s.y;
-    side.x2 = e.x;
-    side.y2 = e.y;
-    std::vector<OutputSegment> pieces;
-    clipper.Clip(side, pieces);
-    for (const OutputSegment& p : pieces) DeviceLine(sink, {p.x1, p.y1}, {p.x2, p.y2}, sx, sy);
+    ForEachVisiblePiece(clipper, s, e,
+                        [&](Point2D a, Point2D b) { DeviceLine(sink, a, b, sx, sy); });
 }
 
 void DrawFigureLinesGdi(LineSink& sink, DevFigure* fig, double sx, double sy, int lineWidthId) {
@@ -87,25 +74,13 @@ void DrawFigureLinesGdi(LineSink& sink, DevFigure* fig, double sx, double sy, in
     const int width = lineWidthId + 1;
 
     if (settings.bDrawFlap) {
-        for (const auto& part : fig->parts)
-            for (const auto& rec : part->outline) rec->collected = 0;
-        FlapClipper clipper(*fig);
-        for (const auto& part : fig->parts) {
-            const Point2D o = PartOrigin(*part);
-            for (const auto& rec : part->outline) {
-                if (!IsFlapLineKind(rec->lineKind)) continue;
-                const ModelHalfEdge* c = rec->a;
-                Point2D pts[4];
-                if (c && FlapOutlinePoints(*c, o, pts)) {
-                    sink.SetPen(ColorFloatToByte(c->flap.fillColor[0]),
-                                ColorFloatToByte(c->flap.fillColor[1]),
-                                ColorFloatToByte(c->flap.fillColor[2]), width);
-                    for (int k = 0; k < 3; ++k)
-                        DrawClippedFlapSegmentGdi(sink, clipper, pts[k], pts[k + 1], sx, sy);
-                }
-                clipper.MarkCollected(*rec);
-            }
-        }
+        ForEachFlapOutline(*fig, [&](FlapClipper& clipper, const ModelHalfEdge& c, Point2D* pts) {
+            sink.SetPen(ColorFloatToByte(c.flap.fillColor[0]),
+                        ColorFloatToByte(c.flap.fillColor[1]),
+                        ColorFloatToByte(c.flap.fillColor[2]), width);
+            for (int k = 0; k < 3; ++k)
+                DrawClippedFlapSegmentGdi(sink, clipper, pts[k], pts[k + 1], sx, sy);
+        });
     }
 
     // Kept as printed so far: dash lengths scale with the diagonal of the two
@@ -118,15 +93,8 @@ void DrawFigureLinesGdi(LineSink& sink, DevFigure* fig, double sx, double sy, in
         const Point2D o = PartOrigin(*part);
         for (const auto& rec : part->outline) {
             if (rec->flat) continue;
-            int type;
-            switch (rec->lineKind) {
-                case kLineMountain:
-                case kLineFlapMountain: type = settings.iYamaLineType; break;
-                case kLineValley:
-                case kLineFlapValley: type = settings.iTaniLineType; break;
-                case kLineCut: type = settings.iCutLineType; break;
-                default: continue;
-            }
+            const int type = OutputLineType(settings, rec->lineKind);
+            if (type < 0) continue;
             if (type == 1) continue;
             const ModelHalfEdge* c = rec->a;
             if (!c || !c->next) continue;

@@ -62,12 +62,12 @@ void AddBand(Builder& b, const TKpart& part, const ModelHalfEdge& c, double h, b
     const ModelHalfEdge* next = c.GetNextOutlineCorner();
     const TKpart* nextPart = next && next->face ? next->face->part : nullptr;
     const TKpart* prevPart = prev && prev->face ? prev->face->part : nullptr;
-    const Point2D dp = prev && prev->next && prevPart
-                           ? Unit(At(*prev, PartOrigin(*prevPart)), At(*prev->next, PartOrigin(*prevPart)))
-                           : d;
-    const Point2D dn = next && next->next && nextPart
-                           ? Unit(At(*next, PartOrigin(*nextPart)), At(*next->next, PartOrigin(*nextPart)))
-                           : d;
+    const Point2D dp = prev && prev->next && prevPart ? Unit(At(*prev, PartOrigin(*prevPart)),
+                                                             At(*prev->next, PartOrigin(*prevPart)))
+                                                      : d;
+    const Point2D dn = next && next->next && nextPart ? Unit(At(*next, PartOrigin(*nextPart)),
+                                                             At(*next->next, PartOrigin(*nextPart)))
+                                                      : d;
     const Point2D n = Outward(d, mirrored);
     Point2D s, e;
     if (Parallel(d, dp) || OuterTurn(dp, d, mirrored)) {

@@ -1,9 +1,9 @@
 #include "views/output/OutputLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <algorithm>
 #include <unordered_map>
 
 #include "core/LineKinds.h"
@@ -52,10 +52,18 @@ struct GrowingLine {
     Point2D Last() const { return back.back(); }
     void Extend(const OutputSegment& s, int test) {
         switch (test) {
-            case 0: front.push_back({s.x2, s.y2}); break;
-            case 1: front.push_back({s.x1, s.y1}); break;
-            case 2: back.push_back({s.x2, s.y2}); break;
-            default: back.push_back({s.x1, s.y1}); break;
+            case 0:
+                front.push_back({s.x2, s.y2});
+                break;
+            case 1:
+                front.push_back({s.x1, s.y1});
+                break;
+            case 2:
+                back.push_back({s.x2, s.y2});
+                break;
+            default:
+                back.push_back({s.x1, s.y1});
+                break;
         }
     }
     void MoveInto(std::vector<Point2D>& points) {
@@ -106,7 +114,8 @@ class EndIndex {
         const int64_t y0 = Cell(p.y - kChainTolerance), y1 = Cell(p.y + kChainTolerance);
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t x = x0; x <= x1; ++x) {
-                for (size_t h = Hash(group, x, y) & mask_; slots_[h].end != 0; h = (h + 1) & mask_) {
+                for (size_t h = Hash(group, x, y) & mask_; slots_[h].end != 0;
+                     h = (h + 1) & mask_) {
                     const Slot& s = slots_[h];
                     if (s.group != group || s.x != x || s.y != y) continue;
                     for (uint32_t i = s.begin; i < s.end; ++i) f(entries_[i].seg);

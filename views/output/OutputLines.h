@@ -40,8 +40,7 @@ constexpr double kChainTolerance = 1e-6;
 // lies within kChainTolerance of the line's first or last point: each step
 // takes the earliest such segment in list order and applies the first of the
 // tests (first, start), (first, end), (last, start), (last, end) that holds.
-void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segments,
-                             bool connect);
+void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segments, bool connect);
 
 // A grid over the boxes of the polylines.
 std::unique_ptr<GridIndex> IndexPolylines(const PolylineList& lines);

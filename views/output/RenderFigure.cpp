@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 #include "core/DevFigure.h"
@@ -19,16 +19,10 @@
 #include "core/LineKinds.h"
 #include "core/Material.h"
 #include "core/Model.h"
+#include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 
 namespace {
-
-int Trunc(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 bool Usable(const TextureImage* t) {
     return t && t->pixels && t->width > 0 && t->height > 0;
@@ -60,7 +54,7 @@ const TextureImage* ChooseTexture(Material& m, const TexturedTriangle& t, double
     const double ratio = static_cast<double>(src->width) * src->height * texArea / pixelArea;
     if (!(ratio > 4.0)) return src;
     if (!m.mipLevels[0] && !m.BuildMipmapLevels()) return src;
-    int level = Trunc(std::log(ratio) / std::log(4.0) - 1.0);
+    int level = TruncToInt(std::log(ratio) / std::log(4.0) - 1.0);
     level = std::clamp(level, 0, std::min(m.mipLevelCount, 7));
     const TextureImage* img = m.mipLevels[level];
     return Usable(img) ? img : src;
@@ -94,7 +88,7 @@ void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int 
     int i = edge, j = (edge + 1) % 3;
     if (t.y[j] < t.y[i]) std::swap(i, j);
     const double ax = t.x[i], ay = t.y[i], bx = t.x[j], by = t.y[j];
-    const int ra = Trunc(ay), rb = Trunc(by);
+    const int ra = TruncToInt(ay), rb = TruncToInt(by);
     if (ra == rb) return;
     const int lo = std::max(ra, 0), hi = std::min(rb, rowCount - 1);
     for (int r = lo; r <= hi; ++r) {
@@ -156,21 +150,21 @@ void FillTriangles(QImage& bitmap, PMdoc& doc, std::vector<TexturedTriangle>& tr
         Material& m = const_cast<Material&>(MaterialOf(*doc.model, t.material));
         const TextureImage* tex = ChooseTexture(m, t, area, rs);
         // Rows end at the last row of the bitmap.
-        const int r0 = std::max(0, Trunc(std::min({t.y[0], t.y[1], t.y[2]})));
-        const int r1 = std::min(height - 1, Trunc(std::max({t.y[0], t.y[1], t.y[2]})));
+        const int r0 = std::max(0, TruncToInt(std::min({t.y[0], t.y[1], t.y[2]})));
+        const int r1 = std::min(height - 1, TruncToInt(std::max({t.y[0], t.y[1], t.y[2]})));
         if (r0 > r1) continue;
         for (int r = r0; r <= r1; ++r) spans[static_cast<size_t>(r)].Reset();
         for (int e = 0; e < 3; ++e) AddEdgeToSpans(spans, t, e, height);
         if (t.flapFill && !rs.overflowPaint) continue;
-        const QRgb flat = qRgb(ColorFloatToByte(m.displayColor[0]),
-                               ColorFloatToByte(m.displayColor[1]),
-                               ColorFloatToByte(m.displayColor[2]));
+        const QRgb flat =
+            qRgb(ColorFloatToByte(m.displayColor[0]), ColorFloatToByte(m.displayColor[1]),
+                 ColorFloatToByte(m.displayColor[2]));
         for (int r = r0; r <= r1; ++r) {
             const SpanRow& s = spans[static_cast<size_t>(r)];
             if (s.Empty()) continue;
             const double span = s.right - s.left;
             if (!(span >= 1e-10)) continue;
-            const int xa = Trunc(s.left), xb = Trunc(s.right);
+            const int xa = TruncToInt(s.left), xb = TruncToInt(s.right);
             if (xa > xb) continue;
             QRgb* line = reinterpret_cast<QRgb*>(bitmap.scanLine(r));
             const int from = std::max(xa, 0), to = std::min(xb, width - 1);
@@ -251,13 +245,13 @@ std::vector<double> PixelPattern(const double mm[6], double scale) {
 
 }  // namespace
 
-void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc,
-                 double scale, double originX, double originY, const RenderSettings& rs) {
+void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc, double scale,
+                 double originX, double originY, const RenderSettings& rs) {
     const DocSettings& ds = doc.settings;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const float w = static_cast<float>((rs.lineWidthId + 1) * 0.025 * scale);
-    const int alpha = std::clamp(Trunc(rs.lineAlpha * 255), 0, 255);
+    const int alpha = std::clamp(TruncToInt(rs.lineAlpha * 255), 0, 255);
     QPen white(QColor(255, 255, 255), w);
     // Dash lengths in pixels: the millimetres times the scale, whatever the
     // pen width (a pen under one pixel counts as one).
@@ -269,10 +263,10 @@ void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc&
     QPaintDevice* device = painter.device();
     if (cache.lineGrid && device && scale > 0) {
         const double margin = (w + 4.0) / scale;
-        cache.lineGrid->Query({originX - margin, originY - margin,
-                               originX + device->width() / scale + margin,
-                               originY + device->height() / scale + margin},
-                              ids);
+        cache.lineGrid->Query(
+            {originX - margin, originY - margin, originX + device->width() / scale + margin,
+             originY + device->height() / scale + margin},
+            ids);
         std::sort(ids.begin(), ids.end());
     } else {
         for (uint32_t i = 0; i < cache.lines.size(); ++i) ids.push_back(i);
@@ -284,8 +278,8 @@ void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc&
         pts.clear();
         for (const Point2D& p : pl->points)
             pts.emplace_back((p.x - originX) * scale, (p.y - originY) * scale);
-        const bool closed = std::hypot(pts.front().x() - pts.back().x(),
-                                       pts.front().y() - pts.back().y()) < 1e-6;
+        const bool closed =
+            std::hypot(pts.front().x() - pts.back().x(), pts.front().y() - pts.back().y()) < 1e-6;
         QPainterPath path;
         if (pl->lineType == 2 || pl->lineType == 3) {
             AddDashedPath(path, pts, pl->lineType == 2 ? valley : mountain);
@@ -344,9 +338,9 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
     double esc = std::asin(std::clamp(uy, -1.0, 1.0)) * 1800 / kPi;
     if (second.x - first.x > 0) esc = 1800 - esc;
     const double cx = fm.horizontalAdvance(text), cy = fm.height();
-    const int mx = Trunc((p.x + q.x) / 2), my = Trunc((p.y + q.y) / 2);
-    const int x = Trunc(mx + 0.5 * cx * ux - cy * uy);
-    const int y = Trunc(my + 0.5 * cx * uy + cy * ux);
+    const int mx = TruncToInt((p.x + q.x) / 2), my = TruncToInt((p.y + q.y) / 2);
+    const int x = TruncToInt(mx + 0.5 * cx * ux - cy * uy);
+    const int y = TruncToInt(my + 0.5 * cx * uy + cy * ux);
     // Nothing to draw when the turned text box misses the device.
     if (const QPaintDevice* device = painter.device()) {
         const double a = -esc / 10.0 * kPi / 180, c = std::cos(a), s = std::sin(a);
@@ -382,7 +376,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     for (const auto& t : fig->texts) {
         const uint32_t c = t->color;  // 0x00BBGGRR
         painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        const int tenths = Trunc(t->size * scale / (dpi / 25.4) * 10.0 + 0.5);
+        const int tenths = TruncToInt(t->size * scale / (dpi / 25.4) * 10.0 + 0.5);
         if (tenths <= 0) continue;
         QFont font(QString::fromStdString(t->font));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(tenths * dpi / 720.0))));
@@ -393,10 +387,9 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
         if (n == 0) continue;
         const double step = (t->bounds.h - (static_cast<double>(n) - 1) * t->lineSpacing) / n;
         for (size_t i = 0; i < n; ++i) {
-            const int x = Trunc((t->bounds.x + offsetX) * scale);
-            const int y =
-                Trunc((t->bounds.y + (t->lineSpacing + step) * static_cast<double>(i) + offsetY) *
-                      scale);
+            const int x = TruncToInt((t->bounds.x + offsetX) * scale);
+            const int y = TruncToInt(
+                (t->bounds.y + (t->lineSpacing + step) * static_cast<double>(i) + offsetY) * scale);
             painter.drawText(QPointF(x, y + fm.ascent()), QString::fromStdString(t->lines[i]));
         }
     }
@@ -404,7 +397,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     const double pt = ds.iEdgeNumberFontSize * scale / (dpi / 25.4);
     if (pt > 3.0 && (rs.showFoldAngles || ds.bDrawNumber)) {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(Trunc(pt) * dpi / 72.0))));
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(TruncToInt(pt) * dpi / 72.0))));
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(Qt::black);
@@ -414,7 +407,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
         const double reach = font.pixelSize() * 16.0 + 16;
         auto away = [&](const TKpart& part) {
             if (!device) return false;
-            const double x0 = (part.bounds.x + offsetX) * scale, y0 = (part.bounds.y + offsetY) * scale;
+            const double x0 = (part.bounds.x + offsetX) * scale,
+                         y0 = (part.bounds.y + offsetY) * scale;
             const double x1 = x0 + part.bounds.w * scale, y1 = y0 + part.bounds.h * scale;
             return x1 < -reach || y1 < -reach || x0 > device->width() + reach ||
                    y0 > device->height() + reach;
@@ -456,10 +450,9 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                         if (!c->joinedTwin && !c->flap.hasFlap) continue;
                         if (ds.bCullEdge && c->edge->foldAngle > ds.iAngleEps) continue;
                         labelled.insert(c.get());
-                        const QString text =
-                            QStringLiteral("%1%2")
-                                .arg(c->edge->mountain ? 'm' : 'v')
-                                .arg(Trunc(c->edge->foldAngle));
+                        const QString text = QStringLiteral("%1%2")
+                                                 .arg(c->edge->mountain ? 'm' : 'v')
+                                                 .arg(TruncToInt(c->edge->foldAngle));
                         Point2D p, q;
                         if (ends(*part, *c, static_cast<int>(text.size()), p, q))
                             DrawEdgeLabel(painter, fm, text, p, q, fromQ);
@@ -475,8 +468,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                         if (!c->next || !c->edge || c->edge->workInt == -1) continue;
                         Point2D p, q;
                         if (!ends(*part, *c, digits(c->edge->workInt), p, q)) continue;
-                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q,
-                                      fromQ);
+                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ);
                     }
                 }
         }
@@ -492,9 +484,9 @@ void DrawImageElement(QPainter& painter, double scale, double originX, double or
     if (!m || !Usable(m->sourceImage)) return;
     const TextureImage& src = *m->sourceImage;
     const QImage picture(src.pixels, src.width, src.height, src.width * 3, QImage::Format_RGB888);
-    const QRect target(Trunc((image.bounds.x - originX) * scale),
-                       Trunc((image.bounds.y - originY) * scale), Trunc(image.bounds.w * scale),
-                       Trunc(image.bounds.h * scale));
+    const QRect target(TruncToInt((image.bounds.x - originX) * scale),
+                       TruncToInt((image.bounds.y - originY) * scale),
+                       TruncToInt(image.bounds.w * scale), TruncToInt(image.bounds.h * scale));
     painter.drawImage(target, picture);
 }
 
@@ -514,8 +506,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
             for (size_t i = 0; i < fig->parts.size(); ++i) {
                 const DevRect& b = fig->parts[i]->bounds;
                 const Box2D pb = Box2D::FromRect(b.x, b.y, b.w, b.h);
-                wanted[i] = !(pb.x1 < r.x0 - 1 || pb.x0 > r.x1 + 1 || pb.y1 < r.y0 - 1 ||
-                              pb.y0 > r.y1 + 1);
+                wanted[i] =
+                    !(pb.x1 < r.x0 - 1 || pb.x0 > r.x1 + 1 || pb.y1 < r.y0 - 1 || pb.y0 > r.y1 + 1);
             }
         }
         CollectFlapShapes(*fig, segments, true, wanted);
@@ -523,7 +515,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         cache.lineGrid = IndexPolylines(cache.lines);
         cache.linesBuilt = true;
     }
-    if (bitmap.format() != QImage::Format_RGB32) bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
+    if (bitmap.format() != QImage::Format_RGB32)
+        bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
     bitmap.fill(0xFFFFFFFFu);
     if (bitmap.isNull()) return;
     const int width = bitmap.width(), height = bitmap.height();
@@ -566,8 +559,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
     if (fig)
         for (const auto& img : fig->imagesAbove)
             DrawImageElement(painter, scale, originX, originY, *img);
-    if (fig && ((drawTexts && !fig->texts.empty()) || doc.settings.bDrawNumber ||
-                rs.showFoldAngles)) {
+    if (fig &&
+        ((drawTexts && !fig->texts.empty()) || doc.settings.bDrawNumber || rs.showFoldAngles)) {
         const double dpi = bitmap.logicalDpiY();
         DrawFigureText(painter, doc, scale, -originX, -originY, dpi, rs);
     }

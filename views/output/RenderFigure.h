@@ -35,15 +35,14 @@ struct SpanRow {
     bool Empty() const;
 };
 // Widens the rows that the triangle's edge i -> (i + 1) mod 3 crosses.
-void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge,
-                    int rowCount);
+void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge, int rowCount);
 
 // The texel colour at (u, v) as 0xAARRGGBB: wrapped, nearest or bilinear.
 unsigned SampleTexture(const TextureImage& tex, double u, double v, bool smooth);
 
 // Anti-aliased polylines of the cache with the document's dash patterns.
-void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc,
-                 double scale, double originX, double originY, const RenderSettings& rs);
+void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc, double scale,
+                 double originX, double originY, const RenderSettings& rs);
 
 // Texts, fold-angle labels and edge numbers; dpi is the bitmap's.
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
