@@ -118,9 +118,10 @@ TEST(RenderTest, TriangleCrossingTheBottomEdgeStopsAtTheLastRow) {
 TEST(RenderTest, EmptyTextureDrawsTheColour) {
     Square s(false);
     const int m = AddMaterial(s.w.doc, 0, 1, 0);
-    auto* empty = new TextureImage;  // width and height 0
-    EXPECT_FALSE(s.w.doc.model->materials[static_cast<size_t>(m)]->SetTextureImage(empty) &&
-                 s.w.doc.model->materials[static_cast<size_t>(m)]->sourceImage->width > 0);
+    // A picture of no width, as a damaged file could leave it.
+    Material& mat = *s.w.doc.model->materials[static_cast<size_t>(m)];
+    mat.sourceImage = new TextureImage;
+    mat.sourceImage->height = 4;
     SetFaceMaterial(*s.part, m);
     FigureRenderCache cache;
     QImage img = Blank(100, 100);
