@@ -3,6 +3,8 @@
 // the plain build over the whole figure.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <cstring>
 #include <random>
@@ -254,6 +256,51 @@ TEST(RenderTest, CacheForARegionDrawsTheSameThere) {
     EXPECT_EQ(a, b);
     EXPECT_LT(page.lines.size(), all.lines.size());
     EXPECT_GT(page.lines.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The inked rows of an image (anything not white): first and last.
+std::pair<int, int> InkRows(const QImage& img) {
+    int first = -1, last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(RenderTest, JapaneseTextAtItsPhysicalSizeInTheSubstitutedFont) {
+    InstallFontSubstitutions();
+    const QFontInfo info(QFont(QString::fromUtf8("ＭＳ ゴシック")));
+    EXPECT_TRUE(info.family().contains("IPA") || info.family().contains("Noto"))
+        << info.family().toStdString();
+
+    auto render = [](double scale) {
+        partfix::World w;
+        auto t = std::make_unique<TKstring>();
+        t->font = "ＭＳ ゴシック";
+        t->size = 20;
+        t->lines = {"展開図"};
+        t->bounds = {2, 2, 30, 10};
+        w.fig().texts.push_back(std::move(t));
+        QImage img = Blank(static_cast<int>(40 * scale), static_cast<int>(20 * scale));
+        FigureRenderCache cache;
+        RenderFigureToBitmap(cache, img, w.doc, scale, 0, 0, true, false, {});
+        return InkRows(img);
+    };
+    const auto small = render(5), large = render(10);
+    ASSERT_GE(small.first, 0);
+    // 20 points are about 7 mm: the glyphs' height follows the scale.
+    const double hs = small.second - small.first, hl = large.second - large.first;
+    EXPECT_NEAR(hl / hs, 2.0, 0.25);
+    EXPECT_GT(hs, 5 * 4.0);
+    EXPECT_LT(hs, 5 * 8.0);
 }
 
 }  // namespace
