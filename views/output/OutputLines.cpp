@@ -83,7 +83,7 @@ class EndIndex {
   public:
     void Add(uint32_t group, double x, double y, uint32_t seg) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;  // never near anything
-        entries_.push_back({group, Cell(x), Cell(y), seg});
+        entries_.push_back({group, Cell(x), Cell(y), seg, {x, y}});
     }
     // Sorts the ends and indexes the cells that hold any.
     void Seal() {
@@ -105,7 +105,7 @@ class EndIndex {
             i = j;
         }
     }
-    // Calls f(seg) for every segment with an end in the cells around p.
+    // Calls f(seg, end) for every segment end in the cells around p.
     template <typename F>
     void ForNear(uint32_t group, Point2D p, F&& f) const {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || slots_.empty()) return;
@@ -118,7 +118,7 @@ class EndIndex {
                      h = (h + 1) & mask_) {
                     const Slot& s = slots_[h];
                     if (s.group != group || s.x != x || s.y != y) continue;
-                    for (uint32_t i = s.begin; i < s.end; ++i) f(entries_[i].seg);
+                    for (uint32_t i = s.begin; i < s.end; ++i) f(entries_[i].seg, entries_[i].at);
                     break;
                 }
             }
@@ -133,6 +133,7 @@ class EndIndex {
         uint32_t group;
         int64_t x, y;
         uint32_t seg;
+        Point2D at;  // the end itself, so that a search need not read the segment
         bool operator<(const Entry& o) const {
             if (group != o.group) return group < o.group;
             if (x != o.x) return x < o.x;
@@ -234,9 +235,11 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
             const Point2D l = grow.Last();
             // The earliest unused segment of the group passing any test.
             uint32_t best = kNone;
-            auto consider = [&](uint32_t k) {
-                if (used[k] || k >= best) return;
-                if (FirstTest(f, l, segments[rest[k]]) >= 0) best = k;
+            // A segment passes a test when one of its ends lies near the
+            // first or the last point; every such end is met here.
+            auto consider = [&](uint32_t k, Point2D end) {
+                if (k >= best || used[k]) return;
+                if (Near(f, end.x, end.y) || Near(l, end.x, end.y)) best = k;
             };
             ends.ForNear(group, f, consider);
             ends.ForNear(group, l, consider);
