@@ -2,10 +2,13 @@
 // it (ezdxf, Ghostscript, assimp), numbers that ignore the locale, and
 // failure on a full disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QImage>
 #include <clocale>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
@@ -436,6 +439,35 @@ TEST(ExportFileTest, FixedMatchesPrintfInTheCLocale) {
         std::snprintf(buf, sizeof buf, "%f", v);
         EXPECT_EQ(FormatFixed6(v), buf) << v;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails half way (here: the file size limit) leaves an older
+// file of that name as it was, and no stray file beside it.
+TEST(ExportAllTest, FailedWriteKeepsTheOlderFile) {
+    imptest::TempDir dir;
+    auto doc = Sample();
+    const std::string path = dir.path() + "/old.dxf";
+    std::ofstream(path) << "older";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = ExporterDXF(path, *doc).Export();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadFile(path), "older");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);
+    // Written whole, the new file takes the old one's place.
+    ASSERT_EQ(ExporterDXF(path, *doc).Export(), 0);
+    EXPECT_NE(ReadFile(path).find("ENTITIES"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "views/export/ExportFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 constexpr size_t kFlushAt = 1 << 20;
@@ -17,10 +21,32 @@ std::string FormatFixed6(double v) {
 
 ExportFile::~ExportFile() {
     if (file_) std::fclose(file_);
+    if (!temp_.empty()) unlink(temp_.c_str());
 }
 
 bool ExportFile::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
+    path_ = path;
+    temp_.clear();
+    // A device, pipe or link is written in place; a regular file (or a new one)
+    // goes through a file of its own beside it.
+    struct stat st;
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (!exists || S_ISREG(st.st_mode)) {
+        std::string name = path + ".part-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            if (exists) fchmod(fd, st.st_mode & 07777);
+            file_ = fdopen(fd, "wb");
+            if (file_) {
+                temp_ = name;
+            } else {
+                close(fd);
+                unlink(name.c_str());
+            }
+        }
+    }
+    // Without room for the file beside it, the file itself.
+    if (!file_) file_ = std::fopen(path.c_str(), "wb");
     failed_ = false;
     buffer_.clear();
     buffer_.reserve(kFlushAt + 4096);
@@ -67,5 +93,10 @@ bool ExportFile::Close() {
     if (std::ferror(file_)) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
+    if (!temp_.empty()) {
+        if (!failed_ && std::rename(temp_.c_str(), path_.c_str()) != 0) failed_ = true;
+        if (failed_) unlink(temp_.c_str());
+        temp_.clear();
+    }
     return !failed_;
 }

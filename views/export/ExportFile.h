@@ -2,7 +2,9 @@
 // The text file of an exporter: numbers formatted without the locale (a
 // decimal comma would break every reader), CR LF line ends written by us, and
 // every write checked, so that a full disk is reported instead of leaving a
-// cut-off file that looks finished.
+// cut-off file that looks finished. A regular file is written beside its
+// place and moved there only when whole, so that a failed export leaves an
+// older file of that name as it was.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@ class ExportFile {
     void Flush();
 
     std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string temp_;  // empty when writing to the path itself
     std::string buffer_;
     bool failed_ = false;
 };
