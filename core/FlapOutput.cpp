@@ -268,21 +268,40 @@ bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
     return FlapClipper(fig).PointInPartOrFlap(pt);
 }
 
+int OutputLineType(const DocSettings& settings, uint32_t lineKind) {
+    switch (lineKind) {
+        case kLineMountain:
+        case kLineFlapMountain: return settings.iYamaLineType;
+        case kLineValley:
+        case kLineFlapValley: return settings.iTaniLineType;
+        case kLineCut: return settings.iCutLineType;
+        default: return -1;  // kinds 3 and 6
+    }
+}
+
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip) {
+    CollectFlapShapes(fig, list, clip, std::vector<uint8_t>(fig.parts.size(), 1));
+}
+
+void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted) {
     const DocSettings& settings = SettingsOf(fig);
+    auto isWanted = [&](size_t i) { return i < wanted.size() && wanted[i]; };
 
     if (settings.bDrawFlap) {
         for (const auto& part : fig.parts)
             for (const auto& rec : part->outline) rec->collected = 0;
         std::optional<FlapClipper> clipper;
         if (clip) clipper.emplace(fig);
-        for (const auto& part : fig.parts) {
+        for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
+            const auto& part = fig.parts[pi];
             const Point2D o = PartOrigin(*part);
+            const bool emit = isWanted(pi);
             for (const auto& rec : part->outline) {
                 if (!IsFlapLineKind(rec->lineKind)) continue;
                 const ModelHalfEdge* c = rec->a;
                 Point2D pts[4];
-                if (c && FlapOutlinePoints(*c, o, pts)) {
+                if (emit && c && FlapOutlinePoints(*c, o, pts)) {
                     for (int k = 0; k < 3; ++k) {
                         OutputSegment s;
                         s.x1 = pts[k].x;
@@ -311,27 +330,14 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
         }
     }
 
-    for (const auto& part : fig.parts) {
+    for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
+        if (!isWanted(pi)) continue;
+        const auto& part = fig.parts[pi];
         const Point2D o = PartOrigin(*part);
         for (const auto& rec : part->outline) {
             if (rec->flat) continue;
-            int lineType;
-            switch (rec->lineKind) {
-                case kLineMountain:
-                case kLineFlapMountain:
-                    lineType = settings.iYamaLineType;
-                    break;
-                case kLineValley:
-                case kLineFlapValley:
-                    lineType = settings.iTaniLineType;
-                    break;
-                case kLineCut:
-                    lineType = settings.iCutLineType;
-                    break;
-                default:
-                    continue;  // no line (kinds 3 and 6)
-            }
-            if (lineType == 1) continue;  // the "none" line type
+            const int lineType = OutputLineType(settings, rec->lineKind);
+            if (lineType < 0 || lineType == 1) continue;  // no line, or the "none" type
             const ModelHalfEdge* c = rec->a;
             if (!c || !c->next) continue;
             OutputSegment s;

@@ -29,12 +29,24 @@ struct OutputSegment {
 // held to 0..255 (a damaged file may bring any float).
 uint8_t ColorFloatToByte(float f);
 
+struct DocSettings;
+
+// The document's line type of an edge line of this line kind (mountain for
+// kinds 1 and 4, valley for 2 and 5, cut for 0); -1 for kinds that draw no
+// edge line (3 and 6).
+int OutputLineType(const DocSettings& settings, uint32_t lineKind);
+
 // Appends the flap sides (when the figure's document draws flaps) and then the
 // edge lines of the figure's parts. With clip, flap sides go through the
 // clipping of ClipFlapSide. Sets the collected mark of each flap record as its
 // flap is done (after clearing every record's mark); with flaps off no mark is
 // touched.
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip);
+// The same for the parts whose entry in `wanted` (by place in the part list)
+// is set: their segments come out exactly as in the whole collection. Every
+// flap record's mark is still set, so that later flaps clip as before.
+void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted);
 
 // Appends the pieces of `side` that lie outside every part and every flap
 // whose record carries the collected mark.

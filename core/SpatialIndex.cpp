@@ -95,9 +95,17 @@ void GridIndex::Query(const Box2D& box, std::vector<uint32_t>& out) const {
         stamp_[id] = epoch_;
         out.push_back(id);
     };
-    for (uint32_t id : everywhere_) take(id);
     const int cx0 = CellX(box.x0), cx1 = CellX(box.x1);
     const int cy0 = CellY(box.y0), cy1 = CellY(box.y1);
+    if (cx0 == cx1 && cy0 == cy1) {
+        // One cell (a point, say): an item is listed once in a cell and never
+        // both there and among the items everywhere, so no id repeats.
+        out.insert(out.end(), everywhere_.begin(), everywhere_.end());
+        for (uint32_t n = head_[static_cast<size_t>(cy0) * nx_ + cx0]; n != kEnd; n = nodes_[n].next)
+            out.push_back(nodes_[n].id);
+        return;
+    }
+    for (uint32_t id : everywhere_) take(id);
     for (int cy = cy0; cy <= cy1; ++cy)
         for (int cx = cx0; cx <= cx1; ++cx)
             for (uint32_t n = head_[static_cast<size_t>(cy) * nx_ + cx]; n != kEnd;

@@ -14,6 +14,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils ghostscript emf2svg zip unzip assimp-utils locales
+  python3-ezdxf fonts-liberation2
 )
 
 missing=()

@@ -1,0 +1,56 @@
+#pragma once
+// The development, or any rectangle of it, drawn into a bitmap without
+// OpenGL: white ground, images below the parts, faces filled in their
+// material colours or textures by our own span fill, the lines as
+// anti-aliased paths, images above the parts, then texts, fold-angle labels
+// and edge numbers. Printing renders a page as 512-pixel tiles with one cache;
+// the clipboard and image export render whole images.
+#include <vector>
+
+#include "views/output/FillTriangles.h"
+#include "views/output/RenderSettings.h"
+
+class QImage;
+class QPainter;
+class PMdoc;
+class TKimage;
+struct FigureRenderCache;
+struct TextureImage;
+
+// Bitmap pixel = (layout - origin) x scale in both axes, y downwards. The
+// image becomes RGB32 when it is in another format.
+void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, double scale,
+                          double originX, double originY, bool drawTexts, bool drawLines,
+                          const RenderSettings& rs);
+
+// The face fill alone over the given triangles (bitmap pixels): spans per row,
+// colours from the materials of the document's model.
+void FillTriangles(QImage& bitmap, PMdoc& doc, std::vector<TexturedTriangle>& triangles,
+                   const RenderSettings& rs);
+
+// One span row: the leftmost and rightmost x with u and v at both ends.
+struct SpanRow {
+    double left, right, uLeft, uRight, vLeft, vRight;
+    void Reset();
+    bool Empty() const;
+};
+// Widens the rows that the triangle's edge i -> (i + 1) mod 3 crosses.
+void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge, int rowCount);
+
+// The texel colour at (u, v) as 0xAARRGGBB: wrapped, nearest or bilinear.
+unsigned SampleTexture(const TextureImage& tex, double u, double v, bool smooth);
+
+// Anti-aliased polylines of the cache with the document's dash patterns.
+void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc, double scale,
+                 double originX, double originY, const RenderSettings& rs);
+
+// Texts, fold-angle labels and edge numbers; dpi is the bitmap's.
+void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
+                    double dpi, const RenderSettings& rs);
+
+void DrawImageElement(QPainter& painter, double scale, double originX, double originY,
+                      const TKimage& image);
+
+// The font of a text: the Japanese and Windows face names are mapped onto the
+// installed fonts once.
+void InstallFontSubstitutions();
