@@ -37,7 +37,7 @@ struct MirrorEntry {
 };
 
 struct MirrorList {
-    LargeVector<MirrorEntry> entries;  // ascending key
+    std::vector<MirrorEntry> entries;  // ascending key
     double tol = 0;
     bool finite = true;
 };
@@ -47,14 +47,14 @@ struct MirrorList {
 MirrorList GatherEdges(Model3D* model) {
     MirrorList list;
     const double s = model->size;
-    LargeVector<ModelEdge*> edges;
+    std::vector<ModelEdge*> edges;
     size_t total = 0;
     for (const auto& obj : model->objects) total += obj->edges.size();
     edges.reserve(total);
     for (const auto& obj : model->objects)
         for (const auto& e : obj->edges) edges.push_back(e.get());
     // Each edge's entry depends on that edge alone: filled across threads.
-    LargeVector<MirrorEntry> raw(total);
+    std::vector<MirrorEntry> raw(total);
     ParallelFor(total, 50000, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             ModelEdge* e = edges[i];
@@ -93,7 +93,7 @@ MirrorList GatherEdges(Model3D* model) {
         double key;
         size_t at;
     };
-    LargeVector<Order> order;
+    std::vector<Order> order;
     order.reserve(total);
     for (size_t i = 0; i < total; ++i) {
         if (!raw[i].edge) continue;
@@ -151,7 +151,7 @@ inline bool Qualifies(const MirrorEntry& i, const MirrorEntry& j, double tol) {
 
 // Writes the chosen pairs in key order, so that later pairings overwrite
 // earlier ones as they would one edge at a time.
-void ApplyChoices(const MirrorList& list, const LargeVector<int64_t>& choice) {
+void ApplyChoices(const MirrorList& list, const std::vector<int64_t>& choice) {
     for (size_t i = 0; i < list.entries.size(); ++i) {
         if (choice[i] < 0) continue;
         ModelEdge* a = list.entries[i].edge;
@@ -161,7 +161,7 @@ void ApplyChoices(const MirrorList& list, const LargeVector<int64_t>& choice) {
     }
 }
 
-void PairwiseChoices(const MirrorList& list, LargeVector<int64_t>& choice) {
+void PairwiseChoices(const MirrorList& list, std::vector<int64_t>& choice) {
     const auto& v = list.entries;
     const double tol = list.tol;
     const int64_t n = static_cast<int64_t>(v.size());
@@ -243,9 +243,9 @@ class MidpointGrid {
 
     double inv_;
     size_t mask_ = 0;
-    LargeVector<int64_t> heads_;
-    LargeVector<int64_t> next_;
-    LargeVector<Cell> cells_;
+    std::vector<int64_t> heads_;
+    std::vector<int64_t> next_;
+    std::vector<Cell> cells_;
 };
 
 // Key windows of at most this many edges (a few tens on ordinary models) are
@@ -253,13 +253,13 @@ class MidpointGrid {
 // reference point) are searched through the grid.
 int64_t walkLimit = 512;
 
-void WindowedChoices(const MirrorList& list, double cell, LargeVector<int64_t>& choice) {
+void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& choice) {
     const auto& v = list.entries;
     const double tol = list.tol;
     const int64_t n = static_cast<int64_t>(v.size());
     // Each edge's window of keys within tol of its own: contiguous, since
     // the keys ascend.
-    LargeVector<int64_t> lo(v.size()), hi(v.size());
+    std::vector<int64_t> lo(v.size()), hi(v.size());
     int64_t widest = 0;
     for (int64_t i = 0, a = 0, b = 0; i < n; ++i) {
         while (std::fabs(v[a].key - v[i].key) > tol) ++a;
@@ -307,7 +307,7 @@ void WindowedChoices(const MirrorList& list, double cell, LargeVector<int64_t>& 
 void FindMirrorPartnerEdges(Model3D* model) {
     MirrorList list = GatherEdges(model);
     if (list.entries.size() < 2 || !list.finite || !(list.tol > 0)) return;
-    LargeVector<int64_t> choice(list.entries.size(), -1);
+    std::vector<int64_t> choice(list.entries.size(), -1);
     // Slightly wider than the tolerance, so that rounding in the midpoints
     // cannot put a partner two cells away.
     const double cell = 0.005 * model->size * 1.001;
@@ -322,7 +322,7 @@ void FindMirrorPartnerEdges(Model3D* model) {
 void mirror_detail::FindMirrorPartnerEdgesPairwise(Model3D* model) {
     MirrorList list = GatherEdges(model);
     if (list.entries.size() < 2 || !list.finite) return;
-    LargeVector<int64_t> choice(list.entries.size(), -1);
+    std::vector<int64_t> choice(list.entries.size(), -1);
     PairwiseChoices(list, choice);
     ApplyChoices(list, choice);
 }

@@ -66,9 +66,9 @@ class VertexFaceTable {
     }
 
   private:
-    LargeVector<uint32_t> head_, tail_;
-    LargeVector<ModelFace*> face_;
-    LargeVector<uint32_t> next_;
+    std::vector<uint32_t> head_, tail_;
+    std::vector<ModelFace*> face_;
+    std::vector<uint32_t> next_;
 };
 
 // The orphan edges of one object by the cell of their second vertex, in an
@@ -114,7 +114,7 @@ class OrphanGrid {
         size_t cap = 16;
         while (cap < n) cap <<= 1;
         mask_ = cap - 1;
-        LargeVector<uint32_t> bucket(n);
+        std::vector<uint32_t> bucket(n);
         ParallelFor(n, 50000, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 ModelEdge* e = edges[i].get();
@@ -173,7 +173,7 @@ class OrphanGrid {
     }
     int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v * inv_)); }
     // The list positions of the orphan edges, ascending (handed over once).
-    LargeVector<uint32_t> TakeOrphans() { return std::move(orphans_); }
+    std::vector<uint32_t> TakeOrphans() { return std::move(orphans_); }
 
   private:
     static void Set(Entry& n, uint32_t edge, const ModelEdge& e) {
@@ -189,11 +189,11 @@ class OrphanGrid {
     }
     double inv_;
     size_t mask_ = 0;
-    LargeVector<uint32_t> start_;  // first entries of bucket b: [start_[b], start_[b + 1])
-    LargeVector<Entry> first_;
-    LargeVector<uint32_t> heads_;  // chains of entries made again
-    LargeVector<Entry> more_;
-    LargeVector<uint32_t> orphans_;
+    std::vector<uint32_t> start_;  // first entries of bucket b: [start_[b], start_[b + 1])
+    std::vector<Entry> first_;
+    std::vector<uint32_t> heads_;  // chains of entries made again
+    std::vector<Entry> more_;
+    std::vector<uint32_t> orphans_;
 };
 
 class OrphanJoiner {
@@ -279,7 +279,7 @@ class OrphanJoiner {
 
         // The edges that may look for a partner, in list order (no edge
         // becomes an orphan on the way).
-        LargeVector<uint32_t> orphans;
+        std::vector<uint32_t> orphans;
         if (grid) {
             orphans = cells->TakeOrphans();
         } else {
@@ -292,7 +292,7 @@ class OrphanJoiner {
         // candidates away: a first guess still free is the answer, and no
         // guess means no partner. Once an end point has moved, the search
         // runs on the model as it then stands.
-        LargeVector<uint32_t> guess;
+        std::vector<uint32_t> guess;
         if (grid) {
             guess.assign(orphans.size(), kNone);
             parallel_ = true;
@@ -423,7 +423,7 @@ class OrphanJoiner {
         }
         for (size_t k = 0; k < nv; ++k) edgeStart_[k + 1] += edgeStart_[k];
         edgeAt_.resize(edgeStart_[nv]);
-        LargeVector<uint32_t> fill(edgeStart_.begin(), edgeStart_.end() - 1);
+        std::vector<uint32_t> fill(edgeStart_.begin(), edgeStart_.end() - 1);
         for (size_t j = 0; j < obj.edges.size(); ++j) {
             const ModelEdge* e = obj.edges[j].get();
             edgeAt_[fill[e->v1->index - base_]++] = static_cast<uint32_t>(j);
@@ -549,13 +549,13 @@ class OrphanJoiner {
     OrphanGrid* grid_ = nullptr;
     bool moved_ = false;  // a merge has moved an end point in this object
     // Merged sets (see Root and Unite).
-    LargeVector<ModelVertex*> verts_;  // by vertex number
-    mutable LargeVector<uint32_t> parent_;
+    std::vector<ModelVertex*> verts_;  // by vertex number
+    mutable std::vector<uint32_t> parent_;
     bool parallel_ = false;
     bool membersBuilt_ = false;
     uint32_t base_ = 0;  // number of the object's first vertex
-    LargeVector<uint32_t> memberHead_, memberTail_, memberNext_;
-    LargeVector<uint32_t> edgeStart_, edgeAt_;
+    std::vector<uint32_t> memberHead_, memberTail_, memberNext_;
+    std::vector<uint32_t> edgeStart_, edgeAt_;
 };
 
 int JoinOrphans(Model3D* model, bool report, bool useGrid) {
