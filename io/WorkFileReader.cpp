@@ -13,6 +13,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/LineKinds.h"
 #include "core/Material.h"
 #include "core/MirrorOps.h"
 #include "core/Model.h"
@@ -481,6 +482,8 @@ int CLoaderWorkInfoV3::Read() {
     }
     ReadSettings();
     ReadInt();  // end marker, not tested
+    // Line kinds are not stored: they follow from the edges and settings read.
+    if (document->development) ClassifyPartEdgeLines(*document->development);
     if (formatMode == kWorkFileModePrevious && document->development)
         document->NamePartsAfterObjects();
     return 0;
