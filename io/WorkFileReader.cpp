@@ -112,9 +112,11 @@ TextureImage* CLoaderWorkInfoV3::ReadPixelBlock() {
     const uint8_t* packed = in_.Take(static_cast<uint64_t>(m));
     auto image = std::make_unique<TextureImage>();
     Check(image->Allocate(w, h));
+    // The m bytes are one zlib stream, all of it, and it gives every pixel.
     uLongf length = static_cast<uLongf>(s);
-    const int rc = uncompress(image->pixels, &length, packed, static_cast<uLong>(m));
-    Check(rc == Z_OK && length == s);
+    uLong used = static_cast<uLong>(m);
+    const int rc = uncompress2(image->pixels, &length, packed, &used);
+    Check(rc == Z_OK && length == s && used == static_cast<uLong>(m));
     return image.release();
 }
 
@@ -303,13 +305,11 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
             part->faces.push_back(f.get());
         }
     }
-    // Records, joined twins and faces must agree on their parts.
+    // Every corner of a part has its outline record.
     for (const auto& obj : model->objects)
         for (const auto& f : obj->faces)
-            for (const auto& c : f->corners) {
-                if (c->joinedTwin) Check(f->part && c->joinedTwin->face->part == f->part);
-                if (f->part) Check(c->outline != nullptr);
-            }
+            if (f->part)
+                for (const auto& c : f->corners) Check(c->outline != nullptr);
     for (const auto& part : fig.parts)
         for (const auto& line : part->outline) Check(line->a->face->part == part.get());
 
@@ -480,6 +480,11 @@ int CLoaderWorkInfoV3::Read() {
         for (const auto& obj : model->objects)
             for (const auto& f : obj->faces) f->index = 0;
     }
+    // Joined twins lie in one part (and there are none without a development).
+    for (const auto& obj : model->objects)
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners)
+                if (c->joinedTwin) Check(f->part && c->joinedTwin->face->part == f->part);
     ReadSettings();
     ReadInt();  // end marker, not tested
     // Line kinds are not stored: they follow from the edges and settings read.

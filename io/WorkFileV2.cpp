@@ -439,6 +439,12 @@ int CLoaderWorkInfoV2::LoadFromText(std::string_view text) {
     } catch (const std::bad_alloc&) {
         return 1;
     }
+    // Joined twins lie in one part; a file that joins faces outside its
+    // parts does not check out.
+    for (const auto& obj : model->objects)
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners)
+                if (c->joinedTwin && (!f->part || c->joinedTwin->face->part != f->part)) return 1;
     ValidateImportedModel(*model);
     return 0;
 }
