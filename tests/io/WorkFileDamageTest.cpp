@@ -75,6 +75,11 @@ TEST_F(WorkFileDamage, EveryTruncationFails) {
     const std::string path = dir.path() + "/small.kvx";
     ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
     wftest::KeepFuzzSeed("workfile_v3", "small.kvx", path);
+    {
+        const std::string old = dir.path() + "/small4.kvx";
+        ASSERT_EQ(SaveWorkFile(old, doc.get(), kWorkFileModePrevious), 0);
+        wftest::KeepFuzzSeed("workfile_v3", "small_mode4.kvx", old);
+    }
     const auto full = wftest::ReadBytes(path);
     ASSERT_EQ(layoutcheck::Check(full), "");
     std::unique_ptr<PMdoc> back;
