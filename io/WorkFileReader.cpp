@@ -87,8 +87,10 @@ std::string CLoaderWorkInfoV3::ReadRawString() {
     const uint8_t* p = in_.Take(static_cast<uint64_t>(n));
     std::string bytes(reinterpret_cast<const char*>(p), static_cast<size_t>(n) - 1);
     // The last byte is the terminator and never shifted.
-    if (stringKey != 0)
-        for (char& c : bytes) c = static_cast<char>(static_cast<uint8_t>(c) - stringKey);
+    // (stored - k) mod 256, whatever int the key is.
+    const auto shift = static_cast<uint8_t>(static_cast<uint32_t>(stringKey) & 0xFF);
+    if (shift != 0)
+        for (char& c : bytes) c = static_cast<char>(static_cast<uint8_t>(c) - shift);
     return bytes.substr(0, bytes.find('\0'));
 }
 
