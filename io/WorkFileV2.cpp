@@ -328,11 +328,16 @@ void CLoaderWorkInfoV2::FinishInfo(int lockLevel, const std::string&, double mag
         s.paper.iPageType = kPaper[pageType];
         s.paper.bLandscape = static_cast<uint32_t>(pageType & 1);
     }
+    // Margins from the file may leave no printable area.
+    s.paper.ClampToValid();
     // A scale of 0 or one that is no number would divide the model away.
     Check(std::isfinite(mag3d) && mag3d != 0.0 && std::isfinite(mag2d));
     for (const auto& obj : model->objects) {
         for (const auto& v : obj->vertices)
-            for (double& p : v->pos) p /= mag3d;
+            for (double& p : v->pos) {
+                p /= mag3d;
+                Check(std::isfinite(p));
+            }
         for (const auto& f : obj->faces) f->ComputeNormal();
     }
     model->RebuildVertexCornerLists();
