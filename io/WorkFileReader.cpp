@@ -53,9 +53,6 @@ constexpr int32_t kMaxAppNameBytes = 256;
 // its packed bytes can hold is refused before anything is reserved for it.
 constexpr uint64_t kMaxInflateRatio = 1040;
 
-// The corner of `face` from vertex `from` to vertex `to` that no edge has
-// claimed yet; matching the whole side keeps a face that passes through one
-// vertex twice from handing out the wrong corner.
 ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
     for (auto& c : face.corners)
         if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) return c.get();
@@ -63,6 +60,43 @@ ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const Mo
 }
 
 }  // namespace
+
+namespace io {
+
+ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
+                           ModelVertex* v2, bool joined) {
+    // Every edge of the program has its first corner.
+    if (!faceA) return nullptr;
+    ModelHalfEdge* a = FindSideCorner(*faceA, v1, v2);
+    if (!a) return nullptr;
+    ModelHalfEdge* b = nullptr;
+    if (faceB) {
+        b = FindSideCorner(*faceB, v2, v1);
+        if (!b || b == a) return nullptr;
+    }
+    auto* e = new ModelEdge(a, b, v1, v2);
+    obj.edges.emplace_back(e);
+    a->edge = e;
+    if (b) {
+        b->edge = e;
+        a->twin = b;
+        b->twin = a;
+        if (joined) {
+            a->joinedTwin = b;
+            b->joinedTwin = a;
+        }
+    }
+    return e;
+}
+
+bool EveryCornerHasEdge(const ModelObject& obj) {
+    for (const auto& f : obj.faces)
+        for (const auto& c : f->corners)
+            if (!c->edge) return false;
+    return true;
+}
+
+}  // namespace io
 
 CLoaderWorkInfoV3::CLoaderWorkInfoV3(const std::string& filePath, PMdoc* doc, int skip)
     : document(doc), path(filePath), model(doc ? doc->model.get() : nullptr), skipSettings(skip) {}
@@ -182,35 +216,13 @@ void CLoaderWorkInfoV3::ReadObject() {
         Check(v1 >= 0 && static_cast<uint32_t>(v1) < nv && v2 >= 0 && static_cast<uint32_t>(v2) < nv);
         ModelVertex* vert1 = obj->vertices[static_cast<size_t>(v1)].get();
         ModelVertex* vert2 = obj->vertices[static_cast<size_t>(v2)].get();
-        // Every edge of the program has its first corner; the second one runs
-        // the other way along the same side.
-        Check(faceA != nullptr);
-        ModelHalfEdge* a = FindSideCorner(*faceA, vert1, vert2);
-        Check(a != nullptr);
-        ModelHalfEdge* b = nullptr;
-        if (faceB) {
-            b = FindSideCorner(*faceB, vert2, vert1);
-            Check(b != nullptr && b != a);
-        }
-        auto* e = new ModelEdge(a, b, vert1, vert2);
-        obj->edges.emplace_back(e);
-        a->edge = e;
-        if (b) {
-            b->edge = e;
-            a->twin = b;
-            b->twin = a;
-            if (joined) {
-                a->joinedTwin = b;
-                b->joinedTwin = a;
-            }
-        }
+        ModelEdge* e = io::AddWorkFileEdge(*obj, faceA, faceB, vert1, vert2, joined);
+        Check(e != nullptr);
         e->splitMark = split ? 1 : 0;
         e->designation = static_cast<uint32_t>(cut);
         e->ComputeGeometry();
     }
-    // Every side has its edge: the operations on the model rely on it.
-    for (const auto& f : obj->faces)
-        for (const auto& c : f->corners) Check(c->edge != nullptr);
+    Check(io::EveryCornerHasEdge(*obj));
 }
 
 void CLoaderWorkInfoV3::ReadMaterial() {

@@ -15,6 +15,7 @@
 #include "core/Options.h"
 #include "io/ImportFrame.h"
 #include "io/Md5.h"
+#include "io/WorkFile.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 
@@ -30,13 +31,6 @@ void Check(bool ok) {
 
 // Texture rows were read into a buffer of 12 288 bytes.
 constexpr int kMaxTextureWidth = 4096;
-
-// The corner of `face` from `from` to `to` that no edge has claimed yet.
-ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
-    for (auto& c : face.corners)
-        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) return c.get();
-    return nullptr;
-}
 
 }  // namespace
 
@@ -153,33 +147,13 @@ void CLoaderWorkInfoV2::ReadSolid() {
         Check(v2 >= 0 && static_cast<size_t>(v2) < obj->vertices.size());
         ModelVertex* vert1 = obj->vertices[static_cast<size_t>(v1)].get();
         ModelVertex* vert2 = obj->vertices[static_cast<size_t>(v2)].get();
-        // Matched by the whole side (see the version-3 reader).
-        Check(faceA != nullptr);
-        ModelHalfEdge* a = FindSideCorner(*faceA, vert1, vert2);
-        Check(a != nullptr);
-        ModelHalfEdge* b = nullptr;
-        if (faceB) {
-            b = FindSideCorner(*faceB, vert2, vert1);
-            Check(b != nullptr && b != a);
-        }
-        auto* e = new ModelEdge(a, b, vert1, vert2);
-        obj->edges.emplace_back(e);
-        a->edge = e;
-        if (b) {
-            b->edge = e;
-            a->twin = b;
-            b->twin = a;
-            if (joined) {
-                a->joinedTwin = b;
-                b->joinedTwin = a;
-            }
-        }
+        ModelEdge* e = io::AddWorkFileEdge(*obj, faceA, faceB, vert1, vert2, joined != 0);
+        Check(e != nullptr);
         if (flags & 16) edgeVisited_[e] = 1;
         if (flags == 6) e->designation = 1;
         if (flags == 7) e->designation = 2;
     }
-    for (const auto& f : obj->faces)
-        for (const auto& c : f->corners) Check(c->edge != nullptr);
+    Check(io::EveryCornerHasEdge(*obj));
 }
 
 void CLoaderWorkInfoV2::ReadPart() {
