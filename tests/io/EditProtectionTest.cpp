@@ -2,6 +2,7 @@
 // dialogs' models and the open and import rules.
 #include <gtest/gtest.h>
 
+#include "WorkFileLayoutChecker.h"
 #include "WorkFileTestUtil.h"
 #include "core/Document.h"
 #include "core/Model.h"
@@ -152,6 +153,7 @@ Opened SaveAndOpen(PMdoc& doc, const std::string& dir, const std::string& pass, 
                    bool import = false, int patchLevel = -1) {
     const std::string path = dir + "/lock.kvx";
     EXPECT_EQ(SaveWorkFile(path, &doc, kWorkFileModeCurrent), 0);
+    EXPECT_EQ(layoutcheck::Check(wftest::ReadBytes(path)), "");
     if (patchLevel >= 0) {
         auto bytes = wftest::ReadBytes(path);
         bytes[68] = static_cast<uint8_t>(patchLevel);  // lock level of a mode-5 header

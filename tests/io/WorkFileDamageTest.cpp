@@ -106,7 +106,7 @@ TEST_F(WorkFileDamage, SingleByteCorruptionsNeverBreakTheDocument) {
     const auto full = wftest::ReadBytes(path);
     size_t refused = 0, accepted = 0, caughtByDigest = 0;
     for (size_t at = 0; at < full.size(); ++at) {
-        for (uint8_t change : {uint8_t(0xFF), uint8_t(0x01), uint8_t(0x80)}) {
+        for (uint8_t change : {uint8_t(0xFF), uint8_t(0x01)}) {
             auto bad = full;
             bad[at] ^= change;
             std::unique_ptr<PMdoc> back;

@@ -377,6 +377,7 @@ TEST_F(WorkFileTest, StoredPaperOutOfRangeIsMadeValid) {
     doc->settings.paper.dPageMarginSide = -4;
     const std::string path = dir.path() + "/paper.kvx";
     ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+    ASSERT_EQ(layoutcheck::Check(wftest::ReadBytes(path)), "");
     int rc = -1;
     auto back = Load(path, &rc);
     ASSERT_EQ(rc, 0);
@@ -390,6 +391,7 @@ TEST_F(WorkFileTest, HiddenObjectKeepsItsPartFaces) {
     doc->model->objects[0]->visible = 0;
     const std::string path = dir.path() + "/hidden.kvx";
     ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+    ASSERT_EQ(layoutcheck::Check(wftest::ReadBytes(path)), "");
     int rc = -1;
     auto back = Load(path, &rc);
     ASSERT_EQ(rc, 0);
@@ -410,6 +412,7 @@ TEST_F(WorkFileTest, FaceThroughOneVertexTwiceKeepsItsEdges) {
     if (obj.faces[0]->corners.size() != 6) GTEST_SKIP() << "clean-up changed the face";
     const std::string path = dir.path() + "/bowtie.kvx";
     ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+    ASSERT_EQ(layoutcheck::Check(wftest::ReadBytes(path)), "");
     wftest::KeepFuzzSeed("workfile_v3", "bowtie.kvx", path);
     int rc = -1;
     auto back = Load(path, &rc);
