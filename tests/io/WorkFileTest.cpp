@@ -128,6 +128,16 @@ TEST_F(WorkFileTest, ModeFourReadsBackWithTheOlderRules) {
     EXPECT_TRUE(back->author.empty());
     // Parts are named after their objects.
     for (const auto& p : back->development->parts) EXPECT_EQ(p->name.rfind(p->object->name, 0), 0u);
+    // Modes 2 and 3 read with the same layout; their parts keep empty names.
+    for (int mode : {2, 3}) {
+        auto old = bytes;
+        PutInt(old, 10, mode);
+        wftest::WriteBytes(path, old);
+        auto older = Load(path, &rc);
+        ASSERT_EQ(rc, 0) << mode;
+        for (const auto& p : older->development->parts) EXPECT_TRUE(p->name.empty());
+        EXPECT_EQ(older->development->parts.size(), back->development->parts.size());
+    }
     // Everything else as in mode 5 (paper aside).
     doc->settings.paper.iPageType = 0;
     doc->settings.paper.dCustomWidth = CPaper().dCustomWidth;
