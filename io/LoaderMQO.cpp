@@ -7,6 +7,7 @@
 #include "core/FileUtil.h"
 #include "core/Material.h"
 #include "core/Model.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -56,7 +57,12 @@ int LoaderMQO::LoadFromText(std::string_view text) {
 }
 
 int LoaderMQO::Run(std::string_view text) {
-    in_ = std::make_unique<io::AsciiFileString>(text);
+    // A file that is valid UTF-8 throughout is split without the CP932
+    // lead bytes: read with them, the bytes of a UTF-8 character could take
+    // a closing quote or a blank with them. Its names read as UTF-8 anyway.
+    const int codePage =
+        platform::IsValidUtf8(text) ? platform::kUtf8CodePage : platform::kAnsiCodePage;
+    in_ = std::make_unique<io::AsciiFileString>(text, codePage);
     current_ = nullptr;
     textures_.clear();
     try {

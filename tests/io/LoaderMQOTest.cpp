@@ -190,6 +190,23 @@ TEST(LoaderMQOTest, NamesInTheModelCodePage) {
     EXPECT_EQ(doc->model->materials.at(0)->name, "\xE8\xA1\xA8");  // 表
 }
 
+TEST(LoaderMQOTest, Utf8FileSplitWithoutLeadBytes) {
+    // "あ" is E3 81 82: read as CP932, 82 would take the closing quote.
+    fakes::PlatformGuard guard;
+    imptest::TempDir dir;
+    const std::string path = dir.Write(
+        "utf8.mqo",
+        "Metasequoia Document\nFormat Text Ver 1.1\nCodePage utf8\n"
+        "Material 1 {\n\t\"\xE3\x81\x82\" col(1 0 0 1)\n}\n"
+        "Object \"\xE3\x81\x82\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
+        "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n");
+    auto doc = FreshDoc(path);
+    ASSERT_EQ(LoadMQO(path, doc.get()), 0);
+    EXPECT_EQ(Shape(*doc->model), "3:3");
+    EXPECT_EQ(doc->model->objects.at(0)->name, "\xE3\x81\x82");
+    EXPECT_EQ(doc->model->materials.at(0)->name, "\xE3\x81\x82");
+}
+
 TEST(LoaderMQOTest, TexturesFoundAsWindowsPathsOrBesideTheModel) {
     fakes::PlatformGuard guard;
     fakes::ProgressGuard progress;
