@@ -13,6 +13,7 @@
 #include "core/Material.h"
 #include "core/Model.h"
 #include "io/ImportFrame.h"
+#include "io/Tokenizer.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ constexpr size_t kMaxLayerName = 511;
 bool Near(const double a[3], double x, double y, double z) {
     const double dx = a[0] - x, dy = a[1] - y, dz = a[2] - z;
     return std::sqrt(dx * dx + dy * dy + dz * dz) < kDxfWeldDistance;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The vertices of one object in a grid of cells twice the weld distance
@@ -338,7 +328,7 @@ void LoaderDXF::BuildObjects(State& s, const double corners[12], int count, int 
         std::snprintf(name, sizeof name, "Color%03d", colour);
         int index = -1;
         for (size_t i = 0; i < model_->materials.size(); ++i) {
-            if (EqualsIgnoringCase(model_->materials[i]->name, name)) {
+            if (io::EqualsIgnoringAsciiCase(model_->materials[i]->name, name)) {
                 index = int(i);
                 break;
             }

@@ -90,6 +90,12 @@ int LoaderMQO::NextLine() {
     return in_->ReadLine();
 }
 
+int LoaderMQO::NextBlockLine() {
+    const int n = NextLine();
+    if (n < 0) Fail(-2);
+    return in_->TokenIs(0, "}") ? -1 : n;
+}
+
 bool LoaderMQO::ReadHeader() {
     io::AsciiFileString& t = *in_;
     NextLine();
@@ -126,10 +132,9 @@ bool LoaderMQO::ReadChunks() {
 bool LoaderMQO::ReadMaterials() {
     io::AsciiFileString& t = *in_;
     for (;;) {
-        const int n = NextLine();
-        if (n < 0) Fail(-2);
+        const int n = NextBlockLine();
+        if (n < 0) return true;
         if (n == 0) continue;
-        if (t.TokenIs(0, "}")) return true;
 
         // Without "col" a material is white, as the modeller makes it.
         float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -182,9 +187,8 @@ bool LoaderMQO::ReadObject() {
     io::AsciiFileString& t = *in_;
     for (;;) {
         UpdateProgress();
-        const int n = NextLine();
-        if (n < 0) Fail(-2);
-        if (t.TokenIs(0, "}")) return true;
+        const int n = NextBlockLine();
+        if (n < 0) return true;
         if (t.IsKeyword("vertex", 3)) {
             if (t.Last() != "{" || !ReadVertices()) return false;
         } else if (t.IsKeyword("BVertex", 3)) {
@@ -201,9 +205,8 @@ bool LoaderMQO::ReadVertices() {
     io::AsciiFileString& t = *in_;
     for (;;) {
         UpdateProgress();
-        const int n = NextLine();
-        if (n < 0) Fail(-2);
-        if (t.TokenIs(0, "}")) return true;
+        const int n = NextBlockLine();
+        if (n < 0) return true;
         if (n < 3) continue;
         current_->AddVertex(static_cast<float>(t.GetDouble(0)), static_cast<float>(t.GetDouble(1)),
                             static_cast<float>(t.GetDouble(2)));
@@ -213,9 +216,8 @@ bool LoaderMQO::ReadVertices() {
 bool LoaderMQO::ReadBVertex() {
     io::AsciiFileString& t = *in_;
     for (;;) {
-        const int n = NextLine();
-        if (n < 0) Fail(-2);
-        if (t.TokenIs(0, "}")) return true;
+        const int n = NextBlockLine();
+        if (n < 0) return true;
         if (t.IsKeyword("Vector", 5)) {
             if (!t.TokenIs(n - 3, "[") || !t.TokenIs(n - 1, "]")) return false;
             // Three little-endian floats per vertex, straight after the line;
@@ -248,10 +250,9 @@ bool LoaderMQO::ReadFaces() {
     io::AsciiFileString& t = *in_;
     for (;;) {
         UpdateProgress();
-        const int n = NextLine();
-        if (n < 0) Fail(-2);
+        const int n = NextBlockLine();
+        if (n < 0) return true;
         if (n == 0) continue;
-        if (t.TokenIs(0, "}")) return true;
         // 64-bit, so that no corner count can make the token arithmetic wrap.
         const int64_t k = t.GetInt(0);
         if (!t.TokenIs(1, "V") || n < k + 4) Fail(-1);

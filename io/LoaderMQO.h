@@ -51,6 +51,9 @@ class LoaderMQO {
     void SkipBytes(int64_t count);
     void UpdateProgress();
     int NextLine();
+    // The next line inside a block: its token count, or -1 for the line
+    // that closes the block; the end of the file throws code -2.
+    int NextBlockLine();
     void LoadTextures();
 
     std::string path_;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr char kQuote = '"';
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -21,8 +23,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 StringSeparator::StringSeparator(int codePage) {
     for (int c = 0; c < 256; ++c)
@@ -101,11 +101,11 @@ std::string_view StringSeparator::Token(int64_t index) const {
 }
 
 bool StringSeparator::IsKeyword(std::string_view word, int minTokens) const {
-    return count_ >= minTokens && count_ > 0 && EqualsIgnoringCase(tokens_[0], word);
+    return count_ >= minTokens && count_ > 0 && EqualsIgnoringAsciiCase(tokens_[0], word);
 }
 
 bool StringSeparator::TokenIs(int64_t index, std::string_view word) const {
-    return index >= 0 && index < count_ && EqualsIgnoringCase(tokens_[size_t(index)], word);
+    return index >= 0 && index < count_ && EqualsIgnoringAsciiCase(tokens_[size_t(index)], word);
 }
 
 int StringSeparator::GetInt(int64_t index) const {
@@ -127,28 +127,31 @@ void FileStringSeparator::Seek(uint64_t pos) {
     pos_ = std::min<uint64_t>(pos, text_.size());
 }
 
+int FileStringSeparator::TakeLine(size_t end) {
+    const size_t n = text_.size();
+    const size_t start = pos_;
+    size_t next = end;
+    if (next < n) {
+        if (text_[next] == '\r' && next + 1 < n && text_[next + 1] == '\n') ++next;
+        ++next;
+    }
+    pos_ = next;
+    return SplitInPlace(text_.substr(start, end - start));
+}
+
 int FileStringSeparator::ReadLine() {
     const size_t n = text_.size();
     if (pos_ >= n) {
         SetEnd();
         return -1;
     }
-    const char* s = text_.data();
-    const size_t start = pos_;
-    size_t i = start;
+    size_t i = pos_;
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const unsigned char c = static_cast<unsigned char>(text_[i]);
         if (c == '\n' || c == '\r') break;
         i += IsLead(c) ? 2 : 1;
     }
-    i = std::min(i, n);
-    const size_t end = i;
-    if (i < n) {
-        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
-        ++i;
-    }
-    pos_ = i;
-    return SplitInPlace(text_.substr(start, end - start));
+    return TakeLine(std::min(i, n));
 }
 
 int AsciiFileString::ReadLine() {
@@ -157,22 +160,9 @@ int AsciiFileString::ReadLine() {
         SetEnd();
         return -1;
     }
-    const char* s = text_.data();
-    const size_t start = pos_;
-    size_t end = n;
-    for (size_t i = start; i < n; ++i) {
-        if (s[i] == '\n' || s[i] == '\r') {
-            end = i;
-            break;
-        }
-    }
-    size_t next = end;
-    if (next < n) {
-        if (s[next] == '\r' && next + 1 < n && s[next + 1] == '\n') ++next;
-        ++next;
-    }
-    pos_ = next;
-    return SplitInPlace(text_.substr(start, end - start));
+    size_t end = pos_;
+    while (end < n && text_[end] != '\n' && text_[end] != '\r') ++end;
+    return TakeLine(end);
 }
 
 }  // namespace io

@@ -18,6 +18,10 @@
 
 namespace io {
 
+// Byte-wise comparison with the letters A to Z folded, as the C runtime's
+// case-insensitive comparison in the "C" locale.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 class StringSeparator {
   public:
     // `codePage` decides which bytes are lead bytes of a two-byte character.
@@ -84,6 +88,10 @@ class FileStringSeparator : public StringSeparator {
     void Seek(uint64_t pos);
 
   protected:
+    // Splits the text from the position up to `end` (a line end or the end
+    // of the text) and moves past the line end.
+    int TakeLine(size_t end);
+
     std::string_view text_;
     uint64_t pos_ = 0;
 };

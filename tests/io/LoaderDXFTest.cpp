@@ -20,16 +20,8 @@ using imptest::Data;
 using imptest::FreshDoc;
 using imptest::Shape;
 
-struct Loaded {
-    fakes::PlatformGuard guard;
-    fakes::ProgressGuard progress;
-    std::unique_ptr<PMdoc> doc;
-    int status;
-    explicit Loaded(const std::string& path) {
-        doc = FreshDoc(path);
-        status = LoadDXF(path, doc.get());
-    }
-    Model3D& model() { return *doc->model; }
+struct Loaded : imptest::LoadedFile {
+    explicit Loaded(const std::string& path) : LoadedFile(path, LoadDXF) {}
     std::vector<std::string> Names() {
         std::vector<std::string> out;
         for (const auto& o : model().objects) out.push_back(o->name);
@@ -42,14 +34,8 @@ struct Loaded {
     }
 };
 
-struct DxfCase {
-    const char* file;
-    int status;
-    const char* shape;  // the first object is the empty-named one every read makes
-    const char* why;
-};
-
-const DxfCase kDxfCases[] = {
+// The first object is the empty-named one every read makes.
+const imptest::FixtureCase kDxfCases[] = {
     {"faces.dxf", 0, "0: | 11:3,3,4,3 | 10:4,3,3", "layers, fourth-corner rule, weld"},
     {"layer_carries.dxf", 0, "3:3 | 4:3,3", "a face without a layer group keeps the last layer"},
     {"polyface.dxf", 0, "0: | 4:3,4,3,2", "polyface mesh vertices and face records"},
@@ -65,12 +51,7 @@ const DxfCase kDxfCases[] = {
 };
 
 TEST(LoaderDXFTest, FixtureTable) {
-    for (const DxfCase& c : kDxfCases) {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.why);
-        Loaded l(Data(std::string("dxf/") + c.file));
-        EXPECT_EQ(l.status, c.status);
-        EXPECT_EQ(Shape(l.model()), c.shape);
-    }
+    imptest::CheckFixtureTable(kDxfCases, "dxf/", LoadDXF);
 }
 
 TEST(LoaderDXFTest, LayersColoursAndTheWeld) {
@@ -245,13 +226,7 @@ TEST(LoaderDXFTest, ProgressAndCancel) {
         auto doc = FreshDoc(path);
         ASSERT_EQ(LoadDXF(path, doc.get()), 0);
         const fakes::ProgressRecord& rec = progress.factory.last();
-        EXPECT_EQ(rec.title, platform::LoadStr(140));
-        EXPECT_EQ(rec.messages,
-                  (std::vector<std::string>{platform::LoadStr(141), platform::LoadStr(142)}));
-        ASSERT_FALSE(rec.positions.empty());
-        EXPECT_GE(rec.positions.back(), 99);
-        for (size_t i = 1; i < rec.positions.size(); ++i)
-            EXPECT_GT(rec.positions[i], rec.positions[i - 1]);
+        imptest::ExpectImportProgress(rec);
         EXPECT_EQ(imptest::FaceCount(*doc->model), 3000u);
     }
     progress.factory.CancelAtPump(30);

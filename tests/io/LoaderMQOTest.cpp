@@ -18,14 +18,7 @@ using imptest::Data;
 using imptest::FreshDoc;
 using imptest::Shape;
 
-struct MqoCase {
-    const char* file;
-    int status;
-    const char* shape;  // objects as imptest::Shape gives them
-    const char* why;
-};
-
-const MqoCase kMqoCases[] = {
+const imptest::FixtureCase kMqoCases[] = {
     {"cube.mqo", 0, "8:4,4,4,4,4,4 | 3:3", "scene, materials, two objects, trailing Eof"},
     {"version11.mqo", 0, "3:3", "format 1.1"},
     {"version110.mqo", 0, "3:3", "1.10 is the value 1.1"},
@@ -57,25 +50,12 @@ const MqoCase kMqoCases[] = {
     {"missing.mqo", 1, "", "no such file"},
 };
 
-struct Loaded {
-    fakes::PlatformGuard guard;
-    fakes::ProgressGuard progress;
-    std::unique_ptr<PMdoc> doc;
-    int status;
-    explicit Loaded(const std::string& rel) {
-        doc = FreshDoc(Data("mqo/" + rel));
-        status = LoadMQO(Data("mqo/" + rel), doc.get());
-    }
-    Model3D& model() { return *doc->model; }
+struct Loaded : imptest::LoadedFile {
+    explicit Loaded(const std::string& rel) : LoadedFile(Data("mqo/" + rel), LoadMQO) {}
 };
 
 TEST(LoaderMQOTest, FixtureTable) {
-    for (const MqoCase& c : kMqoCases) {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.why);
-        Loaded l(c.file);
-        EXPECT_EQ(l.status, c.status);
-        EXPECT_EQ(Shape(l.model()), c.shape);
-    }
+    imptest::CheckFixtureTable(kMqoCases, "mqo/", LoadMQO);
 }
 
 TEST(LoaderMQOTest, CubeCornersRunBackwardsAndUvPairsFollowTheFile) {
@@ -266,13 +246,7 @@ TEST(LoaderMQOTest, ProgressShowsTheImportTexts) {
     ASSERT_EQ(LoadMQO(path, doc.get()), 0);
     ASSERT_EQ(progress.factory.windows.size(), 1u);
     const fakes::ProgressRecord& rec = progress.factory.last();
-    EXPECT_EQ(rec.title, platform::LoadStr(140));
-    EXPECT_EQ(rec.messages,
-              (std::vector<std::string>{platform::LoadStr(141), platform::LoadStr(142)}));
-    ASSERT_FALSE(rec.positions.empty());
-    EXPECT_GE(rec.positions.back(), 99);
-    for (size_t i = 1; i < rec.positions.size(); ++i)
-        EXPECT_GT(rec.positions[i], rec.positions[i - 1]);
+    imptest::ExpectImportProgress(rec);
     EXPECT_TRUE(rec.destroyed);
 }
 
