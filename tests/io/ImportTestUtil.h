@@ -13,6 +13,7 @@
 
 #include "core/Document.h"
 #include "core/Model.h"
+#include "support/CheckInvariants.h"
 #include "support/FakeProgress.h"
 #include "support/Fakes.h"
 #include "platform/Strings.h"
@@ -83,6 +84,8 @@ struct LoadedFile {
 
 // Reads each file of the table (below `folder`) through `entry` and checks
 // its status and raw records.
+// A model that was read runs through the post-load passes and comes out
+// sound.
 template <size_t N>
 void CheckFixtureTable(const FixtureCase (&cases)[N], const std::string& folder,
                        int (*entry)(const std::string&, PMdoc*)) {
@@ -91,6 +94,10 @@ void CheckFixtureTable(const FixtureCase (&cases)[N], const std::string& folder,
         LoadedFile l(Data(folder + c.file), entry);
         EXPECT_EQ(l.status, c.status);
         EXPECT_EQ(Shape(l.model()), c.shape);
+        if (l.status != 0) continue;
+        l.doc->CleanUpModel(false);
+        l.doc->PrepareModel();
+        EXPECT_TRUE(InvariantsHold(*l.doc));
     }
 }
 
