@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the importer tests.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,9 +9,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Document.h"
 #include "core/Model.h"
+#include "support/CheckInvariants.h"
+#include "support/FakeProgress.h"
+#include "support/Fakes.h"
+#include "platform/Strings.h"
 
 namespace imptest {
 
@@ -54,6 +60,57 @@ inline std::string Shape(const Model3D& m) {
         }
     }
     return s;
+}
+
+// One row of a fixture table: what reading the file gives.
+struct FixtureCase {
+    const char* file;
+    int status;
+    const char* shape;  // as Shape() gives it
+    const char* why;
+};
+
+// One read through an importer entry into a fresh document, with the fakes
+// installed for as long as this lives.
+struct LoadedFile {
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    std::unique_ptr<PMdoc> doc;
+    int status;
+    LoadedFile(const std::string& path, int (*entry)(const std::string&, PMdoc*))
+        : doc(FreshDoc(path)), status(entry(path, doc.get())) {}
+    Model3D& model() { return *doc->model; }
+};
+
+// Reads each file of the table (below `folder`) through `entry` and checks
+// its status and raw records.
+// A model that was read runs through the post-load passes and comes out
+// sound.
+template <size_t N>
+void CheckFixtureTable(const FixtureCase (&cases)[N], const std::string& folder,
+                       int (*entry)(const std::string&, PMdoc*)) {
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+        LoadedFile l(Data(folder + c.file), entry);
+        EXPECT_EQ(l.status, c.status);
+        EXPECT_EQ(Shape(l.model()), c.shape);
+        if (l.status != 0) continue;
+        l.doc->CleanUpModel(false);
+        l.doc->PrepareModel();
+        EXPECT_TRUE(InvariantsHold(*l.doc));
+    }
+}
+
+// The window of a completed read: the import texts, and a bar that only
+// grows and ends at 99% or more.
+inline void ExpectImportProgress(const fakes::ProgressRecord& rec) {
+    EXPECT_EQ(rec.title, platform::LoadStr(140));
+    EXPECT_EQ(rec.messages,
+              (std::vector<std::string>{platform::LoadStr(141), platform::LoadStr(142)}));
+    ASSERT_FALSE(rec.positions.empty());
+    EXPECT_GE(rec.positions.back(), 99);
+    for (size_t i = 1; i < rec.positions.size(); ++i)
+        EXPECT_GT(rec.positions[i], rec.positions[i - 1]);
 }
 
 // A folder of its own below the temporary folder, removed at the end.
