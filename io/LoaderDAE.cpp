@@ -595,7 +595,9 @@ struct LoaderDAE::State {
         Geometry g;
         g.obj = obj.get();
         g.mesh = Child(geometry, "mesh");
-        geometryById.emplace(std::string(Attr(geometry, "id")), obj.get());
+        // One without an id can be named by no instance.
+        if (!Attr(geometry, "id").empty())
+            geometryById.emplace(std::string(Attr(geometry, "id")), obj.get());
         geometries.push_back(std::move(obj));
         if (!g.mesh) return;
         for (const TiXmlElement* e = g.mesh->FirstChildElement("triangles"); e;
@@ -723,7 +725,7 @@ struct LoaderDAE::State {
             const uint32_t i = NewNode(-1);
             libraryNodes.push_back(i);
             ReadNode(n, i);
-            libraryById.emplace(nodes[i].id, i);
+            if (!nodes[i].id.empty()) libraryById.emplace(nodes[i].id, i);
         }
         const TiXmlElement* scene = Child(Child(root, "library_visual_scenes"), "visual_scene");
         if (!Child(scene, "node")) throw kFail;
