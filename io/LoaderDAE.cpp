@@ -84,7 +84,8 @@ std::string DecodeXmlText(std::string_view bytes) {
     }
     // UTF-8 by declaration or by default; text that is not UTF-8 was written
     // in the ANSI code page, as the other model formats are.
-    return platform::ModelTextToUtf8(bytes);
+    if (platform::IsValidUtf8(bytes)) return std::string(bytes);
+    return platform::CodePageToUtf8Lossy(platform::kAnsiCodePage, bytes);
 }
 
 size_t XmlNestingDepth(std::string_view t) {
@@ -591,7 +592,7 @@ struct LoaderDAE::State {
 
     void ReadGeometry(const TiXmlElement* geometry) {
         auto obj = std::make_unique<ModelObject>(nullptr);
-        obj->name = io::ModelName(Attr(geometry, "id"));
+        obj->name = std::string(Attr(geometry, "id"));  // already UTF-8
         Geometry g;
         g.obj = obj.get();
         g.mesh = Child(geometry, "mesh");
@@ -712,7 +713,9 @@ struct LoaderDAE::State {
     void Run(const TiXmlDocument& doc) {
         const TiXmlElement* root = doc.FirstChildElement("COLLADA");
         if (!root) throw kFail;
-        for (const auto& m : model->materials) materialByName.emplace(m->name, m->listIndex);
+        // A KML import may read several files into one model.
+        for (size_t i = 0; i < model->materials.size(); ++i)
+            materialByName.emplace(model->materials[i]->name, static_cast<int>(i));
         CheckAuthoringTool(root);
         ReadMaterials(root);
         const TiXmlElement* geometries = Child(root, "library_geometries");
