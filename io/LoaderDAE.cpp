@@ -755,13 +755,8 @@ LoaderDAE::LoaderDAE(const std::string& path, Model3D* model) : path_(path), mod
 LoaderDAE::~LoaderDAE() = default;
 
 int LoaderDAE::Read() {
-    io::FileBytes file;
-    try {
-        if (!model_ || !file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    return ReadFromBytes(file.text());
+    if (!model_) return kImportFailed;
+    return io::ReadFileWith(path_, [this](std::string_view bytes) { return ReadFromBytes(bytes); });
 }
 
 int LoaderDAE::ReadFromBytes(std::string_view bytes) {

@@ -13,8 +13,11 @@
 // capped.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+
+#include "io/ImportFrame.h"
 
 class Model3D;
 class PMdoc;
@@ -41,6 +44,11 @@ constexpr size_t kMaxXmlDepth = 1000;
 // Decodes, checks the nesting and parses. False when the document is too
 // deep or not well-formed.
 bool ParseXmlDocument(std::string_view bytes, TiXmlDocument& doc);
+
+// Reads the whole file and hands its bytes to `read`; 1 when the file
+// cannot be read (or memory runs out), else what `read` returns.
+template <typename Read>
+int ReadFileWith(const std::string& path, Read&& read);
 
 }  // namespace io
 
@@ -81,3 +89,14 @@ class LoaderDAE {
     Limits limits_;
     bool literal_ = false;
 };
+
+template <typename Read>
+int io::ReadFileWith(const std::string& path, Read&& read) {
+    io::FileBytes file;
+    try {
+        if (!file.Load(path)) return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+    return read(file.text());
+}

@@ -50,13 +50,8 @@ LoaderKML::LoaderKML(const std::string& path, Model3D* model) : path_(path), mod
 LoaderKML::~LoaderKML() = default;
 
 int LoaderKML::Read() {
-    io::FileBytes file;
-    try {
-        if (!model_ || !file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    return ReadFromBytes(file.text());
+    if (!model_) return kImportFailed;
+    return io::ReadFileWith(path_, [this](std::string_view bytes) { return ReadFromBytes(bytes); });
 }
 
 int LoaderKML::ReadFromBytes(std::string_view bytes) {

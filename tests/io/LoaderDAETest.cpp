@@ -83,38 +83,24 @@ void ExpectPos(const ModelVertex* v, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(v->pos[2], z);
 }
 
-// Every object's name, vertices and faces (material, corner positions and
-// texture coordinates), in order.
-std::string Signature(const Model3D& m) {
+// Every object's name and faces (material, corner positions and texture
+// coordinates), in order; with `vertices`, also its vertex list (which the
+// literal reading's unused copies change until the clean-up).
+std::string Signature(const Model3D& m, bool vertices = true) {
     std::string s;
     char buf[160];
     for (const auto& o : m.objects) {
-        s += "object " + o->name + " v" + std::to_string(o->vertices.size()) + "\n";
-        for (const auto& v : o->vertices) {
-            std::snprintf(buf, sizeof buf, " (%g %g %g)", v->pos[0], v->pos[1], v->pos[2]);
-            s += buf;
-        }
-        s += "\n";
-        for (const auto& f : o->faces) {
-            s += " m" + std::to_string(f->material) + ":";
-            for (const auto& c : f->corners) {
-                std::snprintf(buf, sizeof buf, " (%g %g %g | %g %g)", c->vertex->pos[0],
-                              c->vertex->pos[1], c->vertex->pos[2], c->u, c->v);
+        s += "object " + o->name + "\n";
+        if (vertices) {
+            s += " v" + std::to_string(o->vertices.size());
+            for (const auto& v : o->vertices) {
+                std::snprintf(buf, sizeof buf, " (%g %g %g)", v->pos[0], v->pos[1], v->pos[2]);
                 s += buf;
             }
             s += "\n";
         }
-    }
-    return s;
-}
-
-// Faces only (what the literal reading's unused vertex copies cannot change).
-std::string FaceSignature(const Model3D& m) {
-    std::string s;
-    char buf[160];
-    for (const auto& o : m.objects) {
         for (const auto& f : o->faces) {
-            s += o->name + " m" + std::to_string(f->material) + ":";
+            s += " m" + std::to_string(f->material) + ":";
             for (const auto& c : f->corners) {
                 std::snprintf(buf, sizeof buf, " (%g %g %g | %g %g)", c->vertex->pos[0],
                               c->vertex->pos[1], c->vertex->pos[2], c->u, c->v);
@@ -312,7 +298,7 @@ TEST(LoaderDAETest, LinearReadingEqualsTheLiteralReading) {
         Loaded fast = LoadText(text, false);
         Loaded literal = LoadText(text, true);
         ASSERT_EQ(fast.status, literal.status);
-        EXPECT_EQ(FaceSignature(fast.model()), FaceSignature(literal.model()));
+        EXPECT_EQ(Signature(fast.model(), false), Signature(literal.model(), false));
         fast.doc->CleanUpModel(false);
         literal.doc->CleanUpModel(false);
         EXPECT_EQ(Signature(fast.model()), Signature(literal.model()));
