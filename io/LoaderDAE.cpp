@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -88,46 +89,120 @@ std::string DecodeXmlText(std::string_view bytes) {
     return platform::CodePageToUtf8Lossy(platform::kAnsiCodePage, bytes);
 }
 
+namespace {
+
+// TinyXML's name characters (any byte from 0x80 counts as a letter).
+bool IsXmlNameStart(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalpha(u) || c == '_';
+}
+bool IsXmlNameChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return IsXmlNameStart(c) || std::isdigit(u) || c == '-' || c == '.' || c == ':';
+}
+
+bool StartsNoCase(std::string_view t, size_t at, std::string_view word) {
+    if (t.size() - at < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (Lower(t[at + k]) != word[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 size_t XmlNestingDepth(std::string_view t) {
-    // Counts what TinyXML would recurse into: every tag that is not a close
-    // tag, comment, CDATA section, declaration or DTD opens a level unless it
-    // ends in "/>"; "</" closes one. Attribute values are skipped whole, as
-    // they may hold '>' and "/>".
+    // Follows TinyXML's reading of the text: the constructs it reads over
+    // without recursing (comments, CDATA sections, declarations, unknown
+    // tags, quoted attribute values) are passed over exactly as far as it
+    // passes over them, so that no '<' it takes as an element is missed.
+    // Where TinyXML would stop with an error, the scan stops too.
     size_t depth = 0, deepest = 0;
     size_t i = 0;
     const size_t n = t.size();
+    // Past the next `end`; false when there is none (TinyXML fails there).
     auto skipPast = [&](std::string_view end) {
         const size_t at = t.find(end, i);
-        i = at == std::string_view::npos ? n : at + end.size();
+        if (at == std::string_view::npos) return false;
+        i = at + end.size();
+        return true;
     };
     while (i < n) {
         const size_t lt = t.find('<', i);
         if (lt == std::string_view::npos) break;
         i = lt + 1;
-        if (t.compare(lt, 4, "<!--") == 0) {
+        const char next = i < n ? t[i] : '\0';
+        if (next == '/') {
+            if (depth > 0) --depth;
+            if (!skipPast(">")) break;
+        } else if (StartsNoCase(t, lt, "<?xml")) {
+            // Declaration: its version, encoding and standalone values are
+            // read as attribute values, anything else up to a blank or '>'.
+            i = lt + 5;
+            bool closed = false, failed = false;
+            while (i < n && !closed && !failed) {
+                if (t[i] == '>') {
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                while (i < n && IsSpace(t[i])) ++i;
+                if (StartsNoCase(t, i, "version") || StartsNoCase(t, i, "encoding") ||
+                    StartsNoCase(t, i, "standalone")) {
+                    while (i < n && IsXmlNameChar(t[i])) ++i;
+                    while (i < n && IsSpace(t[i])) ++i;
+                    if (i >= n || t[i] != '=') {
+                        failed = true;
+                        break;
+                    }
+                    ++i;
+                    while (i < n && IsSpace(t[i])) ++i;
+                    if (i < n && (t[i] == '"' || t[i] == '\'')) {
+                        const size_t close = t.find(t[i], i + 1);
+                        if (close == std::string_view::npos) failed = true;
+                        else i = close + 1;
+                    } else {
+                        while (i < n && !IsSpace(t[i]) && t[i] != '/' && t[i] != '>') {
+                            if (t[i] == '"' || t[i] == '\'') failed = true;
+                            ++i;
+                        }
+                    }
+                } else {
+                    while (i < n && t[i] != '>' && !IsSpace(t[i])) ++i;
+                }
+            }
+            if (!closed) break;
+        } else if (t.compare(lt, 4, "<!--") == 0) {
             i = lt + 4;
-            skipPast("-->");
+            if (!skipPast("-->")) break;
         } else if (t.compare(lt, 9, "<![CDATA[") == 0) {
             i = lt + 9;
-            skipPast("]]>");
-        } else if (i < n && (t[i] == '!' || t[i] == '?')) {
-            skipPast(">");
-        } else if (i < n && t[i] == '/') {
-            if (depth > 0) --depth;
-            skipPast(">");
-        } else {
+            if (!skipPast("]]>")) break;
+        } else if (IsXmlNameStart(next)) {
+            // An element: quoted attribute values may hold '>' and "/>".
             bool selfClosed = false;
             while (i < n && t[i] != '>') {
                 if (t[i] == '"' || t[i] == '\'') {
                     const size_t close = t.find(t[i], i + 1);
                     i = close == std::string_view::npos ? n : close + 1;
+                    selfClosed = false;
                     continue;
                 }
-                selfClosed = t[i] == '/' && i + 1 < n && t[i + 1] == '>';
+                selfClosed = t[i] == '/';
                 ++i;
             }
-            if (i < n) ++i;
-            if (!selfClosed) deepest = std::max(deepest, ++depth);
+            if (i >= n) {
+                deepest = std::max(deepest, depth + 1);
+                break;
+            }
+            ++i;
+            // An empty element still takes a level of the parser's stack.
+            deepest = std::max(deepest, depth + 1);
+            if (!selfClosed) ++depth;
+        } else {
+            // "<!...", "<?...", '<' before anything else: an unknown tag,
+            // read up to the first '>'.
+            if (!skipPast(">")) break;
         }
     }
     return deepest;

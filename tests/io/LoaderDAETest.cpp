@@ -1,6 +1,7 @@
 #include "io/LoaderDAE.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstdio>
 #include <string>
@@ -487,6 +488,51 @@ TEST(LoaderDAETest, MissingAttributesAndTextsAreSafe) {
     ASSERT_EQ(r.model().materials.size(), 2u);
     // Both effects without a name are keyed "#", as is the second material.
     EXPECT_FLOAT_EQ(r.model().materials[1]->emission[0], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+size_t TreeDepth(const TiXmlNode* root) {
+    size_t deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, size_t>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            deepest = std::max(deepest, depth + 1);
+            pending.emplace_back(e, depth + 1);
+        }
+    }
+    return deepest;
+}
+
+// The nesting measure never says less than TinyXML nests: constructs that
+// TinyXML reads over without nesting must not hide an element from it.
+TEST(LoaderDAETest, NestingMeasureFollowsTheParser) {
+    struct Case {
+        const char* text;
+        size_t depth;  // what the measure gives
+    };
+    const Case cases[] = {
+        {"<a><b><c/></b></a>", 3},
+        {"<a x='>' y=\"/>\"><b/></a>", 2},
+        {"<a><!-- <b><b> --><![CDATA[<b><b>]]></a>", 1},
+        {"<?xml version=\"1.0\" x=\"<a>\"?><a><b/></a>", 2},
+        {"<a><?xml version=\"</a></a>\"?><b><c>t</c></b></a>", 3},
+        {"<a><?xml x=\"<b><c>\"?></c></b></a>", 2},
+        {"<a><1 \"<b><c>\"></c></b></a>", 2},
+        {"<a><!DOCTYPE \"<b><c>\"></c></b></a>", 2},
+        {"<a>< b><c>t</c></a>", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(io::XmlNestingDepth(c.text), c.depth);
+        TiXmlDocument doc;
+        doc.Parse(c.text, nullptr, TIXML_ENCODING_UTF8);
+        EXPECT_LE(TreeDepth(&doc), io::XmlNestingDepth(c.text));
+    }
 }
 
 }  // namespace
