@@ -325,10 +325,13 @@ TEST(LoaderDAETest, CorpusTriangleTotalsAgreeWithAssimp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         fakes::PlatformGuard guard;
-        Loaded r = LoadFile(imptest::Corpus(c.file));
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(imptest::FaceCount(r.model()), c.assimpTriangles - c.dropped);
-        EXPECT_EQ(imptest::CornerCount(r.model()), 3 * (c.assimpTriangles - c.dropped));
+        const std::string path = imptest::Corpus(c.file);
+        auto doc = imptest::FreshDoc(path);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(LoadDAE(path, doc.get()), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(imptest::FaceCount(*doc->model), c.assimpTriangles - c.dropped);
+        EXPECT_EQ(imptest::CornerCount(*doc->model), 3 * (c.assimpTriangles - c.dropped));
     }
 }
 

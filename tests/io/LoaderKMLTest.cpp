@@ -152,7 +152,9 @@ TEST(LoaderKMLTest, KmzWithItsModelInASubFolder) {
     auto doc = imptest::FreshDoc(path);
     // "Doc.kml" names "models/untitled.dae"; the archive holds
     // "Models/Untitled.DAE".
-    EXPECT_EQ(ImportKMZ(path, *doc), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadKMZ(path, doc.get()), 0);
+    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(guard.messages.shown.empty());
     EXPECT_EQ(imptest::Shape(*doc->model), "3:3");
     EXPECT_TRUE(temp.Empty());
