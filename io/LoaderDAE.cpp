@@ -91,10 +91,10 @@ std::string DecodeXmlText(std::string_view bytes) {
 
 namespace {
 
-// TinyXML's name characters (any byte from 0x80 counts as a letter).
+// TinyXML's name characters (any byte from 0x7F up counts as a letter).
 bool IsXmlNameStart(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x80 || std::isalpha(u) || c == '_';
+    return u >= 0x7F || std::isalpha(u) || c == '_';
 }
 bool IsXmlNameChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);

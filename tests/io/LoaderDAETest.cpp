@@ -528,6 +528,7 @@ TEST(LoaderDAETest, NestingMeasureFollowsTheParser) {
         {"<a><1 \"<b><c>\"></c></b></a>", 2},
         {"<a><!DOCTYPE \"<b><c>\"></c></b></a>", 2},
         {"<a>< b><c>t</c></a>", 2},
+        {"<\x7fxml><\x7f><\xc3\xa9/></\x7f></\x7fxml>", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
