@@ -77,16 +77,25 @@ std::string_view DeclaredEncoding(std::string_view text) {
 }  // namespace
 
 std::string DecodeXmlText(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-    const std::string_view encoding = DeclaredEncoding(bytes);
-    if (!encoding.empty()) {
-        const int cp = CodePageOfEncoding(encoding);
-        if (cp != 0) return platform::CodePageToUtf8Lossy(cp, bytes);
+    std::string text;
+    const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) bytes.remove_prefix(3);
+    const int cp = bom ? 0 : CodePageOfEncoding(DeclaredEncoding(bytes));
+    if (cp != 0) {
+        text = platform::CodePageToUtf8Lossy(cp, bytes);
+    } else if (platform::IsValidUtf8(bytes)) {
+        // UTF-8 by declaration or by default.
+        text = std::string(bytes);
+    } else {
+        // Text that is not UTF-8 was written in the ANSI code page, as the
+        // other model formats are.
+        text = platform::CodePageToUtf8Lossy(platform::kAnsiCodePage, bytes);
     }
-    // UTF-8 by declaration or by default; text that is not UTF-8 was written
-    // in the ANSI code page, as the other model formats are.
-    if (platform::IsValidUtf8(bytes)) return std::string(bytes);
-    return platform::CodePageToUtf8Lossy(platform::kAnsiCodePage, bytes);
+    // TinyXML steps over a UTF-8 character by its lead byte: only valid
+    // UTF-8 keeps it from stepping over a quote or a '<' (and lets the
+    // nesting measure see what it sees).
+    if (!platform::IsValidUtf8(text)) text = platform::CodePageToUtf8Lossy(platform::kUtf8CodePage, text);
+    return text;
 }
 
 namespace {
@@ -109,9 +118,27 @@ bool StartsNoCase(std::string_view t, size_t at, std::string_view word) {
     return true;
 }
 
+// TinyXML's white space in UTF-8 mode: blanks, and the characters U+FEFF,
+// U+FFFE and U+FFFF. The position past them.
+size_t SkipXmlSpace(std::string_view t, size_t i) {
+    while (i < t.size()) {
+        const std::string_view three = t.substr(i, 3);
+        if (three == "\xEF\xBB\xBF" || three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {
+            i += 3;
+        } else if (IsSpace(t[i])) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
-size_t XmlNestingDepth(std::string_view t) {
+size_t XmlNestingDepth(std::string_view text) {
+    // TinyXML reads the text as a C string: it ends at the first NUL.
+    const std::string_view t = text.substr(0, text.find('\0'));
     // Follows TinyXML's reading of the text: the constructs it reads over
     // without recursing (comments, CDATA sections, declarations, unknown
     // tags, quoted attribute values) are passed over exactly as far as it
@@ -146,17 +173,16 @@ size_t XmlNestingDepth(std::string_view t) {
                     closed = true;
                     break;
                 }
-                while (i < n && IsSpace(t[i])) ++i;
+                i = SkipXmlSpace(t, i);
                 if (StartsNoCase(t, i, "version") || StartsNoCase(t, i, "encoding") ||
                     StartsNoCase(t, i, "standalone")) {
                     while (i < n && IsXmlNameChar(t[i])) ++i;
-                    while (i < n && IsSpace(t[i])) ++i;
+                    i = SkipXmlSpace(t, i);
                     if (i >= n || t[i] != '=') {
                         failed = true;
                         break;
                     }
-                    ++i;
-                    while (i < n && IsSpace(t[i])) ++i;
+                    i = SkipXmlSpace(t, i + 1);
                     if (i < n && (t[i] == '"' || t[i] == '\'')) {
                         const size_t close = t.find(t[i], i + 1);
                         if (close == std::string_view::npos) failed = true;

@@ -529,6 +529,7 @@ TEST(LoaderDAETest, NestingMeasureFollowsTheParser) {
         {"<a><!DOCTYPE \"<b><c>\"></c></b></a>", 2},
         {"<a>< b><c>t</c></a>", 2},
         {"<\x7fxml><\x7f><\xc3\xa9/></\x7f></\x7fxml>", 3},
+        {"<a><?xml \xEF\xBB\xBFversion=\xEF\xBF\xBF\"</a></a>\"?><b><c>t</c></b></a>", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
