@@ -439,7 +439,7 @@ struct LoaderDAE::State {
              img = img->NextSiblingElement("image")) {
             const TiXmlElement* init = Child(img, "init_from");
             images.emplace(std::string(Attr(img, "id")),
-                           init ? io::FindNamedFile(path, Text(init)) : std::string());
+                           init ? io::FindNamedFile(path, Text(init), io::ModelText()) : std::string());
         }
         const TiXmlElement* library = Child(root, "library_materials");
         if (!library) return;

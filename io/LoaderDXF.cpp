@@ -154,6 +154,7 @@ bool DxfColour(int number, double rgb[3]) {
 // Working state of one read.
 struct LoaderDXF::State {
     io::TextReader in;
+    io::ModelText names;  // layer names, read in one encoding for the file
     bool failed = false;  // the stream has ended
 
     std::string layer;      // as written
@@ -186,7 +187,7 @@ struct LoaderDXF::State {
         in.SkipLine();
         std::string_view line = in.RestOfLine();
         layer.assign(line.substr(0, std::min(line.size(), kMaxLayerName)));
-        layerName = io::ModelName(layer);
+        layerName = io::ModelName(names, layer);
     }
     ModelObject* AddObject(Model3D& model, const std::string& name) {
         ModelObject* obj = model.AddObject();
@@ -235,6 +236,7 @@ int LoaderDXF::Run(std::string_view text, io::ImportProgress& progress) {
     try {
         State s;
         s.in = io::TextReader(text);
+        s.names = io::ModelText(text);
         for (const auto& obj : model_->objects) s.lastByName[obj->name] = obj.get();
         s.currentMesh = s.AddObject(*model_, std::string());
 

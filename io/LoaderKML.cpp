@@ -78,7 +78,7 @@ int LoaderKML::ReadFromBytes(std::string_view bytes) {
         // The model file, found beside the KML file as on Windows (letter
         // case ignored). A missing one fails the import, so that the user is
         // told rather than shown nothing.
-        modelPath = io::FindNamedFile(path_, text);
+        modelPath = io::FindNamedFile(path_, text, io::ModelText());
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }

@@ -60,8 +60,8 @@ int LoaderMQO::Run(std::string_view text) {
     // A file that is valid UTF-8 throughout is split without the CP932
     // lead bytes: read with them, the bytes of a UTF-8 character could take
     // a closing quote or a blank with them. Its names read as UTF-8 anyway.
-    const int codePage =
-        platform::IsValidUtf8(text) ? platform::kUtf8CodePage : platform::kAnsiCodePage;
+    names_ = io::ModelText(text);
+    const int codePage = names_.IsUtf8() ? platform::kUtf8CodePage : platform::kAnsiCodePage;
     in_ = std::make_unique<io::AsciiFileString>(text, codePage);
     current_ = nullptr;
     textures_.clear();
@@ -121,7 +121,7 @@ bool LoaderMQO::ReadChunks() {
         } else if (t.IsKeyword("Object", 2)) {
             if (t.Last() != "{") Fail(-1);
             current_ = model_->AddObject();
-            if (n >= 3) current_->name = io::ModelName(t.Token(1));
+            if (n >= 3) current_->name = io::ModelName(names_, t.Token(1));
             if (!ReadObject()) Fail(-1);
         } else {
             SkipBlock(n);
@@ -175,8 +175,8 @@ bool LoaderMQO::ReadMaterials() {
                                   0};
         m->SetParameters(params);
         m->SetColor(colour[0], colour[1], colour[2]);
-        m->name = io::ModelName(t.Token(0));
-        m->texturePath = io::ModelName(texture);
+        m->name = io::ModelName(names_, t.Token(0));
+        m->texturePath = io::ModelName(names_, texture);
         m->listIndex = static_cast<int>(model_->materials.size());
         if (!texture.empty()) textures_.emplace_back(m.get(), std::string(texture));
         model_->materials.push_back(std::move(m));
@@ -325,11 +325,12 @@ void LoaderMQO::LoadTextures() {
     for (const auto& [material, name] : textures_) {
         // As written (relative to the model's folder), else its file name
         // beside the model.
-        std::string file = io::FindNamedFile(docPath, name);
+        std::string file = io::FindNamedFile(docPath, name, names_);
         if (file.empty()) {
-            const std::string converted = io::ModelName(name);
+            const std::string converted = io::ModelName(names_, name);
             file = io::FindNamedFile(docPath, GetFileTitleFromPath(converted) +
-                                                  GetFileExtension(converted));
+                                                  GetFileExtension(converted),
+                                     io::ModelText());
         }
         if (!file.empty()) material->LoadTextureFile(file, true);
     }

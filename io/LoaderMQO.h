@@ -61,6 +61,7 @@ class LoaderMQO {
     ModelObject* current_ = nullptr;
     std::unique_ptr<io::AsciiFileString> in_;
     io::ImportProgress progress_;
+    io::ModelText names_;  // decided once for the whole file
     // The materials with a texture, each with its name as written (bytes
     // of the file).
     std::vector<std::pair<Material*, std::string>> textures_;

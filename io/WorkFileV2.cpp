@@ -83,7 +83,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
     ModelObject* obj = model->AddObject();
     Token();
     RestOfLine();
-    obj->name = io::ModelName(Line());
+    obj->name = io::ModelName(names_, Line());
     obj->visible = Int() != 0 ? 1 : 0;
     while (Token() != "vertices") {
     }
@@ -185,7 +185,7 @@ void CLoaderWorkInfoV2::ReadMaterial(bool isDefault) {
     auto mat = std::make_unique<Material>();
     Token();
     RestOfLine();
-    mat->name = io::ModelName(Line());
+    mat->name = io::ModelName(names_, Line());
     float params[17];
     for (float& p : params) p = static_cast<float>(Real());
     float color[3];
@@ -219,8 +219,8 @@ void CLoaderWorkInfoV2::ReadText() {
     Token();
     std::unique_ptr<TKstring> text = std::make_unique<TKstring>();
     RestOfLine();
-    text->font = io::ModelName(Line());
-    text->lines.push_back(io::ModelName(Line()));
+    text->font = io::ModelName(names_, Line());
+    text->lines.push_back(io::ModelName(names_, Line()));
     text->size = Int();
     text->bounds.x = Real();
     text->bounds.y = Real();
@@ -379,6 +379,7 @@ void CLoaderWorkInfoV2::BuildOutlines() {
 int CLoaderWorkInfoV2::LoadFromText(std::string_view text) {
     if (!document || !model) return 1;
     text_ = text;
+    names_ = io::ModelText(text);
     pos_ = 0;
     try {
         std::string_view token;

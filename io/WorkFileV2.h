@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/ImportFrame.h"
+
 class PMdoc;
 class Model3D;
 class ModelEdge;
@@ -61,6 +63,7 @@ class CLoaderWorkInfoV2 {
     void BuildOutlines();
 
     std::string_view text_;
+    io::ModelText names_;  // names read in one encoding for the file
     size_t pos_ = 0;
     // Working marks of the reader: a face's stored part index, a corner's
     // mark (its line is not flat), an edge's visited bit.
