@@ -101,9 +101,10 @@ class OrphanGrid {
             mag += std::fabs(x);
         }
         // Rounding moved r by at most 2^-24 of each coordinate (a little
-        // more is allowed for the sums here, and for numbers too small for
-        // single precision); a NaN never turns a match away.
-        const double slack = tol + mag * 1.2e-7 + 1e-37;
+        // more is allowed, for the sums here, for the exact test's own
+        // rounding and for numbers too small for single precision); a NaN
+        // never turns a match away.
+        const double slack = (tol + mag * 1.2e-7) * (1 + 1e-9) + 1e-37;
         return !(d > slack * slack);
     }
 
