@@ -101,9 +101,10 @@ class OrphanGrid {
             mag += std::fabs(x);
         }
         // Rounding moved r by at most 2^-24 of each coordinate (a little
-        // more is allowed for the sums here, and for numbers too small for
-        // single precision); a NaN never turns a match away.
-        const double slack = tol + mag * 1.2e-7 + 1e-37;
+        // more is allowed, for the sums here, for the exact test's own
+        // rounding and for numbers too small for single precision); a NaN
+        // never turns a match away.
+        const double slack = (tol + mag * 1.2e-7) * (1 + 1e-9) + 1e-37;
         return !(d > slack * slack);
     }
 
@@ -135,10 +136,14 @@ class OrphanGrid {
         for (size_t b = 1; b < cap; ++b) start_[b] += start_[b - 1];
         start_[cap] = start_[cap - 1];
         first_.resize(start_[cap]);
-        for (size_t k = orphans_.size(); k-- > 0;) {
-            const uint32_t i = orphans_[k];
-            Set(first_[--start_[bucket[i]]], i, *edges[i]);
-        }
+        // Each orphan's place first; then the entries, which read the
+        // vertices, across threads.
+        LargeVector<uint32_t> place(orphans_.size());
+        for (size_t k = orphans_.size(); k-- > 0;) place[k] = --start_[bucket[orphans_[k]]];
+        ParallelFor(orphans_.size(), 50000, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k)
+                Set(first_[place[k]], orphans_[k], *edges[orphans_[k]]);
+        });
     }
     // Enters the edge again with end points p1 and p2.
     void Insert(uint32_t edge, const double* p1, const double* p2) {
@@ -534,10 +539,14 @@ class OrphanJoiner {
         const double cell = model_->size > 0 ? std::max(tol_, model_->size / 1024) : 1.0;
         const double limit = 1e15 * cell;
         if (!(tol_ < limit)) return false;
-        for (const auto& v : obj.vertices)
-            for (double x : v->pos)
-                if (!(std::fabs(x) < limit)) return false;
-        return true;
+        std::atomic<bool> far{false};
+        ParallelFor(obj.vertices.size(), 50000, [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end && !found; ++i)
+                for (double x : obj.vertices[i]->pos) found = found || !(std::fabs(x) < limit);
+            if (found) far = true;
+        });
+        return !far;
     }
 
     Model3D* model_;
