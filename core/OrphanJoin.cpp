@@ -138,7 +138,7 @@ class OrphanGrid {
         first_.resize(start_[cap]);
         // Each orphan's place first; then the entries, which read the
         // vertices, across threads.
-        LargeVector<uint32_t> place(orphans_.size());
+        std::vector<uint32_t> place(orphans_.size());
         for (size_t k = orphans_.size(); k-- > 0;) place[k] = --start_[bucket[orphans_[k]]];
         ParallelFor(orphans_.size(), 50000, [&](size_t begin, size_t end) {
             for (size_t k = begin; k < end; ++k)
