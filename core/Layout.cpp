@@ -181,16 +181,6 @@ struct Scored {
     size_t index;
 };
 
-// A sleep that ends only on a box narrower than A and lower than B is
-// watched on one of the two (the box at hand fails it): on the width when
-// the box fails that one, and when it fails both, on the one that boxes to
-// come (at most maxW wide, maxH high) are less likely to pass.
-bool WatchWidth(double w, double h, double A, double B, double maxW, double maxH) {
-    if (!(w >= A)) return false;
-    if (!(h >= B)) return true;
-    return A * maxH <= B * maxW;
-}
-
 bool Better(const Scored& a, const Scored& b) {
     if (a.score != b.score) return a.score < b.score;
     if (a.y != b.y) return a.y < b.y;
@@ -277,9 +267,8 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         bool listed = true;  // in the list of the awake
         uint32_t sleep = 0;  // the candidate's current sleep, for the queues
         // A sleep on refusers to the right and below: asleep unless the box
-        // is both narrower than wakeW and lower than wakeH.
-        bool both = false;
-        double wakeW = 0, wakeH = 0;
+        // is both narrower than wakeW and lower.
+        double wakeW = 0;
     };
     std::vector<Candidate> candidates(1);
     std::vector<uint32_t> awake{0};
@@ -293,6 +282,21 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
     auto lowFirst = [](const Wake& l, const Wake& r) { return l.limit > r.limit; };
     auto highFirst = [](const Wake& l, const Wake& r) { return l.limit < r.limit; };
     std::vector<Wake> wLow, hLow, wHigh, hHigh;  // heaps
+    // Sleeps that end only on a box both narrower than A and lower than B:
+    // by A in buckets of 1/32 of a doubling (from the widest box down;
+    // the last for no limit on the width), each a heap by B. A box wakes the
+    // sleepers of the buckets above its width whose B lies above its height,
+    // and checks A only in its own bucket.
+    constexpr int kBuckets = 1024;
+    const double widest = maxWFrom[0] > 0 && std::isfinite(maxWFrom[0]) ? maxWFrom[0] : 1.0;
+    auto bucketOf = [&](double A) -> int {
+        if (!(A < inf)) return kBuckets - 1;
+        if (!(A > 0)) return 0;
+        const double b = std::floor(std::log2(A / widest) * 32) + 768;
+        return static_cast<int>(std::clamp(b, 0.0, kBuckets - 2.0));
+    };
+    std::vector<std::vector<Wake>> bothBuckets(kBuckets);
+    size_t bothEntries = 0;
     std::vector<Scored> scored;
     uint64_t firstLiveCell = 0;  // page cells before it are taken for good
     double X = 0, Y = 0;
@@ -343,7 +347,6 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             Candidate& cd = candidates[c];
             if (!(wlo <= w && w <= whi && hlo <= h && h <= hhi)) return;  // stays awake
             cd.awake = false;
-            cd.both = false;
             ++cd.sleep;
             wLow.push_back({wlo, c, cd.sleep});
             std::push_heap(wLow.begin(), wLow.end(), highFirst);
@@ -359,17 +362,12 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         auto sleepUntilBoth = [&](uint32_t c, double A, double B) {
             Candidate& cd = candidates[c];
             cd.awake = false;
-            cd.both = true;
             cd.wakeW = A;
-            cd.wakeH = B;
             ++cd.sleep;
-            if (WatchWidth(w, h, A, B, maxWFrom[i], maxHFrom[i])) {
-                wLow.push_back({A, c, cd.sleep});
-                std::push_heap(wLow.begin(), wLow.end(), highFirst);
-            } else {
-                hLow.push_back({B, c, cd.sleep});
-                std::push_heap(hLow.begin(), hLow.end(), highFirst);
-            }
+            std::vector<Wake>& bucket = bothBuckets[bucketOf(A)];
+            bucket.push_back({B, c, cd.sleep});
+            std::push_heap(bucket.begin(), bucket.end(), highFirst);
+            ++bothEntries;
         };
         // The widths and heights of the boxes that q refuses at candidate c.
         struct Range {
@@ -389,9 +387,27 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         // sleep that only a box both narrower and lower ends; a refuser
         // that refuses every box to come drops the candidate. Otherwise c
         // sleeps on q alone.
-        auto sleepOn = [&](uint32_t c, const PlacedRect& q) {
+        // The page rule at candidate c: a box that fits a page is kept off
+        // while it is at least A wide or B high (it would reach the next
+        // page border).
+        auto borderLimits = [&](uint32_t c, double& A, double& B, double& m) {
+            const Point2D p = candidates[c].p;
+            m = 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
+            A = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap + m;
+            B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
+        };
+        // Every box to come fits a page: the page rule holds for all of them.
+        const bool ruleForGood = pageRule && maxWFrom[i] + gap <= Wp && maxHFrom[i] + gap <= Hp;
+        // Puts candidate c to sleep, refused now by q (or, without q, by the
+        // page rule). Its remembered refusers that refuse every width from
+        // some on (whatever the height), or every height from some on, and
+        // the page rule when it holds for every box to come, make a sleep
+        // that only a box both narrower and lower ends; a refuser that
+        // refuses every box to come drops the candidate. Otherwise c sleeps
+        // on q alone, or on the page rule while the box fits a page.
+        auto sleepOn = [&](uint32_t c, const PlacedRect* q) {
             Candidate& cd = candidates[c];
-            double A = inf, B = inf;
+            double A = inf, B = inf, m = 0;
             for (int32_t b : cd.blockers) {
                 if (b < 0) continue;
                 const Range r = refused(c, placed[b]);
@@ -404,29 +420,36 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 if (r.hlo <= 0) A = std::min(A, r.wlo);
                 if (r.wlo <= 0) B = std::min(B, r.hlo);
             }
+            if (ruleForGood) {
+                double pa, pb;
+                borderLimits(c, pa, pb, m);
+                A = std::min(A, pa);
+                B = std::min(B, pb);
+            }
             if ((A < inf || B < inf) && (w >= A || h >= B)) {
                 sleepUntilBoth(c, A, B);
                 return;
             }
-            const Range r = refused(c, q);
-            sleepIn(c, r.wlo, r.whi, r.hlo, r.hhi);
-        };
-        // The page rule keeps a box off the candidate while the box is wide
-        // (or tall) enough to reach the next page border but fits a page.
-        auto sleepOffBorder = [&](uint32_t c) {
-            const Point2D p = candidates[c].p;
-            const double m =
-                1e-9 * (std::fabs(p.x) + std::fabs(p.y) + Wp + Hp + std::fabs(gap) + 1);
-            const double A = Wp * (std::trunc(p.x / Wp) + 1) - p.x - gap + m;
-            const double B = Hp * (std::trunc(p.y / Hp) + 1) - p.y - gap + m;
-            if (!(w >= A || h >= B)) return;
+            if (q) {
+                const Range r = refused(c, *q);
+                sleepIn(c, r.wlo, r.whi, r.hlo, r.hhi);
+                return;
+            }
             // Asleep while the box reaches a border and fits a page.
+            borderLimits(c, A, B, m);
+            if (!(w >= A || h >= B)) return;
             sleepUntilBoth(c, A, B);
-            const uint32_t sleep = candidates[c].sleep;
+            const uint32_t sleep = cd.sleep;
             wHigh.push_back({Wp - gap - m, c, sleep});
             std::push_heap(wHigh.begin(), wHigh.end(), lowFirst);
             hHigh.push_back({Hp - gap - m, c, sleep});
             std::push_heap(hHigh.begin(), hHigh.end(), lowFirst);
+        };
+        auto wake = [&](uint32_t c) {
+            Candidate& cd = candidates[c];
+            cd.awake = true;
+            if (!cd.listed) awake.push_back(c);
+            cd.listed = true;
         };
         // Wakes the candidates whose refuser may let this box through.
         auto wakeFrom = [&](std::vector<Wake>& heap, auto&& less, auto&& wakes) {
@@ -436,29 +459,38 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                 heap.pop_back();
                 Candidate& cd = candidates[top.id];
                 if (cd.awake || cd.dropped || cd.sleep != top.sleep) continue;
-                if (cd.both) {
-                    // Narrower than wakeW (or lower than wakeH): asleep still
-                    // while the other holds; watch that one.
-                    if (&heap == &wLow && h >= cd.wakeH) {
-                        hLow.push_back({cd.wakeH, top.id, cd.sleep});
-                        std::push_heap(hLow.begin(), hLow.end(), highFirst);
-                        continue;
-                    }
-                    if (&heap == &hLow && w >= cd.wakeW) {
-                        wLow.push_back({cd.wakeW, top.id, cd.sleep});
-                        std::push_heap(wLow.begin(), wLow.end(), highFirst);
-                        continue;
-                    }
-                }
-                cd.awake = true;
-                if (!cd.listed) awake.push_back(top.id);
-                cd.listed = true;
+                wake(top.id);
             }
         };
         wakeFrom(wLow, highFirst, [&](double lim) { return lim > w; });
         wakeFrom(hLow, highFirst, [&](double lim) { return lim > h; });
         wakeFrom(wHigh, lowFirst, [&](double lim) { return lim < w; });
         wakeFrom(hHigh, lowFirst, [&](double lim) { return lim < h; });
+        {
+            const int own = bucketOf(w);
+            std::vector<Wake> still;  // in the box's own bucket, not narrower
+            for (int k = kBuckets - 1; k >= own; --k) {
+                std::vector<Wake>& heap = bothBuckets[k];
+                while (!heap.empty() && heap.front().limit > h) {
+                    const Wake top = heap.front();
+                    std::pop_heap(heap.begin(), heap.end(), highFirst);
+                    heap.pop_back();
+                    --bothEntries;
+                    Candidate& cd = candidates[top.id];
+                    if (cd.awake || cd.dropped || cd.sleep != top.sleep) continue;
+                    if (k == own && !(cd.wakeW > w)) {
+                        still.push_back(top);
+                        continue;
+                    }
+                    wake(top.id);
+                }
+            }
+            for (const Wake& x : still) {
+                bothBuckets[own].push_back(x);
+                std::push_heap(bothBuckets[own].begin(), bothBuckets[own].end(), highFirst);
+                ++bothEntries;
+            }
+        }
         // Heaps emptied of stale entries now and then.
         auto prune = [&](std::vector<Wake>& heap, auto&& less) {
             if (heap.size() < 1024 || heap.size() < 8 * candidates.size()) return;
@@ -472,6 +504,17 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
         prune(hLow, highFirst);
         prune(wHigh, lowFirst);
         prune(hHigh, lowFirst);
+        if (bothEntries > 1024 && bothEntries > 8 * candidates.size()) {
+            bothEntries = 0;
+            for (auto& heap : bothBuckets) {
+                std::erase_if(heap, [&](const Wake& x) {
+                    const Candidate& cd = candidates[x.id];
+                    return cd.awake || cd.dropped || cd.sleep != x.sleep;
+                });
+                std::make_heap(heap.begin(), heap.end(), highFirst);
+                bothEntries += heap.size();
+            }
+        }
 
         scored.clear();
         size_t keep = 0;
@@ -495,7 +538,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
                     cd.dropped = true;
                     continue;
                 }
-                sleepOn(c, placed[refuser]);
+                sleepOn(c, &placed[refuser]);
                 if (!cd.awake) {
                     cd.listed = false;
                     continue;
@@ -505,7 +548,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             }
             if (ruleApplies && (std::trunc(p.x / Wp) != std::trunc((p.x + w + gap) / Wp) ||
                                 std::trunc(p.y / Hp) != std::trunc((p.y + h + gap) / Hp))) {
-                sleepOffBorder(c);
+                sleepOn(c, nullptr);
                 if (!cd.awake) {
                     cd.listed = false;
                     continue;
@@ -546,7 +589,7 @@ LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPack
             if (coveredForGood(p, placed[hit])) {
                 cd.dropped = true;
             } else {
-                sleepOn(static_cast<uint32_t>(s.index), placed[hit]);
+                sleepOn(static_cast<uint32_t>(s.index), &placed[hit]);
             }
         }
 
