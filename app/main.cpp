@@ -13,6 +13,8 @@
 #include "core/Globals.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
+#include "platform/Messages.h"
+#include "platform/Services.h"
 #include "views/gl/GlSetup.h"
 
 namespace {
@@ -39,8 +41,12 @@ void InstallScreenshotModel(CModelviewerApp& app) {
         std::fprintf(stderr, "screenshot model not read: %s\n", qPrintable(path));
         return;
     }
+    // The clean-up's notices go to standard error here, not to a message box.
+    platform::Messages* shown = &platform::messages();
+    platform::SetMessages(nullptr);
     doc->CleanUpModel(false);
     doc->PrepareModel();
+    platform::SetMessages(shown);
     doc->path = file;
     SetCurrentDocument(std::move(doc));
     app.document()->UpdateAllViews(kHintFileLoaded);
