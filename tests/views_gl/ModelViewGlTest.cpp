@@ -1,0 +1,203 @@
+// The 3D view drawn by Mesa under Xvfb, probed pixel by pixel with tolerances.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QTest>
+#include <cstdlib>
+
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Model.h"
+#include "platform/Services.h"
+#include "support/ModelBuilders.h"
+#include "views/gl/DisplayColors.h"
+#include "views/gl/GluCache.h"
+#include "views/gl/OutlineFont.h"
+#include "views/gl/GlSetup.h"
+#include "views/model3d/ModelView.h"
+
+namespace {
+
+using builders::MakeCube;
+
+bool Near(QRgb c, int r, int g, int b, int tol) {
+    return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol &&
+           std::abs(qBlue(c) - b) <= tol;
+}
+
+::testing::AssertionResult ColourIs(QRgb c, int r, int g, int b, int tol = 12) {
+    if (Near(c, r, g, b, tol)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << qRed(c) << ", " << qGreen(c) << ", "
+                                         << qBlue(c) << ") expected (" << r << ", " << g << ", "
+                                         << b << ")";
+}
+
+class ModelViewGl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        displayColorTable() = {};
+        modelDisplaySwitches() = {};
+        SetCurrentDocument(std::make_unique<PMdoc>());
+    }
+    void TearDown() override {
+        views_.clear();
+        SetCurrentDocument(nullptr);
+    }
+    CModelviewerView* NewView(std::function<void(ModelRenderSettings&)> source = nullptr) {
+        auto v = std::make_unique<CModelviewerView>();
+        v->SetSettingsSource(std::move(source));
+        v->resize(160, 120);
+        v->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+        views_.push_back(std::move(v));
+        return views_.back().get();
+    }
+    // A cube whose every face shows one red texture, in front of the camera.
+    void InstallTexturedCube() {
+        auto doc = MakeCube(10.0);
+        auto mat = std::make_unique<Material>();
+        auto* img = new TextureImage;
+        ASSERT_TRUE(img->Allocate(4, 4));
+        for (int i = 0; i < 16; ++i) {
+            img->pixels[3 * i] = 255, img->pixels[3 * i + 1] = 0, img->pixels[3 * i + 2] = 0;
+        }
+        ASSERT_TRUE(mat->SetTextureImage(img));
+        doc->model->materials.push_back(std::move(mat));
+        for (auto& obj : doc->model->objects) {
+            for (auto& f : obj->faces) {
+                f->material = 0;
+                for (auto& c : f->corners) c->u = 0.5, c->v = 0.5;
+            }
+        }
+        doc->model->ComputeBounds();
+        SetCurrentDocument(std::move(doc));
+    }
+    static void FaceTheFront(CModelviewerView* v) {
+        v->camera().angleX = 0;
+        v->camera().angleY = 0;
+        v->SetupProjection();
+    }
+    std::vector<std::unique_ptr<CModelviewerView>> views_;
+};
+
+TEST_F(ModelViewGl, GradientBackgroundTopAndBottomRows) {
+    CModelviewerView* v = NewView();
+    QImage img = v->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    const int w = img.width(), h = img.height();
+    for (int x : {0, w / 2, w - 1}) {
+        EXPECT_TRUE(ColourIs(img.pixel(x, 0), 255, 255, 255, 4)) << "top row, x " << x;
+        EXPECT_TRUE(ColourIs(img.pixel(x, h - 1), 220, 220, 200, 4)) << "bottom row, x " << x;
+    }
+    // Equal colours: one plain clear.
+    SetDisplayColor(7, RgbWord(10, 20, 30), nullptr);
+    SetDisplayColor(8, RgbWord(10, 20, 30), nullptr);
+    img = v->grabFramebuffer();
+    EXPECT_TRUE(ColourIs(img.pixel(w / 2, 0), 10, 20, 30, 2));
+    EXPECT_TRUE(ColourIs(img.pixel(w / 2, h - 1), 10, 20, 30, 2));
+    EXPECT_EQ(qAlpha(img.pixel(w / 2, h / 2)), 255);
+}
+
+TEST_F(ModelViewGl, TexturedCubeFaceShowsTheTextureColour) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) { s.switches.ShowModelEdges = 0; });
+    v->OnUpdate(kHintFileLoaded);
+    ASSERT_GT(CurrentDocument()->model->materials[0]->textureName, 0);
+    FaceTheFront(v);
+    const QImage img = v->grabFramebuffer();
+    const QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(qRed(c), 180);
+    EXPECT_LT(qGreen(c), 40);
+    EXPECT_LT(qBlue(c), 40);
+}
+
+TEST_F(ModelViewGl, TextureMadeInOneViewDrawsInTheOther) {
+    InstallTexturedCube();
+    CModelviewerView* a = NewView();
+    CModelviewerView* b = NewView([](ModelRenderSettings& s) { s.switches.ShowModelEdges = 0; });
+    // Only view a makes the texture, in its own context.
+    a->OnUpdate(kHintFileLoaded);
+    Material& m = *CurrentDocument()->model->materials[0];
+    ASSERT_GT(m.textureName, 0);
+    QOpenGLContext* ca = a->context();
+    QOpenGLContext* cb = b->context();
+    ASSERT_NE(ca, cb);
+    EXPECT_TRUE(QOpenGLContext::areSharing(ca, cb));
+    b->ResetCamera();
+    FaceTheFront(b);
+    b->renderer().Invalidate();
+    const QImage img = b->grabFramebuffer();
+    const QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(qRed(c), 180);
+    EXPECT_LT(qGreen(c), 40);
+}
+
+TEST_F(ModelViewGl, FaceColorModeTwoDrawsEdgesInItsColour) {
+    auto doc = MakeCube(10.0);
+    doc->model->ComputeBounds();
+    SetCurrentDocument(std::move(doc));
+    SetDisplayColor(7, RgbWord(255, 255, 255), nullptr);
+    SetDisplayColor(8, RgbWord(255, 255, 255), nullptr);
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) {
+        s.faceColorMode = 2;
+        s.switches.ShowModelFaces = 0;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    const QImage img = v->grabFramebuffer();
+    // The middle of every cube edge that is in front: look round it for the
+    // edge colour (0.6, 0.6, 0.5).
+    const ModelObject& obj = *CurrentDocument()->model->objects[0];
+    GLViewTransform t = v->camera().Snapshot();
+    int found = 0, probed = 0;
+    for (auto& e : obj.edges) {
+        ProjectedPoint p = t.Project((e->v1->pos[0] + e->v2->pos[0]) / 2,
+                                     (e->v1->pos[1] + e->v2->pos[1]) / 2,
+                                     (e->v1->pos[2] + e->v2->pos[2]) / 2);
+        const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+        if (px < 2 || py < 2 || px >= img.width() - 2 || py >= img.height() - 2) continue;
+        ++probed;
+        bool hit = false;
+        for (int dy = -2; dy <= 2 && !hit; ++dy)
+            for (int dx = -2; dx <= 2 && !hit; ++dx)
+                hit = Near(img.pixel(px + dx, py + dy), 153, 153, 128, 20);
+        if (hit) ++found;
+    }
+    // Where two edges cross in the picture their smoothed pixels mix: one
+    // probe may miss.
+    EXPECT_GE(probed, 6);
+    EXPECT_GE(found, probed - 1);
+    // And no line in the fold colours anywhere.
+    int blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) blue += Near(img.pixel(x, y), 0, 0, 255, 60);
+    EXPECT_EQ(blue, 0);
+}
+
+TEST_F(ModelViewGl, EqualConesShareOneListAndTextDarkensPixels) {
+    CModelviewerView* v = NewView();
+    v->makeCurrent();
+    const int before = CachedListCount(kGluCone);
+    DrawCone(2, 8);
+    DrawCone(2, 8);
+    EXPECT_EQ(CachedListCount(kGluCone), before + 1);
+    DrawCone(2, 8.5);
+    DrawCone(2.5, 8);
+    EXPECT_EQ(CachedListCount(kGluCone), before + 3);
+    const unsigned base = BuildOutlineFont("Liberation Sans");
+    ASSERT_NE(base, 0u);
+    EXPECT_GT(OutlineGlyphMetrics()['1'].cellIncX, 0.3f);
+    EXPECT_GT(OutlineTextWidth("123"), 1.0);
+    DeleteOutlineFont(base);
+    v->doneCurrent();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    viewsgl::PrepareOpenGL();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
