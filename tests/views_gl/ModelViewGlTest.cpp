@@ -7,6 +7,8 @@
 #include <QTest>
 #include <cstdlib>
 
+#include <GL/gl.h>
+
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Model.h"
@@ -191,6 +193,96 @@ TEST_F(ModelViewGl, EqualConesShareOneListAndTextDarkensPixels) {
     EXPECT_GT(OutlineTextWidth("123"), 1.0);
     DeleteOutlineFont(base);
     v->doneCurrent();
+}
+
+TEST_F(ModelViewGl, UpdateHintTable) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView();
+    std::vector<int> told;
+    v->SetUpdateAllViews([&](int h) { told.push_back(h); });
+    v->OnUpdate(kHintFileLoaded);
+    const Model3D& m = *CurrentDocument()->model;
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(v->camera().centre[i], m.center[i]);
+    // After loading, the cube stands in the middle of the view.
+    QImage img = v->grabFramebuffer();
+    EXPECT_GT(qRed(img.pixel(img.width() / 2, img.height() / 2)), 120);
+    EXPECT_LT(qGreen(img.pixel(img.width() / 2, img.height() / 2)), 60);
+
+    ModelFace face(nullptr);
+    auto turned = [&] {
+        v->camera().angleX = 5;
+        v->camera().angleY = 6;
+        v->pickState().hoveredFace = &face;
+    };
+    struct Case { int hint; bool reset; bool pickCleared; double angleX; } cases[] = {
+        {kHintModelMirrored, false, false, 5},  {kHintModelPositionReset, true, false, 30},
+        {kHintAxesChanged, true, false, 30},    {kHintAxesChanged2, true, false, -30},
+        {kHintUnfolded, false, true, 5},        {kHintUndoRedo, false, true, 5},
+        {kHintObjectDeleted, false, true, 5},   {kHintEditModeChanged, false, true, 5},
+        {kHintRedraw, false, false, 5},         {kHintFileLoaded, true, true, 30}};
+    for (const Case& c : cases) {
+        turned();
+        v->OnUpdate(c.hint);
+        EXPECT_DOUBLE_EQ(v->camera().angleX, c.angleX) << "hint " << c.hint;
+        EXPECT_DOUBLE_EQ(v->camera().angleY, c.reset ? -30 : 6) << "hint " << c.hint;
+        EXPECT_EQ(v->pickState().hoveredFace == nullptr, c.pickCleared) << "hint " << c.hint;
+    }
+    v->pickState() = {};
+    EXPECT_TRUE(told.empty());
+    v->OnUpdate(kHintTextureFilterChanged);
+    EXPECT_EQ(told, std::vector<int>{kHintRedraw});
+    EXPECT_GT(CurrentDocument()->model->materials[0]->textureName, 0);
+}
+
+TEST_F(ModelViewGl, OutlineTextDarkensPixelsWhereItIsDrawn) {
+    CModelviewerView* v = NewView();
+    v->makeCurrent();
+    const unsigned base = BuildOutlineFont("Liberation Sans");
+    ASSERT_NE(base, 0u);
+    const int w = 160 * v->devicePixelRatio(), h = 120 * v->devicePixelRatio();
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glColorMask(1, 1, 1, 1);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(w / 2.0f, h / 2.0f - 15, 0);
+    glScalef(40, 40, 1);
+    glColor3f(0, 0, 0);
+    DrawOutlineText("123", base);
+    glFinish();
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    DeleteOutlineFont(base);
+    v->doneCurrent();
+    // Dark pixels only in the text's box (centred, about 67 x 29 pixels).
+    const double half = OutlineTextWidth("123") * 40 / 2;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px[(static_cast<size_t>(y) * w + x) * 4] > 100) continue;
+            const bool inBox = std::abs(x - w / 2.0) <= half + 2 && y >= h / 2 - 18 && y <= h / 2 + 15;
+            (inBox ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
+    InstallTexturedCube();
+    const PMdoc& doc = *CurrentDocument();
+    EXPECT_EQ(&FaceMaterial(doc, 0), doc.model->materials[0].get());
+    EXPECT_EQ(&FaceMaterial(doc, -1), &doc.model->defaultMaterial);
+    EXPECT_EQ(&FaceMaterial(doc, 1), &doc.model->defaultMaterial);
 }
 
 }  // namespace

@@ -203,7 +203,16 @@ void CModelviewerView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::RightButton) camera_.RButtonUp();
+    if (e->button() != Qt::RightButton) return;
+    camera_.RButtonUp();
+    // A right click (not a drag) drops the first vertex of a vertex-to-vertex
+    // edge pick.
+    const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
+    const int dx = in.x - camera_.downX, dy = in.y - camera_.downY;
+    if (CurrentSettings().edgeSelectionMethod == 1 && pick_.firstVertex && dx * dx + dy * dy < 9) {
+        pick_.firstVertex = nullptr;
+        update();
+    }
 }
 
 void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
