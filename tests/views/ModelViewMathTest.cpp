@@ -67,7 +67,7 @@ TEST(ViewTransform, HitTriangleTable) {
         else EXPECT_EQ(depth, -1);
     }
     // Collinear corners: hit on their line only.
-    const double d[3] = {0, 0, 0}, e[3] = {0.5, 0, 0};
+    const double d[3] = {0, 0, 0};
     const double l0[3] = {-1, 0, 0}, l1[3] = {0, 0, 0}, l2[3] = {1, 0, 0};
     EXPECT_TRUE(t.HitTriangle(150, 50, l0, l1, l2));
     EXPECT_FALSE(t.HitTriangle(150, 40, l0, l1, l2));

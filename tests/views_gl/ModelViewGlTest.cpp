@@ -277,6 +277,46 @@ TEST_F(ModelViewGl, OutlineTextDarkensPixelsWhereItIsDrawn) {
     EXPECT_EQ(outside, 0);
 }
 
+// The CPU matrices equal what OpenGL's own matrix calls build.
+TEST_F(ModelViewGl, ProjectionMatchesOpenGLMatrixCalls) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView();
+    v->OnUpdate(kHintFileLoaded);
+    ModelCamera& cam = v->camera();
+    cam.panX = 0.013;
+    cam.distance = -1.7;
+    cam.angleX = 12.5;
+    cam.angleY = -101;
+    cam.SetupProjection();
+    const Model3D& m = *CurrentDocument()->model;
+    v->makeCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const double w = cam.width, h = cam.height, n = cam.k * 0.1;
+    glFrustum(-0.05, 0.05, -0.05 * h / w, 0.05 * h / w, n, 2000.0);
+    glTranslatef(0, 0, -30 * n);
+    glTranslatef(cam.panX, cam.panY, 0);
+    glTranslatef(0, 0, cam.distance);
+    glRotated(cam.angleX, 1, 0, 0);
+    glRotated(cam.angleY, 0, 1, 0);
+    glScaled(2.0 / m.size, 2.0 / m.size, 2.0 / m.size);
+    glTranslatef(-cam.centre[0], -cam.centre[1], -cam.centre[2]);
+    double gl[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, gl);
+    glLoadIdentity();
+    glOrtho(-3, 5, -2, 7, -1, 9);
+    double glo[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, glo);
+    glPopMatrix();
+    v->doneCurrent();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(cam.projection[i], gl[i], 1e-5 * (1 + std::abs(gl[i]))) << i;
+    double o[16];
+    MatIdentity(o);
+    MatOrtho(o, -3, 5, -2, 7, -1, 9);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(o[i], glo[i], 1e-6) << i;
+}
+
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
     InstallTexturedCube();
     const PMdoc& doc = *CurrentDocument();

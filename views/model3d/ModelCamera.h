@@ -6,6 +6,7 @@
 // events here and redraws when an operation returns true.
 #include <memory>
 
+#include "views/gl/GlMatrix.h"
 #include "views/gl/Trackball.h"
 #include "views/gl/ViewTransform.h"
 
@@ -85,11 +86,3 @@ class ModelCamera {
     double stepX_ = 0, stepY_ = 0;
     double targetX_ = 0, targetY_ = 0;
 };
-
-// Column-order 4 x 4 helpers of the projection (as glFrustum, glTranslatef,
-// glRotated and glScaled multiply the current matrix).
-void MatFrustum(double m[16], double l, double r, double b, double t, double n, double f);
-void MatMultiplyRight(double m[16], const double r[16]);
-void MatTranslate(double m[16], double x, double y, double z);
-void MatRotate(double m[16], double angleDeg, double x, double y, double z);
-void MatScale(double m[16], double s);
