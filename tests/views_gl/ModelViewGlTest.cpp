@@ -9,8 +9,10 @@
 
 #include <GL/gl.h>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/LineKinds.h"
 #include "core/Model.h"
 #include "platform/Services.h"
 #include "support/ModelBuilders.h"
@@ -315,6 +317,45 @@ TEST_F(ModelViewGl, ProjectionMatchesOpenGLMatrixCalls) {
     MatIdentity(o);
     MatOrtho(o, -3, 5, -2, 7, -1, 9);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(o[i], glo[i], 1e-6) << i;
+}
+
+// With one part selected, the other parts are faint blue ghosts.
+TEST_F(ModelViewGl, PartsHighlightShowsOtherPartsAsGhosts) {
+    auto doc = MakeCube(10.0);
+    for (auto& e : doc->model->objects[0]->edges) e->designation = 1;
+    ASSERT_TRUE(builders::Unfold(*doc));
+    ASSERT_GE(doc->development->parts.size(), 2u);
+    UpdateModelDisplayPositions(*doc->model);
+    // The part of the back face (normal -z) is selected; the front face is a ghost.
+    ModelFace* back = nullptr;
+    ModelFace* front = nullptr;
+    for (auto& f : doc->model->objects[0]->faces) {
+        if (f->normal[2] < -0.9) back = f.get();
+        if (f->normal[2] > 0.9) front = f.get();
+    }
+    ASSERT_TRUE(back && front && back->part && front->part && back->part != front->part);
+    back->part->selected = 1;
+    SetCurrentDocument(std::move(doc));
+    SetDisplayColor(7, RgbWord(255, 255, 255), nullptr);
+    SetDisplayColor(8, RgbWord(255, 255, 255), nullptr);
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) {
+        s.switches.ShowModelEdges = 0;
+        s.lighting = false;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    FaceTheFront(v);
+    QImage img = v->grabFramebuffer();
+    QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    // Without highlighting the front face shows in colour 0 (no material).
+    EXPECT_TRUE(ColourIs(c, 217, 217, 255, 3));
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    img = v->grabFramebuffer();
+    c = img.pixel(img.width() / 2, img.height() / 2);
+    // The grey back side of the selected back face seen through a ghost of
+    // alpha 0.1 in (0.5, 0.5, 0.8): blue exceeds red by a tenth of 0.3.
+    EXPECT_FALSE(Near(c, 217, 217, 255, 20));
+    EXPECT_EQ(qRed(c), qGreen(c));
+    EXPECT_NEAR(qBlue(c) - qRed(c), 0.1 * (204 - 127.5), 3);
 }
 
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
