@@ -358,6 +358,54 @@ TEST_F(ModelViewGl, PartsHighlightShowsOtherPartsAsGhosts) {
     EXPECT_NEAR(qBlue(c) - qRed(c), 0.1 * (204 - 127.5), 3);
 }
 
+// Every drawing path runs without an OpenGL error: markers, gizmo, material
+// outline, the overlays, the wash, the folding animation.
+TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
+    InstallTexturedCube();
+    PMdoc& doc = *CurrentDocument();
+    ModelObject& obj = *doc.model->objects[0];
+    obj.faces[0]->flag2 = 1;  // a marked face
+    int editMode = 4;
+    CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
+        s.editMode = editMode;
+        s.shapeSubMode = 0;
+        s.devTool = 8;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    v->pickState().firstVertex = obj.vertices[0].get();
+    v->pickState().hoveredVertex = obj.vertices[1].get();
+    v->pickState().hoveredCorner = obj.faces[1]->corners[0].get();
+    v->pickState().hoveredEdge = obj.edges[0].get();
+    v->highlightedMaterial = doc.model->materials[0].get();
+    auto drawn = [&](const char* what) {
+        v->grabFramebuffer();
+        v->makeCurrent();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+        v->doneCurrent();
+    };
+    v->makeCurrent();
+    while (glGetError() != GL_NO_ERROR) {}
+    v->doneCurrent();
+    drawn("markers and gizmo");
+    for (int mode : {1, 2, 3}) {
+        modelDisplaySwitches().ModelOverlayMode = mode;
+        drawn("overlay");
+    }
+    modelDisplaySwitches().EmphasizeFoldLines = 1;
+    editMode = 3;
+    drawn("wash");
+    builders::Unfold(doc);
+    UpdateModelDisplayPositions(*doc.model);
+    v->OnUpdate(kHintUnfolded);
+    drawn("with a development");
+    doc.animating = 1;
+    doc.foldFraction = 0.5;
+    drawn("folding animation");
+    doc.animating = 0;
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    drawn("parts");
+}
+
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
     InstallTexturedCube();
     const PMdoc& doc = *CurrentDocument();
