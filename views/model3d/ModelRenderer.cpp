@@ -36,7 +36,7 @@ bool ModelRenderer::Key::operator==(const Key& o) const {
     const auto& b = o.s;
     return doc == o.doc && model == o.model && development == o.development &&
            revision == o.revision && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
-           cull == o.cull && angleEps == o.angleEps && hoveredEdge == o.hoveredEdge &&
+           cull == o.cull && angleEps == o.angleEps && hoveredEdge == o.hoveredEdge && highlighted == o.highlighted &&
            a.switches.ShowModelFaces == b.switches.ShowModelFaces &&
            a.switches.ShowModelEdges == b.switches.ShowModelEdges &&
            a.switches.EmphasizeFoldLines == b.switches.EmphasizeFoldLines &&
@@ -204,6 +204,33 @@ struct Pass {
 
 }  // namespace
 
+namespace {
+
+// Outlines of the faces of the highlighted material: yellow where the face has
+// texture coordinates, white where it has none.
+void DrawMaterialOutline(const PMdoc& doc, const Material* highlighted) {
+    const Model3D& model = *doc.model;
+    const bool dev = doc.development != nullptr;
+    glDisable(GL_LIGHTING);
+    glLineWidth(3);
+    for (auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (auto& f : obj->faces) {
+            if (&FaceMaterial(doc, f->material) != highlighted) continue;
+            bool mapped = false;
+            for (auto& c : f->corners) mapped = mapped || c->u != 0 || c->v != 0;
+            if (mapped) glColor3f(1, 1, 0);
+            else glColor3f(1, 1, 1);
+            glBegin(GL_LINE_LOOP);
+            for (auto& c : f->corners) glVertex3dv(dev ? c->extra : c->vertex->pos);
+            glEnd();
+        }
+    }
+    glLineWidth(1);
+}
+
+}  // namespace
+
 void ModelRenderer::InitGLState() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glClearColor(1, 1, 1, 1);
@@ -294,7 +321,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
         glPolygonOffset(2, 5);
         if (doc->animating) {
             // The fold transforms change on every frame: drawn directly.
-            CompileModel(doc, s, pick);
+            CompileModel(doc, s, pick, highlightedMaterial);
         } else {
             Key k;
             k.doc = doc;
@@ -306,10 +333,11 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
             k.cull = doc->settings.bCullEdge;
             k.angleEps = doc->settings.iAngleEps;
             k.hoveredEdge = pick.hoveredEdge;
+            k.highlighted = highlightedMaterial;
             if (!haveKey_ || !(k == key_) || list_ == 0) {
                 if (list_ == 0) list_ = glGenLists(1);
                 glNewList(list_, GL_COMPILE);
-                CompileModel(doc, s, pick);
+                CompileModel(doc, s, pick, highlightedMaterial);
                 glEndList();
                 ++compileCount_;
                 key_ = k;
@@ -317,14 +345,14 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
             }
             glCallList(list_);
         }
-        DrawMarkers(doc, s, pick, camera, highlightedMaterial);
+        DrawMarkers(doc, s, pick, camera);
         if (s.switches.ModelOverlayMode != -1) DrawModelOverlay(doc, s.switches.ModelOverlayMode);
     }
     glFlush();
 }
 
 void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
-                                 const ModelPickState& pick) {
+                                 const ModelPickState& pick, const Material* highlighted) {
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
     DevFigure* dev = doc.development.get();
@@ -443,6 +471,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             }
             edges.Draw();
         }
+        if (highlighted) DrawMaterialOutline(doc, highlighted);
         return;
     }
 
@@ -502,8 +531,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
 }
 
 void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPickState& pick, ModelCamera& camera,
-                                const Material* highlightedMaterial) {
+                                const ModelPickState& pick, ModelCamera& camera) {
     Model3D& model = *doc->model;
     DevFigure* dev = doc->development.get();
     glDisable(GL_TEXTURE_2D);
@@ -573,23 +601,6 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         glBegin(GL_LINE_LOOP);
         for (auto& c : pick.hoveredFace->corners) glVertex3dv(c->vertex->pos);
         glEnd();
-        glLineWidth(1);
-    }
-    if (highlightedMaterial) {
-        glLineWidth(3);
-        for (auto& obj : model.objects) {
-            if (!obj->IsVisible()) continue;
-            for (auto& f : obj->faces) {
-                if (&FaceMaterial(*doc, f->material) != highlightedMaterial) continue;
-                bool mapped = false;
-                for (auto& c : f->corners) mapped = mapped || c->u != 0 || c->v != 0;
-                if (mapped) glColor3f(1, 1, 0);
-                else glColor3f(1, 1, 1);
-                glBegin(GL_LINE_LOOP);
-                for (auto& c : f->corners) glVertex3dv(dev ? c->extra : c->vertex->pos);
-                glEnd();
-            }
-        }
         glLineWidth(1);
     }
 }

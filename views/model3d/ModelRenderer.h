@@ -84,12 +84,14 @@ class ModelRenderer {
         uint32_t colours[10] = {};
         int cull = 0, angleEps = 0;
         const void* hoveredEdge = nullptr;
+        const void* highlighted = nullptr;
         bool operator==(const Key& o) const;
     };
     void DrawBackgroundGradient();
-    void CompileModel(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick);
+    void CompileModel(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+                      const Material* highlighted);
     void DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
-                     ModelCamera& camera, const Material* highlightedMaterial);
+                     ModelCamera& camera);
     void DrawModelOverlay(PMdoc* doc, int mode);
 
     unsigned list_ = 0;
