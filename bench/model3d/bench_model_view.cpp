@@ -2,6 +2,8 @@
 // xvfb-run): the first frame after a model is installed (compiling the
 // model's list, textures) and a frame while turning, for spheres of about
 // 10k, 100k and 1M faces.
+#include <GL/gl.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -39,8 +41,21 @@ int main(int argc, char** argv) {
             view.grabFramebuffer();
         }
         const double frame = t.nsecsElapsed() / 1e6 / frames;
-        std::printf("%8zu faces: first frame %8.1f ms, frame while turning %7.1f ms (lists compiled %d)\n",
-                    faces, first, frame, view.renderer().compileCount());
+        // The drawing alone, without reading the picture back.
+        view.makeCurrent();
+        t.restart();
+        for (int i = 0; i < frames; ++i) {
+            view.camera().angleY += 3;
+            view.SetupProjection();
+            view.renderer().RenderScene(CurrentDocument(), view.CurrentSettings(),
+                                        view.pickState(), view.camera());
+            glFinish();
+        }
+        const double drawOnly = t.nsecsElapsed() / 1e6 / frames;
+        view.doneCurrent();
+        std::printf("%8zu faces: first frame %8.1f ms, frame while turning %7.1f ms with read-back, "
+                    "%7.1f ms drawing only (lists compiled %d)\n",
+                    faces, first, frame, drawOnly, view.renderer().compileCount());
         std::fflush(stdout);
     }
     SetCurrentDocument(nullptr);
