@@ -108,6 +108,19 @@ TEST(ModelCamera, ModelCentreProjectsToViewportCentre) {
     }
 }
 
+TEST(ModelCamera, ModelOfNoExtentIsShownUnscaled) {
+    Model3D model;  // size 0
+    model.center[0] = 3;
+    ModelCamera cam;
+    cam.SetModel(&model);
+    cam.ResetCamera();
+    cam.Resize(100, 100);
+    for (double v : cam.projection) EXPECT_TRUE(std::isfinite(v));
+    ProjectedPoint p = cam.Snapshot().Project(3, 0, 0);
+    EXPECT_NEAR(p.x, 50, 0.5);
+    EXPECT_NEAR(p.y, 50, 0.5);
+}
+
 TEST(ModelCamera, ResizeIgnoresZeroAndSameSize) {
     ModelCamera cam;
     EXPECT_TRUE(cam.Resize(100, 50));
