@@ -8,6 +8,14 @@
 #include "app/AppStrings.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/Document.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "io/LoaderOBJ.h"
+#include "io/LoaderSTL.h"
+#include "platform/Messages.h"
+#include "platform/Services.h"
+#include "views/gl/GlSetup.h"
 
 namespace {
 
@@ -15,8 +23,38 @@ namespace {
 // FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
 // "shown" and the window title once the window is up, then closes it.
+// Until the document glue opens model files, FOLDERON_SCREENSHOT_MODEL names
+// an OBJ or STL file that is read with the core readers and installed as the
+// current document (only when nothing was opened otherwise).
+void InstallScreenshotModel(CModelviewerApp& app) {
+    const QString path = qEnvironmentVariable("FOLDERON_SCREENSHOT_MODEL");
+    if (path.isEmpty()) return;
+    PMdoc* current = CurrentDocument();
+    if (current && current->model && current->model->GetFaceCount(false) > 0) return;
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    const std::string file = path.toStdString();
+    const int rc = path.endsWith(QLatin1String(".stl"), Qt::CaseInsensitive)
+                       ? LoadSTL(file, doc.get())
+                       : LoadOBJ(file, doc.get());
+    if (rc != 0 || !doc->model) {
+        std::fprintf(stderr, "screenshot model not read: %s\n", qPrintable(path));
+        return;
+    }
+    // The clean-up's notices go to standard error here, not to a message box.
+    platform::Messages* shown = &platform::messages();
+    platform::SetMessages(nullptr);
+    doc->CleanUpModel(false);
+    doc->PrepareModel();
+    platform::SetMessages(shown);
+    doc->path = file;
+    SetCurrentDocument(std::move(doc));
+    app.document()->UpdateAllViews(kHintFileLoaded);
+}
+
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
+    InstallScreenshotModel(app);
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
     if (!shot.isEmpty()) {
         QTimer::singleShot(1200, frame, [frame, shot] {
@@ -41,8 +79,9 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two views share their textures and display lists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The two views share their textures and display lists, on a
+    // compatibility-profile context.
+    viewsgl::PrepareOpenGL();
     QApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());
