@@ -32,6 +32,7 @@ void CModelviewerDoc::NewDocument() {
     settings::ApplyOptionsToDocument(*doc);
     SetCurrentDocument(std::move(doc));
     modified_ = false;
+    workFile_ = false;
     SetTitle(QString());
     UpdateAllViews(kHintFileLoaded);
 }
