@@ -17,6 +17,7 @@
 #include "core/LineKinds.h"
 #include "core/LineRecords.h"
 #include "core/MirrorOps.h"
+#include "core/Model.h"
 #include "core/Options.h"
 #include "core/OrphanJoin.h"
 #include "io/EditProtection.h"
@@ -75,6 +76,13 @@ QString BareName(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+bool HasFaces(const Model3D& model) {
+    for (const auto& obj : model.objects) {
+        if (obj && obj->faces.size() > 0) return true;
+    }
+    return false;
 }
 
 void SetGuideLines(const PMdoc& doc) {
@@ -168,6 +176,9 @@ bool DocumentGlue::OpenFile(const QString& path) {
         }
         if (!doc->model) throw Failure{shell::Str(131)};
         Model3D* m = doc->model.get();
+        // A file that gave no face at all fails here, with one message, before
+        // the clean-up would report removing what little it gave.
+        if (!HasFaces(*m)) throw Failure{shell::Str(131)};
 
         switch (post) {
             case kPostPlain:
