@@ -8,6 +8,7 @@
 #include "app/AppStrings.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/dialogs/ModalDialogs.h"
 
 namespace {
 
@@ -38,6 +39,25 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     }
 }
 
+// FOLDERON_DIALOG_SHOTS=folder: writes one PNG per modal dialog and check-box
+// message box into the folder, named after the dialog's class, and ends.
+int WriteDialogShots(const QString& folder) {
+    int written = 0;
+    const auto gallery = MakeDialogGallery(nullptr);
+    for (const auto& [name, dialog] : gallery) {
+        dialog->adjustSize();
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (dialog->grab().save(path, "PNG")) ++written;
+        else std::fprintf(stderr, "screenshot failed: %s\n", qPrintable(path));
+        dialog->hide();
+        delete dialog;
+    }
+    std::fprintf(stderr, "dialog screenshots: %d\n", written);
+    return written == static_cast<int>(gallery.size()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +69,9 @@ int main(int argc, char** argv) {
     shell::SetUpLocale();
     shell::InstallQtJapaneseTexts();
     shell::InstallFontSubstitutions();
+
+    const QString dialogShots = qEnvironmentVariable("FOLDERON_DIALOG_SHOTS");
+    if (!dialogShots.isEmpty()) return WriteDialogShots(dialogShots);
 
     shell::QtPlatform platform;
     CModelviewerApp app(qapp.arguments());

@@ -4,8 +4,20 @@
 # returning user), opens FILE when given, waits until the program is idle,
 # saves the window and quits.
 # Usage: scripts/screenshot.sh OUT.png [FILE]
+#        scripts/screenshot.sh --dialogs OUTDIR
+#   writes one PNG per modal dialog and check-box message box (offscreen).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = "--dialogs" ]; then
+  [ $# -eq 2 ] || { echo "usage: $0 --dialogs OUTDIR" >&2; exit 2; }
+  "$here/scripts/setup.sh" >/dev/null
+  mkdir -p "$2"
+  dir="$(realpath "$2")"
+  FOLDERON_DIALOG_SHOTS="$dir" QT_QPA_PLATFORM=offscreen LANG="${LANG:-ja_JP.UTF-8}" \
+    "$here/build/app/folderon3"
+  ls "$dir"/*.png
+  exit 0
+fi
 [ $# -ge 1 ] || { echo "usage: $0 OUT.png [FILE]" >&2; exit 2; }
 out="$(realpath -m "$1")"
 shift

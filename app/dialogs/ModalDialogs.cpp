@@ -57,6 +57,7 @@ CModalDialog::CModalDialog(const char* name, const QString& caption, QWidget* pa
     setWindowTitle(caption);
     body_ = new QVBoxLayout(this);
     grid_ = new QGridLayout;
+    grid_->setColumnStretch(1, 1);
     body_->addLayout(grid_);
 }
 
@@ -77,7 +78,11 @@ QLineEdit* CModalDialog::AddEdit(int id, const QString& label, int maxLength,
     edit->setMinimumWidth(90);
     grid_->addWidget(new QLabel(label, this), row_, 0);
     grid_->addWidget(edit, row_, 1);
-    if (!unit.isEmpty()) grid_->addWidget(new QLabel(unit, this), row_, 2);
+    if (!unit.isEmpty()) {
+        auto* u = new QLabel(unit, this);
+        u->setMinimumWidth(u->sizeHint().width());
+        grid_->addWidget(u, row_, 2);
+    }
     ++row_;
     return edit;
 }

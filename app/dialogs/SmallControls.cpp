@@ -32,6 +32,7 @@ CMessageBoxWithCheckBoxBase::CMessageBoxWithCheckBoxBase(bool withCancel,
     text_->setReadOnly(true);
     text_->setFrameShape(QFrame::NoFrame);
     text_->viewport()->setAutoFillBackground(false);
+    text_->setFixedHeight(text_->fontMetrics().lineSpacing() * 4 + 8);
     box_ = new QCheckBox(checkText, this);
     box_->setObjectName(QStringLiteral("1091"));
     auto* buttons = new QDialogButtonBox(this);
@@ -43,7 +44,7 @@ CMessageBoxWithCheckBoxBase::CMessageBoxWithCheckBoxBase(bool withCancel,
     layout->addWidget(box_);
     layout->addWidget(buttons);
     // 186 x 66 dialog units at the usual 1.75 / 1.6 pixels per unit.
-    resize(372, 150);
+    resize(372, sizeHint().height());
 }
 
 void CMessageBoxWithCheckBoxBase::showEvent(QShowEvent* e) {
