@@ -9,6 +9,9 @@
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "app/dialogs/ModalDialogs.h"
+#include "core/Document.h"
+#include "core/Model.h"
+#include <QLabel>
 
 namespace {
 
@@ -32,7 +35,13 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     }
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, frame, [frame] {
-            std::printf("shown\t%s\n", qPrintable(frame->windowTitle()));
+            // The title, the status text and the open model's face count.
+            long faces = 0;
+            if (const PMdoc* d = CurrentDocument(); d && d->model) {
+                for (const auto& obj : d->model->objects) faces += static_cast<long>(obj->faces.size());
+            }
+            std::printf("shown\t%s\t%s\t%ld\n", qPrintable(frame->windowTitle()),
+                        qPrintable(frame->messagePane()->text()), faces);
             std::fflush(stdout);
             frame->close();
         });
