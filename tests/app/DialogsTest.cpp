@@ -92,8 +92,11 @@ TEST(Dialogs, EdgeMergeDistance) {
         CEdgeMergeEPSInputDialog dlg;
         dlg.distanceText = text;
         EXPECT_EQ(PressOk<CEdgeMergeEPSInputDialog>(g, dlg), ok) << text;
-        if (!ok) EXPECT_EQ(g.messages.shown, QStringList{shell::Str(264)});
-        else EXPECT_DOUBLE_EQ(dlg.distance, QString(text).toDouble());
+        if (!ok) {
+            EXPECT_EQ(g.messages.shown, QStringList{shell::Str(264)});
+        } else {
+            EXPECT_DOUBLE_EQ(dlg.distance, QString(text).toDouble());
+        }
     }
 }
 
@@ -190,7 +193,9 @@ TEST(Dialogs, ScaleSizeLimits) {
                                              d.Control<QLineEdit>(1122)->setText(c.sizes[2]);
                                          }),
                   c.ok);
-        if (!c.ok) EXPECT_EQ(g.messages.shown, QStringList{shell::Str(177)});
+        if (!c.ok) {
+            EXPECT_EQ(g.messages.shown, QStringList{shell::Str(177)});
+        }
     }
 }
 
@@ -222,10 +227,9 @@ TEST(Dialogs, PaperChoices) {
         int index;
         const char* w;
         const char* h;
-        bool readOnly;
     };
-    const Case cases[] = {{0, "210", "297"}, {4, "215", "279", true}, {5, "215", "355", true},
-                          {10, "728", "1030", true}, {11, "123", "456", false}};
+    const Case cases[] = {{0, "210", "297"}, {4, "215", "279"}, {5, "215", "355"},
+                          {10, "728", "1030"}, {11, "123", "456"}};
     for (const Case& c : cases) {
         dlg.Control<QComboBox>(1009)->setCurrentIndex(c.index);
         dlg.OnPaperChosen(c.index);

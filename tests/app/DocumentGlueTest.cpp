@@ -21,6 +21,7 @@
 #include "core/Options.h"
 #include "io/EditProtection.h"
 #include "io/LoaderOBJ.h"
+#include "io/WorkFile.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -168,8 +169,11 @@ TEST(DocumentGlue, EveryFailureKeepsTheOpenDocument) {
         f.glue.readers.push_back({".stl", c.read, false, glue::kPostPlain});
         EXPECT_FALSE(f.glue.OpenFile(f.File("bad.stl"))) << c.what;
         f.ExpectUnchanged(before);
-        if (c.message) EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(c.message)}) << c.what;
-        else EXPECT_TRUE(f.guard.messages.shown.isEmpty()) << c.what;
+        if (c.message) {
+            EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(c.message)}) << c.what;
+        } else {
+            EXPECT_TRUE(f.guard.messages.shown.isEmpty()) << c.what;
+        }
         EXPECT_TRUE(f.hints.empty()) << c.what;
     }
     // A missing file and a folder: 176.
@@ -394,6 +398,40 @@ TEST(DocumentGlue, MirrorWarningAnsweredNoChangesNothing) {
     EXPECT_TRUE(f.guard.messages.shown[0].startsWith(QStringLiteral("警告: この展開図は反転")));
 }
 
+// Work files written by the program open through the real reader.
+TEST(DocumentGlue, SavedWorkFilesOpenAndImport) {
+    Fixture f;
+    f.glue.readers = glue::ProgramReaders();
+    auto plain = builders::MakeCube();
+    auto developed = builders::MakeCube();
+    ASSERT_TRUE(builders::Unfold(*developed));
+    const QString plainPath = f.dir.filePath("plain.kvx");
+    const QString devPath = f.dir.filePath("Developed.KVX");
+    ASSERT_EQ(SaveWorkFile(plainPath.toStdString(), plain.get(), kWorkFileModeCurrent), 0);
+    ASSERT_EQ(SaveWorkFile(devPath.toStdString(), developed.get(), kWorkFileModeCurrent), 0);
+
+    ASSERT_TRUE(f.glue.OpenFile(devPath));
+    EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("Developed"));
+    EXPECT_TRUE(f.doc.IsWorkFile());
+    ASSERT_TRUE(CurrentDocument()->development);
+    EXPECT_EQ(CurrentDocument()->undoDevelopment.size(), 1u);
+    EXPECT_TRUE(CurrentDocument()->undoModel.empty());
+
+    ASSERT_TRUE(f.glue.OpenFile(plainPath));
+    EXPECT_FALSE(CurrentDocument()->development);
+    EXPECT_EQ(CurrentDocument()->undoModel.size(), 1u);
+    f.doc.SetModifiedFlag(true);
+    const auto before = f.Take();
+    f.guard.messages.shown.clear();
+    EXPECT_FALSE(f.glue.ImportWorkFile(devPath));
+    f.ExpectUnchanged(before);
+    EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(186)});
+    f.guard.messages.shown.clear();
+    ASSERT_TRUE(f.glue.ImportWorkFile(plainPath));
+    EXPECT_EQ(CurrentDocument()->model->objects.size(), 2u);
+    EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+}
+
 // Damaged files of every format that has a reader, through the real readers:
 // empty, garbage and cut short. A failure shows one message at most and keeps
 // the open document; a file cut where it still reads may open.
@@ -430,7 +468,9 @@ TEST(DocumentGlue, DamagedFilesOfEveryFormatKeepTheDocument) {
             f.platform.messages.shown.clear();
             const bool opened = f.glue.OpenFile(path);
             const std::string what = e.extension + " kind " + std::to_string(kind);
-            if (kind < 2) EXPECT_FALSE(opened) << what;
+            if (kind < 2) {
+                EXPECT_FALSE(opened) << what;
+            }
             if (!opened) {
                 f.ExpectUnchanged(before);
                 EXPECT_LE(f.guard.messages.shown.size() + f.platform.messages.shown.size(), 1u)
