@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "app/AppStrings.h"
 #include "app/ShellServices.h"
@@ -169,37 +170,43 @@ CAxisChangeDialog0::CAxisChangeDialog0(QWidget* parent)
     body_->addLayout(row);
 }
 
-static void BuildColourStep(CModalDialog* dlg, QVBoxLayout* body, int colours) {
+// Steps 2 and 3: the prompt, the colour buttons (codes 100 on) and the
+// back, next and finish buttons.
+static void BuildColourStep(CModalDialog* dlg, QVBoxLayout* body, const QString& prompt,
+                            int colours) {
+    auto* label = new QLabel(prompt, dlg);
+    body->insertWidget(0, label);
     auto* swatches = new QHBoxLayout;
     AddColourButtons(dlg, swatches, colours, [dlg](CColorButton* b, int i) {
         QObject::connect(b, &QPushButton::clicked, dlg, [dlg, i] { dlg->done(100 + i); });
     });
     swatches->addStretch();
     body->addLayout(swatches);
+    auto* row = new QHBoxLayout;
+    for (auto [id, text, code] : {std::tuple{1008, "<< 戻る", 105}, std::tuple{1, "次へ", 1},
+                                  std::tuple{2, "完了", 2}}) {
+        auto* button = new QPushButton(QString::fromUtf8(text), dlg);
+        button->setObjectName(Num(id));
+        QObject::connect(button, &QPushButton::clicked, dlg, [dlg, code = code] { dlg->done(code); });
+        row->addWidget(button);
+    }
+    body->addLayout(row);
 }
 
 CAxisChangeDialog1::CAxisChangeDialog1(QWidget* parent)
     : CModalDialog("CAxisChangeDialog1", QStringLiteral("モデルの向きの変更（ステップ2/4）"),
                    parent) {
-    AddLabel(QStringLiteral("「正面」の向きが正しくない場合、正しい向きの色を指定してください。"));
-    BuildColourStep(this, body_, 5);
-    auto* row = new QHBoxLayout;
-    AddEndButton(row, 1008, QStringLiteral("<< 戻る"), 105);
-    AddEndButton(row, 1, QStringLiteral("次へ"), 1);
-    AddEndButton(row, 2, QStringLiteral("完了"), 2);
-    body_->addLayout(row);
+    BuildColourStep(this, body_,
+                    QStringLiteral("「正面」の向きが正しくない場合、正しい向きの色を指定してください。"),
+                    5);
 }
 
 CAxisChangeDialog2::CAxisChangeDialog2(QWidget* parent)
     : CModalDialog("CAxisChangeDialog2", QStringLiteral("モデルの向きの変更（ステップ3/4）"),
                    parent) {
-    AddLabel(QStringLiteral("「底面」の向きが正しくない場合、正しい向きの色を指定してください。"));
-    BuildColourStep(this, body_, 3);
-    auto* row = new QHBoxLayout;
-    AddEndButton(row, 1008, QStringLiteral("<< 戻る"), 105);
-    AddEndButton(row, 1, QStringLiteral("次へ"), 1);
-    AddEndButton(row, 2, QStringLiteral("完了"), 2);
-    body_->addLayout(row);
+    BuildColourStep(this, body_,
+                    QStringLiteral("「底面」の向きが正しくない場合、正しい向きの色を指定してください。"),
+                    3);
 }
 
 CAxisChangeDialog3::CAxisChangeDialog3(QWidget* parent)
@@ -934,6 +941,9 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
     info->valleyLine->SetPattern(2, 1, 0.5, 1, -1, -1);
     info->paperType = "A4";
     add(info);
+    // The unlock dialog shows over a document of its own here.
+    static PMdoc lockedSample;
+    add(new CLockReleaseWindow(lockedSample, parent));
     auto* boxA = new CMessageBoxWithCheckBox(parent);
     boxA->message = shell::Format(165, {"1200"});
     out.emplace_back(boxA->objectName(), boxA);
