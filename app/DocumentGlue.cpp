@@ -294,8 +294,14 @@ bool DocumentGlue::OpenFile(const QString& path) {
 }
 
 void DocumentGlue::OnFileOpen() {
-    // A cancelled or failed save opens nothing over the unsaved work.
-    if (!doc_.SaveModified()) return;
+    // The save question, here with the exclamation icon. A cancelled or
+    // failed save opens nothing over the unsaved work.
+    if (doc_.IsModified()) {
+        const Answer a = shell::services().messages->Show(
+            shell::Format(192, {doc_.GetTitle()}), Buttons::YesNoCancel, Icon::Warning);
+        if (a == Answer::Cancel) return;
+        if (a == Answer::Yes && !doc_.Save()) return;
+    }
     QString folder = QString::fromStdString(options().sLastDataOpenedDir);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder.clear();
     const QString chosen =
