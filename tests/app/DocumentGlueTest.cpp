@@ -447,7 +447,8 @@ TEST(DocumentGlue, DamagedFilesOfEveryFormatKeepTheDocument) {
     const std::map<std::string, QString> corpusFile = {
         {".obj", "/OBJ/box.obj"}, {".stl", "/STL/Spider_binary.stl"},
         {".dxf", "/DXF/PinkEggFromLW.dxf"}, {".dae", "/Collada/cube_tristrips.dae"}};
-    const QByteArray garbage("\x01\x02garbage\xff\xfe\x00\x10 v 1 2 {}<>", 26);
+    static const char kGarbage[] = "\x01\x02garbage\xff\xfe\x00\x10 v 1 2 {}<>";
+    const QByteArray garbage(kGarbage, sizeof kGarbage - 1);
     for (const glue::ReaderEntry& e : glue::ProgramReaders()) {
         QByteArray whole = sound.count(e.extension) ? sound.at(e.extension) : QByteArray();
         if (corpusFile.count(e.extension)) {
