@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -108,6 +109,35 @@ QButtonGroup* CModalDialog::AddRadios(int firstId, const QStringList& texts, boo
     }
     grid_->addLayout(row, row_++, 0, 1, 3);
     return group;
+}
+
+void CModalDialog::AttachSpin(QLineEdit* edit, int id, int min, int max) {
+    int r = 0, c = 0, rs = 0, cs = 0;
+    grid_->getItemPosition(grid_->indexOf(edit), &r, &c, &rs, &cs);
+    grid_->removeWidget(edit);
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit, 1);
+    auto* arrows = new QWidget(box);
+    arrows->setObjectName(Num(id));
+    auto* col = new QVBoxLayout(arrows);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (int step : {1, -1}) {
+        auto* b = new QToolButton(arrows);
+        b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(16, 11);
+        b->setAutoRepeat(true);
+        connect(b, &QToolButton::clicked, edit, [edit, step, min, max] {
+            const int v = dlg::LeadingInt(edit->text());
+            edit->setText(Num(std::clamp(v + step, min, max)));
+        });
+        col->addWidget(b);
+    }
+    row->addWidget(arrows);
+    grid_->addWidget(box, r, c, rs, cs);
 }
 
 void CModalDialog::AddLabel(const QString& text) {
@@ -332,10 +362,11 @@ CConfigPaperAndPrintDialog::CConfigPaperAndPrintDialog(QWidget* parent)
     grid_->addWidget(new QLabel(QStringLiteral("用紙"), this), row_, 0);
     grid_->addWidget(combo, row_++, 1);
     AddRadios(1010, {QStringLiteral("縦"), QStringLiteral("横")}, false);
-    AddEdit(1016, QStringLiteral("用紙の幅"), 0, QStringLiteral("mm"));
-    AddEdit(1020, QStringLiteral("用紙の高さ"), 0, QStringLiteral("mm"));
-    AddEdit(1012, QStringLiteral("左右の余白"), 0, QStringLiteral("mm"));
-    AddEdit(1013, QStringLiteral("上下の余白"), 0, QStringLiteral("mm"));
+    AttachSpin(AddEdit(1016, QStringLiteral("用紙の幅"), 0, QStringLiteral("mm")), 1022, 50, 2000);
+    AttachSpin(AddEdit(1020, QStringLiteral("用紙の高さ"), 0, QStringLiteral("mm")), 1023, 50,
+               2000);
+    AttachSpin(AddEdit(1012, QStringLiteral("左右の余白"), 0, QStringLiteral("mm")), 1024, 5, 50);
+    AttachSpin(AddEdit(1013, QStringLiteral("上下の余白"), 0, QStringLiteral("mm")), 1025, 5, 50);
     QButtonGroup* mode = AddRadios(1017, {QStringLiteral("線をくっきり印刷する（ベクター印刷）"),
                                           QStringLiteral("線を薄く印刷する（ビットマップ印刷）")});
     auto* slider = new QSlider(Qt::Horizontal, this);
@@ -384,6 +415,8 @@ void CConfigPaperAndPrintDialog::UpdateEnabling() {
     const bool custom = Control<QComboBox>(1009)->currentIndex() == 11;
     Control<QLineEdit>(1016)->setReadOnly(!custom);
     Control<QLineEdit>(1020)->setReadOnly(!custom);
+    Control<QWidget>(1022)->setEnabled(custom);
+    Control<QWidget>(1023)->setEnabled(custom);
     Control<QSlider>(1019)->setEnabled(Control<QRadioButton>(1018)->isChecked());
 }
 
@@ -742,7 +775,7 @@ CTextInputDialog::CTextInputDialog(QWidget* parent)
     size->addItems({"8", "10", "12", "14", "16", "24", "32", "48", "64", "72"});
     grid_->addWidget(new QLabel(QStringLiteral("サイズ"), this), row_, 0);
     grid_->addWidget(size, row_++, 1);
-    AddEdit(1000, QStringLiteral("行間"), 0, QStringLiteral("mm"));
+    AttachSpin(AddEdit(1000, QStringLiteral("行間"), 0, QStringLiteral("mm")), 1027, 0, 200);
     auto* swatch = new CColorButton(this);
     swatch->setObjectName(QStringLiteral("1064"));
     swatch->setFixedSize(40, 22);

@@ -47,6 +47,9 @@ class CModalDialog : public QDialog {
     QCheckBox* AddCheck(int id, const QString& text);
     QButtonGroup* AddRadios(int firstId, const QStringList& texts, bool vertical = true);
     void AddLabel(const QString& text);
+    // Up and down arrows (control `id`) beside `edit`: they step its whole
+    // number within min..max. Typing is not limited; OK checks the range.
+    void AttachSpin(QLineEdit* edit, int id, int min, int max);
     void AddOkCancel(bool cancel = true);
     // A button that ends the dialog with `code`.
     QPushButton* AddEndButton(class QBoxLayout* row, int id, const QString& text, int code);

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
@@ -241,6 +242,15 @@ TEST(Dialogs, PaperChoices) {
     EXPECT_FALSE(dlg.Control<QSlider>(1019)->isEnabled());
     dlg.Control<QRadioButton>(1018)->click();
     EXPECT_TRUE(dlg.Control<QSlider>(1019)->isEnabled());
+    // The arrows step within the range; typing is checked on OK.
+    dlg.Control<QLineEdit>(1012)->setText("49");
+    auto arrows = dlg.Control<QWidget>(1024)->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    arrows[0]->click();
+    arrows[0]->click();
+    EXPECT_EQ(dlg.Control<QLineEdit>(1012)->text(), "50");
+    arrows[1]->click();
+    EXPECT_EQ(dlg.Control<QLineEdit>(1012)->text(), "49");
     // Margins 5..50, sizes 50..2000.
     EXPECT_FALSE(PressOk<CConfigPaperAndPrintDialog>(g, dlg, [](CConfigPaperAndPrintDialog& d) {
         d.Control<QLineEdit>(1012)->setText("4");
