@@ -460,6 +460,10 @@ void CMainFrame::StartModelWatch(std::function<void()> reload) {
     modelWatch_->start(1000);
 }
 
+void CMainFrame::StopModelWatch() {
+    if (modelWatch_) modelWatch_->stop();
+}
+
 bool CMainFrame::ModelWatchRunning() const {
     return modelWatch_ && modelWatch_->isActive();
 }

@@ -100,6 +100,7 @@ class CMainFrame : public QMainWindow {
     // reload starts it again).
     void OnTimer(int id);
     bool ModelWatchRunning() const;
+    void StopModelWatch();
 
   protected:
     void closeEvent(QCloseEvent* e) override;

@@ -9,13 +9,11 @@
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "app/Document.h"
+#include "app/dialogs/ModalDialogs.h"
 #include "core/Document.h"
-#include "core/Globals.h"
-#include "io/LoaderOBJ.h"
-#include "io/LoaderSTL.h"
-#include "platform/Messages.h"
-#include "platform/Services.h"
+#include "core/Model.h"
 #include "views/gl/GlSetup.h"
+#include <QLabel>
 
 namespace {
 
@@ -23,38 +21,8 @@ namespace {
 // FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
 // "shown" and the window title once the window is up, then closes it.
-// Until the document glue opens model files, FOLDERON_SCREENSHOT_MODEL names
-// an OBJ or STL file that is read with the core readers and installed as the
-// current document (only when nothing was opened otherwise).
-void InstallScreenshotModel(CModelviewerApp& app) {
-    const QString path = qEnvironmentVariable("FOLDERON_SCREENSHOT_MODEL");
-    if (path.isEmpty()) return;
-    PMdoc* current = CurrentDocument();
-    if (current && current->model && current->model->GetFaceCount(false) > 0) return;
-    auto doc = std::make_unique<PMdoc>();
-    doc->NewModel();
-    const std::string file = path.toStdString();
-    const int rc = path.endsWith(QLatin1String(".stl"), Qt::CaseInsensitive)
-                       ? LoadSTL(file, doc.get())
-                       : LoadOBJ(file, doc.get());
-    if (rc != 0 || !doc->model) {
-        std::fprintf(stderr, "screenshot model not read: %s\n", qPrintable(path));
-        return;
-    }
-    // The clean-up's notices go to standard error here, not to a message box.
-    platform::Messages* shown = &platform::messages();
-    platform::SetMessages(nullptr);
-    doc->CleanUpModel(false);
-    doc->PrepareModel();
-    platform::SetMessages(shown);
-    doc->path = file;
-    SetCurrentDocument(std::move(doc));
-    app.document()->UpdateAllViews(kHintFileLoaded);
-}
-
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
-    InstallScreenshotModel(app);
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
     if (!shot.isEmpty()) {
         QTimer::singleShot(1200, frame, [frame, shot] {
@@ -69,11 +37,36 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     }
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, frame, [frame] {
-            std::printf("shown\t%s\n", qPrintable(frame->windowTitle()));
+            // The title, the status text and the open model's face count.
+            long faces = 0;
+            if (const PMdoc* d = CurrentDocument(); d && d->model) {
+                for (const auto& obj : d->model->objects) faces += static_cast<long>(obj->faces.size());
+            }
+            std::printf("shown\t%s\t%s\t%ld\n", qPrintable(frame->windowTitle()),
+                        qPrintable(frame->messagePane()->text()), faces);
             std::fflush(stdout);
             frame->close();
         });
     }
+}
+
+// FOLDERON_DIALOG_SHOTS=folder: writes one PNG per modal dialog and check-box
+// message box into the folder, named after the dialog's class, and ends.
+int WriteDialogShots(const QString& folder) {
+    int written = 0;
+    const auto gallery = MakeDialogGallery(nullptr);
+    for (const auto& [name, dialog] : gallery) {
+        dialog->adjustSize();
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (dialog->grab().save(path, "PNG")) ++written;
+        else std::fprintf(stderr, "screenshot failed: %s\n", qPrintable(path));
+        dialog->hide();
+        delete dialog;
+    }
+    std::fprintf(stderr, "dialog screenshots: %d\n", written);
+    return written == static_cast<int>(gallery.size()) ? 0 : 1;
 }
 
 }  // namespace
@@ -88,6 +81,9 @@ int main(int argc, char** argv) {
     shell::SetUpLocale();
     shell::InstallQtJapaneseTexts();
     shell::InstallFontSubstitutions();
+
+    const QString dialogShots = qEnvironmentVariable("FOLDERON_DIALOG_SHOTS");
+    if (!dialogShots.isEmpty()) return WriteDialogShots(dialogShots);
 
     shell::QtPlatform platform;
     CModelviewerApp app(qapp.arguments());

@@ -82,6 +82,11 @@ struct ShellOptions {
     int FaceColorMode = 0;
     int EdgeSelectionMethod = 0;
     double SplitterRatio = 0.5;
+    uint8_t ShowModelFaces = 1;
+    uint8_t ShowModelEdges = 1;
+    // Guide lines of the development view, millimetres.
+    double GuideLineX = 0.0;
+    double GuideLineY = 0.0;
 };
 
 // The program-wide shell options. Tests reset them with `shellOptions() = {}`.
