@@ -28,6 +28,7 @@
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 #include "io/WorkFile.h"
+#include "views/gl/DisplayColors.h"
 
 namespace glue {
 namespace {
@@ -156,9 +157,8 @@ bool DocumentGlue::OpenFile(const QString& path) {
         settings::ApplyOptionsToDocument(*doc);
         Model3D& model = doc->NewModel();
         doc->path = path.toStdString();
-        const uint32_t c0 = shellOptions().DisplayColorTable[0];
-        model.defaultMaterial.SetColor((c0 & 0xFF) / 255.0f, ((c0 >> 8) & 0xFF) / 255.0f,
-                                       ((c0 >> 16) & 0xFF) / 255.0f);
+        const DisplayColor c0 = GetDisplayColor(kColorDefaultFace);
+        model.defaultMaterial.SetColor(c0.r / 255.0f, c0.g / 255.0f, c0.b / 255.0f);
 
         const ReaderEntry* reader = FindReader(readers, path);
         if (!reader || !reader->read) throw Failure{shell::Str(174)};
