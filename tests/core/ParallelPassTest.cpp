@@ -125,7 +125,7 @@ TEST(ParallelForTest, RangesWhoseThreadCannotStartRunOnTheCaller) {
         std::vector<int> seen(4000, 0);
         if (!testproc::LimitAddressSpace(size_t{1} << 20)) return 3;
         // Every small block the heap still has is taken (and kept).
-        static void* volatile kept;  // so that the blocks are really taken
+        [[maybe_unused]] static void* volatile kept;  // so that the blocks are really taken
         for (size_t size = 16; size <= 512; size += 16) {
             for (;;) {
                 void* p = std::malloc(size);
