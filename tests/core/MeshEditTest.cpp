@@ -3,6 +3,7 @@
 // sound in every object and a model undo entry brings the model back exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -469,6 +470,48 @@ TEST(MeshEditSettings, LimitsOutsideTheirRangesAreRefused) {
     EXPECT_EQ(edgeSubdivSettings().splitLimitPercent, 5);
     EXPECT_EQ(SetEdgeSubdivSettings(25, 90), 0);
     EXPECT_EQ(edgeSubdivSettings().splitLimitPercent, 25);
+    edgeSubdivSettings() = {};
+}
+
+}  // namespace
+
+namespace {
+
+// Marks a walk of `steps` edges on the object, never returning to a vertex.
+void MarkWalk(ModelObject& obj, int steps) {
+    std::vector<const ModelVertex*> seen{obj.vertices[0].get()};
+    const ModelVertex* at = seen.back();
+    for (int i = 0; i < steps; ++i) {
+        for (auto& e : obj.edges) {
+            const ModelVertex* other = e->v1 == at ? e->v2 : e->v2 == at ? e->v1 : nullptr;
+            if (!other || std::find(seen.begin(), seen.end(), other) != seen.end()) continue;
+            e->splitMark = 1;
+            seen.push_back(other);
+            at = other;
+            break;
+        }
+    }
+}
+
+TEST(MeshEditSubdivision, SmoothingFlipsKeepTheCornerListsOfAFullRebuild) {
+    std::string shapes[2];
+    for (int run = 0; run < 2; ++run) {
+        auto doc = builders::MakeNoisySphere(4, 0.3, 3);
+        ModelObject& obj = *doc->model->objects[0];
+        MarkWalk(obj, 6);
+        edgeSubdivSettings() = {1, run == 0 ? 90.0 : 180.0};
+        ASSERT_TRUE(SubdivideMarkedEdges(&obj));
+        SmoothBySwappingEdges(&obj);
+        EXPECT_TRUE(InvariantsHold(*doc));
+        std::vector<std::vector<ModelHalfEdge*>> lists;
+        for (auto& v : obj.vertices) lists.push_back(v->corners);
+        obj.RebuildVertexCornerLists();
+        for (size_t i = 0; i < obj.vertices.size(); ++i)
+            EXPECT_EQ(obj.vertices[i]->corners, lists[i]) << "vertex " << i;
+        shapes[run] = Fingerprint(*doc->model);
+    }
+    // The lower smoothing limit flipped edges that the upper one left.
+    EXPECT_NE(shapes[0], shapes[1]);
     edgeSubdivSettings() = {};
 }
 
