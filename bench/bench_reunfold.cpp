@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,16 +31,7 @@ void BM_ReunfoldOneVertexMoved(benchmark::State& state) {
     }
     std::vector<std::array<double, 3>> verts;
     std::vector<std::vector<int>> faces;
-    const ModelObject& obj = *old->model->objects[0];
-    std::map<const ModelVertex*, int> num;
-    for (const auto& v : obj.vertices) {
-        num[v.get()] = static_cast<int>(verts.size());
-        verts.push_back({v->pos[0], v->pos[1], v->pos[2]});
-    }
-    for (const auto& f : obj.faces) {
-        faces.emplace_back();
-        for (const auto& c : f->corners) faces.back().push_back(num.at(c->vertex));
-    }
+    builders::ExtractFaces(*old, verts, faces);
     verts[verts.size() / 2][0] += 0.01;
     const double faceCount = static_cast<double>(faces.size());
     size_t parts = 0;

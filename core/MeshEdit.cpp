@@ -705,34 +705,24 @@ void MergeEdgeVertices(ModelEdge* e) {
     ModelHalfEdge* an = a->next;  // q -> r, removed edge
     ModelHalfEdge* ap = a->prev;  // r -> p, surviving edge
     std::unordered_set<const ModelEdge*> doomed{e, an->edge};
-    {
-        // Side A: the edge of ap survives, naming an's outer twin in ap's place.
-        ModelEdge* keep = ap->edge;
-        ModelHalfEdge* outer = an->twin;
-        ModelHalfEdge* other = ap->twin;
-        ReplaceSlot(keep, ap, outer);
+    // The two outer edges of a removed triangle become one: the record of
+    // `survivor`'s edge stays and names, in survivor's place, the corner
+    // across the removed edge of `gone`; the two outer corners become twins.
+    auto fuse = [&doomed](ModelHalfEdge* survivor, ModelHalfEdge* gone) {
+        doomed.insert(gone->edge);
+        ModelEdge* keep = survivor->edge;
+        ModelHalfEdge* outer = gone->twin;
+        ModelHalfEdge* other = survivor->twin;
+        ReplaceSlot(keep, survivor, outer);
         if (outer) {
             outer->edge = keep;
             outer->twin = other;
         }
         if (other) other->twin = outer;
         if (!outer && !other) doomed.insert(keep);
-    }
-    if (b) {
-        ModelHalfEdge* bn = b->next;  // p -> s, surviving edge
-        ModelHalfEdge* bp = b->prev;  // s -> q, removed edge
-        doomed.insert(bp->edge);
-        ModelEdge* keep = bn->edge;
-        ModelHalfEdge* outer = bp->twin;
-        ModelHalfEdge* other = bn->twin;
-        ReplaceSlot(keep, bn, outer);
-        if (outer) {
-            outer->edge = keep;
-            outer->twin = other;
-        }
-        if (other) other->twin = outer;
-        if (!outer && !other) doomed.insert(keep);
-    }
+    };
+    fuse(ap, an);
+    if (b) fuse(b->next, b->prev);  // p -> s stays, s -> q goes
     std::copy(target, target + 3, p->pos);
 
     // After a collapse no partner in the model may point at this object's

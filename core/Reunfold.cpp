@@ -165,33 +165,31 @@ size_t MatchFacesAfterReload(Model3D& newModel, Model3D& oldModel, double tol, b
         for (auto& f : obj->faces)
             if (f->part && !f->corners.empty()) old.push_back(f.get());
     size_t matched = 0;
+    // The first unmatched candidate (in list order) that passes the tests.
+    auto matchFirst = [&matched](ModelFace* nf, auto&& candidates, double t) {
+        for (ModelFace* of : candidates) {
+            if (of->matchFace) continue;
+            const int k = MatchWalk(nf, of, t);
+            if (k < 0) continue;
+            Link(nf, of, k);
+            ++matched;
+            return;
+        }
+    };
     if (literal) {
         for (auto& obj : newModel.objects)
-            for (auto& nf : obj->faces)
-                for (ModelFace* of : old) {
-                    if (of->matchFace) continue;
-                    const int k = MatchWalk(nf.get(), of, tol);
-                    if (k < 0) continue;
-                    Link(nf.get(), of, k);
-                    ++matched;
-                    break;
-                }
+            for (auto& nf : obj->faces) matchFirst(nf.get(), old, tol);
         return matched;
     }
     CentreGrid grid(old, tol);
     std::vector<uint32_t> cand;
+    std::vector<ModelFace*> near;
     for (auto& obj : newModel.objects)
         for (auto& nf : obj->faces) {
             grid.Candidates(nf->center, cand);
-            for (uint32_t i : cand) {
-                ModelFace* of = old[i];
-                if (of->matchFace) continue;
-                const int k = MatchWalk(nf.get(), of, tol);
-                if (k < 0) continue;
-                Link(nf.get(), of, k);
-                ++matched;
-                break;
-            }
+            near.clear();
+            for (uint32_t i : cand) near.push_back(old[i]);
+            matchFirst(nf.get(), near, tol);
         }
     return matched;
 }

@@ -25,20 +25,6 @@ namespace {
 using Verts = std::vector<std::array<double, 3>>;
 using Faces = std::vector<std::vector<int>>;
 
-// The vertices and faces of a document's first object, by vertex number.
-void Extract(const PMdoc& doc, Verts& verts, Faces& faces) {
-    const ModelObject& obj = *doc.model->objects[0];
-    std::map<const ModelVertex*, int> num;
-    for (const auto& v : obj.vertices) {
-        num[v.get()] = static_cast<int>(verts.size());
-        verts.push_back({v->pos[0], v->pos[1], v->pos[2]});
-    }
-    for (const auto& f : obj.faces) {
-        faces.emplace_back();
-        for (const auto& c : f->corners) faces.back().push_back(num.at(c->vertex));
-    }
-}
-
 std::unique_ptr<PMdoc> Build(const Verts& v, const Faces& f) {
     auto doc = builders::MakeFromFaces(v, f);
     builders::PrepareForUnfold(*doc);
@@ -80,7 +66,7 @@ class ReunfoldTest : public ::testing::Test {
     void SetUp() override {
         old_ = builders::MakeUvSphere(12, 8);
         ASSERT_TRUE(builders::Unfold(*old_));
-        Extract(*old_, verts_, faces_);
+        builders::ExtractFaces(*old_, verts_, faces_);
     }
     std::unique_ptr<PMdoc> old_;
     Verts verts_;
@@ -230,7 +216,7 @@ TEST(ReunfoldMatching, HashedMatchingEqualsTheLiteralScan) {
     ASSERT_TRUE(builders::Unfold(*old));
     Verts v;
     Faces f;
-    Extract(*old, v, f);
+    builders::ExtractFaces(*old, v, f);
     for (size_t i = 0; i < v.size(); i += 17) v[i][1] += 1e-3;
     for (size_t i = 0; i < f.size(); i += 5) std::rotate(f[i].begin(), f[i].begin() + 1, f[i].end());
     auto fresh = Build(v, f);
