@@ -14,6 +14,8 @@
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
+#include "core/LineKinds.h"
+#include "core/Material.h"
 #include "core/Model.h"
 #include "core/Reunfold.h"
 #include "core/Unfolder.h"
@@ -187,6 +189,54 @@ TEST_F(ReunfoldTest, ScaledModelMatchesNothingAndTheOldDocumentStays) {
             EXPECT_EQ(f->matchFace, nullptr);
             for (const auto& c : f->corners) EXPECT_EQ(c->matchLink, nullptr);
         }
+}
+
+TEST_F(ReunfoldTest, ImagesGetMaterialsOfTheirOwn) {
+    DevFigure& fig = *old_->development;
+    fig.imageMaterials.push_back(std::make_unique<Material>());
+    Material* mat = fig.imageMaterials.back().get();
+    mat->name = "photo";
+    for (auto* list : {&fig.imagesAbove, &fig.imagesBelow}) {
+        list->push_back(std::make_unique<TKimage>());
+        list->back()->bounds = {1, 2, list == &fig.imagesAbove ? 30.0 : -40.0, 50};
+        list->back()->material = mat;
+    }
+    auto fresh = Build(verts_, faces_);
+    ASSERT_TRUE(ReunfoldForReload(*fresh, *old_));
+    const DevFigure& got = *fresh->development;
+    ASSERT_EQ(got.imagesAbove.size(), 1u);
+    ASSERT_EQ(got.imagesBelow.size(), 1u);
+    ASSERT_EQ(got.imageMaterials.size(), 2u);
+    EXPECT_EQ(got.imagesAbove[0]->bounds.w, 30);
+    EXPECT_EQ(got.imagesBelow[0]->bounds.w, -40);
+    EXPECT_EQ(got.imagesAbove[0]->material, got.imageMaterials[0].get());
+    EXPECT_EQ(got.imagesBelow[0]->material, got.imageMaterials[1].get());
+    EXPECT_EQ(got.imageMaterials[0]->name, "photo");
+    EXPECT_EQ(fig.imagesAbove[0]->material, mat);
+    EXPECT_TRUE(InvariantsHold(*fresh));
+}
+
+TEST_F(ReunfoldTest, MirroredDevelopmentStaysMirrored) {
+    MirrorPartsHorizontally(*old_->development);
+    ASSERT_EQ(old_->development->mirrored, 1);
+    const auto before = StateOf(*old_);
+    Verts v = verts_;
+    v[faces_[20][0]][0] += 0.5;
+    auto fresh = Build(v, faces_);
+    ASSERT_TRUE(ReunfoldForReload(*fresh, *old_));
+    EXPECT_EQ(fresh->development->mirrored, 1);
+    EXPECT_TRUE(InvariantsHold(*fresh));
+    size_t kept = 0;
+    for (const auto& f : fresh->model->objects[0]->faces) {
+        if (f->part->flags[0] != 1) continue;
+        ++kept;
+        for (const auto& c : f->corners) {
+            const CornerState& s = before.at(KeyOf(c.get()));
+            EXPECT_NEAR(c->pos2d[0] + f->part->bounds.x, s.x, 1e-9);
+            EXPECT_NEAR(c->pos2d[1] + f->part->bounds.y, s.y, 1e-9);
+        }
+    }
+    EXPECT_EQ(kept, faces_.size() - 4);
 }
 
 TEST_F(ReunfoldTest, FaceListedFromAnotherCornerStillMatches) {
