@@ -516,3 +516,26 @@ TEST(MeshEditSubdivision, SmoothingFlipsKeepTheCornerListsOfAFullRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeshEditCollapse, QuadsAreSplitFirstAndSmallClosedShapesStaySound) {
+    {
+        auto doc = MakeTwoHouses();
+        ModelObject& obj = *doc->model->objects[0];
+        const size_t faces = obj.faces.size();
+        MergeEdgeVertices(FindEdge(obj, {1, 0, 0}, {2, 0, 0}));  // between two quads
+        EXPECT_TRUE(InvariantsHold(*doc));
+        EXPECT_EQ(obj.faces.size(), faces);  // two quads became four triangles, two went
+    }
+    {
+        auto doc = builders::MakeTetrahedron();
+        ModelObject& obj = *doc->model->objects[0];
+        MergeEdgeVertices(obj.edges[0].get());
+        EXPECT_TRUE(InvariantsHold(*doc));
+        EXPECT_EQ(obj.faces.size(), 2u);
+        EXPECT_EQ(obj.vertices.size(), 3u);
+    }
+}
+
+}  // namespace

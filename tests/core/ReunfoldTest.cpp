@@ -160,6 +160,8 @@ TEST_F(ReunfoldTest, MovedVertexSendsItsFacesBelow) {
             ++seams;
             EXPECT_EQ(e->designation, 1u);
             EXPECT_FALSE(e->a->joinedTwin);
+            // One flap across the seam.
+            EXPECT_EQ(e->a->flap.hasFlap + e->b->flap.hasFlap, 1u);
         }
     }
     EXPECT_EQ(seams, 8u);
