@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -83,32 +84,59 @@ void ClearWorkFields(Model3D& model, bool clearFlag) {
     }
 }
 
-// The grid of the old faces' centres. A cell is at least the tolerance wide,
-// so a centre within the tolerance lies in one of the 27 cells round the
-// query's; candidates are tried in list order, which gives the literal scan's
-// answer.
+// The grid of the old faces' centres. A cell is far wider than the
+// tolerance, so a centre within the tolerance of the query's lies in the
+// query's cell or, when the query lies that close to a side of its cell, in
+// the cell across; candidates are tried in list order, which gives the
+// literal scan's answer.
 class CentreGrid {
   public:
     CentreGrid(const std::vector<ModelFace*>& faces, double tol) {
-        cell_ = tol > 0 ? tol * 4 : 1.0;
+        cell_ = tol > 0 ? tol * 64 : 1.0;
+        // The share of a cell within which a query looks across a side, with
+        // room for the rounding of the division.
+        margin_ = (tol > 0 ? tol / cell_ : 0) + 1e-6;
+        std::vector<std::pair<KeyT, uint32_t>> items;
+        items.reserve(faces.size());
         for (size_t i = 0; i < faces.size(); ++i) {
-            int64_t c[3];
-            Cell(faces[i]->center, c);
-            cells_[Key(c[0], c[1], c[2])].push_back(static_cast<uint32_t>(i));
+            double f[3];
+            items.emplace_back(Cell(faces[i]->center, f), static_cast<uint32_t>(i));
+        }
+        std::sort(items.begin(), items.end(), [](const auto& x, const auto& y) {
+            return std::tie(x.first.x, x.first.y, x.first.z, x.second) <
+                   std::tie(y.first.x, y.first.y, y.first.z, y.second);
+        });
+        order_.reserve(items.size());
+        cells_.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i == 0 || !(items[i].first == items[i - 1].first))
+                cells_.emplace(items[i].first, Range{static_cast<uint32_t>(i), 0});
+            ++cells_.at(items[i].first).count;
+            order_.push_back(items[i].second);
         }
     }
 
     void Candidates(const double* centre, std::vector<uint32_t>& out) const {
         out.clear();
-        int64_t c[3];
-        Cell(centre, c);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    auto it = cells_.find(Key(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        double f[3];
+        const KeyT c = Cell(centre, f);
+        int lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = f[k] < margin_ ? -1 : 0;
+            hi[k] = f[k] > 1 - margin_ ? 1 : 0;
+        }
+        int cellsHit = 0;
+        for (int dx = lo[0]; dx <= hi[0]; ++dx)
+            for (int dy = lo[1]; dy <= hi[1]; ++dy)
+                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
+                    auto it = cells_.find(KeyT{c.x + dx, c.y + dy, c.z + dz});
+                    if (it == cells_.end()) continue;
+                    ++cellsHit;
+                    const Range& r = it->second;
+                    out.insert(out.end(), order_.begin() + r.start,
+                               order_.begin() + r.start + r.count);
                 }
-        std::sort(out.begin(), out.end());
+        if (cellsHit > 1) std::sort(out.begin(), out.end());
     }
 
   private:
@@ -119,18 +147,32 @@ class CentreGrid {
     struct KeyHash {
         size_t operator()(const KeyT& k) const { return HashCell3(k.x, k.y, k.z); }
     };
-    static KeyT Key(int64_t x, int64_t y, int64_t z) { return {x, y, z}; }
-    void Cell(const double* p, int64_t* c) const {
+    struct Range {
+        uint32_t start, count;
+    };
+    // The cell of p, and p's place inside it (0 to 1 per axis).
+    KeyT Cell(const double* p, double* frac) const {
+        int64_t c[3];
         for (int k = 0; k < 3; ++k) {
-            const double q = std::floor(p[k] / cell_);
-            // Far outside any model: one clamped cell keeps the arithmetic
+            const double s = p[k] / cell_;
+            const double q = std::floor(s);
+            // Far outside any model: one shared cell keeps the arithmetic
             // defined; the exact tests still decide.
-            c[k] = std::isfinite(q) ? static_cast<int64_t>(std::clamp(q, -4e18, 4e18)) : 0;
+            if (std::isfinite(q) && std::fabs(q) < 4e15) {
+                c[k] = static_cast<int64_t>(q);
+                frac[k] = s - q;
+            } else {
+                c[k] = 0;
+                frac[k] = 0;
+            }
         }
+        return {c[0], c[1], c[2]};
     }
 
     double cell_;
-    std::unordered_map<KeyT, std::vector<uint32_t>, KeyHash> cells_;
+    double margin_;
+    std::vector<uint32_t> order_;
+    std::unordered_map<KeyT, Range, KeyHash> cells_;
 };
 
 // Absolute position of a corner in its development.

@@ -291,3 +291,29 @@ TEST(ReunfoldMatching, HashedMatchingEqualsTheLiteralScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReunfoldMatching, ShiftsWithinTheToleranceMatchAcrossGridCells) {
+    // Every vertex moved by 0.9 tol along x: every face still matches, and the faces
+    // whose centres move into the next cell of the grid are found there.
+    auto old = builders::MakeCubeSphere(10);
+    ASSERT_TRUE(builders::Unfold(*old));
+    Verts v;
+    Faces f;
+    builders::ExtractFaces(*old, v, f);
+    const double tol = old->model->size * 1e-10;
+    for (auto& p : v) p[0] += 0.9 * tol;
+    auto fresh = Build(v, f);
+    EXPECT_EQ(MatchFacesAfterReload(*fresh->model, *old->model, tol, false), f.size());
+    ClearReloadMatches(*old->model);
+    EXPECT_EQ(MatchFacesAfterReload(*fresh->model, *old->model, tol, true), f.size());
+    // Just beyond the tolerance nothing matches.
+    for (auto& p : v) p[0] += 0.2 * tol;
+    auto far = Build(v, f);
+    EXPECT_EQ(MatchFacesAfterReload(*far->model, *old->model, tol, false), 0u);
+    ClearReloadMatches(*old->model);
+    ClearReloadMatches(*fresh->model);
+}
+
+}  // namespace
