@@ -214,6 +214,7 @@ void SplitEdgeInteractive(ModelEdge* e) {
     // operation works on.
     for (ModelHalfEdge* s : {e->a, e->b})
         if (s && (s->face->corners.size() > 4 || s->face->corners.size() < 3)) return;
+    if (e->b && e->b->face == e->a->face) return;
     for (ModelHalfEdge* s : {e->a, e->b})
         if (s && s->face->corners.size() == 4) SplitQuadIntoTriangles(s->face, true);
     ModelHalfEdge* a = e->a;
