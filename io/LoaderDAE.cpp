@@ -234,6 +234,20 @@ size_t XmlNestingDepth(std::string_view text) {
     return deepest;
 }
 
+size_t XmlTreeDepth(const TiXmlNode& root) {
+    size_t deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            deepest = std::max(deepest, depth + 1);
+            pending.emplace_back(e, depth + 1);
+        }
+    }
+    return deepest;
+}
+
 bool ParseXmlDocument(std::string_view bytes, TiXmlDocument& doc) {
     const std::string text = DecodeXmlText(bytes);
     // TinyXML's parser recurses once per level and would overflow the stack.
