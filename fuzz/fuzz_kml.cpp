@@ -10,30 +10,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "core/Model.h"
 #include "io/LoaderDAE.h"
 #include "io/LoaderKML.h"
-
-namespace {
-
-size_t TreeDepth(const TiXmlNode* root) {
-    size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, size_t>> pending{{root, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            deepest = std::max(deepest, depth + 1);
-            pending.emplace_back(e, depth + 1);
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -46,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (measured <= io::kMaxXmlDepth) {
         TiXmlDocument doc;
         doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        if (TreeDepth(&doc) > measured) __builtin_trap();
+        if (io::XmlTreeDepth(doc) > measured) __builtin_trap();
     }
     return 0;
 }

@@ -234,6 +234,20 @@ size_t XmlNestingDepth(std::string_view text) {
     return deepest;
 }
 
+size_t XmlTreeDepth(const TiXmlNode& root) {
+    size_t deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            deepest = std::max(deepest, depth + 1);
+            pending.emplace_back(e, depth + 1);
+        }
+    }
+    return deepest;
+}
+
 bool ParseXmlDocument(std::string_view bytes, TiXmlDocument& doc) {
     const std::string text = DecodeXmlText(bytes);
     // TinyXML's parser recurses once per level and would overflow the stack.
@@ -362,6 +376,13 @@ struct DaeNode {
     int64_t parent = -1;
 };
 
+// Of the three rotations of a triangle's corners, the smallest: two
+// triangles are one another's rotations exactly when these are equal.
+std::array<int, 3> SmallestRotation(int a, int b, int c) {
+    return std::min({std::array<int, 3>{a, b, c}, std::array<int, 3>{b, c, a},
+                     std::array<int, 3>{c, a, b}});
+}
+
 struct TripleHash {
     size_t operator()(const std::array<int, 3>& t) const {
         uint64_t h = static_cast<uint32_t>(t[0]);
@@ -405,7 +426,8 @@ struct LoaderDAE::State {
         uint64_t virtualCount = 0;
         std::unordered_map<std::string, std::vector<float>> positionsBySource;
         std::unordered_map<uint64_t, ModelVertex*> lateVertices;
-        std::unordered_set<std::array<int, 3>, TripleHash> triangles;  // every rotation
+        // The triangles made so far, each as its smallest rotation.
+        std::unordered_set<std::array<int, 3>, TripleHash> triangles;
     };
 
     int MaterialIndex(std::string_view name) {
@@ -603,8 +625,9 @@ struct LoaderDAE::State {
             for (int64_t x : t) {
                 if (x < INT32_MIN || x > INT32_MAX) return false;
             }
-            return g.triangles.count({static_cast<int>(t[2]), static_cast<int>(t[1]),
-                                      static_cast<int>(t[0])}) != 0;
+            return g.triangles.count(SmallestRotation(static_cast<int>(t[2]),
+                                                      static_cast<int>(t[1]),
+                                                      static_cast<int>(t[0]))) != 0;
         }
         for (const auto& f : g.obj->faces) {
             if (f->corners.size() < 3) continue;
@@ -650,9 +673,7 @@ struct LoaderDAE::State {
             if (face->corners.size() == 3 && !literal) {
                 const int a = static_cast<int>(vi[0]), b = static_cast<int>(vi[1]),
                           c = static_cast<int>(vi[2]);
-                g.triangles.insert({a, b, c});
-                g.triangles.insert({b, c, a});
-                g.triangles.insert({c, a, b});
+                g.triangles.insert(SmallestRotation(a, b, c));
             }
         }
     }

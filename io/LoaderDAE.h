@@ -22,6 +22,7 @@
 class Model3D;
 class PMdoc;
 class TiXmlDocument;
+class TiXmlNode;
 
 // Entry: reads the file into doc's model. 0 loaded, 1 failed.
 int LoadDAE(const std::string& path, PMdoc* doc);
@@ -36,6 +37,10 @@ std::string DecodeXmlText(std::string_view bytes);
 
 // Deepest element nesting of the text, as TinyXML would nest it (never less).
 size_t XmlNestingDepth(std::string_view text);
+
+// Deepest element of a parsed tree: how deep TinyXML's parser went (tests
+// and the fuzz target hold XmlNestingDepth to never saying less).
+size_t XmlTreeDepth(const TiXmlNode& root);
 
 // Deepest nesting a document may have before TinyXML's recursive parser is
 // given it; far beyond any real model file.

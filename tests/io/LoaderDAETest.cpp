@@ -497,20 +497,6 @@ TEST(LoaderDAETest, MissingAttributesAndTextsAreSafe) {
 
 namespace {
 
-size_t TreeDepth(const TiXmlNode* root) {
-    size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, size_t>> pending{{root, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            deepest = std::max(deepest, depth + 1);
-            pending.emplace_back(e, depth + 1);
-        }
-    }
-    return deepest;
-}
-
 // The nesting measure never says less than TinyXML nests: constructs that
 // TinyXML reads over without nesting must not hide an element from it.
 TEST(LoaderDAETest, NestingMeasureFollowsTheParser) {
@@ -536,7 +522,7 @@ TEST(LoaderDAETest, NestingMeasureFollowsTheParser) {
         EXPECT_EQ(io::XmlNestingDepth(c.text), c.depth);
         TiXmlDocument doc;
         doc.Parse(c.text, nullptr, TIXML_ENCODING_UTF8);
-        EXPECT_LE(TreeDepth(&doc), io::XmlNestingDepth(c.text));
+        EXPECT_LE(io::XmlTreeDepth(doc), io::XmlNestingDepth(c.text));
     }
 }
 
