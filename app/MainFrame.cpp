@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -30,6 +31,8 @@
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
+#include "core/Options.h"
+#include "views/development/widget/DevelopmentView.h"
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
@@ -65,6 +68,25 @@ class PlaceholderPane : public QWidget {
   private:
     bool model_;
 };
+
+// What the development view reads of the shell's options.
+DevDrawOptions DevelopmentDrawOptions() {
+    const ShellOptions& so = shellOptions();
+    DevDrawOptions o;
+    o.gridMM = so.iGridSizeMM;
+    o.dispPartsName = so.bDispPartsName != 0;
+    o.useOpenGLToDrawEdgeID = so.bUseOpenGLToDrawEdgeID != 0;
+    o.firstLaunch = options().bFirstLaunch != 0;
+    const PMdoc* doc = CurrentDocument();
+    o.hasModel = doc && doc->model;
+    o.applyLineAlpha = so.bApplyTransparencyToEdgeDraw && so.bLineAlpha;
+    o.lineAlphaValue = so.dLineAlphaValue;
+    o.faceColorMode = so.FaceColorMode;
+    o.textureSmooth = options().bTextureSmooth != 0;
+    const uint32_t c = so.DisplayColorTable[9];
+    o.editColor = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return o;
+}
 
 QDialog* MakeToolWindow(QWidget* parent, const char* name, const char* title) {
     auto* d = new QDialog(parent, Qt::Tool);
@@ -167,7 +189,13 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_->setObjectName(QStringLiteral("Splitter"));
     modelPane_ = new PlaceholderPane(true, splitter_);
     modelPane_->setObjectName(QStringLiteral("ModelView"));
-    devPane_ = new PlaceholderPane(false, splitter_);
+    auto* devView = new CTenkaizuView(splitter_);
+    devView->SetOptionsProvider(DevelopmentDrawOptions);
+    devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
+    doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
+        if (v) v->OnUpdate(hint);
+    });
+    devPane_ = devView;
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);

@@ -364,7 +364,7 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
 }  // namespace
 
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
-                    double dpi, const RenderSettings& rs) {
+                    double dpi, const RenderSettings& rs, bool screen) {
     DevFigure* fig = doc.development.get();
     if (!fig || !(dpi > 0)) return;
     InstallFontSubstitutions();
@@ -376,7 +376,14 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     for (const auto& t : fig->texts) {
         const uint32_t c = t->color;  // 0x00BBGGRR
         painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        const int tenths = TruncToInt(t->size * scale / (dpi / 25.4) * 10.0 + 0.5);
+        const double points = t->size * scale / (dpi / 25.4);
+        if (screen && points < 4.0) {
+            painter.drawRect(QRect(TruncToInt((t->bounds.x + offsetX) * scale),
+                                   TruncToInt((t->bounds.y + offsetY) * scale),
+                                   TruncToInt(t->bounds.w * scale), TruncToInt(t->bounds.h * scale)));
+            continue;
+        }
+        const int tenths = TruncToInt(points * 10.0 + 0.5);
         if (tenths <= 0) continue;
         QFont font(QString::fromStdString(t->font));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(tenths * dpi / 720.0))));
@@ -395,7 +402,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     }
 
     const double pt = ds.iEdgeNumberFontSize * scale / (dpi / 25.4);
-    if (pt > 3.0 && (rs.showFoldAngles || ds.bDrawNumber)) {
+    if (pt > 3.0 && rs.drawEdgeLabels && (rs.showFoldAngles || ds.bDrawNumber)) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(TruncToInt(pt) * dpi / 72.0))));
         font.setWeight(QFont::Normal);
@@ -560,7 +567,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         for (const auto& img : fig->imagesAbove)
             DrawImageElement(painter, scale, originX, originY, *img);
     if (fig &&
-        ((drawTexts && !fig->texts.empty()) || doc.settings.bDrawNumber || rs.showFoldAngles)) {
+        ((drawTexts && !fig->texts.empty()) ||
+         (rs.drawEdgeLabels && (doc.settings.bDrawNumber || rs.showFoldAngles)))) {
         const double dpi = bitmap.logicalDpiY();
         DrawFigureText(painter, doc, scale, -originX, -originY, dpi, rs);
     }
