@@ -9,7 +9,6 @@
 #include "app/MainFrame.h"
 #include "app/Document.h"
 #include "app/QtPlatform.h"
-#include "app/settings/Settings.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
@@ -18,6 +17,7 @@
 #include "io/LoaderSTL.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
+#include "views/gl/GlSetup.h"
 
 namespace {
 
@@ -25,41 +25,40 @@ namespace {
 // FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
 // "shown" and the window title once the window is up, then closes it.
-// FOLDERON_UNFOLD_FIRST=1 (the screenshot script's --unfold) loads the model
-// named on the command line when the document has none yet, and unfolds it
-// with the core's unfold, so that the development view has parts to show.
-// Messages of the load go to standard error: no box may wait for a click.
-class QuietMessages final : public platform::Messages {
-  public:
-    void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool AskYesNo(const std::string&) override { return false; }
-    bool ShowWithCheckBox(const std::string&, const std::string&) override { return false; }
-};
-
-void UnfoldForScreenshot(CModelviewerApp& app) {
-    static QuietMessages quiet;
-    platform::Messages& previous = platform::messages();
-    platform::SetMessages(&quiet);
-    struct Restore {
-        platform::Messages& m;
-        ~Restore() { platform::SetMessages(&m); }
-    } restore{previous};
-    PMdoc* doc = CurrentDocument();
-    if (doc && (!doc->model || doc->model->objects.empty())) {
-        const QString path = CModelviewerApp::PathFromCommandLine(QCoreApplication::arguments());
-        auto fresh = std::make_unique<PMdoc>();
-        settings::ApplyOptionsToDocument(*fresh);
-        fresh->NewModel();
-        fresh->path = path.toStdString();
-        const bool stl = path.endsWith(QStringLiteral(".stl"), Qt::CaseInsensitive);
-        if ((stl ? LoadSTL(fresh->path, fresh.get()) : LoadOBJ(fresh->path, fresh.get())) != 0)
-            return;
-        fresh->CleanUpModel(false);
-        fresh->PrepareModel();
-        SetCurrentDocument(std::move(fresh));
-        doc = CurrentDocument();
-        app.document()->UpdateAllViews(kHintFileLoaded);
+// Until the document glue opens model files, FOLDERON_SCREENSHOT_MODEL names
+// an OBJ or STL file that is read with the core readers and installed as the
+// current document (only when nothing was opened otherwise).
+void InstallScreenshotModel(CModelviewerApp& app) {
+    const QString path = qEnvironmentVariable("FOLDERON_SCREENSHOT_MODEL");
+    if (path.isEmpty()) return;
+    PMdoc* current = CurrentDocument();
+    if (current && current->model && current->model->GetFaceCount(false) > 0) return;
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    const std::string file = path.toStdString();
+    const int rc = path.endsWith(QLatin1String(".stl"), Qt::CaseInsensitive)
+                       ? LoadSTL(file, doc.get())
+                       : LoadOBJ(file, doc.get());
+    if (rc != 0 || !doc->model) {
+        std::fprintf(stderr, "screenshot model not read: %s\n", qPrintable(path));
+        return;
     }
+    // The clean-up's notices go to standard error here, not to a message box.
+    platform::Messages* shown = &platform::messages();
+    platform::SetMessages(nullptr);
+    doc->CleanUpModel(false);
+    doc->PrepareModel();
+    platform::SetMessages(shown);
+    doc->path = file;
+    SetCurrentDocument(std::move(doc));
+    app.document()->UpdateAllViews(kHintFileLoaded);
+}
+
+// FOLDERON_UNFOLD_FIRST=1 (the screenshot script's --unfold) unfolds the
+// model with the core's unfold before the picture is taken, so that the
+// development view has parts to show.
+void UnfoldForScreenshot(CModelviewerApp& app) {
+    PMdoc* doc = CurrentDocument();
     if (!doc || !doc->model) return;
     Model3D& m = *doc->model;
     for (auto& obj : m.objects) obj->visible = obj->shown = 1;
@@ -76,6 +75,7 @@ void UnfoldForScreenshot(CModelviewerApp& app) {
 
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
+    InstallScreenshotModel(app);
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
     if (!shot.isEmpty()) {
         QTimer::singleShot(1200, frame, [&app, frame, shot] {
@@ -101,8 +101,9 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two views share their textures and display lists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The two views share their textures and display lists, on a
+    // compatibility-profile context.
+    viewsgl::PrepareOpenGL();
     QApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());

@@ -30,7 +30,12 @@ right=1400
 bottom=860
 INI
 if [ -n "$unfold" ]; then export FOLDERON_UNFOLD_FIRST=1; fi
-XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" QT_QPA_PLATFORM=xcb \
+# Until the program opens model files itself, the model is also handed over
+# for the screenshot hook, which reads it with the core readers.
+model=""
+[ $# -ge 1 ] && model="$(realpath -m "$1")"
+XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" FOLDERON_SCREENSHOT_MODEL="$model" \
+  QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-1}" \
   LANG="${LANG:-ja_JP.UTF-8}" \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "$@"
 [ -s "$out" ] || { echo "screenshot.sh: no image written" >&2; exit 1; }

@@ -13,7 +13,6 @@ struct UserShortcut {
     uint16_t command = 0;
 };
 
-constexpr int kDisplayColorCount = 10;
 constexpr int kCustomColorCount = 16;
 constexpr int kUserShortcutCount = 9;
 
@@ -66,10 +65,7 @@ struct ShellOptions {
     double dMountainDot[6] = {1, 1, -1, -1, -1, -1};
     double dValleyDot[6] = {2, 1, 0.5, 1, -1, -1};
     // Colours.
-    uint32_t DisplayColorTable[kDisplayColorCount] = {
-        Rgb(217, 217, 255), Rgb(0, 0, 255),     Rgb(0, 255, 255), Rgb(255, 0, 0),
-        Rgb(255, 100, 0),   Rgb(217, 217, 0),   Rgb(255, 0, 0),   Rgb(255, 255, 255),
-        Rgb(220, 220, 200), Rgb(255, 0, 0)};
+    // The ten display colours live with the views (views/gl/DisplayColors.h).
     uint32_t CustomColors[kCustomColorCount] = {
         0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
         0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
