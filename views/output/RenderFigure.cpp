@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/DevFigure.h"
@@ -329,8 +330,13 @@ struct LabelFont {
 };
 
 // Draws `text` centred along first -> second, one text height beside it.
+// Labels drawn once into small images, for the screen: turned text is laid
+// out and rasterized anew at every call, which dominates a frame of
+// thousands of labels.
+using LabelImages = std::unordered_map<QString, QImage>;
+
 void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& text, Point2D p,
-                   Point2D q, bool fromQ) {
+                   Point2D q, bool fromQ, LabelImages* images = nullptr) {
     const Point2D first = fromQ ? q : p, second = fromQ ? p : q;
     const double len = std::hypot(second.x - first.x, second.y - first.y);
     if (!(len > 0) || !std::isfinite(len)) return;  // no direction
@@ -353,6 +359,26 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
             y1 = std::max(y1, py);
         }
         if (x1 < -2 || y1 < -2 || x0 > device->width() + 2 || y0 > device->height() + 2) return;
+    }
+    if (images) {
+        // One transform per label, no saved painter state.
+        const QTransform base = painter.transform();
+        painter.translate(x, y);
+        painter.rotate(-esc / 10.0);
+        QImage& img = (*images)[text];
+        if (img.isNull()) {
+            img = QImage(static_cast<int>(cx) + 2, static_cast<int>(cy) + 2,
+                         QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setFont(painter.font());
+            ip.setPen(painter.pen());
+            ip.setRenderHint(QPainter::TextAntialiasing, false);
+            ip.drawText(QPointF(0, fm.ascent()), text);
+        }
+        painter.drawImage(QPointF(0, 0), img);
+        painter.setTransform(base);
+        return;
     }
     painter.save();
     painter.translate(x, y);
@@ -421,6 +447,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                    y0 > device->height() + reach;
         };
         const QFontMetrics fm(font);
+        LabelImages labelImages;
+        LabelImages* images = screen ? &labelImages : nullptr;
         // How far a label of n characters can reach from its edge's midpoint:
         // it starts half its width along the edge and a text height beside it.
         int charAdvance = fm.horizontalAdvance(QLatin1Char('m'));
@@ -462,7 +490,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                                                  .arg(TruncToInt(c->edge->foldAngle));
                         Point2D p, q;
                         if (ends(*part, *c, static_cast<int>(text.size()), p, q))
-                            DrawEdgeLabel(painter, fm, text, p, q, fromQ);
+                            DrawEdgeLabel(painter, fm, text, p, q, fromQ, images);
                     }
                 }
         }
@@ -475,7 +503,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                         if (!c->next || !c->edge || c->edge->workInt == -1) continue;
                         Point2D p, q;
                         if (!ends(*part, *c, digits(c->edge->workInt), p, q)) continue;
-                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ);
+                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ,
+                                      images);
                     }
                 }
         }
