@@ -78,8 +78,11 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     InstallScreenshotModel(app);
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, frame, [&app, frame, shot] {
-            if (qEnvironmentVariableIsSet("FOLDERON_UNFOLD_FIRST")) UnfoldForScreenshot(app);
+        // With the unfold, the picture waits a little longer: the views redraw
+        // after its hints.
+        const bool unfold = qEnvironmentVariableIsSet("FOLDERON_UNFOLD_FIRST");
+        if (unfold) QTimer::singleShot(900, frame, [&app] { UnfoldForScreenshot(app); });
+        QTimer::singleShot(unfold ? 1800 : 1200, frame, [frame, shot] {
             frame->commands().UpdateAll();
             QTimer::singleShot(0, frame, [frame, shot] {
                 const bool ok = frame->grab().save(shot, "PNG");
