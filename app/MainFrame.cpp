@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -30,6 +31,9 @@
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
+#include "core/Options.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/gl/DisplayColors.h"
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
@@ -52,6 +56,25 @@ class PlaceholderPane : public QWidget {
         p.fillRect(rect(), QColor(128, 128, 128));
     }
 };
+
+// What the development view reads of the shell's options.
+DevDrawOptions DevelopmentDrawOptions() {
+    const ShellOptions& so = shellOptions();
+    DevDrawOptions o;
+    o.gridMM = so.iGridSizeMM;
+    o.dispPartsName = so.bDispPartsName != 0;
+    o.useOpenGLToDrawEdgeID = so.bUseOpenGLToDrawEdgeID != 0;
+    o.firstLaunch = options().bFirstLaunch != 0;
+    const PMdoc* doc = CurrentDocument();
+    o.hasModel = doc && doc->model;
+    o.applyLineAlpha = so.bApplyTransparencyToEdgeDraw && so.bLineAlpha;
+    o.lineAlphaValue = so.dLineAlphaValue;
+    o.faceColorMode = so.FaceColorMode;
+    o.textureSmooth = options().bTextureSmooth != 0;
+    const DisplayColor c = GetDisplayColor(kColorEditElement);
+    o.editColor = QColor(c.r, c.g, c.b);
+    return o;
+}
 
 QDialog* MakeToolWindow(QWidget* parent, const char* name, const char* title) {
     auto* d = new QDialog(parent, Qt::Tool);
@@ -159,7 +182,13 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         modelPane_ = CreateModelView();
     }
     modelPane_->setObjectName(QStringLiteral("ModelView"));
-    devPane_ = new PlaceholderPane(splitter_);
+    auto* devView = new CTenkaizuView(splitter_);
+    devView->SetOptionsProvider(DevelopmentDrawOptions);
+    devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
+    doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
+        if (v) v->OnUpdate(hint);
+    });
+    devPane_ = devView;
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);

@@ -7,11 +7,13 @@
 #include "app/App.h"
 #include "app/AppStrings.h"
 #include "app/MainFrame.h"
-#include "app/QtPlatform.h"
 #include "app/Document.h"
+#include "app/QtPlatform.h"
 #include "app/dialogs/ModalDialogs.h"
+#include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
+#include "core/Unfolder.h"
 #include "views/gl/GlSetup.h"
 #include <QLabel>
 
@@ -21,11 +23,35 @@ namespace {
 // FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
 // "shown" and the window title once the window is up, then closes it.
+
+// FOLDERON_UNFOLD_FIRST=1 (the screenshot script's --unfold) unfolds the
+// model with the core's unfold before the picture is taken, so that the
+// development view has parts to show.
+void UnfoldForScreenshot(CModelviewerApp& app) {
+    PMdoc* doc = CurrentDocument();
+    if (!doc || !doc->model) return;
+    Model3D& m = *doc->model;
+    for (auto& obj : m.objects) obj->visible = obj->shown = 1;
+    m.ComputeBounds();
+    m.ResetFlapAngles();
+    m.UpdateEdgeGeometry();
+    CUnfolder unfolder;
+    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
+    if (!fig) return;
+    doc->SetDevelopment(std::move(fig));
+    doc->settings.bDrawNumber = 1;
+    app.document()->UpdateAllViews(kHintUnfolded);
+}
+
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, frame, [frame, shot] {
+        // With the unfold, the picture waits a little longer: the views redraw
+        // after its hints.
+        const bool unfold = qEnvironmentVariableIsSet("FOLDERON_UNFOLD_FIRST");
+        if (unfold) QTimer::singleShot(900, frame, [&app] { UnfoldForScreenshot(app); });
+        QTimer::singleShot(unfold ? 1800 : 1200, frame, [frame, shot] {
             frame->commands().UpdateAll();
             QTimer::singleShot(0, frame, [frame, shot] {
                 const bool ok = frame->grab().save(shot, "PNG");

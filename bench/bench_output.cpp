@@ -29,38 +29,12 @@
 // The benchmark programs link no test support library; the generators come
 // with their source.
 #include "tests/support/ModelBuilders.cpp"
+#include "bench/BenchDevelopments.h"
 
 namespace {
 
-// One unfolded model per size, made on first use: faces in four colours, one
-// of them textured, texture coordinates from the vertex positions.
 PMdoc& Unfolded(int faces) {
-    static std::map<int, std::unique_ptr<PMdoc>> made;
-    auto& doc = made[faces];
-    if (doc) return *doc;
-    doc = builders::MakeCubeSphere(builders::CubeSphereSideFor(faces), 100.0);
-    builders::Unfold(*doc);
-    Model3D& m = *doc->model;
-    for (int i = 0; i < 4; ++i) {
-        auto mat = std::make_unique<Material>();
-        mat->SetColor(i == 0 ? 1.0f : 0.3f, i == 1 ? 1.0f : 0.3f, i == 2 ? 1.0f : 0.3f);
-        m.materials.push_back(std::move(mat));
-    }
-    auto* tex = new TextureImage;
-    tex->Allocate(256, 256);
-    for (int i = 0; i < 256 * 256 * 3; ++i) tex->pixels[i] = static_cast<uint8_t>(i * 7);
-    m.materials[3]->SetTextureImage(tex);
-    int k = 0;
-    for (auto& obj : m.objects)
-        for (auto& f : obj->faces) {
-            f->material = k++ % 4;
-            for (auto& c : f->corners) {
-                c->u = c->vertex->pos[0] / 10;
-                c->v = c->vertex->pos[1] / 10;
-            }
-        }
-    doc->development->UpdateExtent(true);
-    return *doc;
+    return UnfoldedCubeSphere(faces);
 }
 
 std::string Scratch(const char* name) {

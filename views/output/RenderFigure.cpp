@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/DevFigure.h"
@@ -329,8 +330,13 @@ struct LabelFont {
 };
 
 // Draws `text` centred along first -> second, one text height beside it.
+// Labels drawn once into small images, for the screen: turned text is laid
+// out and rasterized anew at every call, which dominates a frame of
+// thousands of labels.
+using LabelImages = std::unordered_map<QString, QImage>;
+
 void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& text, Point2D p,
-                   Point2D q, bool fromQ) {
+                   Point2D q, bool fromQ, LabelImages* images = nullptr) {
     const Point2D first = fromQ ? q : p, second = fromQ ? p : q;
     const double len = std::hypot(second.x - first.x, second.y - first.y);
     if (!(len > 0) || !std::isfinite(len)) return;  // no direction
@@ -354,6 +360,26 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
         }
         if (x1 < -2 || y1 < -2 || x0 > device->width() + 2 || y0 > device->height() + 2) return;
     }
+    if (images) {
+        // One transform per label, no saved painter state.
+        const QTransform base = painter.transform();
+        painter.translate(x, y);
+        painter.rotate(-esc / 10.0);
+        QImage& img = (*images)[text];
+        if (img.isNull()) {
+            img = QImage(static_cast<int>(cx) + 2, static_cast<int>(cy) + 2,
+                         QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setFont(painter.font());
+            ip.setPen(painter.pen());
+            ip.setRenderHint(QPainter::TextAntialiasing, false);
+            ip.drawText(QPointF(0, fm.ascent()), text);
+        }
+        painter.drawImage(QPointF(0, 0), img);
+        painter.setTransform(base);
+        return;
+    }
     painter.save();
     painter.translate(x, y);
     painter.rotate(-esc / 10.0);  // escapement turns counter-clockwise on the page
@@ -364,7 +390,7 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
 }  // namespace
 
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
-                    double dpi, const RenderSettings& rs) {
+                    double dpi, const RenderSettings& rs, bool screen) {
     DevFigure* fig = doc.development.get();
     if (!fig || !(dpi > 0)) return;
     InstallFontSubstitutions();
@@ -376,7 +402,14 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     for (const auto& t : fig->texts) {
         const uint32_t c = t->color;  // 0x00BBGGRR
         painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        const int tenths = TruncToInt(t->size * scale / (dpi / 25.4) * 10.0 + 0.5);
+        const double points = t->size * scale / (dpi / 25.4);
+        if (screen && points < 4.0) {
+            painter.drawRect(QRect(TruncToInt((t->bounds.x + offsetX) * scale),
+                                   TruncToInt((t->bounds.y + offsetY) * scale),
+                                   TruncToInt(t->bounds.w * scale), TruncToInt(t->bounds.h * scale)));
+            continue;
+        }
+        const int tenths = TruncToInt(points * 10.0 + 0.5);
         if (tenths <= 0) continue;
         QFont font(QString::fromStdString(t->font));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(tenths * dpi / 720.0))));
@@ -395,7 +428,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
     }
 
     const double pt = ds.iEdgeNumberFontSize * scale / (dpi / 25.4);
-    if (pt > 3.0 && (rs.showFoldAngles || ds.bDrawNumber)) {
+    if (pt > 3.0 && rs.drawEdgeLabels && (rs.showFoldAngles || ds.bDrawNumber)) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(TruncToInt(pt) * dpi / 72.0))));
         font.setWeight(QFont::Normal);
@@ -414,6 +447,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                    y0 > device->height() + reach;
         };
         const QFontMetrics fm(font);
+        LabelImages labelImages;
+        LabelImages* images = screen ? &labelImages : nullptr;
         // How far a label of n characters can reach from its edge's midpoint:
         // it starts half its width along the edge and a text height beside it.
         int charAdvance = fm.horizontalAdvance(QLatin1Char('m'));
@@ -455,7 +490,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                                                  .arg(TruncToInt(c->edge->foldAngle));
                         Point2D p, q;
                         if (ends(*part, *c, static_cast<int>(text.size()), p, q))
-                            DrawEdgeLabel(painter, fm, text, p, q, fromQ);
+                            DrawEdgeLabel(painter, fm, text, p, q, fromQ, images);
                     }
                 }
         }
@@ -468,7 +503,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                         if (!c->next || !c->edge || c->edge->workInt == -1) continue;
                         Point2D p, q;
                         if (!ends(*part, *c, digits(c->edge->workInt), p, q)) continue;
-                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ);
+                        DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ,
+                                      images);
                     }
                 }
         }
@@ -560,7 +596,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         for (const auto& img : fig->imagesAbove)
             DrawImageElement(painter, scale, originX, originY, *img);
     if (fig &&
-        ((drawTexts && !fig->texts.empty()) || doc.settings.bDrawNumber || rs.showFoldAngles)) {
+        ((drawTexts && !fig->texts.empty()) ||
+         (rs.drawEdgeLabels && (doc.settings.bDrawNumber || rs.showFoldAngles)))) {
         const double dpi = bitmap.logicalDpiY();
         DrawFigureText(painter, doc, scale, -originX, -originY, dpi, rs);
     }

@@ -44,9 +44,11 @@ unsigned SampleTexture(const TextureImage& tex, double u, double v, bool smooth)
 void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc& doc, double scale,
                  double originX, double originY, const RenderSettings& rs);
 
-// Texts, fold-angle labels and edge numbers; dpi is the bitmap's.
+// Texts, fold-angle labels and edge numbers (those only with
+// rs.drawEdgeLabels); dpi is the device's. On the screen a text too small to
+// read (below 4 points) shows as its outline rectangle.
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
-                    double dpi, const RenderSettings& rs);
+                    double dpi, const RenderSettings& rs, bool screen = false);
 
 void DrawImageElement(QPainter& painter, double scale, double originX, double originY,
                       const TKimage& image);

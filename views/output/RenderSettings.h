@@ -15,4 +15,7 @@ struct RenderSettings {
     int faceDisplayMode = 0;      // 0 textured faces; faces are filled only then
     bool overflowPaint = false;   // the document's overflow-painting switch
     bool showFoldAngles = false;  // the document's fold-angle display switch
+    // Edge numbers and fold angles with the texts; the screen view draws
+    // them itself over the bitmap, and may leave them to its line pass.
+    bool drawEdgeLabels = true;
 };

@@ -1,0 +1,334 @@
+#include "views/development/DevDraw.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/LineKinds.h"
+#include "platform/Strings.h"
+#include "views/output/DeviceUnits.h"
+#include "views/output/OutputLines.h"
+#include "views/output/RenderFigure.h"
+
+DevFrameCache::DevFrameCache() = default;
+DevFrameCache::~DevFrameCache() = default;
+void DevFrameCache::Reset() {
+    figure.reset();
+}
+
+namespace {
+
+QPoint Q(ScreenPoint s) {
+    return {s.x, s.y};
+}
+
+// A GDI ellipse from (l, t) to (r, b) excludes its right and bottom edges.
+void Circle(QPainter& p, int l, int t, int r, int b) {
+    p.drawEllipse(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+}
+
+// The face of string 158 at a size in points, as pixels on this device.
+QFont GothicFont(const QPainter& p, int points) {
+    InstallFontSubstitutions();
+    QFont f(QString::fromStdString(platform::LoadStr(158)));
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpi / 72.0))));
+    return f;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ sheets
+
+void DrawPaperSheets(QPainter& p, const DevViewCore& v, const PMdoc& doc, const DevDrawOptions& o) {
+    const CPaper& paper = doc.settings.paper;
+    const double mS = paper.dPageMarginSide, mT = paper.dPageMarginTop;
+    const int nx = std::max(doc.pagesAcross, 1), ny = std::max(doc.pagesDown, 1);
+    const double pw = paper.GetWidth() - 2 * mS, ph = paper.GetHeight() - 2 * mT;
+    const double Wt = DevViewCore::GridW(doc), Ht = DevViewCore::GridH(doc);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Layout (mm) of the sheet's corner is (-mS, -mT).
+    const ScreenPoint a = v.LayoutToScreen(doc, -mS, -mT);
+    const ScreenPoint b = v.LayoutToScreen(doc, Wt - mS, Ht - mT);
+    const QRect sheet(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1));
+    p.fillRect(sheet.translated(3, 3), Qt::black);
+    p.fillRect(sheet, Qt::white);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(sheet);
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
+    };
+    // Printable area in layout coordinates: (0, 0) to (nx pw, ny ph).
+    if (devDisplay().showGrid && o.gridMM > 0) {
+        p.setPen(QPen(QColor(204, 204, 204), 0));
+        const double g = o.gridMM;
+        for (int k = 1; k * g < nx * pw; ++k) line(k * g, 0, k * g, ny * ph);
+        for (int k = 1; k * g < ny * ph; ++k) line(0, k * g, nx * pw, k * g);
+    }
+    QPen seam(QColor(153, 153, 153), 0, Qt::CustomDashLine);
+    seam.setDashPattern({4, 4});
+    for (int pass = devDisplay().showGrid ? 0 : 1; pass < 2; ++pass) {
+        // Solid white first over the grid, so the gaps of the dashes show white.
+        p.setPen(pass == 0 ? QPen(Qt::white, 0) : seam);
+        for (int i = 0; i <= nx; ++i) line(i * pw, 0, i * pw, ny * ph);
+        for (int j = 0; j <= ny; ++j) line(0, j * ph, nx * pw, j * ph);
+    }
+    if (devDisplay().showGuides) {
+        p.setPen(QPen(QColor(51, 153, 51), 2));
+        const double gx = devDisplay().guideLineX, gy = devDisplay().guideLineY;
+        line(gx, 0, gx, ny * ph);
+        line(0, gy, nx * pw, gy);
+    }
+    p.restore();
+}
+
+// ------------------------------------------------------------------ labels
+
+void DrawEdgeLabels(QPainter& p, PMdoc& doc, double scale, double ox, double oy, bool screen,
+                    double dpi, const DevDrawOptions& o) {
+    if (!doc.development) return;
+    RenderSettings rs;
+    rs.showFoldAngles = o.showFoldAngles;
+    rs.drawEdgeLabels = !o.useOpenGLToDrawEdgeID;
+    DrawFigureText(p, doc, scale, ox, oy, dpi, rs, screen);
+}
+
+void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+    const CPaper& paper = doc.settings.paper;
+    const double mS = paper.dPageMarginSide, mT = paper.dPageMarginTop;
+    // Layout to device: trunc((l + off) zoom) with the half client folded in.
+    const double ox = mS - DevViewCore::GridW(doc) / 2 + v.panX + (v.clientW / 2) / v.zoom;
+    const double oy = mT - DevViewCore::GridH(doc) / 2 + v.panY + (v.clientH / 2) / v.zoom;
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    DrawEdgeLabels(p, doc, v.zoom, ox, oy, true, dpi, o);
+    p.save();
+    if (doc.development && o.dispPartsName) {
+        p.setFont(GothicFont(p, 10));
+        const QFontMetrics fm(p.font());
+        for (const auto& part : doc.development->parts) {
+            const DevRect& b = part->bounds;
+            const ScreenPoint s = v.LayoutToScreen(doc, b.x + b.w / 2, b.y + b.h / 2);
+            const QString name = QString::fromStdString(part->name);
+            const int tw = fm.horizontalAdvance(name), th = fm.height();
+            p.setPen(QPen(QColor(128, 128, 0), 0));
+            p.setBrush(Qt::white);
+            p.drawRect(QRect(QPoint(s.x - tw / 2 - 3, s.y - 3), QPoint(s.x + tw / 2 + 2, s.y + th + 2)));
+            p.setPen(Qt::black);
+            p.drawText(QRect(s.x - tw / 2 - 1, s.y, tw + 2, th), Qt::AlignHCenter | Qt::AlignTop, name);
+        }
+    }
+    if (devDisplay().showCheckPageNumbers) {
+        std::vector<std::pair<int, int>> pages = o.printPages;
+        if (pages.empty())
+            for (int r = 0; r < std::max(doc.pagesDown, 1); ++r)
+                for (int c = 0; c < std::max(doc.pagesAcross, 1); ++c) pages.push_back({c, r});
+        p.setFont(GothicFont(p, 14));
+        const QFontMetrics fm(p.font());
+        const double pw = paper.GetWidth() - 2 * mS, ph = paper.GetHeight() - 2 * mT;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const QString text = QStringLiteral(" p.%1 ").arg(i + 1);
+            const ScreenPoint s = v.LayoutToScreen(doc, pw * (pages[i].first + 0.5),
+                                                  ph * (pages[i].second + 0.5));
+            const int tw = fm.horizontalAdvance(text);
+            const QRect r(s.x - tw / 2, s.y, tw, fm.height());
+            p.fillRect(r, Qt::white);  // opaque background
+            p.setPen(QColor(0, 0, 255));
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, text);
+        }
+    }
+    p.restore();
+}
+
+void DrawWelcomeText(QPainter& p, int clientW, int clientH) {
+    p.save();
+    p.setFont(GothicFont(p, 10));
+    p.setPen(Qt::black);
+    const QFontMetrics fm(p.font());
+    const int x = clientW / 2, y0 = clientH / 2 - 30;
+    const std::pair<int, int> lines[] = {{209, 0}, {211, 30}, {212, 50}, {213, 70}};
+    for (const auto& [id, dy] : lines) {
+        const QString t = QString::fromStdString(platform::LoadStr(id));
+        p.drawText(QPointF(x - fm.horizontalAdvance(t) / 2.0, y0 + dy), t);  // on the baseline
+    }
+    p.restore();
+}
+
+// ---------------------------------------------------------------- overlays
+
+void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
+                      const DevDrawOptions& o) {
+    const DevRect& b = el.bounds;
+    const ScreenPoint a = v.LayoutToScreen(doc, b.x, b.y);
+    const ScreenPoint c = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
+    p.drawLine(a.x, a.y, c.x, a.y);
+    p.drawLine(c.x, a.y, c.x, c.y);
+    p.drawLine(c.x, c.y, a.x, c.y);
+    p.drawLine(a.x, c.y, a.x, a.y);
+    if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
+        !devDisplay().highlightPartsIn3D) {
+        p.save();
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(QColor(0, 255, 0));
+        const int mx = (a.x + c.x) / 2;
+        p.drawLine(mx, a.y, mx, a.y - 10);
+        Circle(p, mx - 3, a.y - 13, mx + 4, a.y - 6);
+        p.restore();
+    }
+}
+
+void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKpart* only,
+                       const DevDrawOptions& o) {
+    if (!doc.development) return;
+    p.save();
+    p.setBrush(Qt::white);
+    for (const auto& part : doc.development->parts) {
+        if (only && part.get() != only) continue;
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || rec->b) continue;
+            const Point2D c = At(*rec->a, org);
+            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
+        }
+    }
+    if (ModelHalfEdge* h = v.hoverCorner.Resolve(doc)) {
+        const TKpart* part = h->face ? h->face->part : nullptr;
+        if (part && (!only || part == only)) {
+            const Point2D c = At(*h, PartOrigin(*part));
+            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+            p.setBrush(o.editColor);
+            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
+        }
+    }
+    p.restore();
+}
+
+void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y) {
+    const ScreenPoint s = v.LayoutToScreen(doc, x, y);
+    Circle(p, s.x - 5, s.y - 5, s.x + 6, s.y + 6);
+    p.drawLine(s.x - 8, s.y, s.x + 8, s.y);
+    p.drawLine(s.x, s.y - 8, s.x, s.y + 8);
+}
+
+void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
+               double x2, double y2) {
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    if (!(len >= 0.0001)) return;
+    const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
+    const ScreenPoint s = v.LayoutToScreen(doc, (x1 + x2) / 2, (y1 + y2) / 2);
+    const QPointF tip(s.x, s.y), base(s.x - 15 * ux, s.y - 15 * uy), side(-uy * 5, ux * 5);
+    const QPointF tri[3] = {tip, base + side, base - side};
+    p.drawPolygon(tri, 3);
+    p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
+}
+
+ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
+    if (!doc.development) return nullptr;
+    ModelHalfEdge* best = nullptr;
+    long long bestD = static_cast<long long>(radius) * radius + 1;
+    for (const auto& part : doc.development->parts) {
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || rec->b) continue;
+            const Point2D c = At(*rec->a, org);
+            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
+            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
+            if (d < bestD) bestD = d, best = rec->a;
+        }
+    }
+    return best;
+}
+
+void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+    if (!doc.development) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPen thin(o.editColor, 0), thick(o.editColor, 3);
+    p.setPen(thin);
+    p.setBrush(Qt::white);
+    for (TKelement* el : doc.selection) DrawElementFrame(p, v, doc, *el, o);
+    if (o.tool == 1 && doc.selection.size() == 1 && doc.selection.front()->kind == kElementImage) {
+        const DevRect& b = doc.selection.front()->bounds;
+        for (int i = 0; i <= 2; ++i)
+            for (int j = 0; j <= 2; ++j) {
+                if (i == 1 && j == 1) continue;
+                const ScreenPoint s = v.LayoutToScreen(doc, b.x + i * b.w / 2, b.y + j * b.h / 2);
+                p.drawRect(QRect(QPoint(s.x - 2, s.y - 2), QPoint(s.x + 2, s.y + 2)));
+            }
+    }
+    if (o.tool == 3) DrawCornerMarkers(p, v, doc, nullptr, o);
+    if (o.tool == 8) {
+        ModelHalfEdge* picks[2] = {v.pickedCorner.Resolve(doc), v.hoverCorner.Resolve(doc)};
+        ScreenPoint pts[2];
+        p.setBrush(o.editColor);
+        for (int i = 0; i < 2; ++i) {
+            ModelHalfEdge* c = picks[i];
+            if (!c || !c->face || !c->face->part) {
+                picks[i] = nullptr;
+                continue;
+            }
+            const Point2D l = At(*c, PartOrigin(*c->face->part));
+            pts[i] = v.LayoutToScreen(doc, l.x, l.y);
+            Circle(p, pts[i].x - 3, pts[i].y - 3, pts[i].x + 4, pts[i].y + 4);
+        }
+        if (picks[0] && picks[1]) {
+            p.setPen(thick);
+            p.drawLine(Q(pts[0]), Q(pts[1]));
+        }
+    }
+    if (v.bandActive) {
+        p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(Q(v.bandAnchor), Q(v.lastPointer)).normalized());
+    }
+    p.restore();
+}
+
+// ------------------------------------------------------------------- frame
+
+void DrawDevelopmentFrame(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
+                          const DevDrawOptions& o) {
+    if (v.clientW <= 0 || v.clientH <= 0) return;
+    QLinearGradient g(0, 0, 0, v.clientH);
+    g.setColorAt(0, QColor(204, 204, 204));
+    g.setColorAt(1, QColor(128, 128, 128));
+    p.fillRect(QRect(0, 0, v.clientW, v.clientH), g);
+    DrawPaperSheets(p, v, doc, o);
+    if (doc.development) {
+        if (!cache.figure) cache.figure = std::make_unique<FigureRenderCache>();
+        RenderSettings rs;
+        rs.faceDisplayMode = o.faceColorMode;
+        rs.textureSmooth = o.textureSmooth;
+        rs.overflowPaint = o.overflowPaint;
+        rs.lineAlpha = o.applyLineAlpha ? o.lineAlphaValue : 1.0;
+        rs.drawEdgeLabels = false;
+        // Lines at least one pixel wide on the screen.
+        const double unit = 0.025 * v.zoom;
+        rs.lineWidthId = unit > 0 ? std::max(0, static_cast<int>(std::ceil(1.0 / unit)) - 1) : 0;
+        rs.lineWidthId = std::min(rs.lineWidthId, 2);
+        if (unit * (rs.lineWidthId + 1) < 1.0)
+            rs.lineWidthId = static_cast<int>(std::ceil(1.0 / unit)) - 1;
+        const Point2D origin = v.ScreenToLayout(doc, 0, 0);
+        QImage img(v.clientW, v.clientH, QImage::Format_RGB32);
+        img.setDotsPerMeterX(p.device() ? p.device()->logicalDpiX() / 0.0254 : 3780);
+        img.setDotsPerMeterY(p.device() ? p.device()->logicalDpiY() / 0.0254 : 3780);
+        RenderFigureToBitmap(*cache.figure, img, doc, v.zoom, origin.x, origin.y, false, true, rs);
+        // White leaves the sheets as they are; parts darken them.
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.drawImage(0, 0, img);
+        p.restore();
+    }
+    DrawPageNumbers(p, v, doc, o);
+    DrawOverlays(p, v, doc, o);
+    if (!o.hasModel && o.firstLaunch) DrawWelcomeText(p, v.clientW, v.clientH);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// One frame of the development view drawn with QPainter, against any paint
+// device: the widget, a QImage in the tests, a printer. Positions go through
+// DevViewCore's transforms, so overlays keep their size in pixels at any zoom.
+// Lengths are logical pixels.
+#include <QColor>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "views/development/DevViewCore.h"
+#include "views/output/RenderSettings.h"
+
+class QPainter;
+class PMdoc;
+class TKelement;
+class ModelHalfEdge;
+struct FigureRenderCache;
+
+// The shell's options and tool state that the drawing reads, filled by the
+// caller (the views never read the shell's settings themselves).
+struct DevDrawOptions {
+    int gridMM = 5;
+    bool dispPartsName = false;
+    bool useOpenGLToDrawEdgeID = false;
+    bool firstLaunch = false;
+    bool hasModel = false;
+    bool applyLineAlpha = false;  // bApplyTransparencyToEdgeDraw and bLineAlpha
+    double lineAlphaValue = 0.5;
+    int faceColorMode = 0;
+    bool textureSmooth = true;
+    bool overflowPaint = false;
+    bool showFoldAngles = false;
+    QColor editColor = QColor(255, 0, 0);  // display colour entry 9
+    int tool = 1;                          // CurrentDevTool
+    // The pages to number (column, row) in print order; empty: every page of
+    // the grid, row by row.
+    std::vector<std::pair<int, int>> printPages;
+};
+
+// What a frame keeps between frames of an unchanged development: the line
+// and triangle caches of the bitmap renderer. Drop it when the development
+// changes (every update hint does).
+struct DevFrameCache {
+    std::unique_ptr<FigureRenderCache> figure;
+    DevFrameCache();
+    ~DevFrameCache();
+    void Reset();
+};
+
+// The whole frame: background, sheets, parts, labels, overlays, welcome text.
+void DrawDevelopmentFrame(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
+                          const DevDrawOptions& o);
+
+// Sheets with their shadow, grid, page seams and guide lines.
+void DrawPaperSheets(QPainter& p, const DevViewCore& v, const PMdoc& doc, const DevDrawOptions& o);
+
+// Texts, connection numbers and fold angles. scale in device pixels per
+// millimetre; a layout point p lands on trunc((p + offset) x scale); dpi is
+// the device's logical dots per inch in y. The screen shows texts below 4
+// points as their outline rectangle; print leaves the labels to the lines
+// when they are drawn by the line pass (useGL).
+void DrawEdgeLabels(QPainter& p, PMdoc& doc, double scale, double ox, double oy, bool screen,
+                    double dpi, const DevDrawOptions& o);
+
+// Edge labels and texts, part names, page numbers.
+void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
+// Selection frames, handles and tool feedback; nothing without a development.
+void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
+void DrawWelcomeText(QPainter& p, int clientW, int clientH);
+
+void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
+                      const DevDrawOptions& o);
+// A circle at every outline corner of `part` (null: of every part), then the
+// hovered corner filled.
+void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const class TKpart* part,
+                       const DevDrawOptions& o);
+void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y);
+void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
+               double x2, double y2);
+
+// The outline corner nearest to a window point within `radius` pixels.
+ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius);

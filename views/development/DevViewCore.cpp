@@ -1,0 +1,217 @@
+#include "views/development/DevViewCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Selection.h"
+#include "views/output/DeviceUnits.h"
+
+DevDisplayState& devDisplay() {
+    static DevDisplayState state;
+    return state;
+}
+
+CornerRef CornerRef::Of(const ModelHalfEdge* c) {
+    CornerRef r;
+    if (!c || !c->face) return r;
+    const auto& corners = c->face->corners;
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (corners[i].get() == c) {
+            r.faceSerial = c->face->serial;
+            r.corner = static_cast<uint32_t>(i);
+        }
+    return r;
+}
+
+ModelHalfEdge* CornerRef::Resolve(PMdoc& doc) const {
+    if (empty() || !doc.development) return nullptr;
+    for (const auto& part : doc.development->parts)
+        for (ModelFace* f : part->faces)
+            if (f && f->serial == faceSerial)
+                return corner < f->corners.size() ? f->corners[corner].get() : nullptr;
+    return nullptr;
+}
+
+double DevViewCore::GridW(const PMdoc& doc) {
+    return doc.settings.paper.GetPageOriginX(std::max(doc.pagesAcross, 1));
+}
+
+double DevViewCore::GridH(const PMdoc& doc) {
+    return doc.settings.paper.GetPageOriginY(std::max(doc.pagesDown, 1));
+}
+
+ScreenPoint DevViewCore::LayoutToScreen(const PMdoc& doc, double px, double py) const {
+    const CPaper& paper = doc.settings.paper;
+    const double x =
+        (paper.dPageMarginSide + px - GridW(doc) / 2 + panX) * zoom + clientW / 2;
+    const double y = (paper.dPageMarginTop + py - GridH(doc) / 2 + panY) * zoom + clientH / 2;
+    return {TruncToInt(x), TruncToInt(y)};
+}
+
+Point2D DevViewCore::ScreenToLayout(const PMdoc& doc, int x, int y) const {
+    const CPaper& paper = doc.settings.paper;
+    return {(x - clientW / 2) / zoom - panX - paper.dPageMarginSide + GridW(doc) / 2,
+            (y - clientH / 2) / zoom - panY - paper.dPageMarginTop + GridH(doc) / 2};
+}
+
+bool DevViewCore::Resize(const PMdoc& doc, int w, int h) {
+    if (w <= 0 || h <= 0 || (w == clientW && h == clientH)) return false;
+    clientW = w;
+    clientH = h;
+    if (!doc.development) ViewAll(doc);
+    return true;
+}
+
+void DevViewCore::ViewAll(const PMdoc& doc) {
+    panX = panY = 0;
+    double ew, eh;
+    if (doc.development) {
+        ew = GridW(doc);
+        eh = GridH(doc);
+    } else {
+        ew = doc.settings.paper.GetWidth();
+        eh = doc.settings.paper.GetHeight();
+    }
+    double z = std::min((clientW - 60) / ew, (clientH - 60) / eh);
+    // A pane of 60 pixels or less would give no zoom at all, and the inverse
+    // transform would divide by it.
+    if (!(z > 1e-3) || !std::isfinite(z)) z = 1e-3;
+    zoom = z;
+}
+
+bool DevViewCore::UpdatePageGrid(PMdoc& doc, bool flag) {
+    const int oldX = doc.pagesAcross, oldY = doc.pagesDown;
+    const double oldW = GridW(doc), oldH = GridH(doc);
+    doc.UpdatePageCount(flag);
+    if (doc.pagesAcross == oldX && doc.pagesDown == oldY) return false;
+    panX += (GridW(doc) - oldW) / 2;
+    panY += (GridH(doc) - oldH) / 2;
+    return true;
+}
+
+bool DevViewCore::Wheel(const PMdoc& doc, int delta, bool invert, ScreenPoint at) {
+    const double old = zoom;
+    const double factor = invert ? 1 + delta / 1000.0 : 1 - delta / 1000.0;
+    zoom *= factor;
+    const CPaper& p = doc.settings.paper;
+    if ((p.GetWidth() - 2 * p.dPageMarginSide) * zoom >= 5.0 &&
+        (p.GetHeight() - 2 * p.dPageMarginTop) * zoom >= 5.0 && std::isfinite(zoom)) {
+        panX += (at.x - clientW / 2) / zoom - (at.x - clientW / 2) / old;
+        panY += (at.y - clientH / 2) / zoom - (at.y - clientH / 2) / old;
+        return true;
+    }
+    zoom = old;
+    return false;
+}
+
+void DevViewCore::PanBy(ScreenPoint p) {
+    panX += (p.x - lastPointer.x) / zoom;
+    panY += (p.y - lastPointer.y) / zoom;
+    lastPointer = p;
+}
+
+void DevViewCore::StartDrag(ScreenPoint p, bool right) {
+    if (right) {
+        lastPointer = p;
+        rightPress = p;
+    }
+    dragging = true;
+}
+
+int DevViewCore::HitGuideLine(const PMdoc& doc, ScreenPoint p) const {
+    const DevDisplayState& d = devDisplay();
+    const ScreenPoint g = LayoutToScreen(doc, d.guideLineX, d.guideLineY);
+    const bool onX = std::abs(p.x - g.x) < 3, onY = std::abs(p.y - g.y) < 3;
+    if (onX && onY) return 3;
+    if (onX) return 1;
+    if (onY) return 2;
+    return 0;
+}
+
+void DevViewCore::DragGuideLines(const PMdoc& doc, ScreenPoint p) {
+    const Point2D l = ScreenToLayout(doc, p.x, p.y);
+    DevDisplayState& d = devDisplay();
+    if (guideDrag == 1 || guideDrag == 3) d.guideLineX = l.x;
+    if (guideDrag == 2 || guideDrag == 3) d.guideLineY = l.y;
+}
+
+void DevViewCore::SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int gridMM) const {
+    if (altDown) return;
+    const DevDisplayState& d = devDisplay();
+    const DevRect b = el.bounds;
+    if (d.showGuides) {
+        double dx = 0, dy = 0;
+        bool snapped = false;
+        if (std::abs(b.x - d.guideLineX) * zoom < 5) dx = d.guideLineX - b.x, snapped = true;
+        if (std::abs(b.x + b.w - d.guideLineX) * zoom < 5)
+            dx = d.guideLineX - b.w - b.x, snapped = true;
+        if (std::abs(b.y - d.guideLineY) * zoom < 5) dy = d.guideLineY - b.y, snapped = true;
+        if (std::abs(b.y + b.h - d.guideLineY) * zoom < 5)
+            dy = d.guideLineY - b.h - b.y, snapped = true;
+        el.Move(dx, dy);
+        if (snapped) return;
+    }
+    if (snapToGrid && gridMM > 0) {
+        const double g = gridMM;
+        el.Move(std::floor(b.x / g + 0.5) * g - b.x, std::floor(b.y / g + 0.5) * g - b.y);
+    }
+}
+
+void DevViewCore::ResetPickState(PMdoc& doc, bool clearSelection) {
+    hoverCorner = {};
+    pickedCorner = {};
+    bandActive = false;
+    if (clearSelection) ClearSelection(doc.selection, false);
+}
+
+HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
+    HintResult r;
+    r.redraw = true;
+    switch (hint) {
+        case kHintShowWholeDevelopment:
+            ViewAll(doc);
+            break;
+        case kHintPaperChanged:
+            doc.UpdatePageCount(true);
+            ViewAll(doc);
+            break;
+        case kHintUnfolded:
+            doc.UpdatePageCount(true);
+            ResetPickState(doc, true);
+            ViewAll(doc);
+            break;
+        case kHintToolSwitched:
+            ResetPickState(doc, true);
+            break;
+        case kHintUndoRedo:
+            ResetPickState(doc, false);
+            UpdatePageGrid(doc, true);
+            break;
+        case kHintJoinedFrom3D:
+        case kHintObjectDeleted:
+            // Both replace or delete parts: no pick may outlive them.
+            ResetPickState(doc, false);
+            if (hint == kHintJoinedFrom3D) UpdatePageGrid(doc, true);
+            break;
+        case kHintFlapsShown:
+            UpdatePageGrid(doc, true);
+            break;
+        case kHintTextureFilterChanged:
+            r.redraw = false;
+            r.textureFilter = true;
+            break;
+        case kHintFileLoaded:
+            r.reloadTextures = true;
+            dragging = false;
+            ResetPickState(doc, true);
+            doc.UpdatePageCount(true);
+            ViewAll(doc);
+            break;
+        default:
+            break;
+    }
+    return r;
+}

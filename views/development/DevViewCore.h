@@ -1,0 +1,108 @@
+#pragma once
+// The development view's state apart from any widget: zoom and pan of the
+// layout, the conversions between layout millimetres and window pixels, the
+// page grid kept in step with the figure, the update hints, wheel zoom, drag
+// pan, the guide lines and the view's picks. The widget and the tests drive
+// it alike; it needs no display.
+#include <cstdint>
+
+#include "core/Geometry.h"
+
+class PMdoc;
+class TKelement;
+class ModelHalfEdge;
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+// A corner of the development held by identity, never by address: the face's
+// serial and the corner's index. Edits that replace or delete faces (undo,
+// redo, a join, a new unfold) leave a stale reference that simply resolves to
+// nothing.
+struct CornerRef {
+    uint64_t faceSerial = 0;  // 0: none
+    uint32_t corner = 0;
+    bool empty() const { return faceSerial == 0; }
+    static CornerRef Of(const ModelHalfEdge* c);
+    // The corner, when its face is still part of the document's development.
+    ModelHalfEdge* Resolve(PMdoc& doc) const;
+};
+
+// What the widget does after a hint.
+struct HintResult {
+    bool redraw = false;
+    bool reloadTextures = false;  // hint 1000: create the image materials' textures
+    bool textureFilter = false;   // hint 14: set the texture filters
+};
+
+// Display switches of the development view that the commands set; they
+// start at their defaults at every start and are never saved.
+struct DevDisplayState {
+    bool showGrid = false;
+    bool showGuides = false;
+    double guideLineX = 0;  // layout millimetres
+    double guideLineY = 0;
+    bool showCheckPageNumbers = false;
+    bool emphasizeFoldLines = false;
+    bool interferenceCheckOn = false;
+    bool interferenceCheckFlaps = true;
+    bool highlightPartsIn3D = false;
+};
+DevDisplayState& devDisplay();
+
+class DevViewCore {
+  public:
+    int clientW = 0;
+    int clientH = 0;
+    double zoom = 1.0;  // window pixels per millimetre
+    double panX = 0;    // millimetres
+    double panY = 0;
+    int guideDrag = 0;  // 0 none, 1 vertical guide, 2 horizontal, 3 both
+    ScreenPoint lastPointer;
+    ScreenPoint rightPress;
+    bool dragging = false;  // right or middle drag in progress
+    // Rubber band of the editing tools.
+    bool bandActive = false;
+    ScreenPoint bandAnchor;
+    // Picks, held as checked ids.
+    CornerRef hoverCorner;
+    CornerRef pickedCorner;  // first corner of the measure tool
+
+    // Window pixel of a layout point (truncated towards zero).
+    ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;
+    Point2D ScreenToLayout(const PMdoc& doc, int x, int y) const;
+
+    // A new client size; false (nothing changes) for a zero or unchanged
+    // size. Without a development the view then shows the whole sheet.
+    bool Resize(const PMdoc& doc, int w, int h);
+    // Pan 0 and the zoom that shows the whole page grid (the sheet without a
+    // development) with at least 30 pixels to spare on each side.
+    void ViewAll(const PMdoc& doc);
+    // Recounts the pages; when the grid grew or shrank the pan follows so that
+    // the content stays where it was. True when the counts changed.
+    bool UpdatePageGrid(PMdoc& doc, bool flag);
+    // One wheel step about the pointer at `at`: the layout point under it
+    // stays where it is. False when refused (a page would fall below 5 pixels).
+    bool Wheel(const PMdoc& doc, int delta, bool invert, ScreenPoint at);
+    // Pans by the pointer's movement since the last pointer position, which
+    // becomes `p`.
+    void PanBy(ScreenPoint p);
+    // Right or middle press: starts a drag pan.
+    void StartDrag(ScreenPoint p, bool right);
+    // 0 none, 1 the vertical guide, 2 the horizontal guide, 3 the crossing.
+    int HitGuideLine(const PMdoc& doc, ScreenPoint p) const;
+    void DragGuideLines(const PMdoc& doc, ScreenPoint p);
+    // Snaps a dropped element to the guides, else to the grid.
+    void SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int gridMM) const;
+
+    // Clears the picks (and with clearSelection the document's selection).
+    void ResetPickState(PMdoc& doc, bool clearSelection);
+    HintResult OnUpdate(PMdoc& doc, int hint);
+
+    // Extent of the page grid (millimetres) and its centre offsets.
+    static double GridW(const PMdoc& doc);
+    static double GridH(const PMdoc& doc);
+};
