@@ -11,6 +11,7 @@
 #include "app/QtPlatform.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "core/DevFigure.h"
+#include "core/Globals.h"
 #include "core/Document.h"
 #include "core/Model.h"
 #include "core/Unfolder.h"
