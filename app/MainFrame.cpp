@@ -25,6 +25,8 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/EditCommands.h"
+#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/Document.h"
 #include "app/IdleText.h"
 #include "app/settings/Settings.h"
@@ -208,6 +210,22 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kDevelopmentOnly, [this] { splitter_->ApplyRatio(0.0); });
     commands_.SetHandler(cmd::kAppExit, [this] { close(); });
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
+    animation_ = new CUnfoldAnimationDialog(this);
+    shell::EditCommandWindows windows;
+    windows.showPartsList = [this] { partsList_->show(); };
+    windows.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    windows.resetPickStates = [this] {
+        if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
+    };
+    windows.resetCamera = [this] {
+        if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) {
+            v->ResetCamera();
+            v->SetupProjection();
+        }
+    };
+    windows.startAnimation = [this] { animation_->Start(); };
+    windows.stopAnimation = [this] { animation_->Stop(); };
+    shell::InstallEditCommands(commands_, doc_, windows);
 
     if (!CreateBars()) return false;
     CreateStatusBar();
