@@ -26,6 +26,7 @@
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/EditCommands.h"
+#include "app/OrientWizard.h"
 #include "app/dialogs/FoldAnimationDialog.h"
 #include "app/Document.h"
 #include "app/IdleText.h"
@@ -226,6 +227,7 @@ bool CMainFrame::Create() {
     windows.startAnimation = [this] { animation_->Start(); };
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
+    commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
 
     if (!CreateBars()) return false;
     CreateStatusBar();
