@@ -49,6 +49,12 @@ void Toggle(uint8_t& v) {
 
 }  // namespace
 
+void EndShapeOperationMode(CModelviewerDoc& doc, const std::function<void()>& hideSplitSmooth) {
+    if (hideSplitSmooth) hideSplitSmooth();
+    CurrentModelEditMode = 0;
+    doc.UpdateAllViews(kHintEditModeChanged);
+}
+
 void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandWindows w) {
     auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
     auto modified = [&doc] { doc.SetModifiedFlag(true); };

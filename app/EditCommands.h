@@ -51,6 +51,10 @@ struct EditCommandWindows {
     std::function<void()> stopAnimation;
 };
 
+// The shape-operation tool closed with OK (it hides itself): the
+// split-and-smooth tool hides too and the 3D view leaves its edit mode.
+void EndShapeOperationMode(CModelviewerDoc& doc, const std::function<void()>& hideSplitSmooth);
+
 void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandWindows windows);
 
 }  // namespace shell

@@ -179,6 +179,9 @@ QWidget* CMainFrame::CreateModelView() {
     modelView->SetSettingsSource([](ModelRenderSettings& s) {
         const ShellOptions& so = shellOptions();
         s.lighting = so.ModelLightingOn != 0;
+        // The face and edge switches of the 3D model menu.
+        s.switches.ShowModelFaces = so.ShowModelFaces;
+        s.switches.ShowModelEdges = so.ShowModelEdges;
         s.faceColorMode = so.FaceColorMode;
         s.useEdgeColor = so.bUseEdgeColor != 0;
         s.edgeSelectionMethod = so.EdgeSelectionMethod;

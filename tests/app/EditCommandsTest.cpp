@@ -335,3 +335,18 @@ TEST(FoldAnimationDialog, StartTickAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditCommands, EndingTheShapeToolLeavesTheEditMode) {
+    Fixture f;
+    f.Make(State::Model);
+    CurrentModelEditMode = 4;
+    bool hidden = false;
+    shell::EndShapeOperationMode(f.doc, [&hidden] { hidden = true; });
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(f.hints.back(), kHintEditModeChanged);
+}
+
+}  // namespace
