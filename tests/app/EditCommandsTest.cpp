@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
+#include "app/MainFrame.h"
 #include "app/dialogs/FoldAnimationDialog.h"
+#include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -347,6 +350,32 @@ TEST(EditCommands, EndingTheShapeToolLeavesTheEditMode) {
     EXPECT_TRUE(hidden);
     EXPECT_EQ(CurrentModelEditMode, 0);
     EXPECT_EQ(f.hints.back(), kHintEditModeChanged);
+}
+
+}  // namespace
+
+
+namespace {
+
+// The commands reach the real frame's windows.
+TEST(EditCommands, FrameRunsTheAnimationDialogAndThePaperSettings) {
+    appfakes::Guard guard;
+    std::unique_ptr<QSettings> profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame(doc, *profile);
+    ASSERT_TRUE(frame.Create());
+    SetCurrentDocument(builders::MakeCube());
+    ASSERT_TRUE(builders::Unfold(*CurrentDocument()));
+    frame.commands().Execute(cmd::kAnimation);
+    EXPECT_TRUE(CurrentDocument()->animating);
+    EXPECT_TRUE(frame.animationDialog()->isVisible());
+    frame.commands().Execute(cmd::kAnimation);
+    EXPECT_FALSE(CurrentDocument()->animating);
+    EXPECT_FALSE(frame.animationDialog()->isVisible());
+    EXPECT_EQ(CurrentDevTool, 0);
+
+    frame.commands().Execute(cmd::kPaperAndPrint);
+    EXPECT_TRUE(guard.dialogs.ran.contains(QStringLiteral("CConfigPaperAndPrintDialog")));
 }
 
 }  // namespace
