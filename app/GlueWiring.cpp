@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
+#include "app/OrientWizard.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
@@ -23,6 +24,7 @@ std::unique_ptr<DocumentGlue> MakeProgramGlue(CModelviewerApp& app) {
     CModelviewerDoc* doc = app.document();
 
     glue->addToRecent = [&app](const QString& path) { app.AddToRecentFileList(path); };
+    glue->orientationWizard = [doc] { return shell::ChangeModelCoordinates(*doc); };
     glue->closeProgram = [frame] { frame->close(); };
     glue->runLockRelease = [](PMdoc& d) {
         CLockReleaseWindow dlg(d);

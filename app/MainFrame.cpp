@@ -26,6 +26,9 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/EditCommands.h"
+#include "app/OrientWizard.h"
+#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/Document.h"
 #include "app/IdleText.h"
 #include "app/settings/Settings.h"
@@ -205,6 +208,9 @@ QWidget* CMainFrame::CreateModelView() {
     modelView->SetSettingsSource([](ModelRenderSettings& s) {
         const ShellOptions& so = shellOptions();
         s.lighting = so.ModelLightingOn != 0;
+        // The face and edge switches of the 3D model menu.
+        s.switches.ShowModelFaces = so.ShowModelFaces;
+        s.switches.ShowModelEdges = so.ShowModelEdges;
         s.faceColorMode = so.FaceColorMode;
         s.useEdgeColor = so.bUseEdgeColor != 0;
         s.edgeSelectionMethod = so.EdgeSelectionMethod;
@@ -237,6 +243,23 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kDevelopmentOnly, [this] { splitter_->ApplyRatio(0.0); });
     commands_.SetHandler(cmd::kAppExit, [this] { close(); });
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
+    animation_ = new CUnfoldAnimationDialog(this);
+    shell::EditCommandWindows windows;
+    windows.showPartsList = [this] { partsList_->show(); };
+    windows.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    windows.resetPickStates = [this] {
+        if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
+    };
+    windows.resetCamera = [this] {
+        if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) {
+            v->ResetCamera();
+            v->SetupProjection();
+        }
+    };
+    windows.startAnimation = [this] { animation_->Start(); };
+    windows.stopAnimation = [this] { animation_->Stop(); };
+    shell::InstallEditCommands(commands_, doc_, windows);
+    commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
 
     if (!CreateBars()) return false;
     CreateStatusBar();

@@ -10,6 +10,7 @@
 #include "app/CommandTable.h"
 
 class CModelviewerDoc;
+class CUnfoldAnimationDialog;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -72,6 +73,7 @@ class CMainFrame : public QMainWindow {
     QDialog* flapTool() const { return flapTool_; }
     QWidget* modelPane() const { return modelPane_; }
     QWidget* developmentPane() const { return devPane_; }
+    CUnfoldAnimationDialog* animationDialog() const { return animation_; }
 
     // The status text for message `id` (57345: the idle guidance).
     void OnSetMessageString(int id, const QString& text = {});
@@ -132,6 +134,7 @@ class CMainFrame : public QMainWindow {
     QDialog* partsList_ = nullptr;
     QDialog* edgePalette_ = nullptr;
     QDialog* flapTool_ = nullptr;
+    CUnfoldAnimationDialog* animation_ = nullptr;
     bool paletteFirstShow_ = true;
     bool flapToolFirstShow_ = true;
     double printPreviewFactor_ = 0.0;

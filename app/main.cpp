@@ -2,6 +2,8 @@
 // platform services, then the application object's start-up.
 #include <QApplication>
 #include <QTimer>
+#include <QDialog>
+#include <QScreen>
 #include <cstdio>
 
 #include "app/App.h"
@@ -77,6 +79,32 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     }
 }
 
+// While the developer hooks run the program unattended, the orientation
+// wizard that opening a model brings up is passed without a change (each
+// step closed as by Escape). FOLDERON_WIZARD_SHOT=out.png first saves the
+// screen with the wizard's second step and its marker up.
+void PassOrientationWizard(QObject* owner) {
+    const bool unattended = qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT") ||
+                            qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN") ||
+                            qEnvironmentVariableIsSet("FOLDERON_WIZARD_SHOT");
+    if (!unattended) return;
+    auto* timer = new QTimer(owner);
+    timer->setInterval(300);
+    QObject::connect(timer, &QTimer::timeout, owner, [] {
+        static bool shot = false;
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->objectName().startsWith(QLatin1String("CAxisChangeDialog"))) return;
+        const QString out = qEnvironmentVariable("FOLDERON_WIZARD_SHOT");
+        if (!out.isEmpty() && !shot && dlg->objectName() == QLatin1String("CAxisChangeDialog1")) {
+            shot = true;
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen) screen->grabWindow(0).save(out, "PNG");
+        }
+        dlg->reject();
+    });
+    timer->start();
+}
+
 // FOLDERON_DIALOG_SHOTS=folder: writes one PNG per modal dialog and check-box
 // message box into the folder, named after the dialog's class, and ends.
 int WriteDialogShots(const QString& folder) {
@@ -114,6 +142,7 @@ int main(int argc, char** argv) {
 
     shell::QtPlatform platform;
     CModelviewerApp app(qapp.arguments());
+    PassOrientationWizard(&qapp);
     if (!app.InitInstance()) return 1;
     platform.SetMainWindow(app.frame());
     InstallDeveloperHooks(app);
