@@ -1,6 +1,7 @@
 // The program's entry: the Qt application, the locale, the fonts, the
 // platform services, then the application object's start-up.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QDialog>
 #include <QScreen>
@@ -81,7 +82,9 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
 
 // While the developer hooks run the program unattended, the orientation
 // wizard that opening a model brings up is passed without a change (each
-// step closed as by Escape). FOLDERON_WIZARD_SHOT=out.png first saves the
+// step closed as by Escape), and a message box (the clean-up or join report
+// of an open) is answered with its default button, its text going to
+// standard error. FOLDERON_WIZARD_SHOT=out.png first saves the
 // screen with the wizard's second step and its marker up.
 void PassOrientationWizard(QObject* owner) {
     const bool unattended = qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT") ||
@@ -92,6 +95,12 @@ void PassOrientationWizard(QObject* owner) {
     timer->setInterval(300);
     QObject::connect(timer, &QTimer::timeout, owner, [] {
         static bool shot = false;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            if (QAbstractButton* b = box->defaultButton()) b->click();
+            else box->close();
+            return;
+        }
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->objectName().startsWith(QLatin1String("CAxisChangeDialog"))) return;
         const QString out = qEnvironmentVariable("FOLDERON_WIZARD_SHOT");
