@@ -24,6 +24,7 @@
 
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
+#include "app/ExportCommands.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/IdleText.h"
@@ -200,6 +201,7 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kDevelopmentOnly, [this] { splitter_->ApplyRatio(0.0); });
     commands_.SetHandler(cmd::kAppExit, [this] { close(); });
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
+    shell::InstallExportCommands(commands_, doc_, this);
 
     if (!CreateBars()) return false;
     CreateStatusBar();
