@@ -17,6 +17,7 @@
 #include "app/AppStrings.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
+#include "app/GlueWiring.h"
 #include "app/MainFrame.h"
 #include "app/ShellServices.h"
 #include "app/UpdateCheck.h"
@@ -24,6 +25,7 @@
 #include "app/settings/ShellOptions.h"
 #include "core/Document.h"
 #include "core/Options.h"
+#include "io/LoaderSTL.h"
 
 using shell::Answer;
 using shell::Buttons;
@@ -205,6 +207,8 @@ CModelviewerApp::CModelviewerApp(const QStringList& arguments) : args_(arguments
 
 CModelviewerApp::~CModelviewerApp() {
     CSplashWnd::HideSplashScreen();
+    SetStlFormatChooser(nullptr);
+    glue_.reset();
     frame_.reset();
     doc_.reset();
 }
@@ -243,6 +247,7 @@ bool CModelviewerApp::InitInstance() {
         }
     });
     if (!frame_->Create()) return false;
+    if (!openFile) glue_ = glue::MakeProgramGlue(*this);
     connect(frame_->recentFileMenu(), &QMenu::aboutToShow, this, [this] { RefreshRecentMenu(); });
     RefreshRecentMenu();
 

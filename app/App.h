@@ -11,6 +11,9 @@
 
 class CMainFrame;
 class CModelviewerDoc;
+namespace glue {
+class DocumentGlue;
+}
 class QMenu;
 class QSettings;
 
@@ -75,6 +78,7 @@ class CModelviewerApp : public QObject {
     CMainFrame* frame() const { return frame_.get(); }
     CModelviewerDoc* document() const { return doc_.get(); }
     RecentFileList* recentFiles() const { return recent_.get(); }
+    glue::DocumentGlue* documentGlue() const { return glue_.get(); }
     QSettings& profile() const { return *profile_; }
 
     // The file named on the command line: the arguments joined by blanks; a
@@ -89,4 +93,5 @@ class CModelviewerApp : public QObject {
     std::unique_ptr<CModelviewerDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<RecentFileList> recent_;
+    std::unique_ptr<glue::DocumentGlue> glue_;
 };

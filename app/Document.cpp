@@ -32,6 +32,7 @@ void CModelviewerDoc::NewDocument() {
     settings::ApplyOptionsToDocument(*doc);
     SetCurrentDocument(std::move(doc));
     modified_ = false;
+    workFile_ = false;
     SetTitle(QString());
     UpdateAllViews(kHintFileLoaded);
 }
@@ -43,7 +44,7 @@ bool CModelviewerDoc::OpenFile(const QString& path) {
 bool CModelviewerDoc::SaveModified() {
     if (!modified_) return true;
     const shell::Answer a = shell::services().messages->Show(
-        shell::Format(192, {GetTitle()}), shell::Buttons::YesNoCancel, shell::Icon::Warning);
+        shell::Format(192, {GetTitle()}), shell::Buttons::YesNoCancel, shell::Icon::Information);
     if (a == shell::Answer::Cancel) return false;
     if (a == shell::Answer::Yes) return Save();
     return true;

@@ -18,6 +18,10 @@ class CModelviewerDoc : public UiHooks {
     void SetTitle(const QString& title);
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    // Whether the document data came from a work file: saving then goes to
+    // its path, otherwise through Save As.
+    bool IsWorkFile() const { return workFile_; }
+    void SetWorkFile(bool workFile) { workFile_ = workFile; }
 
     // File > New: a fresh empty document with the program's paper and line
     // styles; the views are told with hint 1000.
@@ -52,6 +56,7 @@ class CModelviewerDoc : public UiHooks {
   private:
     QString title_;
     bool modified_ = false;
+    bool workFile_ = false;
     std::function<bool(const QString&)> openFile_;
     std::function<bool()> save_;
     std::vector<std::function<void(int)>> listeners_;

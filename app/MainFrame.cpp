@@ -35,14 +35,14 @@
 #include "core/Globals.h"
 #include "core/Options.h"
 #include "core/Selection.h"
+#include "views/model3d/ModelView.h"
 
 namespace {
 
-// Stand-ins for the two views until they are built: the 3D pane shows its
-// background gradient (display colours 7 and 8), the development pane grey.
+// Stand-in for the development view until it is built.
 class PlaceholderPane : public QWidget {
   public:
-    PlaceholderPane(bool model, QWidget* parent) : QWidget(parent), model_(model) {
+    explicit PlaceholderPane(QWidget* parent) : QWidget(parent) {
         setMinimumWidth(0);
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -50,21 +50,8 @@ class PlaceholderPane : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (model_) {
-            auto colour = [](uint32_t c) {
-                return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            };
-            QLinearGradient g(0, 0, 0, height());
-            g.setColorAt(0, colour(shellOptions().DisplayColorTable[7]));
-            g.setColorAt(1, colour(shellOptions().DisplayColorTable[8]));
-            p.fillRect(rect(), g);
-        } else {
-            p.fillRect(rect(), QColor(128, 128, 128));
-        }
+        p.fillRect(rect(), QColor(128, 128, 128));
     }
-
-  private:
-    bool model_;
 };
 
 QDialog* MakeToolWindow(QWidget* parent, const char* name, const char* title) {
@@ -166,9 +153,14 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     // The splitter with the two views.
     splitter_ = new CMySplitter(this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
-    modelPane_ = new PlaceholderPane(true, splitter_);
+    // No OpenGL widget on the offscreen platform (the widget tests run there).
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        modelPane_ = new PlaceholderPane(splitter_);
+    } else {
+        modelPane_ = CreateModelView();
+    }
     modelPane_->setObjectName(QStringLiteral("ModelView"));
-    devPane_ = new PlaceholderPane(false, splitter_);
+    devPane_ = new PlaceholderPane(splitter_);
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);
@@ -178,6 +170,22 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     // give its own commands their handlers before the window is created.
     shell::DefineCommands(commands_);
     recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
+}
+
+QWidget* CMainFrame::CreateModelView() {
+    auto* modelView = new CModelviewerView(splitter_);
+    modelView->SetSettingsSource([](ModelRenderSettings& s) {
+        const ShellOptions& so = shellOptions();
+        s.lighting = so.ModelLightingOn != 0;
+        s.faceColorMode = so.FaceColorMode;
+        s.useEdgeColor = so.bUseEdgeColor != 0;
+        s.edgeSelectionMethod = so.EdgeSelectionMethod;
+        s.zoomWheelInvert = so.bZoomWheelInvert != 0;
+        s.animationSpeedIndex = so.iFaceCheckAnimationSpeedIndex;
+    });
+    modelView->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
+    doc_.AddViewListener([modelView](int hint) { modelView->OnUpdate(hint); });
+    return modelView;
 }
 
 CMainFrame::~CMainFrame() {
@@ -452,6 +460,10 @@ void CMainFrame::StartModelWatch(std::function<void()> reload) {
         connect(modelWatch_, &QTimer::timeout, this, [this] { OnTimer(101); });
     }
     modelWatch_->start(1000);
+}
+
+void CMainFrame::StopModelWatch() {
+    if (modelWatch_) modelWatch_->stop();
 }
 
 bool CMainFrame::ModelWatchRunning() const {

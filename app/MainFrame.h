@@ -100,6 +100,7 @@ class CMainFrame : public QMainWindow {
     // reload starts it again).
     void OnTimer(int id);
     bool ModelWatchRunning() const;
+    void StopModelWatch();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -117,6 +118,8 @@ class CMainFrame : public QMainWindow {
     QSettings& profile_;
     CommandTable commands_;
     CMySplitter* splitter_ = nullptr;
+    // The 3D view, wired to the document's update hints and the shell's options.
+    QWidget* CreateModelView();
     QWidget* modelPane_ = nullptr;
     QWidget* devPane_ = nullptr;
     CToolBarNoClose* mainBar_ = nullptr;

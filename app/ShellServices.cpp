@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/AppStrings.h"
+#include "app/dialogs/SmallControls.h"
 
 namespace shell {
 namespace {
@@ -59,15 +60,16 @@ class QtMessageService final : public MessageService {
     }
 
     bool ShowWithCheckBox(const QString& text, const QString& checkText) override {
-        QMessageBox box(DialogParent());
-        box.setWindowTitle(AppTitle());
-        box.setText(text);
-        box.setIcon(QMessageBox::Information);
-        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        auto* check = new QCheckBox(checkText);
-        box.setCheckBox(check);
+        // Dialog 250: the text and its "do not show again" box.
+        CMessageBoxWithCheckBox box(DialogParent());
+        box.message = text;
+        if (!checkText.isEmpty()) {
+            if (auto* check = box.findChild<QCheckBox*>(QStringLiteral("1091"))) {
+                check->setText(checkText);
+            }
+        }
         box.exec();
-        return check->isChecked();
+        return box.check != 0;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "app/UpdateCheck.h"
 
+#include "app/dialogs/ModalDialogs.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -60,24 +62,10 @@ void Say(int id, shell::Icon icon = shell::Icon::None) {
 
 // Dialog 185: the notice of a newer version with its "do not notify" box.
 int RunNoticeDialog(bool& dontNotify) {
-    QDialog dlg(shell::DialogParent());
-    dlg.setObjectName(QStringLiteral("NewVersionNoticeDialog"));
-    dlg.setWindowTitle(QStringLiteral("アップデート情報"));
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->addWidget(new QLabel(QStringLiteral(
-        "新しいバージョンが公開されています。\n新しいバージョンに関するWebページを表示しますか？")));
-    auto* check = new QCheckBox(QStringLiteral("今後は新しいバージョンが公開されても通知しない"));
-    check->setObjectName(QStringLiteral("DontNotifyCheck"));
-    layout->addWidget(check);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* yes = buttons->addButton(QStringLiteral("はい"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("いいえ"), QDialogButtonBox::RejectRole);
-    yes->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    const int result = shell::services().dialogs->Exec(dlg);
-    dontNotify = check->isChecked();
+    CNewVersionNoticeDialog dlg;
+    const int result = dlg.DoModal();
+    // The box counts however the dialog ended.
+    dontNotify = dlg.Control<QCheckBox>(1091)->isChecked();
     return result;
 }
 

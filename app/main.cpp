@@ -8,6 +8,12 @@
 #include "app/AppStrings.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/Document.h"
+#include "app/dialogs/ModalDialogs.h"
+#include "core/Document.h"
+#include "core/Model.h"
+#include "views/gl/GlSetup.h"
+#include <QLabel>
 
 namespace {
 
@@ -31,24 +37,53 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     }
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, frame, [frame] {
-            std::printf("shown\t%s\n", qPrintable(frame->windowTitle()));
+            // The title, the status text and the open model's face count.
+            long faces = 0;
+            if (const PMdoc* d = CurrentDocument(); d && d->model) {
+                for (const auto& obj : d->model->objects) faces += static_cast<long>(obj->faces.size());
+            }
+            std::printf("shown\t%s\t%s\t%ld\n", qPrintable(frame->windowTitle()),
+                        qPrintable(frame->messagePane()->text()), faces);
             std::fflush(stdout);
             frame->close();
         });
     }
 }
 
+// FOLDERON_DIALOG_SHOTS=folder: writes one PNG per modal dialog and check-box
+// message box into the folder, named after the dialog's class, and ends.
+int WriteDialogShots(const QString& folder) {
+    int written = 0;
+    const auto gallery = MakeDialogGallery(nullptr);
+    for (const auto& [name, dialog] : gallery) {
+        dialog->adjustSize();
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (dialog->grab().save(path, "PNG")) ++written;
+        else std::fprintf(stderr, "screenshot failed: %s\n", qPrintable(path));
+        dialog->hide();
+        delete dialog;
+    }
+    std::fprintf(stderr, "dialog screenshots: %d\n", written);
+    return written == static_cast<int>(gallery.size()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two views share their textures and display lists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The two views share their textures and display lists, on a
+    // compatibility-profile context.
+    viewsgl::PrepareOpenGL();
     QApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(shell::MakerName());
     QCoreApplication::setApplicationName(shell::AppTitle());
     shell::SetUpLocale();
     shell::InstallQtJapaneseTexts();
     shell::InstallFontSubstitutions();
+
+    const QString dialogShots = qEnvironmentVariable("FOLDERON_DIALOG_SHOTS");
+    if (!dialogShots.isEmpty()) return WriteDialogShots(dialogShots);
 
     shell::QtPlatform platform;
     CModelviewerApp app(qapp.arguments());

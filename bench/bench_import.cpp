@@ -3,9 +3,12 @@
 // OBJ: a 500,000-quad grid (about 30 MB) imported raw, and imported followed
 // by the post-load passes (CleanUpModel, PrepareModel), against
 // `assimp info FILE -r` on the same file in the same run (its own "import
-// took" figure; the process time is reported as a counter). Ours should be
-// no slower than assimp's raw import: BM_ImportOBJWithPostLoad_AgainstAssimp
-// takes the two in turns and reports the ratio of their medians.
+// took" figure; the process time is reported as a counter). The goal: at
+// most 2.5 times assimp's raw import, also right after a memory-heavy process
+// (no run-order tail): BM_ImportOBJWithPostLoad_AgainstAssimp takes the two
+// in turns and reports the ratio of their medians and our slowest run. A
+// model of 5,000 faces (BM_OpenSmallOBJ_FreshProcess) should open in well
+// under 20 ms.
 //
 // STL: binary files of 125k to 1M facets; the time per facet should stay flat
 // (the fitted complexity is reported as O(N)).

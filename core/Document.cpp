@@ -225,19 +225,25 @@ void PMdoc::CleanUpModel(bool warn) {
     // (Faces first, in every object: a corner may start at another object's
     // vertex.)
     auto unusable = [](const ModelVertex* v) { return v && !UsableCoordinates(v->pos); };
-    for (auto& obj : m.objects) {
-        const size_t before = obj->faces.size();
-        std::erase_if(obj->faces, [&](const std::unique_ptr<ModelFace>& f) {
-            return std::any_of(f->corners.begin(), f->corners.end(),
-                               [&](const auto& c) { return unusable(c->vertex); });
-        });
-        removedFaces += static_cast<long long>(before - obj->faces.size());
-    }
-    for (auto& obj : m.objects) {
-        const size_t before = obj->vertices.size();
-        std::erase_if(obj->vertices,
-                      [&](const std::unique_ptr<ModelVertex>& v) { return unusable(v.get()); });
-        removedVertices += static_cast<long long>(before - obj->vertices.size());
+    bool anyUnusable = false;
+    for (const auto& obj : m.objects)
+        for (const auto& v : obj->vertices) anyUnusable = anyUnusable || unusable(v.get());
+    if (anyUnusable) {
+        for (auto& obj : m.objects) {
+            const size_t before = obj->faces.size();
+            std::erase_if(obj->faces, [&](const std::unique_ptr<ModelFace>& f) {
+                return std::any_of(f->corners.begin(), f->corners.end(),
+                                   [&](const auto& c) { return unusable(c->vertex); });
+            });
+            removedFaces += static_cast<long long>(before - obj->faces.size());
+        }
+        for (auto& obj : m.objects) {
+            const size_t before = obj->vertices.size();
+            std::erase_if(obj->vertices, [&](const std::unique_ptr<ModelVertex>& v) {
+                return unusable(v.get());
+            });
+            removedVertices += static_cast<long long>(before - obj->vertices.size());
+        }
     }
 
     m.ComputeBounds();

@@ -105,6 +105,8 @@ class ModelHalfEdge {
     FlapParam flap;
     float lineColor[3] = {};
     float shade[3] = {};
+    // The matched corner of the other model while a reload re-unfolds.
+    ModelHalfEdge* matchLink = nullptr;
 
     // New corner; its flap takes the default flap width of the document that
     // owns the face's model (5.0 mm when there is none).
@@ -146,6 +148,8 @@ class ModelFace {
     uint32_t index = 0;
     uint32_t matchMark = 0;
     const uint64_t serial = NewRecordSerial();  // not copied
+    // The matched face of the other model while a reload re-unfolds.
+    ModelFace* matchFace = nullptr;
 
     explicit ModelFace(ModelObject* owner) : object(owner) {}
     ModelFace(ModelObject* owner, const ModelFace& src);

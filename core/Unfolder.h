@@ -22,6 +22,7 @@ class Model3D;
 class ModelEdge;
 class ModelFace;
 class ModelHalfEdge;
+class PMdoc;
 class TKpart;
 
 // Thrown by CUnfolder::JoinAlongEdges when the user pressed Cancel; Unfold
@@ -164,6 +165,14 @@ class CUnfolder {
     // every edge, then alternating along each part's outline walk; then every
     // part's bounds, flaps included, with the part at (0, 0).
     void PlaceFlaps(double width);
+
+    // Builds the development of the freshly read model of newDoc from the
+    // development of oldDoc: faces that still coincide with an old face keep
+    // its place, joins, flaps and line settings; the others are unfolded anew
+    // and laid out below the old layout. The result becomes newDoc's
+    // development. False when no face matched (or oldDoc has no development).
+    // oldDoc's development is read, never changed.
+    bool UnfoldAfterReload(PMdoc* newDoc, PMdoc* oldDoc);
 
   private:
     struct JoinState;

@@ -4,8 +4,20 @@
 # returning user), opens FILE when given, waits until the program is idle,
 # saves the window and quits.
 # Usage: scripts/screenshot.sh OUT.png [FILE]
+#        scripts/screenshot.sh --dialogs OUTDIR
+#   writes one PNG per modal dialog and check-box message box (offscreen).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = "--dialogs" ]; then
+  [ $# -eq 2 ] || { echo "usage: $0 --dialogs OUTDIR" >&2; exit 2; }
+  "$here/scripts/setup.sh" >/dev/null
+  mkdir -p "$2"
+  dir="$(realpath "$2")"
+  FOLDERON_DIALOG_SHOTS="$dir" QT_QPA_PLATFORM=offscreen LANG="${LANG:-ja_JP.UTF-8}" \
+    "$here/build/app/folderon3"
+  ls "$dir"/*.png
+  exit 0
+fi
 [ $# -ge 1 ] || { echo "usage: $0 OUT.png [FILE]" >&2; exit 2; }
 out="$(realpath -m "$1")"
 shift
@@ -26,7 +38,8 @@ top=0
 right=1400
 bottom=860
 INI
-XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" QT_QPA_PLATFORM=xcb \
+XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" \
+  QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-1}" \
   LANG="${LANG:-ja_JP.UTF-8}" \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "$@"
 [ -s "$out" ] || { echo "screenshot.sh: no image written" >&2; exit 1; }

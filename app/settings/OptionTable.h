@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/settings/ShellOptions.h"
+#include "views/gl/DisplayColors.h"
 #include "core/Options.h"
 
 namespace settings {
@@ -79,7 +80,7 @@ void ForEachPlainOption(Options& o, ShellOptions& so, Visitor&& v) {
     }
     for (int i = 0; i < kDisplayColorCount; ++i) {
         std::snprintf(name, sizeof name, "color_%d", i);
-        v(name, so.DisplayColorTable[i]);
+        v(name, displayColorTable().entries[i]);
     }
     // The custom colours' names end in a line feed, as they always have.
     for (int i = 0; i < kCustomColorCount; ++i) {

@@ -13,7 +13,6 @@ struct UserShortcut {
     uint16_t command = 0;
 };
 
-constexpr int kDisplayColorCount = 10;
 constexpr int kCustomColorCount = 16;
 constexpr int kUserShortcutCount = 9;
 
@@ -66,10 +65,7 @@ struct ShellOptions {
     double dMountainDot[6] = {1, 1, -1, -1, -1, -1};
     double dValleyDot[6] = {2, 1, 0.5, 1, -1, -1};
     // Colours.
-    uint32_t DisplayColorTable[kDisplayColorCount] = {
-        Rgb(217, 217, 255), Rgb(0, 0, 255),     Rgb(0, 255, 255), Rgb(255, 0, 0),
-        Rgb(255, 100, 0),   Rgb(217, 217, 0),   Rgb(255, 0, 0),   Rgb(255, 255, 255),
-        Rgb(220, 220, 200), Rgb(255, 0, 0)};
+    // The ten display colours live with the views (views/gl/DisplayColors.h).
     uint32_t CustomColors[kCustomColorCount] = {
         0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
         0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
@@ -86,6 +82,11 @@ struct ShellOptions {
     int FaceColorMode = 0;
     int EdgeSelectionMethod = 0;
     double SplitterRatio = 0.5;
+    uint8_t ShowModelFaces = 1;
+    uint8_t ShowModelEdges = 1;
+    // Guide lines of the development view, millimetres.
+    double GuideLineX = 0.0;
+    double GuideLineY = 0.0;
 };
 
 // The program-wide shell options. Tests reset them with `shellOptions() = {}`.

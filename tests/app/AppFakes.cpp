@@ -5,6 +5,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
+#include "views/gl/DisplayColors.h"
 
 namespace appfakes {
 
@@ -14,6 +15,7 @@ Guard::Guard() {
     previous_ = shell::Install({&messages, &files, &desktop, &dialogs});
     options() = Options{};
     shellOptions() = ShellOptions{};
+    displayColorTable() = {};
     CurrentDevTool = 1;
     CurrentModelEditMode = 0;
     CurrentShapeOperation = 0;
@@ -25,6 +27,7 @@ Guard::~Guard() {
     shell::Install(previous_);
     options() = Options{};
     shellOptions() = ShellOptions{};
+    displayColorTable() = {};
     CurrentDevTool = 1;
     SetCurrentDocument(nullptr);
     if (oldXdg_.isNull()) qunsetenv("XDG_CONFIG_HOME");

@@ -109,7 +109,7 @@ TEST(UpdateCheck, Outcomes) {
         shellOptions().bCheckNewVersionAtStart = 1;
         guard.messages.answers = {shell::Answer::Yes};
         guard.dialogs.script = [&c](QDialog& dlg) {
-            if (auto* box = dlg.findChild<QCheckBox*>("DontNotifyCheck")) box->setChecked(c.tick);
+            if (auto* box = dlg.findChild<QCheckBox*>("1091")) box->setChecked(c.tick);
             return c.noticeResult;
         };
         CannedServer server(c.reply, c.server != Server::Silent);
@@ -130,7 +130,7 @@ TEST(UpdateCheck, Outcomes) {
             EXPECT_TRUE(guard.messages.shown.isEmpty());
         }
         const bool noticeShown = !c.verbose && c.reply.contains(" 8 ") && c.returns;
-        EXPECT_EQ(guard.dialogs.ran.contains("NewVersionNoticeDialog"), noticeShown);
+        EXPECT_EQ(guard.dialogs.ran.contains("CNewVersionNoticeDialog"), noticeShown);
         EXPECT_EQ(!guard.desktop.opened.empty(), c.opens);
         EXPECT_EQ(shellOptions().bCheckNewVersionAtStart, c.checkAtStartAfter);
         if (c.server == Server::Reply) {

@@ -10,6 +10,7 @@
 
 #include "AppFakes.h"
 #include "app/App.h"
+#include "app/AppStrings.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
 
@@ -113,11 +114,14 @@ TEST(Window, TheProgramStartsWithAModelAndClosesCleanly) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    // Until the document glue opens models the title stays that of an empty
-    // document; then it names the model.
-    EXPECT_TRUE(out.startsWith("shown\t")) << out.toStdString();
-    EXPECT_TRUE(out.contains(" - フォルデロンデザイナー３高解像度対応版")) << out.toStdString();
-    EXPECT_TRUE(out.contains("box - ") || out.contains("無題 - ")) << out.toStdString();
+    // The title names the model; the status shows the model's guidance; the
+    // cube's six faces are loaded.
+    const QStringList fields = out.trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 4) << out.toStdString();
+    EXPECT_EQ(fields[0], "shown");
+    EXPECT_EQ(fields[1], "box - フォルデロンデザイナー３高解像度対応版");
+    EXPECT_EQ(fields[2], shell::Str(231));
+    EXPECT_EQ(fields[3], "6");
     // A normal close stored the settings.
     auto profile = settings::OpenProfile();
     uint8_t first = 9;

@@ -5,9 +5,6 @@
 // than checked against the invariants.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -24,6 +21,7 @@
 #include "core/Document.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
+#include "support/ChildProcess.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -122,43 +120,34 @@ TEST(ParallelForTest, RangesWhoseThreadCannotStartRunOnTheCaller) {
 #ifdef FOLDERON_SANITIZE
     GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
 #else
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(20);
+    const int status = testproc::ExitStatusOfChild([] {
         SetParallelWorkerLimit(4);
         std::vector<int> seen(4000, 0);
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        if (pages <= 0) _exit(2);
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (size_t{1} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        if (!testproc::LimitAddressSpace(size_t{1} << 20)) return 3;
         // Every small block the heap still has is taken (and kept).
-        static void* volatile kept;  // so that the blocks are really taken
-        for (size_t size = 16; size <= 512; size += 16)
-            while ((kept = std::malloc(size)) != nullptr) {
+        [[maybe_unused]] static void* volatile kept;  // so that the blocks are really taken
+        for (size_t size = 16; size <= 512; size += 16) {
+            for (;;) {
+                void* p = std::malloc(size);
+                kept = p;
+                if (!p) break;
             }
-        if ((kept = std::malloc(64)) != nullptr) _exit(7);  // the premise: none left
+        }
+        void* last = std::malloc(64);
+        kept = last;
+        if (last) return 7;  // the premise: none left
         try {
             ParallelFor(seen.size(), 1000, [&](size_t begin, size_t end) {
                 for (size_t i = begin; i < end; ++i) ++seen[i];
             });
         } catch (...) {
-            _exit(6);
+            return 6;
         }
         for (int v : seen)
-            if (v != 1) _exit(4);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            if (v != 1) return 4;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 #endif
 }
 

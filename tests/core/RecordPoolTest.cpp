@@ -2,9 +2,6 @@
 // going back to the system once empty, concurrent use, a refused chunk, and
 // the model records' wiring to it (the same in every build).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,7 @@
 
 #include "core/Model.h"
 #include "core/RecordPool.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -161,49 +159,34 @@ TEST(RecordPoolTest, StaysWholeWhenTheSystemRefusesAChunk) {
 #ifdef FOLDERON_SANITIZE
     GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
 #else
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(20);  // a broken chunk list could loop for ever
+    const int status = testproc::ExitStatusOfChild([] {
         RecordPool pool(1024);
         std::vector<void*> records;
         records.reserve(1 << 20);
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        if (pages <= 0) _exit(2);
         // Room for a few more chunks and no more.
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 12 * RecordPool::kChunkSize;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        if (!testproc::LimitAddressSpace(12 * RecordPool::kChunkSize)) return 3;
         bool refused = false;
         try {
             while (records.size() < records.capacity()) records.push_back(pool.Allocate());
         } catch (const std::bad_alloc&) {
             refused = true;
         }
-        if (!refused || records.empty()) _exit(4);
+        if (!refused || records.empty()) return 4;
         // Refused again, nothing changed; then freed records are reused.
         try {
             pool.Allocate();
-            _exit(5);
+            return 5;
         } catch (const std::bad_alloc&) {
         }
-        if (pool.LiveRecords() != records.size()) _exit(9);
+        if (pool.LiveRecords() != records.size()) return 9;
         for (size_t i = 0; i < records.size(); i += 2) pool.Free(records[i]);
         for (size_t i = 0; i < records.size(); i += 2) records[i] = pool.Allocate();
-        if (pool.LiveRecords() != records.size()) _exit(6);
+        if (pool.LiveRecords() != records.size()) return 6;
         for (void* p : records) pool.Free(p);
-        if (pool.LiveRecords() != 0 || pool.ChunkCount() != 1) _exit(7);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (pool.LiveRecords() != 0 || pool.ChunkCount() != 1) return 7;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 #endif
 }
 

@@ -96,6 +96,28 @@ class UndoDevelopment : public ::testing::Test {
         Part(1)->Move(1, 0);
         doc.PushUndoDevelopment(0);
     }
+    // A second object with a part of its own enters the history (then an
+    // edit of part B).
+    ModelObject* AddObjectWithAPartToTheHistory() {
+        ModelObject* other = AddCubeObject(*doc.model, 3);
+        testdev::BuildTopology(*other);
+        AddPart(Fig(), {other->faces[0].get()}, 60, 0);
+        Fig().parts.back()->RecalcBounds();
+        Fig().CreateOutlineRecords();
+        doc.PushUndoDevelopment(0);
+        NudgeB();
+        return other;
+    }
+    // The object and its part (the last) go under the development without
+    // the history being cleared.
+    void DeleteAnObjectUnderTheHistory(ModelObject* obj) {
+        for (ModelFace* f : Fig().parts.back()->faces) {
+            f->part = nullptr;
+            for (auto& c : f->corners) c->outline = nullptr;
+        }
+        Fig().parts.pop_back();
+        doc.model->DeleteObject(obj);
+    }
 };
 
 TEST_F(UndoDevelopment, OneEditUndoesAndRedoes) {
@@ -362,24 +384,7 @@ TEST_F(UndoDevelopment, ClearingTheHistoryEmptiesRedoToo) {
 }
 
 TEST_F(UndoDevelopment, AnEntryOfAChangedModelIsNeverRestored) {
-    // A second object with a part of its own enters the history; then the
-    // object is deleted under the development without the history being
-    // cleared.
-    ModelObject* other = AddCubeObject(*doc.model, 3);
-    testdev::BuildTopology(*other);
-    AddPart(Fig(), {other->faces[0].get()}, 60, 0);
-    Fig().parts.back()->RecalcBounds();
-    Fig().CreateOutlineRecords();
-    doc.PushUndoDevelopment(0);
-    NudgeB();
-
-    TKpart* gone = Part(2);
-    for (ModelFace* f : gone->faces) {
-        f->part = nullptr;
-        for (auto& c : f->corners) c->outline = nullptr;
-    }
-    Fig().parts.pop_back();
-    doc.model->DeleteObject(other);
+    DeleteAnObjectUnderTheHistory(AddObjectWithAPartToTheHistory());
     doc.PushUndoDevelopment(0);
     ASSERT_TRUE(InvariantsHold(doc));
     const auto now = Capture(doc);
@@ -395,26 +400,13 @@ TEST_F(UndoDevelopment, AnEntryOfAChangedModelIsNeverRestored) {
 // record addresses. The entry that lists the deleted object's faces must
 // still be refused, or its restore would write part links into the new one.
 TEST_F(UndoDevelopment, AnEntryIsNotRestoredOntoNewRecordsAtOldAddresses) {
-    ModelObject* other = AddCubeObject(*doc.model, 3);
-    testdev::BuildTopology(*other);
-    AddPart(Fig(), {other->faces[0].get()}, 60, 0);
-    Fig().parts.back()->RecalcBounds();
-    Fig().CreateOutlineRecords();
-    doc.PushUndoDevelopment(0);
-    NudgeB();
-
+    ModelObject* other = AddObjectWithAPartToTheHistory();
     std::vector<const void*> oldRecords = {other};
     for (const auto& f : other->faces) {
         oldRecords.push_back(f.get());
         for (const auto& c : f->corners) oldRecords.push_back(c.get());
     }
-    TKpart* gone = Part(2);
-    for (ModelFace* f : gone->faces) {
-        f->part = nullptr;
-        for (auto& c : f->corners) c->outline = nullptr;
-    }
-    Fig().parts.pop_back();
-    doc.model->DeleteObject(other);
+    DeleteAnObjectUnderTheHistory(other);
     ModelObject* newcomer = AddCubeObject(*doc.model, 3);
     testdev::BuildTopology(*newcomer);
     doc.PushUndoDevelopment(0);

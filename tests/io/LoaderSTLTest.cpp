@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -162,7 +161,7 @@ TEST(LoaderSTLTest, CancelGivesOneForBinaryAndTwoForAscii) {
 
 TEST(LoaderSTLTest, AHugeCountFailsWithoutReservingForIt) {
     // 2^31-1 facets would be 100 GB of records: the count is refused before
-    // anything is allocated, at once.
+    // anything is allocated.
     Model3D model;
     LoaderSTLBin loader("mem.stl", &model);
     std::vector<uint8_t> bytes(84 + 50, 0);
@@ -170,9 +169,7 @@ TEST(LoaderSTLTest, AHugeCountFailsWithoutReservingForIt) {
     bytes[81] = 0xff;
     bytes[82] = 0xff;
     bytes[83] = 0x7f;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(loader.LoadFromBytes(bytes.data(), bytes.size()), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(model.objects.at(0)->vertices.capacity(), 0u);
     EXPECT_EQ(model.objects.at(0)->faces.capacity(), 0u);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -341,6 +342,20 @@ TKpart* AddRectanglePart(DevFigure& fig, ModelObject* obj, double w, double h, d
     part->bounds.y = y;
     part->RecalcBounds();
     return part;
+}
+
+void ExtractFaces(const PMdoc& doc, std::vector<std::array<double, 3>>& vertices,
+                  std::vector<std::vector<int>>& faces) {
+    const ModelObject& obj = *doc.model->objects[0];
+    std::unordered_map<const ModelVertex*, int> num;
+    for (const auto& v : obj.vertices) {
+        num[v.get()] = static_cast<int>(vertices.size());
+        vertices.push_back({v->pos[0], v->pos[1], v->pos[2]});
+    }
+    for (const auto& f : obj.faces) {
+        faces.emplace_back();
+        for (const auto& c : f->corners) faces.back().push_back(num.at(c->vertex));
+    }
 }
 
 bool UnfoldPrepared(PMdoc& doc) {

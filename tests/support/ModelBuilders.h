@@ -88,6 +88,12 @@ std::unique_ptr<PMdoc> MakeVertexFan(double apexDegrees, double radius = 10.0);
 std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& vertices,
                                      const std::vector<std::vector<int>>& faces);
 
+// The vertex positions and faces (vertex numbers in corner order) of the
+// document's first object: what MakeFromFaces takes, to build the model again
+// with changes.
+void ExtractFaces(const PMdoc& doc, std::vector<std::array<double, 3>>& vertices,
+                  std::vector<std::vector<int>>& faces);
+
 // The n of the cube sphere with the face count nearest `faces`.
 int CubeSphereSideFor(int faces);
 

@@ -1,0 +1,38 @@
+#pragma once
+// Reading numbers out of dialog fields when OK is pressed: a text that is not
+// a number gets the framework's message 61712 (integers) or 61713 (decimals),
+// a value out of range 61714 or 61715 with the limits; the field then takes
+// the focus with its text selected and the dialog stays open. No field clamps
+// silently.
+#include <QString>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+namespace dlg {
+
+// The integer in `text` (blanks around it allowed), or none.
+std::optional<long long> ParseInt(const QString& text);
+// The decimal in `text`, or none.
+std::optional<double> ParseDouble(const QString& text);
+// The integer part of the text's leading number, as the C library reads it
+// ("12abc" 12, "" 0): the live recalculation of the dialogs reads so.
+int LeadingInt(const QString& text);
+double LeadingDouble(const QString& text);
+
+// Shows `text` (OK), then gives the focus back to `field`.
+void Refuse(QWidget* field, const QString& text);
+
+// Each reads `field`; on a bad text shows the message, focuses the field and
+// returns false.
+bool ExchangeInt(QLineEdit* field, int& value);
+bool ExchangeInt(QLineEdit* field, int& value, int min, int max);
+bool ExchangeUnsigned(QLineEdit* field, unsigned& value, unsigned min, unsigned max);
+bool ExchangeDouble(QLineEdit* field, double& value);
+bool ExchangeDouble(QLineEdit* field, double& value, double min, double max);
+
+// "%lf" as the C library writes it (six decimals).
+QString FormatLf(double v);
+
+}  // namespace dlg

@@ -1,0 +1,487 @@
+// Opening and importing through the document glue: dispatch by extension,
+// every failure leaves the open document as it was, the steps after a
+// successful open, the edit lock and the import rules.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "AppFakes.h"
+#include "app/AppStrings.h"
+#include "app/Document.h"
+#include "app/DocumentGlue.h"
+#include "app/settings/ShellOptions.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Options.h"
+#include "io/EditProtection.h"
+#include "io/LoaderOBJ.h"
+#include "io/WorkFile.h"
+#include "support/Fakes.h"
+#include "support/ModelBuilders.h"
+
+namespace {
+
+constexpr const char* kCubeObj =
+    "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 0 0 10\nv 10 0 10\nv 10 10 10\nv 0 10 10\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+
+int ReadCube(PMdoc* doc) {
+    return LoaderOBJ(doc->path, doc->model.get()).LoadFromText(kCubeObj);
+}
+
+// A work file of the binary layout holding the cube, unlocked and sound.
+int ReadCubeWorkFile(PMdoc* doc, int* version) {
+    *version = 3;
+    if (ReadCube(doc) != 0) return 1;
+    doc->CleanUpModel(false);
+    doc->PrepareModel();
+    doc->digest = FormatModelDigest(*doc->model, "", 0);
+    return 0;
+}
+
+struct Fixture {
+    fakes::PlatformGuard platform;
+    appfakes::Guard guard;
+    QTemporaryDir dir;
+    CModelviewerDoc doc;
+    glue::DocumentGlue glue{doc};
+    std::vector<int> hints;
+    int wizardRuns = 0;
+    std::vector<std::string> readersRun;
+    QStringList recent;
+    QStringList viewerStarts;
+    bool viewerStarts_ok = false;
+    int closes = 0;
+
+    Fixture() {
+        doc.AddViewListener([this](int h) { hints.push_back(h); });
+        glue.orientationWizard = [this] { return ++wizardRuns, true; };
+        glue.addToRecent = [this](const QString& p) { recent << p; };
+        glue.launchViewer = [this](const QString& p) {
+            viewerStarts << p;
+            return viewerStarts_ok;
+        };
+        glue.closeProgram = [this] { ++closes; };
+        auto cube = [this](const char* name) {
+            return [this, name](const std::string&, PMdoc* d, int*) {
+                readersRun.push_back(name);
+                return ReadCube(d);
+            };
+        };
+        glue.readers = {
+            {".kvx", [](const std::string&, PMdoc* d, int* v) { return ReadCubeWorkFile(d, v); },
+             false, glue::kPostWorkFileBinary},
+            {".obj", cube("obj"), false, glue::kPostPlain},
+            {".mqo", cube("mqo"), false, glue::kPostMqo},
+            {".6ks", cube("6ks"), false, glue::kPostSixKs},
+            {".6kt", cube("6ks"), false, glue::kPostSixKs},
+            {".dae", cube("dae"), true, glue::kPostGeo},
+        };
+    }
+    QString File(const QString& name, const QByteArray& bytes = "x") {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // The open document before the operation, as the user sees it.
+    struct Snapshot {
+        PMdoc* doc;
+        QString title;
+        bool modified;
+        size_t undoModel, undoDev;
+    };
+    Snapshot Take() const {
+        PMdoc* d = CurrentDocument();
+        return {d, doc.GetTitle(), doc.IsModified(), d->undoModel.size(),
+                d->undoDevelopment.size()};
+    }
+    void ExpectUnchanged(const Snapshot& s) const {
+        EXPECT_EQ(CurrentDocument(), s.doc);
+        EXPECT_EQ(doc.GetTitle(), s.title);
+        EXPECT_EQ(doc.IsModified(), s.modified);
+        EXPECT_EQ(CurrentDocument()->undoModel.size(), s.undoModel);
+        EXPECT_EQ(CurrentDocument()->undoDevelopment.size(), s.undoDev);
+    }
+    // An opened, modified document to lose nothing of.
+    void OpenSomething() {
+        ASSERT_TRUE(glue.OpenFile(File("base.obj", kCubeObj)));
+        doc.SetModifiedFlag(true);
+        guard.messages.shown.clear();
+        hints.clear();
+        wizardRuns = 0;
+        readersRun.clear();
+    }
+};
+
+TEST(DocumentGlue, DispatchByExtensionIgnoresCase) {
+    struct Case {
+        const char* name;
+        const char* reader;  // null: refused with 174
+        bool wizard;
+    };
+    const Case cases[] = {{"a.OBJ", "obj", true},   {"b.mqo", "mqo", false},
+                          {"c.6KT", "6ks", false},  {"d.Dae", "dae", false},
+                          {"e.txt", nullptr, false}, {"noext", nullptr, false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const QString path = f.File(c.name);
+        const bool opened = f.glue.OpenFile(path);
+        EXPECT_EQ(opened, c.reader != nullptr) << c.name;
+        if (c.reader) {
+            ASSERT_EQ(f.readersRun.size(), 1u) << c.name;
+            EXPECT_EQ(f.readersRun[0], c.reader);
+            EXPECT_TRUE(f.guard.messages.shown.isEmpty()) << c.name;
+        } else {
+            EXPECT_TRUE(f.readersRun.empty());
+            EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(174)}) << c.name;
+        }
+        EXPECT_EQ(f.wizardRuns, c.wizard ? 1 : 0) << c.name;
+    }
+}
+
+TEST(DocumentGlue, EveryFailureKeepsTheOpenDocument) {
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&, PMdoc*, int*)> read;
+        int message;  // 0: none
+    };
+    const Case cases[] = {
+        {"status 1", [](const std::string&, PMdoc*, int*) { return 1; }, 131},
+        {"status 2", [](const std::string&, PMdoc*, int*) { return 2; }, 131},
+        {"status 3", [](const std::string&, PMdoc*, int*) { return 3; }, 0},
+        {"throws", [](const std::string&, PMdoc*, int*) -> int { throw std::runtime_error("x"); },
+         131},
+        {"throws other", [](const std::string&, PMdoc*, int*) -> int { throw 7; }, 131},
+        {"no objects left", [](const std::string&, PMdoc*, int*) { return 0; }, 131},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.OpenSomething();
+        const auto before = f.Take();
+        f.glue.readers.push_back({".stl", c.read, false, glue::kPostPlain});
+        EXPECT_FALSE(f.glue.OpenFile(f.File("bad.stl"))) << c.what;
+        f.ExpectUnchanged(before);
+        if (c.message) {
+            EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(c.message)}) << c.what;
+        } else {
+            EXPECT_TRUE(f.guard.messages.shown.isEmpty()) << c.what;
+        }
+        EXPECT_TRUE(f.hints.empty()) << c.what;
+    }
+    // A missing file and a folder: 176.
+    for (const QString& path : {QStringLiteral("/nonexistent/x.obj"), QDir::tempPath()}) {
+        Fixture f;
+        f.OpenSomething();
+        const auto before = f.Take();
+        EXPECT_FALSE(f.glue.OpenFile(path));
+        f.ExpectUnchanged(before);
+        EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(176)});
+    }
+}
+
+TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
+    Fixture f;
+    f.OpenSomething();
+    CurrentDevTool = 5;
+    CurrentModelEditMode = 3;
+    PMdoc* old = CurrentDocument();
+    options().bAutoMergeOrphanEdgesWhenOpenModel = 1;
+    const QString path = f.File("box.obj");
+    ASSERT_TRUE(f.glue.OpenFile(path));
+    PMdoc* d = CurrentDocument();
+    EXPECT_NE(d, old);
+    EXPECT_EQ(d->undoModel.size(), 1u);
+    EXPECT_TRUE(d->undoDevelopment.empty());
+    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(CurrentModelEditMode, 0);
+    const CPaper& p = d->settings.paper;
+    EXPECT_DOUBLE_EQ(shellOptions().GuideLineX, (p.GetWidth() - 2 * p.dPageMarginSide) / 2);
+    EXPECT_DOUBLE_EQ(shellOptions().GuideLineY, (p.GetHeight() - 2 * p.dPageMarginTop) / 2);
+    // Once after the install, once more after the wizard and the join.
+    EXPECT_EQ(f.hints, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("box"));
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_FALSE(f.doc.IsWorkFile());
+    EXPECT_EQ(f.recent.back(), path);
+    EXPECT_EQ(QString::fromStdString(options().sLastDataOpenedDir), f.dir.path());
+    EXPECT_EQ(d->model->objects.size(), 1u);
+    EXPECT_EQ(d->path, path.toStdString());
+}
+
+TEST(DocumentGlue, WithoutTheWizardOrTheJoinOneHint) {
+    Fixture f;
+    options().bAutoMergeOrphanEdgesWhenOpenModel = 0;
+    ASSERT_TRUE(f.glue.OpenFile(f.File("m.mqo")));
+    EXPECT_EQ(f.hints, std::vector<int>{1000});
+}
+
+TEST(DocumentGlue, WorkFiles) {
+    {   // A ".tmp" work file opens untitled and is not remembered.
+        Fixture f;
+        options().sLastDataOpenedDir = "/somewhere";
+        ASSERT_TRUE(f.glue.OpenFile(f.File("x.tmp.kvx")));
+        EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("無題"));
+        EXPECT_TRUE(f.recent.isEmpty());
+        EXPECT_EQ(options().sLastDataOpenedDir, "/somewhere");
+        EXPECT_TRUE(f.doc.IsWorkFile());
+        EXPECT_EQ(f.wizardRuns, 0);
+        EXPECT_EQ(f.hints, std::vector<int>{1000});  // no join for work files
+    }
+    {   // A digest that does not match the faces and edges: 131.
+        Fixture f;
+        f.OpenSomething();
+        const auto before = f.Take();
+        f.glue.readers[0].read = [](const std::string&, PMdoc* d, int* v) {
+            const int r = ReadCubeWorkFile(d, v);
+            d->digest = "0123";
+            return r;
+        };
+        EXPECT_FALSE(f.glue.OpenFile(f.File("w.kvx")));
+        f.ExpectUnchanged(before);
+        EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(131)});
+    }
+}
+
+TEST(DocumentGlue, LockedWorkFileWithoutPassGoesToTheViewer) {
+    auto locked = [](const std::string&, PMdoc* d, int* v) {
+        const int r = ReadCubeWorkFile(d, v);
+        d->lockLevel = 2;
+        d->passSet = 0;
+        return r;
+    };
+    for (bool modelLoaded : {false, true}) {
+        for (bool launches : {false, true}) {
+            Fixture f;
+            if (modelLoaded) f.OpenSomething();
+            const auto before = f.Take();
+            f.viewerStarts_ok = launches;
+            f.glue.readers[0].read = locked;
+            const QString path = f.File("locked.kvx");
+            EXPECT_FALSE(f.glue.OpenFile(path));
+            f.ExpectUnchanged(before);
+            EXPECT_EQ(f.viewerStarts, QStringList{path});
+            // A failed start says so and keeps the program; a started viewer
+            // closes a program that holds no model.
+            EXPECT_EQ(f.guard.messages.shown,
+                      launches ? QStringList{} : QStringList{shell::Str(184)});
+            EXPECT_EQ(f.closes, launches && !modelLoaded ? 1 : 0);
+        }
+    }
+}
+
+TEST(DocumentGlue, LockedTextLayoutWorkFileAsksForTheViewer) {
+    Fixture f;
+    f.OpenSomething();
+    const auto before = f.Take();
+    f.glue.readers[0].read = [](const std::string&, PMdoc* d, int* v) {
+        ReadCube(d);
+        *v = 2;
+        d->v2LockFlag = 1;
+        return 0;
+    };
+    f.guard.messages.answers = {shell::Answer::Yes};
+    f.viewerStarts_ok = true;
+    EXPECT_FALSE(f.glue.OpenFile(f.File("old.kvx")));
+    f.ExpectUnchanged(before);
+    EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(163)});
+    EXPECT_EQ(f.viewerStarts.size(), 1);
+    EXPECT_EQ(f.closes, 0);  // a model is loaded
+}
+
+TEST(DocumentGlue, LockedWorkFileWithPassAsksForIt) {
+    for (int answer : {1, 2}) {
+        Fixture f;
+        f.glue.readers[0].read = [](const std::string&, PMdoc* d, int* v) {
+            const int r = ReadCubeWorkFile(d, v);
+            d->lockLevel = 1;
+            d->passSet = 1;
+            d->digest = FormatModelDigest(*d->model, "pw", 1);
+            return r;
+        };
+        int asked = 0;
+        f.glue.runLockRelease = [&](PMdoc& d) {
+            ++asked;
+            if (answer == 1) d.pass = "pw";
+            return answer;
+        };
+        EXPECT_EQ(f.glue.OpenFile(f.File("p.kvx")), answer == 1);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+    }
+}
+
+TEST(DocumentGlue, OpenDialogAsksFirstAndCancelKeepsEverything) {
+    Fixture f;
+    f.OpenSomething();
+    const auto before = f.Take();
+    f.guard.files.answer = f.File("other.obj");
+    // Cancel at the question: no dialog, nothing opened.
+    f.guard.messages.answers = {shell::Answer::Cancel};
+    f.glue.OnFileOpen();
+    f.ExpectUnchanged(before);
+    // Yes with no way to save (or a cancelled Save As): nothing opened either.
+    f.guard.messages.answers = {shell::Answer::Yes};
+    f.glue.OnFileOpen();
+    f.ExpectUnchanged(before);
+    // No: the other file opens.
+    f.guard.messages.answers = {shell::Answer::No};
+    f.glue.OnFileOpen();
+    EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("other"));
+    EXPECT_EQ(f.guard.messages.shown.front(), shell::Format(192, {"base"}));
+}
+
+TEST(DocumentGlue, ImportRules) {
+    {   // A developed file into an undeveloped document: 186.
+        Fixture f;
+        f.OpenSomething();
+        const auto before = f.Take();
+        f.glue.importRead = [](const std::string&, PMdoc* d, int* v) {
+            *v = 3;
+            ReadCube(d);
+            if (!builders::Unfold(*d)) return 1;
+            d->digest = FormatModelDigest(*d->model, "", 0);
+            return 0;
+        };
+        EXPECT_FALSE(f.glue.ImportWorkFile(f.File("dev.kvx")));
+        f.ExpectUnchanged(before);
+        EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(186)});
+    }
+    {   // Not a work file: 174.
+        Fixture f;
+        f.OpenSomething();
+        EXPECT_FALSE(f.glue.ImportWorkFile(f.File("m.obj")));
+        EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(174)});
+    }
+    {   // A sound import: merged, modified, one development snapshot.
+        Fixture f;
+        f.OpenSomething();
+        f.doc.SetModifiedFlag(false);
+        f.glue.importRead = [](const std::string&, PMdoc* d, int* v) {
+            return ReadCubeWorkFile(d, v);
+        };
+        const size_t objects = CurrentDocument()->model->objects.size();
+        ASSERT_TRUE(f.glue.ImportWorkFile(f.File("more.kvx")));
+        EXPECT_EQ(CurrentDocument()->model->objects.size(), objects + 1);
+        EXPECT_TRUE(f.doc.IsModified());
+        EXPECT_TRUE(CurrentDocument()->undoModel.empty());
+        EXPECT_EQ(f.hints, std::vector<int>{1000});
+    }
+}
+
+TEST(DocumentGlue, MirrorWarningAnsweredNoChangesNothing) {
+    Fixture f;
+    SetCurrentDocument(builders::MakeCube());
+    ASSERT_TRUE(builders::Unfold(*CurrentDocument()));
+    CurrentDocument()->development->mirrored = 1;
+    const auto before = f.Take();
+    const size_t parts = CurrentDocument()->development->parts.size();
+    f.glue.importRead = [](const std::string&, PMdoc* d, int* v) {
+        *v = 3;
+        ReadCube(d);
+        if (!builders::Unfold(*d)) return 1;
+        d->digest = FormatModelDigest(*d->model, "", 0);
+        return 0;
+    };
+    f.guard.messages.answers = {shell::Answer::No};
+    EXPECT_FALSE(f.glue.ImportWorkFile(f.File("plain.kvx")));
+    f.ExpectUnchanged(before);
+    EXPECT_EQ(CurrentDocument()->development->parts.size(), parts);
+    ASSERT_EQ(f.guard.messages.shown.size(), 1);
+    EXPECT_TRUE(f.guard.messages.shown[0].startsWith(QStringLiteral("警告: この展開図は反転")));
+}
+
+// Work files written by the program open through the real reader.
+TEST(DocumentGlue, SavedWorkFilesOpenAndImport) {
+    Fixture f;
+    f.glue.readers = glue::ProgramReaders();
+    auto plain = builders::MakeCube();
+    auto developed = builders::MakeCube();
+    ASSERT_TRUE(builders::Unfold(*developed));
+    const QString plainPath = f.dir.filePath("plain.kvx");
+    const QString devPath = f.dir.filePath("Developed.KVX");
+    ASSERT_EQ(SaveWorkFile(plainPath.toStdString(), plain.get(), kWorkFileModeCurrent), 0);
+    ASSERT_EQ(SaveWorkFile(devPath.toStdString(), developed.get(), kWorkFileModeCurrent), 0);
+
+    ASSERT_TRUE(f.glue.OpenFile(devPath));
+    EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("Developed"));
+    EXPECT_TRUE(f.doc.IsWorkFile());
+    ASSERT_TRUE(CurrentDocument()->development);
+    EXPECT_EQ(CurrentDocument()->undoDevelopment.size(), 1u);
+    EXPECT_TRUE(CurrentDocument()->undoModel.empty());
+
+    ASSERT_TRUE(f.glue.OpenFile(plainPath));
+    EXPECT_FALSE(CurrentDocument()->development);
+    EXPECT_EQ(CurrentDocument()->undoModel.size(), 1u);
+    f.doc.SetModifiedFlag(true);
+    const auto before = f.Take();
+    f.guard.messages.shown.clear();
+    EXPECT_FALSE(f.glue.ImportWorkFile(devPath));
+    f.ExpectUnchanged(before);
+    EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(186)});
+    f.guard.messages.shown.clear();
+    ASSERT_TRUE(f.glue.ImportWorkFile(plainPath));
+    EXPECT_EQ(CurrentDocument()->model->objects.size(), 2u);
+    EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+}
+
+// Damaged files of every format that has a reader, through the real readers:
+// empty, garbage and cut short. A failure shows one message at most and keeps
+// the open document; a file cut where it still reads may open.
+TEST(DocumentGlue, DamagedFilesOfEveryFormatKeepTheDocument) {
+    const QString corpus = QStringLiteral(FOLDERON_CORPUS);
+    const std::map<std::string, QByteArray> sound = {
+        {".obj", {}}, {".stl", {}}, {".dxf", {}}, {".dae", {}},
+        {".mqo", "Metasequoia Document\nFormat Text Ver 1.0\n\nObject \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2)\n\t}\n}\nEof\n"},
+        {".kml", "<?xml version=\"1.0\"?><kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0,0 1,0,0 1,1,0 0,0,0</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></kml>"},
+        {".kmz", QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)},
+        {".kvx", QByteArray("version 3\n\x01\x00\x00\x00\x91\x01", 16)},
+    };
+    const std::map<std::string, QString> corpusFile = {
+        {".obj", "/OBJ/box.obj"}, {".stl", "/STL/Spider_binary.stl"},
+        {".dxf", "/DXF/PinkEggFromLW.dxf"}, {".dae", "/Collada/cube_tristrips.dae"}};
+    static const char kGarbage[] = "\x01\x02garbage\xff\xfe\x00\x10 v 1 2 {}<>";
+    const QByteArray garbage(kGarbage, sizeof kGarbage - 1);
+    for (const glue::ReaderEntry& e : glue::ProgramReaders()) {
+        QByteArray whole = sound.count(e.extension) ? sound.at(e.extension) : QByteArray();
+        if (corpusFile.count(e.extension)) {
+            QFile src(corpus + corpusFile.at(e.extension));
+            ASSERT_TRUE(src.open(QIODevice::ReadOnly)) << e.extension;
+            whole = src.readAll();
+        }
+        ASSERT_FALSE(whole.isEmpty()) << e.extension;
+        const QByteArray kinds[] = {QByteArray(), garbage, whole.left(whole.size() / 2),
+                                    whole.left(whole.size() - 7)};
+        for (int kind = 0; kind < 4; ++kind) {
+            Fixture f;
+            f.OpenSomething();
+            f.glue.readers = glue::ProgramReaders();
+            const auto before = f.Take();
+            const QString path =
+                f.File(QStringLiteral("bad") + QString::fromStdString(e.extension), kinds[kind]);
+            f.platform.messages.shown.clear();
+            const bool opened = f.glue.OpenFile(path);
+            const std::string what = e.extension + " kind " + std::to_string(kind);
+            if (kind < 2) {
+                EXPECT_FALSE(opened) << what;
+            }
+            if (!opened) {
+                f.ExpectUnchanged(before);
+                EXPECT_LE(f.guard.messages.shown.size() + f.platform.messages.shown.size(), 1u)
+                    << what << " " << f.guard.messages.shown.join("|").toStdString() << " "
+                    << (f.platform.messages.shown.empty() ? "" : f.platform.messages.shown[0]);
+            } else {
+                EXPECT_EQ(CurrentDocument()->undoModel.size(), 1u) << what;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// The 3D view drawn by Mesa under Xvfb, probed pixel by pixel with tolerances.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QTest>
+#include <cstdlib>
+
+#include <GL/gl.h>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/LineKinds.h"
+#include "core/Model.h"
+#include "platform/Services.h"
+#include "support/ModelBuilders.h"
+#include "views/gl/DisplayColors.h"
+#include "views/gl/GluCache.h"
+#include "views/gl/OutlineFont.h"
+#include "views/gl/GlSetup.h"
+#include "views/model3d/ModelView.h"
+
+namespace {
+
+using builders::MakeCube;
+
+bool Near(QRgb c, int r, int g, int b, int tol) {
+    return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol &&
+           std::abs(qBlue(c) - b) <= tol;
+}
+
+::testing::AssertionResult ColourIs(QRgb c, int r, int g, int b, int tol = 12) {
+    if (Near(c, r, g, b, tol)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << qRed(c) << ", " << qGreen(c) << ", "
+                                         << qBlue(c) << ") expected (" << r << ", " << g << ", "
+                                         << b << ")";
+}
+
+class ModelViewGl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        displayColorTable() = {};
+        modelDisplaySwitches() = {};
+        SetCurrentDocument(std::make_unique<PMdoc>());
+    }
+    void TearDown() override {
+        views_.clear();
+        SetCurrentDocument(nullptr);
+    }
+    CModelviewerView* NewView(std::function<void(ModelRenderSettings&)> source = nullptr) {
+        auto v = std::make_unique<CModelviewerView>();
+        v->SetSettingsSource(std::move(source));
+        v->resize(160, 120);
+        v->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+        views_.push_back(std::move(v));
+        return views_.back().get();
+    }
+    // A cube whose every face shows one red texture, in front of the camera.
+    void InstallTexturedCube() {
+        auto doc = MakeCube(10.0);
+        auto mat = std::make_unique<Material>();
+        auto* img = new TextureImage;
+        ASSERT_TRUE(img->Allocate(4, 4));
+        for (int i = 0; i < 16; ++i) {
+            img->pixels[3 * i] = 255, img->pixels[3 * i + 1] = 0, img->pixels[3 * i + 2] = 0;
+        }
+        ASSERT_TRUE(mat->SetTextureImage(img));
+        doc->model->materials.push_back(std::move(mat));
+        for (auto& obj : doc->model->objects) {
+            for (auto& f : obj->faces) {
+                f->material = 0;
+                for (auto& c : f->corners) c->u = 0.5, c->v = 0.5;
+            }
+        }
+        doc->model->ComputeBounds();
+        SetCurrentDocument(std::move(doc));
+    }
+    static void FaceTheFront(CModelviewerView* v) {
+        v->camera().angleX = 0;
+        v->camera().angleY = 0;
+        v->SetupProjection();
+    }
+    std::vector<std::unique_ptr<CModelviewerView>> views_;
+};
+
+TEST_F(ModelViewGl, GradientBackgroundTopAndBottomRows) {
+    CModelviewerView* v = NewView();
+    QImage img = v->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    const int w = img.width(), h = img.height();
+    for (int x : {0, w / 2, w - 1}) {
+        EXPECT_TRUE(ColourIs(img.pixel(x, 0), 255, 255, 255, 4)) << "top row, x " << x;
+        EXPECT_TRUE(ColourIs(img.pixel(x, h - 1), 220, 220, 200, 4)) << "bottom row, x " << x;
+    }
+    // Equal colours: one plain clear.
+    SetDisplayColor(7, RgbWord(10, 20, 30), nullptr);
+    SetDisplayColor(8, RgbWord(10, 20, 30), nullptr);
+    img = v->grabFramebuffer();
+    EXPECT_TRUE(ColourIs(img.pixel(w / 2, 0), 10, 20, 30, 2));
+    EXPECT_TRUE(ColourIs(img.pixel(w / 2, h - 1), 10, 20, 30, 2));
+    EXPECT_EQ(qAlpha(img.pixel(w / 2, h / 2)), 255);
+}
+
+TEST_F(ModelViewGl, TexturedCubeFaceShowsTheTextureColour) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) { s.switches.ShowModelEdges = 0; });
+    v->OnUpdate(kHintFileLoaded);
+    ASSERT_GT(CurrentDocument()->model->materials[0]->textureName, 0);
+    FaceTheFront(v);
+    const QImage img = v->grabFramebuffer();
+    const QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(qRed(c), 180);
+    EXPECT_LT(qGreen(c), 40);
+    EXPECT_LT(qBlue(c), 40);
+}
+
+TEST_F(ModelViewGl, TextureMadeInOneViewDrawsInTheOther) {
+    InstallTexturedCube();
+    CModelviewerView* a = NewView();
+    CModelviewerView* b = NewView([](ModelRenderSettings& s) { s.switches.ShowModelEdges = 0; });
+    // Only view a makes the texture, in its own context.
+    a->OnUpdate(kHintFileLoaded);
+    Material& m = *CurrentDocument()->model->materials[0];
+    ASSERT_GT(m.textureName, 0);
+    QOpenGLContext* ca = a->context();
+    QOpenGLContext* cb = b->context();
+    ASSERT_NE(ca, cb);
+    EXPECT_TRUE(QOpenGLContext::areSharing(ca, cb));
+    b->ResetCamera();
+    FaceTheFront(b);
+    b->renderer().Invalidate();
+    const QImage img = b->grabFramebuffer();
+    const QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(qRed(c), 180);
+    EXPECT_LT(qGreen(c), 40);
+}
+
+TEST_F(ModelViewGl, FaceColorModeTwoDrawsEdgesInItsColour) {
+    auto doc = MakeCube(10.0);
+    doc->model->ComputeBounds();
+    SetCurrentDocument(std::move(doc));
+    SetDisplayColor(7, RgbWord(255, 255, 255), nullptr);
+    SetDisplayColor(8, RgbWord(255, 255, 255), nullptr);
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) {
+        s.faceColorMode = 2;
+        s.switches.ShowModelFaces = 0;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    const QImage img = v->grabFramebuffer();
+    // The middle of every cube edge that is in front: look round it for the
+    // edge colour (0.6, 0.6, 0.5).
+    const ModelObject& obj = *CurrentDocument()->model->objects[0];
+    GLViewTransform t = v->camera().Snapshot();
+    int found = 0, probed = 0;
+    for (auto& e : obj.edges) {
+        ProjectedPoint p = t.Project((e->v1->pos[0] + e->v2->pos[0]) / 2,
+                                     (e->v1->pos[1] + e->v2->pos[1]) / 2,
+                                     (e->v1->pos[2] + e->v2->pos[2]) / 2);
+        const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+        if (px < 2 || py < 2 || px >= img.width() - 2 || py >= img.height() - 2) continue;
+        ++probed;
+        bool hit = false;
+        for (int dy = -2; dy <= 2 && !hit; ++dy)
+            for (int dx = -2; dx <= 2 && !hit; ++dx)
+                hit = Near(img.pixel(px + dx, py + dy), 153, 153, 128, 20);
+        if (hit) ++found;
+    }
+    // Where two edges cross in the picture their smoothed pixels mix: one
+    // probe may miss.
+    EXPECT_GE(probed, 6);
+    EXPECT_GE(found, probed - 1);
+    // And no line in the fold colours anywhere.
+    int blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) blue += Near(img.pixel(x, y), 0, 0, 255, 60);
+    EXPECT_EQ(blue, 0);
+}
+
+TEST_F(ModelViewGl, EqualConesShareOneListAndTextDarkensPixels) {
+    CModelviewerView* v = NewView();
+    v->makeCurrent();
+    const int before = CachedListCount(kGluCone);
+    DrawCone(2, 8);
+    DrawCone(2, 8);
+    EXPECT_EQ(CachedListCount(kGluCone), before + 1);
+    DrawCone(2, 8.5);
+    DrawCone(2.5, 8);
+    EXPECT_EQ(CachedListCount(kGluCone), before + 3);
+    const unsigned base = BuildOutlineFont("Liberation Sans");
+    ASSERT_NE(base, 0u);
+    EXPECT_GT(OutlineGlyphMetrics()['1'].cellIncX, 0.3f);
+    EXPECT_GT(OutlineTextWidth("123"), 1.0);
+    DeleteOutlineFont(base);
+    v->doneCurrent();
+}
+
+TEST_F(ModelViewGl, UpdateHintTable) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView();
+    std::vector<int> told;
+    v->SetUpdateAllViews([&](int h) { told.push_back(h); });
+    v->OnUpdate(kHintFileLoaded);
+    const Model3D& m = *CurrentDocument()->model;
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(v->camera().centre[i], m.center[i]);
+    // After loading, the cube stands in the middle of the view.
+    QImage img = v->grabFramebuffer();
+    EXPECT_GT(qRed(img.pixel(img.width() / 2, img.height() / 2)), 120);
+    EXPECT_LT(qGreen(img.pixel(img.width() / 2, img.height() / 2)), 60);
+
+    ModelFace face(nullptr);
+    auto turned = [&] {
+        v->camera().angleX = 5;
+        v->camera().angleY = 6;
+        v->pickState().hoveredFace = &face;
+    };
+    struct Case { int hint; bool reset; bool pickCleared; double angleX; } cases[] = {
+        {kHintModelMirrored, false, false, 5},  {kHintModelPositionReset, true, false, 30},
+        {kHintAxesChanged, true, false, 30},    {kHintAxesChanged2, true, false, -30},
+        {kHintUnfolded, false, true, 5},        {kHintUndoRedo, false, true, 5},
+        {kHintObjectDeleted, false, true, 5},   {kHintEditModeChanged, false, true, 5},
+        {kHintRedraw, false, false, 5},         {kHintFileLoaded, true, true, 30}};
+    for (const Case& c : cases) {
+        turned();
+        v->OnUpdate(c.hint);
+        EXPECT_DOUBLE_EQ(v->camera().angleX, c.angleX) << "hint " << c.hint;
+        EXPECT_DOUBLE_EQ(v->camera().angleY, c.reset ? -30 : 6) << "hint " << c.hint;
+        EXPECT_EQ(v->pickState().hoveredFace == nullptr, c.pickCleared) << "hint " << c.hint;
+    }
+    v->pickState() = {};
+    EXPECT_TRUE(told.empty());
+    v->OnUpdate(kHintTextureFilterChanged);
+    EXPECT_EQ(told, std::vector<int>{kHintRedraw});
+    EXPECT_GT(CurrentDocument()->model->materials[0]->textureName, 0);
+}
+
+TEST_F(ModelViewGl, OutlineTextDarkensPixelsWhereItIsDrawn) {
+    CModelviewerView* v = NewView();
+    v->makeCurrent();
+    const unsigned base = BuildOutlineFont("Liberation Sans");
+    ASSERT_NE(base, 0u);
+    const int w = 160 * v->devicePixelRatio(), h = 120 * v->devicePixelRatio();
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glColorMask(1, 1, 1, 1);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(w / 2.0f, h / 2.0f - 15, 0);
+    glScalef(40, 40, 1);
+    glColor3f(0, 0, 0);
+    DrawOutlineText("123", base);
+    glFinish();
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    DeleteOutlineFont(base);
+    v->doneCurrent();
+    // Dark pixels only in the text's box (centred, about 67 x 29 pixels).
+    const double half = OutlineTextWidth("123") * 40 / 2;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px[(static_cast<size_t>(y) * w + x) * 4] > 100) continue;
+            const bool inBox = std::abs(x - w / 2.0) <= half + 2 && y >= h / 2 - 18 && y <= h / 2 + 15;
+            (inBox ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+}
+
+// The CPU matrices equal what OpenGL's own matrix calls build.
+TEST_F(ModelViewGl, ProjectionMatchesOpenGLMatrixCalls) {
+    InstallTexturedCube();
+    CModelviewerView* v = NewView();
+    v->OnUpdate(kHintFileLoaded);
+    ModelCamera& cam = v->camera();
+    cam.panX = 0.013;
+    cam.distance = -1.7;
+    cam.angleX = 12.5;
+    cam.angleY = -101;
+    cam.SetupProjection();
+    const Model3D& m = *CurrentDocument()->model;
+    v->makeCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const double w = cam.width, h = cam.height, n = cam.k * 0.1;
+    glFrustum(-0.05, 0.05, -0.05 * h / w, 0.05 * h / w, n, 2000.0);
+    glTranslatef(0, 0, -30 * n);
+    glTranslatef(cam.panX, cam.panY, 0);
+    glTranslatef(0, 0, cam.distance);
+    glRotated(cam.angleX, 1, 0, 0);
+    glRotated(cam.angleY, 0, 1, 0);
+    glScaled(2.0 / m.size, 2.0 / m.size, 2.0 / m.size);
+    glTranslatef(-cam.centre[0], -cam.centre[1], -cam.centre[2]);
+    double gl[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, gl);
+    glLoadIdentity();
+    glOrtho(-3, 5, -2, 7, -1, 9);
+    double glo[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, glo);
+    glPopMatrix();
+    v->doneCurrent();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(cam.projection[i], gl[i], 1e-5 * (1 + std::abs(gl[i]))) << i;
+    double o[16];
+    MatIdentity(o);
+    MatOrtho(o, -3, 5, -2, 7, -1, 9);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(o[i], glo[i], 1e-6) << i;
+}
+
+// With one part selected, the other parts are faint blue ghosts.
+TEST_F(ModelViewGl, PartsHighlightShowsOtherPartsAsGhosts) {
+    auto doc = MakeCube(10.0);
+    for (auto& e : doc->model->objects[0]->edges) e->designation = 1;
+    ASSERT_TRUE(builders::Unfold(*doc));
+    ASSERT_GE(doc->development->parts.size(), 2u);
+    UpdateModelDisplayPositions(*doc->model);
+    // The part of the back face (normal -z) is selected; the front face is a ghost.
+    ModelFace* back = nullptr;
+    ModelFace* front = nullptr;
+    for (auto& f : doc->model->objects[0]->faces) {
+        if (f->normal[2] < -0.9) back = f.get();
+        if (f->normal[2] > 0.9) front = f.get();
+    }
+    ASSERT_TRUE(back && front && back->part && front->part && back->part != front->part);
+    back->part->selected = 1;
+    SetCurrentDocument(std::move(doc));
+    SetDisplayColor(7, RgbWord(255, 255, 255), nullptr);
+    SetDisplayColor(8, RgbWord(255, 255, 255), nullptr);
+    CModelviewerView* v = NewView([](ModelRenderSettings& s) {
+        s.switches.ShowModelEdges = 0;
+        s.lighting = false;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    FaceTheFront(v);
+    QImage img = v->grabFramebuffer();
+    QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    // Without highlighting the front face shows in colour 0 (no material).
+    EXPECT_TRUE(ColourIs(c, 217, 217, 255, 3));
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    img = v->grabFramebuffer();
+    c = img.pixel(img.width() / 2, img.height() / 2);
+    // The grey back side of the selected back face seen through a ghost of
+    // alpha 0.1 in (0.5, 0.5, 0.8): blue exceeds red by a tenth of 0.3.
+    EXPECT_FALSE(Near(c, 217, 217, 255, 20));
+    EXPECT_EQ(qRed(c), qGreen(c));
+    EXPECT_NEAR(qBlue(c) - qRed(c), 0.1 * (204 - 127.5), 3);
+}
+
+// Every drawing path runs without an OpenGL error: markers, gizmo, material
+// outline, the overlays, the wash, the folding animation.
+TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
+    InstallTexturedCube();
+    PMdoc& doc = *CurrentDocument();
+    ModelObject& obj = *doc.model->objects[0];
+    obj.faces[0]->flag2 = 1;  // a marked face
+    int editMode = 4;
+    CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
+        s.editMode = editMode;
+        s.shapeSubMode = 0;
+        s.devTool = 8;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    v->pickState().firstVertex = obj.vertices[0].get();
+    v->pickState().hoveredVertex = obj.vertices[1].get();
+    v->pickState().hoveredCorner = obj.faces[1]->corners[0].get();
+    v->pickState().hoveredEdge = obj.edges[0].get();
+    v->highlightedMaterial = doc.model->materials[0].get();
+    auto drawn = [&](const char* what) {
+        v->grabFramebuffer();
+        v->makeCurrent();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+        v->doneCurrent();
+    };
+    v->makeCurrent();
+    while (glGetError() != GL_NO_ERROR) {}
+    v->doneCurrent();
+    drawn("markers and gizmo");
+    for (int mode : {1, 2, 3}) {
+        modelDisplaySwitches().ModelOverlayMode = mode;
+        drawn("overlay");
+    }
+    modelDisplaySwitches().EmphasizeFoldLines = 1;
+    editMode = 3;
+    drawn("wash");
+    builders::Unfold(doc);
+    UpdateModelDisplayPositions(*doc.model);
+    v->OnUpdate(kHintUnfolded);
+    drawn("with a development");
+    doc.animating = 1;
+    doc.foldFraction = 0.5;
+    drawn("folding animation");
+    doc.animating = 0;
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    drawn("parts");
+}
+
+TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
+    InstallTexturedCube();
+    const PMdoc& doc = *CurrentDocument();
+    EXPECT_EQ(&FaceMaterial(doc, 0), doc.model->materials[0].get());
+    EXPECT_EQ(&FaceMaterial(doc, -1), &doc.model->defaultMaterial);
+    EXPECT_EQ(&FaceMaterial(doc, 1), &doc.model->defaultMaterial);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    viewsgl::PrepareOpenGL();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,706 @@
+#include "views/model3d/ModelRenderer.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/FoldAnimation.h"
+#include "core/Globals.h"
+#include "core/Model.h"
+#include "views/gl/DisplayColors.h"
+#include "views/gl/GlSetup.h"
+#include "views/gl/GluCache.h"
+#include "views/model3d/ModelCamera.h"
+
+ModelDisplaySwitches& modelDisplaySwitches() {
+    static ModelDisplaySwitches s;
+    return s;
+}
+
+const Material& FaceMaterial(const PMdoc& doc, int i) {
+    const Model3D& m = *doc.model;
+    if (i < 0 || i >= static_cast<int>(m.materials.size()) || !m.materials[i]) {
+        return m.defaultMaterial;
+    }
+    return *m.materials[i];
+}
+
+bool ModelRenderer::Key::operator==(const Key& o) const {
+    const auto& a = s;
+    const auto& b = o.s;
+    return doc == o.doc && model == o.model && development == o.development &&
+           revision == o.revision && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
+           cull == o.cull && angleEps == o.angleEps && hoveredEdge == o.hoveredEdge && highlighted == o.highlighted &&
+           a.switches.ShowModelFaces == b.switches.ShowModelFaces &&
+           a.switches.ShowModelEdges == b.switches.ShowModelEdges &&
+           a.switches.EmphasizeFoldLines == b.switches.EmphasizeFoldLines &&
+           a.switches.HighlightPartsIn3D == b.switches.HighlightPartsIn3D &&
+           a.lighting == b.lighting && a.faceColorMode == b.faceColorMode &&
+           a.useEdgeColor == b.useEdgeColor && a.symmetricSelection == b.symmetricSelection &&
+           a.editMode == b.editMode && a.devTool == b.devTool &&
+           a.partsSeparateIndex == b.partsSeparateIndex;
+}
+
+namespace {
+
+bool HasTexture(const Material& m) { return m.textureName > 0 && m.sourceImage; }
+
+// Where a corner is drawn.
+const double* CornerPos(const ModelHalfEdge* c, bool display) {
+    return display ? c->extra : c->vertex->pos;
+}
+
+void SetLighting(bool on) {
+    if (on) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
+}
+void SetBlend(bool on) {
+    if (on) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+}
+
+void ApplyFaceMaterial(const PMdoc& doc, int i) {
+    const Material& m = FaceMaterial(doc, i);
+    if (!HasTexture(m)) {
+        glDisable(GL_TEXTURE_2D);
+        m.ApplyGL();
+    } else {
+        doc.highlightMaterial.ApplyGL();
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m.textureName));
+    }
+}
+
+enum FaceAttr { kWithTex = 1, kWithShade = 2, kReverse = 4, kShadeDim = 8 };
+
+// The face as a fan of triangles (inside a GL_TRIANGLES block).
+void EmitFace(const ModelFace& f, bool display, int attr) {
+    const size_t n = f.corners.size();
+    if (n < 3) return;
+    const bool rev = attr & kReverse;
+    if (rev) glNormal3d(-f.normal[0], -f.normal[1], -f.normal[2]);
+    else glNormal3d(f.normal[0], f.normal[1], f.normal[2]);
+    auto vertex = [&](size_t k) {
+        const ModelHalfEdge* c = f.corners[rev ? (n - k) % n : k].get();
+        if (attr & kWithTex) glTexCoord2d(c->u, c->v);
+        if (attr & kWithShade) {
+            if (attr & kShadeDim) glColor3f(0.7f * c->shade[0], 0.7f * c->shade[1], 0.7f * c->shade[2]);
+            else glColor3fv(c->shade);
+        }
+        glVertex3dv(CornerPos(c, display));
+    };
+    for (size_t k = 1; k + 1 < n; ++k) {
+        vertex(0);
+        vertex(k);
+        vertex(k + 1);
+    }
+}
+
+// Edges bucketed by their style, drawn one GL_LINES block per style.
+class EdgeBuckets {
+  public:
+    void Add(const EdgeStyle& st, const double* p, const double* q) {
+        auto& v = buckets_[{st.width, st.rgb[0], st.rgb[1], st.rgb[2]}];
+        v.insert(v.end(), p, p + 3);
+        v.insert(v.end(), q, q + 3);
+    }
+    void Draw() const {
+        for (const auto& [k, pts] : buckets_) {
+            glLineWidth(std::get<0>(k));
+            glColor3f(std::get<1>(k), std::get<2>(k), std::get<3>(k));
+            glBegin(GL_LINES);
+            for (size_t i = 0; i + 2 < pts.size(); i += 3) glVertex3dv(&pts[i]);
+            glEnd();
+        }
+        glLineWidth(1);
+    }
+
+  private:
+    std::map<std::tuple<float, float, float, float>, std::vector<double>> buckets_;
+};
+
+struct Pass {
+    PMdoc& doc;
+    const ModelRenderSettings& s;
+    EdgeRuleContext rules;
+    bool hasDev;
+    bool display;  // faces at the corners' display positions
+
+    bool SeparateSegments() const {
+        return hasDev && s.partsSeparateIndex != 0 && s.devTool != 8 && !doc.animating;
+    }
+
+    // DrawCornerSegment's choice of the segment, bucketed by the edge rules.
+    void AddEdge(EdgeBuckets& out, const ModelHalfEdge& c, bool plain) const {
+        const EdgeStyle st = EdgeLineStyle(c, plain, rules);
+        if (!st.draw || !c.next) return;
+        if (SeparateSegments()) {
+            out.Add(st, c.extra, c.next->extra);
+            return;
+        }
+        // A shared edge is drawn once, from its first corner (unless that
+        // corner's object is hidden).
+        if (c.twin && c.edge && c.edge->a != &c && c.edge->a &&
+            c.edge->a->face->object->IsVisible()) {
+            return;
+        }
+        out.Add(st, c.vertex->pos, c.next->vertex->pos);
+    }
+
+    void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) const {
+        const int mode = s.faceColorMode;
+        // Per material, so that a material is applied once per batch.
+        std::map<int, std::vector<const ModelFace*>> byMaterial;
+        for (const ModelFace* f : faces) byMaterial[perFaceMaterial ? f->material : 0].push_back(f);
+        for (const auto& [mat, list] : byMaterial) {
+            int attr = 0;
+            if (mode == 0 && perFaceMaterial) {
+                ApplyFaceMaterial(doc, mat);
+                if (HasTexture(FaceMaterial(doc, mat))) attr |= kWithTex;
+            }
+            if (mode == 2) attr |= kWithShade;
+            glBegin(GL_TRIANGLES);
+            for (const ModelFace* f : list) EmitFace(*f, display, attr);
+            glEnd();
+        }
+        glDisable(GL_TEXTURE_2D);
+    }
+
+    void BackSides(const std::vector<const ModelFace*>& faces) const {
+        glPolygonOffset(2, 5);
+        glDisable(GL_TEXTURE_2D);
+        doc.model->baseMaterial.ApplyGL();
+        glColor3f(0.7f, 0.7f, 0.7f);
+        glBegin(GL_TRIANGLES);
+        const int attr = kReverse | (s.faceColorMode == 2 ? kWithShade | kShadeDim : 0);
+        for (const ModelFace* f : faces) EmitFace(*f, display, attr);
+        glEnd();
+    }
+
+    void Wash(const std::vector<const ModelFace*>& faces) const {
+        glPolygonOffset(2, 2);
+        SetLighting(true);
+        SetBlend(true);
+        glColor3f(1, 1, 1);
+        doc.highlightMaterial.ApplyGL();
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_TRIANGLES);
+        for (const ModelFace* f : faces) EmitFace(*f, display, 0);
+        glEnd();
+        glPolygonOffset(2, 5);
+    }
+
+    void FaceLighting() const {
+        SetLighting(s.lighting && s.faceColorMode != 2);
+        SetBlend(false);
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// Outlines of the faces of the highlighted material: yellow where the face has
+// texture coordinates, white where it has none.
+void DrawMaterialOutline(const PMdoc& doc, const Material* highlighted) {
+    const Model3D& model = *doc.model;
+    const bool dev = doc.development != nullptr;
+    glDisable(GL_LIGHTING);
+    glLineWidth(3);
+    for (auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (auto& f : obj->faces) {
+            if (&FaceMaterial(doc, f->material) != highlighted) continue;
+            bool mapped = false;
+            for (auto& c : f->corners) mapped = mapped || c->u != 0 || c->v != 0;
+            if (mapped) glColor3f(1, 1, 0);
+            else glColor3f(1, 1, 1);
+            glBegin(GL_LINE_LOOP);
+            for (auto& c : f->corners) glVertex3dv(dev ? c->extra : c->vertex->pos);
+            glEnd();
+        }
+    }
+    glLineWidth(1);
+}
+
+}  // namespace
+
+void ModelRenderer::InitGLState() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glClearColor(1, 1, 1, 1);
+    glEnable(GL_CULL_FACE);
+    const float amb[4] = {0.1f, 0.1f, 0.1f, 1.0f}, one[4] = {1, 1, 1, 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, one);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, one);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDepthFunc(GL_LEQUAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (maxSide > 0) MaxTextureSide = maxSide;
+    haveKey_ = false;
+}
+
+void ModelRenderer::Release() {
+    if (list_) glDeleteLists(list_, 1);
+    list_ = 0;
+    haveKey_ = false;
+}
+
+void ModelRenderer::DrawBackgroundGradient() {
+    const DisplayColor top = GetDisplayColor(kColorBackgroundTop);
+    const DisplayColor bottom = GetDisplayColor(kColorBackgroundBottom);
+    // Blended pixels must not leave the window's alpha below one.
+    glColorMask(1, 1, 1, 1);
+    if (top.r == bottom.r && top.g == bottom.g && top.b == bottom.b) {
+        glClearColor(top.r / 255.0f, top.g / 255.0f, top.b / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(1, 1, 1, 0);
+        return;
+    }
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(1, 1, 1, 0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glColor3ub(bottom.r, bottom.g, bottom.b);
+    glVertex2d(-1, -1);
+    glVertex2d(1, -1);
+    glColor3ub(top.r, top.g, top.b);
+    glVertex2d(1, 1);
+    glVertex2d(-1, 1);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
+                                const ModelPickState& pick, ModelCamera& camera,
+                                const Material* highlightedMaterial) {
+    glViewport(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(camera.projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(camera.modelview);
+    DrawBackgroundGradient();
+    Model3D* model = doc ? doc->model.get() : nullptr;
+    if (model) {
+        const double* P = camera.projection;
+        const float pos[4] = {static_cast<float>(-P[2]), static_cast<float>(-P[6]),
+                              static_cast<float>(-P[10]), 0.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, pos);
+        glEnable(GL_LIGHT0);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_BLEND);
+        glEnable(GL_LINE_SMOOTH);
+        glPolygonOffset(2, 5);
+        if (doc->animating) {
+            // The fold transforms change on every frame: drawn directly.
+            CompileModel(doc, s, pick, highlightedMaterial);
+        } else {
+            Key k;
+            k.doc = doc;
+            k.model = model;
+            k.development = doc->development.get();
+            k.revision = revision_;
+            k.s = s;
+            std::memcpy(k.colours, displayColorTable().entries, sizeof k.colours);
+            k.cull = doc->settings.bCullEdge;
+            k.angleEps = doc->settings.iAngleEps;
+            k.hoveredEdge = pick.hoveredEdge;
+            k.highlighted = highlightedMaterial;
+            if (!haveKey_ || !(k == key_) || list_ == 0) {
+                if (list_ == 0) list_ = glGenLists(1);
+                glNewList(list_, GL_COMPILE);
+                CompileModel(doc, s, pick, highlightedMaterial);
+                glEndList();
+                ++compileCount_;
+                key_ = k;
+                haveKey_ = true;
+            }
+            glCallList(list_);
+        }
+        DrawMarkers(doc, s, pick, camera);
+        if (s.switches.ModelOverlayMode != -1) DrawModelOverlay(doc, s.switches.ModelOverlayMode);
+    }
+    glFlush();
+}
+
+void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
+                                 const ModelPickState& pick, const Material* highlighted) {
+    PMdoc& doc = *docPtr;
+    Model3D& model = *doc.model;
+    DevFigure* dev = doc.development.get();
+    Pass pass{doc, s, {}, dev != nullptr, false};
+    pass.rules.hoveredEdge = pick.hoveredEdge;
+    pass.rules.hasDevelopment = dev != nullptr;
+    pass.rules.symmetricSelection = s.symmetricSelection;
+    pass.rules.editMode = s.editMode;
+    pass.rules.faceColorMode = s.faceColorMode;
+    pass.rules.useEdgeColor = s.useEdgeColor;
+    pass.rules.emphasizeFoldLines = s.switches.EmphasizeFoldLines != 0;
+    pass.rules.cullEdge = doc.settings.bCullEdge != 0;
+    pass.rules.angleEps = doc.settings.iAngleEps;
+    const int mode = s.faceColorMode;
+    glDisable(GL_TEXTURE_2D);
+
+    if (doc.animating) {
+        // Folding animation: each face under its fold transform.
+        ComputeFoldTransforms(doc, doc.foldFraction);
+        auto withMatrix = [](const ModelFace& f, auto&& draw) {
+            double m[16];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) m[c * 4 + r] = f.foldTransform.m[r * 4 + c];
+            glPushMatrix();
+            glMultMatrixd(m);
+            draw();
+            glPopMatrix();
+        };
+        pass.FaceLighting();
+        for (auto& obj : model.objects) {
+            if (!obj->IsVisible()) continue;
+            for (auto& f : obj->faces) {
+                withMatrix(*f, [&] {
+                    int attr = mode == 2 ? kWithShade : 0;
+                    if (mode == 1) doc.highlightMaterial.ApplyGL();
+                    if (mode == 0) {
+                        ApplyFaceMaterial(doc, f->material);
+                        if (HasTexture(FaceMaterial(doc, f->material))) attr |= kWithTex;
+                    }
+                    glBegin(GL_TRIANGLES);
+                    EmitFace(*f, false, attr);
+                    glEnd();
+                    glDisable(GL_TEXTURE_2D);
+                    model.baseMaterial.ApplyGL();
+                    glColor3f(0.7f, 0.7f, 0.7f);
+                    glBegin(GL_TRIANGLES);
+                    EmitFace(*f, false, kReverse | (mode == 2 ? kWithShade | kShadeDim : 0));
+                    glEnd();
+                });
+            }
+        }
+        SetLighting(false);
+        for (auto& obj : model.objects) {
+            if (!obj->IsVisible()) continue;
+            for (auto& f : obj->faces) {
+                EdgeBuckets edges;
+                for (auto& c : f->corners) {
+                    const EdgeStyle st = EdgeLineStyle(*c, true, pass.rules);
+                    if (st.draw && c->next) edges.Add(st, c->vertex->pos, c->next->vertex->pos);
+                }
+                withMatrix(*f, [&] { edges.Draw(); });
+            }
+        }
+        return;
+    }
+
+    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    if (!partsMode) {
+        pass.display = dev && s.devTool != 8;
+        std::vector<const ModelFace*> faces;
+        for (auto& obj : model.objects) {
+            if (!obj->IsVisible()) continue;
+            for (auto& f : obj->faces) {
+                if (!f->flag2) faces.push_back(f.get());
+            }
+        }
+        if (s.switches.ShowModelFaces) {
+            pass.FaceLighting();
+            if (mode == 1) doc.highlightMaterial.ApplyGL();
+            pass.FrontFaces(faces, mode == 0);
+            if (s.switches.EmphasizeFoldLines && mode == 0) pass.Wash(faces);
+            // Selection: marked faces and the faces of selected parts.
+            glPolygonOffset(2, 1);
+            const float red[4] = {1, 0, 0, 0.5f};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, red);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, red);
+            glDisable(GL_TEXTURE_2D);
+            glColor3f(1, 0, 0);
+            for (auto& obj : model.objects) {
+                if (!obj->IsVisible()) continue;
+                for (auto& f : obj->faces) {
+                    const bool marked = f->flag2 != 0;
+                    const bool selected = dev && f->part && f->part->selected;
+                    if (!marked && !selected) continue;
+                    SetLighting(!marked);
+                    SetBlend(!marked);
+                    glBegin(GL_TRIANGLES);
+                    EmitFace(*f, pass.display, 0);
+                    if (selected) EmitFace(*f, pass.display, kReverse);
+                    glEnd();
+                }
+            }
+            SetLighting(true);
+            pass.BackSides(faces);
+        }
+        glDisable(GL_TEXTURE_2D);
+        SetLighting(false);
+        SetBlend(true);
+        if (s.switches.ShowModelEdges) {
+            EdgeBuckets edges;
+            for (auto& obj : model.objects) {
+                if (!obj->IsVisible()) continue;
+                for (auto& f : obj->faces) {
+                    for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
+                }
+            }
+            edges.Draw();
+        }
+        if (highlighted) DrawMaterialOutline(doc, highlighted);
+        return;
+    }
+
+    // The development's parts.
+    pass.display = true;
+    bool anySelected = false;
+    for (auto& p : dev->parts) anySelected = anySelected || p->selected;
+    std::vector<const ModelFace*> drawn, ghosts;
+    for (auto& p : dev->parts) {
+        if (p->object && !p->object->IsVisible()) continue;
+        const bool solid = !anySelected || p->selected;
+        for (ModelFace* f : p->faces) {
+            if (solid) drawn.push_back(f);
+            else if (!f->flag2) ghosts.push_back(f);
+        }
+    }
+    pass.FaceLighting();
+    if (mode == 1) doc.highlightMaterial.ApplyGL();
+    pass.FrontFaces(drawn, mode == 0);
+    if (s.switches.EmphasizeFoldLines && mode == 0 && !anySelected) pass.Wash(drawn);
+    SetLighting(false);
+    glDisable(GL_TEXTURE_2D);
+    GLColorFromTable(kColorEditElement);
+    glBegin(GL_TRIANGLES);
+    for (auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (auto& f : obj->faces) {
+            if (!f->flag2) continue;
+            EmitFace(*f, true, 0);
+            EmitFace(*f, true, kReverse);
+        }
+    }
+    glEnd();
+    SetLighting(true);
+    pass.BackSides(drawn);
+    SetLighting(false);
+    SetBlend(true);
+    if (s.switches.ShowModelEdges) {
+        EdgeBuckets edges;
+        for (const ModelFace* f : drawn) {
+            for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
+        }
+        edges.Draw();
+    }
+    SetLighting(true);
+    if (!ghosts.empty()) {
+        SetLighting(false);
+        glColor4f(0.5f, 0.5f, 0.8f, 0.1f);
+        SetBlend(true);
+        glDisable(GL_CULL_FACE);
+        glBegin(GL_TRIANGLES);
+        for (const ModelFace* f : ghosts) EmitFace(*f, true, 0);
+        glEnd();
+        SetBlend(false);
+        glEnable(GL_CULL_FACE);
+    }
+}
+
+void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
+                                const ModelPickState& pick, ModelCamera& camera) {
+    Model3D& model = *doc->model;
+    DevFigure* dev = doc->development.get();
+    glDisable(GL_TEXTURE_2D);
+    SetLighting(false);
+    SetBlend(true);
+    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    if (partsMode || doc->animating) return;
+    // Vertices as points in the edit modes that pick them.
+    const bool showVertices = !dev && ((s.editMode == 4 && s.shapeSubMode == 0) ||
+                                       ((s.editMode == 1 || s.editMode == 3) &&
+                                        s.edgeSelectionMethod == 1));
+    if (showVertices) {
+        glPointSize(5);
+        glColor3f(0, 0, 0);
+        glBegin(GL_POINTS);
+        for (auto& obj : model.objects) {
+            if (!obj->IsVisible()) continue;
+            for (auto& v : obj->vertices) glVertex3dv(v->pos);
+        }
+        glEnd();
+    }
+    if (s.devTool == 8 && pick.firstVertex && pick.hoveredVertex) {
+        glLineWidth(2);
+        glColor3f(1, 0, 0);
+        glBegin(GL_LINES);
+        glVertex3dv(pick.firstVertex->pos);
+        glVertex3dv(pick.hoveredVertex->pos);
+        glEnd();
+        glLineWidth(1);
+    }
+    glPointSize(8);
+    if (pick.hoveredVertex) {
+        glColor3f(1, 0, 0);
+        glBegin(GL_POINTS);
+        glVertex3dv(pick.hoveredVertex->pos);
+        glEnd();
+    }
+    if (pick.hoveredCorner) {
+        glColor3f(0, 0.6f, 0);
+        glBegin(GL_POINTS);
+        glVertex3dv(dev ? pick.hoveredCorner->extra : pick.hoveredCorner->vertex->pos);
+        glEnd();
+    }
+    if (pick.firstVertex) {
+        glColor3f(1, 0, 0);
+        glBegin(GL_POINTS);
+        glVertex3dv(pick.firstVertex->pos);
+        glEnd();
+        if (s.editMode == 4 && s.shapeSubMode == 0) {
+            // The shape gizmo: three arms with coloured cones, a fixed size on
+            // screen.
+            const double L = model.size / 3, th = camera.angleY * kPi / 180.0;
+            GLViewTransform t = camera.Snapshot();
+            const double* v = pick.firstVertex->pos;
+            ProjectedPoint a, b;
+            if (t.ProjectPoint(a, v[0], v[1], v[2]) &&
+                t.ProjectPoint(b, v[0] + L * std::cos(th), v[1], v[2] + L * std::sin(th))) {
+                const double D = std::hypot(a.x - b.x, a.y - b.y);
+                if (D > 0) DrawAxisGizmo(v, -2 * L / D);
+            }
+        }
+    }
+    glPointSize(1);
+    if (pick.hoveredFace && s.editMode == 4 && s.shapeSubMode == 4) {
+        glLineWidth(3);
+        glColor3f(0, 0.6f, 0);
+        glBegin(GL_LINE_LOOP);
+        for (auto& c : pick.hoveredFace->corners) glVertex3dv(c->vertex->pos);
+        glEnd();
+        glLineWidth(1);
+    }
+}
+
+void DrawAxisGizmo(const double vertex[3], double s) {
+    glPushMatrix();
+    glTranslated(vertex[0], vertex[1], vertex[2]);
+    glScaled(s, s, s);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CW);
+    glLineWidth(1);
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINES);
+    glVertex3d(0, 0, 0);
+    glVertex3d(20, 0, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, -20, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, 0, 20);
+    glEnd();
+    // Cones along +z, turned onto each arm.
+    struct Arm {
+        float rgb[3];
+        double angle, ax, ay, az;
+        double end[3];
+    };
+    const Arm arms[3] = {{{1, 0, 0}, 90, 0, 1, 0, {20, 0, 0}},
+                         {{0, 1, 0}, 90, 1, 0, 0, {0, -20, 0}},
+                         {{0, 0, 1}, 0, 1, 0, 0, {0, 0, 20}}};
+    for (const Arm& a : arms) {
+        glColor3fv(a.rgb);
+        glPushMatrix();
+        glTranslated(a.end[0], a.end[1], a.end[2]);
+        if (a.angle != 0) glRotated(a.angle, a.ax, a.ay, a.az);
+        DrawCone(2, 8);
+        glRotated(180, 1, 0, 0);
+        DrawCone(2, 0);
+        glPopMatrix();
+    }
+    glFrontFace(GL_CCW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void ModelRenderer::DrawModelOverlay(PMdoc* doc, int mode) {
+    const Model3D& m = *doc->model;
+    glPushMatrix();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glTranslated(m.center[0], m.center[1], m.center[2]);
+    const double h = m.size * 0.5;
+    glScaled(h, h, h);
+    auto plane = [](int axis, double at, float r, float g, float b) {
+        glColor4f(r, g, b, 0.5f);
+        glBegin(GL_QUADS);
+        const double sq[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (auto& q : sq) {
+            double p[3];
+            p[axis] = at;
+            p[(axis + 1) % 3] = q[0];
+            p[(axis + 2) % 3] = q[1];
+            glVertex3dv(p);
+        }
+        glEnd();
+    };
+    if (mode == 1 || mode == 2) {
+        if (mode == 2) glRotated(90, 1, 0, 0);
+        glDisable(GL_BLEND);
+        glColor3f(1, 0, 0);
+        glBegin(GL_POLYGON);
+        glVertex3d(-0.1, 0, 1);
+        glVertex3d(-0.1, 0, 1.21);
+        glVertex3d(0.1, 0, 1.21);
+        glVertex3d(0.1, 0, 1);
+        glEnd();
+        glBegin(GL_POLYGON);
+        glVertex3d(-0.25, 0, 1.2);
+        glVertex3d(0, 0, 1.5);
+        glVertex3d(0.25, 0, 1.2);
+        glEnd();
+        glBegin(GL_LINES);
+        glVertex3d(-1, 0, 1);
+        glVertex3d(1, 0, 1);
+        glVertex3d(0, -1, 1);
+        glVertex3d(0, 1, 1);
+        glEnd();
+        glEnable(GL_BLEND);
+        plane(0, 1, 1, 0, 0);
+        plane(0, -1, 0, 1, 0);
+        plane(1, 1, 0, 0, 1);
+        if (mode == 1) {
+            plane(1, -1, 1, 1, 0);
+            plane(2, -1, 1, 0, 1);
+        }
+    } else if (mode == 3) {
+        glEnable(GL_BLEND);
+        plane(0, 0, 1, 1, 0);
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glPopMatrix();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// What the 3D view draws on each frame: the background, the head light, the
+// model's faces and edges in one of three modes (plain model, folding
+// animation, the development's parts), the highlights, the pick markers, the
+// shape gizmo and the axis-wizard overlay.
+//
+// The faces and edges of a model are compiled once into a display list and
+// called on every frame; the list is rebuilt when the view is told of a
+// change (an update hint) or when a switch it depends on changes. Only the
+// small markers and overlays are drawn anew on every frame, and the folding
+// animation, whose transforms change on every frame.
+#include <cstdint>
+
+#include "views/model3d/EdgeStyle.h"
+
+class PMdoc;
+class Material;
+class ModelCamera;
+class ModelFace;
+class ModelHalfEdge;
+class ModelVertex;
+
+// Display switches of the 3D view that no other module keeps.
+struct ModelDisplaySwitches {
+    uint8_t ShowModelFaces = 1;
+    uint8_t ShowModelEdges = 1;
+    uint8_t EmphasizeFoldLines = 0;
+    uint8_t HighlightPartsIn3D = 0;
+    int ModelOverlayMode = -1;  // axis-wizard overlay: -1 none, 1, 2, 3
+};
+ModelDisplaySwitches& modelDisplaySwitches();
+
+// The settings a frame is drawn with; the shell fills the ones it keeps.
+struct ModelRenderSettings {
+    ModelDisplaySwitches switches;
+    bool lighting = true;
+    int faceColorMode = 0;  // 0 materials and textures, 1 one colour, 2 corner shades
+    bool useEdgeColor = true;
+    int edgeSelectionMethod = 0;
+    bool symmetricSelection = false;
+    int editMode = 0;
+    int shapeSubMode = 0;
+    int devTool = 1;
+    int partsSeparateIndex = 3;
+    // Navigation (not drawing): wheel direction and turn animation speed.
+    bool zoomWheelInvert = false;
+    int animationSpeedIndex = 1;
+};
+
+// The pick state of the view (what the pointer is over).
+struct ModelPickState {
+    const ModelFace* hoveredFace = nullptr;
+    const ModelEdge* hoveredEdge = nullptr;
+    const ModelHalfEdge* hoveredCorner = nullptr;  // rotation-centre candidate
+    const ModelVertex* firstVertex = nullptr;
+    const ModelVertex* hoveredVertex = nullptr;
+};
+
+class ModelRenderer {
+  public:
+    ModelRenderer() = default;
+    ModelRenderer(const ModelRenderer&) = delete;
+    ModelRenderer& operator=(const ModelRenderer&) = delete;
+
+    // The fixed state of a new context; reads the largest texture side.
+    void InitGLState();
+    // One frame into the current context's framebuffer.
+    void RenderScene(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+                     ModelCamera& camera, const Material* highlightedMaterial = nullptr);
+    // Marks the compiled model out of date (after any change of the model).
+    void Invalidate() { ++revision_; }
+    // Frees the compiled list (needs the context current).
+    void Release();
+    // How many times the model's list was compiled (for tests and timing).
+    int compileCount() const { return compileCount_; }
+
+  private:
+    struct Key {
+        const void* doc = nullptr;
+        const void* model = nullptr;
+        const void* development = nullptr;
+        uint64_t revision = 0;
+        ModelRenderSettings s;
+        uint32_t colours[10] = {};
+        int cull = 0, angleEps = 0;
+        const void* hoveredEdge = nullptr;
+        const void* highlighted = nullptr;
+        bool operator==(const Key& o) const;
+    };
+    void DrawBackgroundGradient();
+    void CompileModel(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+                      const Material* highlighted);
+    void DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+                     ModelCamera& camera);
+    void DrawModelOverlay(PMdoc* doc, int mode);
+
+    unsigned list_ = 0;
+    bool haveKey_ = false;
+    Key key_;
+    uint64_t revision_ = 0;
+    int compileCount_ = 0;
+};
+
+// The shape gizmo on a vertex, scaled by s (negative: arms point away).
+void DrawAxisGizmo(const double vertex[3], double s);
+
+// The face's material: the model's material i, or its default material when
+// i is negative or beyond the list.
+const Material& FaceMaterial(const PMdoc& doc, int materialIndex);

@@ -1,0 +1,262 @@
+#include "views/model3d/ModelView.h"
+
+#include <GL/gl.h>
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Options.h"
+#include "platform/Services.h"
+#include "views/gl/DisplayColors.h"
+#include "views/gl/QtGlTextures.h"
+
+namespace {
+
+viewsgl::QtGlTextures& Textures() {
+    static viewsgl::QtGlTextures t;
+    return t;
+}
+CModelviewerView* g_textureHost = nullptr;
+
+}  // namespace
+
+CModelviewerView::CModelviewerView(QWidget* parent) : QOpenGLWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    if (!platform::glTextures()) {
+        platform::SetGlTextures(&Textures());
+        g_textureHost = this;
+        Textures().SetHost([this] { makeCurrent(); }, [this] { doneCurrent(); });
+    }
+    ResetCamera();
+}
+
+CModelviewerView::~CModelviewerView() {
+    if (g_textureHost == this) {
+        g_textureHost = nullptr;
+        Textures().SetHost(nullptr, nullptr);
+        if (platform::glTextures() == &Textures()) platform::SetGlTextures(nullptr);
+    }
+    if (glReady_) {
+        makeCurrent();
+        renderer_.Release();
+        doneCurrent();
+    }
+}
+
+PMdoc* CModelviewerView::Document() const { return CurrentDocument(); }
+
+void CModelviewerView::SyncModel() {
+    PMdoc* doc = Document();
+    camera_.SetModel(doc ? doc->model.get() : nullptr);
+}
+
+ModelRenderSettings CModelviewerView::CurrentSettings() const {
+    ModelRenderSettings s;
+    s.switches = modelDisplaySwitches();
+    s.editMode = CurrentModelEditMode;
+    s.devTool = CurrentDevTool;
+    s.shapeSubMode = CurrentShapeOperation;
+    s.symmetricSelection = bSymmetricEdgeEdit;
+    s.partsSeparateIndex = options().iPartsSeparateIndex;
+    if (settingsSource_) settingsSource_(s);
+    return s;
+}
+
+void CModelviewerView::SetupProjection() {
+    SyncModel();
+    camera_.SetupProjection();
+}
+
+void CModelviewerView::ResetCamera() {
+    SyncModel();
+    camera_.ResetCamera();
+}
+
+void CModelviewerView::initializeGL() {
+    glReady_ = true;
+    renderer_.InitGLState();
+    ReloadTextures();
+}
+
+void CModelviewerView::resizeGL(int w, int h) {
+    // The viewport is in device pixels; the pointer maths use the same.
+    const qreal r = devicePixelRatioF();
+    SyncModel();
+    camera_.Resize(static_cast<int>(w * r), static_cast<int>(h * r));
+}
+
+void CModelviewerView::paintGL() {
+    SyncModel();
+    const ModelRenderSettings s = CurrentSettings();
+    renderer_.RenderScene(Document(), s, pick_, camera_, highlightedMaterial);
+}
+
+void CModelviewerView::ReloadTextures() {
+    PMdoc* doc = Document();
+    if (!doc || !doc->model || !glReady_) return;
+    makeCurrent();
+    for (auto& m : doc->model->materials) {
+        if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
+    }
+    doneCurrent();
+}
+
+void CModelviewerView::OnUpdate(int hint) {
+    renderer_.Invalidate();
+    switch (hint) {
+        case kHintModelMirrored:
+            SetupProjection();
+            break;
+        case kHintModelPositionReset:
+        case kHintAxesChanged:
+            ResetCamera();
+            SetupProjection();
+            break;
+        case kHintUnfolded:
+        case kHintUndoRedo:
+        case kHintObjectDeleted:
+            ResetPickState();
+            SetupProjection();
+            break;
+        case kHintAxesChanged2:
+            ResetCamera();
+            camera_.angleX = -30;
+            SetupProjection();
+            break;
+        case kHintEditModeChanged:
+            ResetPickState();
+            break;
+        case kHintTextureFilterChanged: {
+            PMdoc* doc = Document();
+            if (glReady_ && doc && doc->model) {
+                makeCurrent();
+                for (auto& m : doc->model->materials) {
+                    if (m && m->sourceImage) m->CreateGLTexture();
+                }
+                doneCurrent();
+            }
+            update();
+            if (updateAllViews_) updateAllViews_(kHintRedraw);
+            return;
+        }
+        case kHintFileLoaded: {
+            PMdoc* doc = Document();
+            // Faces without a material take display colour 0.
+            if (doc && doc->model) SetDisplayColor(0, displayColorTable().entries[0], doc->model.get());
+            ReloadTextures();
+            ResetCamera();
+            SetupProjection();
+            ResetPickState();
+            camera_.buttonDown = false;
+            break;
+        }
+        default:
+            break;
+    }
+    update();
+}
+
+void CModelviewerView::StartRotateTo(double ax, double ay) {
+    SyncModel();
+    if (!camera_.StartRotateTo(ax, ay)) return;
+    animationTimer_ = startTimer(ModelCamera::AnimationPeriodMs(CurrentSettings().animationSpeedIndex));
+}
+
+void CModelviewerView::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != animationTimer_) return;
+    SyncModel();
+    if (!camera_.AnimationTick()) {
+        killTimer(animationTimer_);
+        animationTimer_ = 0;
+    }
+    update();
+}
+
+CameraInput CModelviewerView::InputFrom(const QPointF& p, Qt::MouseButtons buttons,
+                                        Qt::KeyboardModifiers mods) const {
+    const qreal r = devicePixelRatioF();
+    CameraInput in;
+    in.x = static_cast<int>(p.x() * r);
+    in.y = static_cast<int>(p.y() * r);
+    in.left = buttons & Qt::LeftButton;
+    in.right = buttons & Qt::RightButton;
+    in.middle = buttons & Qt::MiddleButton;
+    in.shift = mods & Qt::ShiftModifier;
+    in.ctrl = mods & Qt::ControlModifier;
+    in.keyX = keyX_;
+    in.keyY = keyY_;
+    return in;
+}
+
+void CModelviewerView::mousePressEvent(QMouseEvent* e) {
+    setFocus();
+    if (e->button() == Qt::RightButton) {
+        const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
+        camera_.RButtonDown(in.x, in.y);
+    }
+}
+
+void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::RightButton) return;
+    camera_.RButtonUp();
+    // A right click (not a drag) drops the first vertex of a vertex-to-vertex
+    // edge pick.
+    const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
+    const int dx = in.x - camera_.downX, dy = in.y - camera_.downY;
+    if (CurrentSettings().edgeSelectionMethod == 1 && pick_.firstVertex && dx * dx + dy * dy < 9) {
+        pick_.firstVertex = nullptr;
+        update();
+    }
+}
+
+void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
+    SyncModel();
+    if (camera_.MouseMove(InputFrom(e->position(), e->buttons(), e->modifiers()))) update();
+}
+
+void CModelviewerView::wheelEvent(QWheelEvent* e) {
+    SyncModel();
+    if (camera_.Wheel(e->angleDelta().y(), CurrentSettings().zoomWheelInvert)) update();
+    e->accept();
+}
+
+void CModelviewerView::keyPressEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) {
+        if (e->key() == Qt::Key_X) keyX_ = true;
+        if (e->key() == Qt::Key_Y) keyY_ = true;
+    }
+    CameraKey k = CameraKey::Other;
+    switch (e->key()) {
+        case Qt::Key_Left: k = CameraKey::Left; break;
+        case Qt::Key_Right: k = CameraKey::Right; break;
+        case Qt::Key_Up: k = CameraKey::Up; break;
+        case Qt::Key_Down: k = CameraKey::Down; break;
+        default: break;
+    }
+    SyncModel();
+    if (camera_.KeyDown(k)) update();
+    QOpenGLWidget::keyPressEvent(e);
+}
+
+void CModelviewerView::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) {
+        if (e->key() == Qt::Key_X) keyX_ = false;
+        if (e->key() == Qt::Key_Y) keyY_ = false;
+        if (e->key() == Qt::Key_Escape) {
+            pick_.firstVertex = nullptr;
+            update();
+        }
+    }
+    QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void CModelviewerView::focusOutEvent(QFocusEvent* e) {
+    keyX_ = keyY_ = false;
+    QOpenGLWidget::focusOutEvent(e);
+}
