@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
+#include "app/ModelReload.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
@@ -24,6 +25,7 @@ std::unique_ptr<DocumentGlue> MakeProgramGlue(CModelviewerApp& app) {
 
     glue->addToRecent = [&app](const QString& path) { app.AddToRecentFileList(path); };
     glue->closeProgram = [frame] { frame->close(); };
+    glue->launchViewer = [](const QString& path) { return LaunchViewer(path); };
     glue->runLockRelease = [](PMdoc& d) {
         CLockReleaseWindow dlg(d);
         return dlg.DoModal();

@@ -25,6 +25,7 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/ExportCommands.h"
+#include "app/ModelReload.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/IdleText.h"
@@ -210,6 +211,7 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kAppExit, [this] { close(); });
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
     shell::InstallExportCommands(commands_, doc_, this);
+    glue::InstallReloadCommand(commands_, doc_, *this);
 
     if (!CreateBars()) return false;
     CreateStatusBar();
