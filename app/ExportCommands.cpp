@@ -74,6 +74,13 @@ EpsOptions& LastEpsOptions() {
     return o;
 }
 
+QDialogButtonBox* OkCancel(QDialog& dlg) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    return buttons;
+}
+
 // The pixel size of a picture: the proposal, changed by the user.
 bool AskBitmapSize(int& w, int& h, int largest, int bx, int by, bool perPage) {
     PMdoc* d = DevDoc();
@@ -108,9 +115,7 @@ bool AskBitmapSize(int& w, int& h, int largest, int bx, int by, bool perPage) {
     });
     form->addRow(QString::fromUtf8("幅"), width);
     form->addRow(QString::fromUtf8("高さ"), height);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* buttons = OkCancel(dlg);
     auto* box = new QVBoxLayout(&dlg);
     box->addLayout(form);
     box->addWidget(buttons);
@@ -159,9 +164,7 @@ void ExportEpsCommand() {
     EpsOptions& o = LastEpsOptions();
     face->setChecked(o.noFaceFill);
     flap->setChecked(o.noFlapFill);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* buttons = OkCancel(dlg);
     auto* box = new QVBoxLayout(&dlg);
     box->addWidget(face);
     box->addWidget(flap);

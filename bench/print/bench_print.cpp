@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     doc->UpdatePageCount(true);
     PrintPageList pages;
     pages.Build(*doc, true);
-    std::printf("faces %d, grid %d x %d, pages with content %d\n",
-                doc->model->GetFaceCount(false), doc->pagesAcross, doc->pagesDown, pages.Count());
+    std::printf("faces %zu, grid %d x %d, pages with content %d\n",
+                static_cast<size_t>(doc->model->GetFaceCount(false)), doc->pagesAcross, doc->pagesDown, pages.Count());
 
     for (int res : {1, 0}) {
         const std::string pdf = "/tmp/folderon-bench-print-" + std::to_string(getpid()) + ".pdf";
