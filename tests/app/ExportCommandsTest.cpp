@@ -1,7 +1,11 @@
 // The output commands of the File menu: the shared file step, the exporters'
 // failures, the per-page DXF names, the texture bitmap's restore on cancel,
 // printing through the print dialog.
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QSpinBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -97,6 +101,43 @@ TEST(ExportCommands, TextureBitmapCancelRestoresMaterialsAndCoordinates) {
     EXPECT_DOUBLE_EQ(corner->u, 0.25);
     EXPECT_DOUBLE_EQ(corner->v, 0.75);
     EXPECT_EQ(model.objects[0]->faces[1]->material, -1);
+}
+
+// Accepts the size dialog with the given width (the height follows).
+std::function<int(QDialog&)> SizeAnswer(int width) {
+    return [width](QDialog& dlg) {
+        if (dlg.objectName() != "BitmapSize") return int(QDialog::Rejected);
+        QList<QSpinBox*> boxes = dlg.findChildren<QSpinBox*>();
+        if (!boxes.isEmpty()) boxes[0]->setValue(width);
+        return int(QDialog::Accepted);
+    };
+}
+
+TEST(ExportCommands, ClipboardCopyIsAtMost4096PerSide) {
+    Developed d;
+    d.guard.dialogs.script = SizeAnswer(9000);  // the box stops at 4096
+    shell::CopyToClipboardCommand();
+    const QImage img = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_LE(img.width(), 4096);
+    EXPECT_LE(img.height(), 4096);
+    EXPECT_GE(img.width(), 4000);
+}
+
+TEST(ExportCommands, TextureBitmapReplacesTheMaterials) {
+    Developed d;
+    Model3D& model = *CurrentDocument()->model;
+    model.materials.push_back(std::make_unique<Material>());
+    model.materials.push_back(std::make_unique<Material>());
+    CModelviewerDoc frameDoc;
+    d.guard.messages.answers = {shell::Answer::Ok};
+    d.guard.dialogs.script = SizeAnswer(400);
+    d.guard.files.answer = d.Path("tex.png");
+    shell::ExportTextureBmpCommand(frameDoc);
+    EXPECT_EQ(QImageReader(d.Path("tex.png")).size().width(), 400);
+    EXPECT_EQ(model.materials.size(), 1u);
+    EXPECT_TRUE(frameDoc.IsModified());
+    for (auto& f : model.objects[0]->faces) EXPECT_EQ(f->material, 0);
 }
 
 TEST(ExportCommands, PrintThroughThePrintDialog) {
