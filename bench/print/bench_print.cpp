@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -28,14 +29,17 @@ int main(int argc, char** argv) {
     auto doc = builders::MakeCubeSphere(builders::CubeSphereSideFor(10000), 60.0);
     builders::Unfold(*doc);
     doc->model->defaultMaterial.SetColor(0.4f, 0.7f, 0.5f);
+    // Unfolding fits the development to one page; twice the size lays it
+    // over a 2 x 2 grid of A4 pages.
+    doc->development->SetScale(doc->development->scale * 2.0, true);
     doc->UpdatePageCount(true);
     PrintPageList pages;
-    pages.Build(*doc, true);
+    pages.Build(*doc, false);  // every page of the grid
     std::printf("faces %zu, grid %d x %d, pages with content %d\n",
                 static_cast<size_t>(doc->model->GetFaceCount(false)), doc->pagesAcross, doc->pagesDown, pages.Count());
 
     for (int res : {1, 0}) {
-        const std::string pdf = "/tmp/folderon-bench-print-" + std::to_string(getpid()) + ".pdf";
+        const std::string pdf = "/tmp/folderon-bench-print-" + std::to_string(getpid()) + "-" + std::to_string(res) + ".pdf";
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
                     "(page raster %.0f x %.0f = %.0f)\n",
                     1 << res, r.pagesPrinted, s / n, size / n / 1024, double(r.rasterPixels) / n, wb,
                     hb, wb * hb);
-        unlink(pdf.c_str());
+        if (std::getenv("FOLDERON_BENCH_KEEP")) std::printf("kept %s\n", pdf.c_str());
+        else unlink(pdf.c_str());
     }
     return 0;
 }
