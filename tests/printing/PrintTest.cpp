@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/print/DevelopmentPrint.h"
@@ -30,6 +31,7 @@ struct Row {
         w.doc.pagesDown = 1;
         w.model().defaultMaterial.SetColor(0.2f, 0.6f, 0.3f);
         for (int page : filled) partfix::AddSquarePart(w, 180.0 * page + 10, 20, 160);
+        ClassifyPartEdgeLines(w.fig());
     }
 };
 
@@ -165,6 +167,51 @@ TEST(Print, PaperQuestions) {
             EXPECT_NEAR(print.offsetYMM, fitted ? c.offY : 15, 0.2) << c.name;
         }
     }
+}
+
+// One page on a QImage at 300 dpi with margins of 0 on the device side.
+QImage PrintOnImage(PMdoc& doc, const PrintPageList& pages, PrintOptions opt) {
+    PrintDeviceMetrics m;
+    const double d = 300 / 25.4;
+    m.physicalWidth = m.horzRes = static_cast<int>(210 * d);
+    m.physicalHeight = m.vertRes = static_cast<int>(297 * d);
+    DevelopmentPrint print(doc, pages, m, opt);
+    print.Begin([](int) { return false; });
+    QImage page(m.physicalWidth, m.physicalHeight, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    print.PrintPage(painter, 1);
+    return page;
+}
+
+bool Dark(QRgb c) {
+    return qGray(c) < 100;
+}
+
+TEST(Print, VectorLinesAndRegistrationMarks) {
+    Row row(2, {0, 1});
+    PrintPageList pages;
+    pages.Build(row.w.doc, true);
+    PrintOptions opt;
+    opt.lineAlpha = false;  // sharp lines drawn as vectors over the raster
+    opt.registrationMarks = true;
+    const QImage page = PrintOnImage(row.w.doc, pages, opt);
+    const double d = 300 / 25.4;
+    // The square's left side at layout x = 10 mm, page x = 25 mm, y 20..180 mm.
+    const int x = static_cast<int>(25 * d), y = static_cast<int>(100 * d);
+    bool line = false;
+    for (int dx = -3; dx <= 3; ++dx) line = line || Dark(page.pixel(x + dx, y));
+    EXPECT_TRUE(line);
+    // A cross on the content area's corner (15, 15) mm, 20 mm each way.
+    EXPECT_TRUE(Dark(page.pixel(static_cast<int>(15 * d), static_cast<int>(5 * d))));
+    EXPECT_TRUE(Dark(page.pixel(static_cast<int>(5 * d), static_cast<int>(15 * d))));
+
+    // A single page has no marks.
+    Row one(1, {0});
+    PrintPageList single;
+    single.Build(one.w.doc, true);
+    const QImage alone = PrintOnImage(one.w.doc, single, opt);
+    EXPECT_FALSE(Dark(alone.pixel(static_cast<int>(15 * d), static_cast<int>(5 * d))));
 }
 
 // A raster 513 pixels wide has two tile columns, the second one pixel wide;
