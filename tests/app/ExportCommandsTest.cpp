@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QSpinBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "core/Material.h"
 #include "platform/Strings.h"
 #include "support/ModelBuilders.h"
+#include "views/print/PrintPageList.h"
 
 namespace {
 
@@ -156,6 +159,24 @@ TEST(ExportCommands, PrintThroughThePrintDialog) {
     shell::PrintCommand(nullptr, false);
     EXPECT_EQ(d.guard.dialogs.ran.value(0), "Print");
     EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+TEST(ExportCommands, PreviewDrivesTheSameLoop) {
+    Developed d;
+    int pages = -1;
+    d.guard.dialogs.script = [&](QDialog& dlg) {
+        auto* w = dlg.findChild<QPrintPreviewWidget*>();
+        if (!w) return int(QDialog::Rejected);
+        w->updatePreview();
+        pages = w->pageCount();
+        return int(QDialog::Rejected);
+    };
+    shell::PrintCommand(nullptr, true);
+    EXPECT_EQ(d.guard.dialogs.ran.value(0), "PrintPreview");
+    PrintPageList list;
+    list.Build(*CurrentDocument(), true);
+    EXPECT_GE(list.Count(), 1);
+    EXPECT_EQ(pages, list.Count());
 }
 
 }  // namespace
