@@ -7,6 +7,7 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/OrientWizard.h"
+#include "app/ModelReload.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
@@ -26,6 +27,7 @@ std::unique_ptr<DocumentGlue> MakeProgramGlue(CModelviewerApp& app) {
     glue->addToRecent = [&app](const QString& path) { app.AddToRecentFileList(path); };
     glue->orientationWizard = [doc] { return shell::ChangeModelCoordinates(*doc); };
     glue->closeProgram = [frame] { frame->close(); };
+    glue->launchViewer = [](const QString& path) { return LaunchViewer(path); };
     glue->runLockRelease = [](PMdoc& d) {
         CLockReleaseWindow dlg(d);
         return dlg.DoModal();

@@ -25,6 +25,8 @@
 
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
+#include "app/ExportCommands.h"
+#include "app/ModelReload.h"
 #include "app/CommandIds.h"
 #include "app/EditCommands.h"
 #include "app/OrientWizard.h"
@@ -260,6 +262,8 @@ bool CMainFrame::Create() {
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
+    shell::InstallExportCommands(commands_, doc_, this);
+    glue::InstallReloadCommand(commands_, doc_, *this);
 
     if (!CreateBars()) return false;
     CreateStatusBar();

@@ -1,0 +1,387 @@
+#include "app/ExportCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/Document.h"
+#include "app/ShellServices.h"
+#include "app/settings/ShellOptions.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Material.h"
+#include "core/Options.h"
+#include "platform/Strings.h"
+#include "views/export/ExporterDXF.h"
+#include "views/export/ExporterEMF.h"
+#include "views/export/ExporterEPS.h"
+#include "views/export/ExporterOBJ.h"
+#include "views/print/ImageExport.h"
+#include "views/print/PrintPageList.h"
+#include "views/printing/PrintDevelopment.h"
+
+namespace shell {
+namespace {
+
+QString Str(int id) {
+    return QString::fromStdString(platform::LoadStr(id));
+}
+
+void Tell(int id) {
+    services().messages->Show(Str(id), Buttons::Ok, Icon::Warning);
+}
+
+// Message 270 with the failure's code.
+void TellImageError(ImageError err) {
+    services().messages->Show(Str(270).replace("%d", QString::number(static_cast<int>(err))),
+                              Buttons::Ok, Icon::Warning);
+}
+
+PMdoc* DevDoc() {
+    PMdoc* d = CurrentDocument();
+    return d && d->development ? d : nullptr;
+}
+
+QString DocFileTitle() {
+    const PMdoc* d = CurrentDocument();
+    return d ? QFileInfo(QString::fromStdString(d->path)).completeBaseName() : QString();
+}
+
+RenderSettings ShellRenderSettings() {
+    RenderSettings rs;
+    const ShellOptions& so = shellOptions();
+    rs.lineWidthId = so.iLineWidthID;
+    rs.faceDisplayMode = so.FaceColorMode;
+    return rs;
+}
+
+// The EPS options of the last OK, for this run of the program.
+EpsOptions& LastEpsOptions() {
+    static EpsOptions o;
+    return o;
+}
+
+QDialogButtonBox* OkCancel(QDialog& dlg) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    return buttons;
+}
+
+// The pixel size of a picture: the proposal, changed by the user.
+bool AskBitmapSize(int& w, int& h, int largest, int bx, int by, bool perPage) {
+    PMdoc* d = DevDoc();
+    if (!d) return false;
+    double ew, eh;
+    if (perPage) {
+        const CPaper& p = d->settings.paper;
+        ew = p.GetWidth() - 2.0 * p.dPageMarginSide;
+        eh = p.GetHeight() - 2.0 * p.dPageMarginTop;
+    } else {
+        const DevRect e = ImageExtent(*d, ShellRenderSettings());
+        ew = e.w;
+        eh = e.h;
+    }
+    const BitmapSizeProposal p = ProposeBitmapSize(ew, eh, largest, bx, by);
+    QDialog dlg(DialogParent());
+    dlg.setObjectName("BitmapSize");
+    dlg.setWindowTitle(QString::fromUtf8("展開図の出力サイズ"));
+    auto* form = new QFormLayout;
+    auto* width = new QSpinBox;
+    auto* height = new QSpinBox;
+    width->setRange(1, largest);
+    height->setRange(1, largest);
+    width->setValue(p.width);
+    height->setValue(p.height);
+    // The height follows the width in the figure's proportions.
+    QObject::connect(width, &QSpinBox::valueChanged, &dlg, [=](int v) {
+        const int inner = std::max(1, v - 2 * bx);
+        height->blockSignals(true);
+        height->setValue(std::min(largest, static_cast<int>(inner / p.ratio) + 2 * by));
+        height->blockSignals(false);
+    });
+    form->addRow(QString::fromUtf8("幅"), width);
+    form->addRow(QString::fromUtf8("高さ"), height);
+    auto* buttons = OkCancel(dlg);
+    auto* box = new QVBoxLayout(&dlg);
+    box->addLayout(form);
+    box->addWidget(buttons);
+    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return false;
+    w = width->value();
+    h = height->value();
+    return true;
+}
+
+QString AskImagePath() {
+    QString filter;
+    for (const char* f : {"BMP", "JPEG", "PNG", "TIFF"}) {
+        const QString lower = QString::fromLatin1(f).toLower();
+        filter += QString::fromLatin1(f) + " " + Str(257) + " (*." + lower + ")|*." + lower + "|";
+    }
+    filter += "|";
+    return services().files->GetSaveFileName(QString(), DocFileTitle(), filter, "bmp");
+}
+
+}  // namespace
+
+QString AskExportPath(const char* formatWord, const char* extension) {
+    const QString ext = QString::fromLatin1(extension);
+    const QString filter =
+        QString::fromLatin1(formatWord) + Str(257) + "(*." + ext + ")|*." + ext + "||";
+    const QString path = services().files->GetSaveFileName(QString(), DocFileTitle(), filter, ext);
+    if (path.isEmpty()) return {};
+    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0) {
+        Tell(174);
+        return {};
+    }
+    return path;
+}
+
+void ExportEpsCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    const QString path = AskExportPath("EPS ", "eps");
+    if (path.isEmpty()) return;
+    QDialog dlg(DialogParent());
+    dlg.setObjectName("ExportEPS");
+    auto* face = new QCheckBox(QString::fromUtf8("面の塗りつぶしを行わない"));
+    auto* flap = new QCheckBox(QString::fromUtf8("のりしろの塗りつぶしを行わない"));
+    face->setObjectName("noFaceFill");
+    flap->setObjectName("noFlapFill");
+    EpsOptions& o = LastEpsOptions();
+    face->setChecked(o.noFaceFill);
+    flap->setChecked(o.noFlapFill);
+    auto* buttons = OkCancel(dlg);
+    auto* box = new QVBoxLayout(&dlg);
+    box->addWidget(face);
+    box->addWidget(flap);
+    box->addWidget(buttons);
+    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return;
+    o.noFaceFill = face->isChecked();
+    o.noFlapFill = flap->isChecked();
+    EpsOptions run = o;
+    run.faceColorMode = shellOptions().FaceColorMode;
+    if (ExportEPS(path.toStdString(), *d, run) != 0) Tell(181);
+}
+
+void ExportDxfCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    const QString path = AskExportPath("DXF ", "dxf");
+    if (path.isEmpty()) return;
+    ExporterDXF dxf(path.toStdString(), *d);
+    if (dxf.Export() != 0) Tell(181);
+}
+
+void ExportDxfPerPageCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    const QString path = AskExportPath("DXF ", "dxf");
+    if (path.isEmpty()) return;
+    PrintPageList& pages = ThePrintPageList();
+    pages.Build(*d, shellOptions().bNoPrintBrankPage != 0);
+    const CPaper& paper = d->settings.paper;
+    const double w = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
+    const double h = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
+    const QFileInfo fi(path);
+    for (int i = 1; i <= pages.Count(); ++i) {
+        const PrintPage pg = pages.Get(i);
+        const QString name = fi.path() + "/" + fi.completeBaseName() +
+                             QString("_%1.").arg(i, 3, 10, QChar('0')) + fi.suffix().toLower();
+        ExporterDXF dxf(name.toStdString(), *d);
+        const double x0 = pg.column * w, y0 = pg.row * h;
+        dxf.SetClipRect(x0, x0 + w, y0, y0 + h);
+        if (dxf.Export() != 0) {
+            Tell(181);
+            return;
+        }
+    }
+}
+
+void ExportEmfCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    const QString path = AskExportPath("EMF ", "emf");
+    if (path.isEmpty()) return;
+    if (ExportEMF(path.toStdString(), *d, shellOptions().iLineWidthID) != 0) Tell(181);
+}
+
+void ExportObjCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    const QString path = AskExportPath("Wavefront OBJ ", "obj");
+    if (path.isEmpty()) return;
+    if (ExportOBJ(path.toStdString(), *d) != 0) Tell(181);
+}
+
+void ExportImageCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    int w = 0, h = 0;
+    if (!AskBitmapSize(w, h, 50000, 0, 0, false)) return;
+    const QString path = AskImagePath();
+    if (path.isEmpty()) return;
+    const ImageError err =
+        ExportLayoutImage(*d, w, h, 5, 5, path, ShellRenderSettings(), [](int c, int r) {
+            services().messages->Show(
+                QString::fromUtf8("展開図の画像は %1 x %2 のファイルに分割して保存されます.")
+                    .arg(c)
+                    .arg(r),
+                Buttons::Ok, Icon::Information);
+        });
+    if (err != ImageError::kNone) TellImageError(err);
+}
+
+void ExportPageImagesCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    int w = 0, h = 0;
+    if (!AskBitmapSize(w, h, 50000, 0, 0, true)) return;
+    if (services().messages->Show(Str(259), Buttons::OkCancel, Icon::Information) != Answer::Ok)
+        return;
+    const QString path = AskImagePath();
+    if (path.isEmpty()) return;
+    if (QFileInfo::exists(PageFileName(path, 1)) &&
+        services().messages->Show(Str(280), Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return;
+    PrintPageList& pages = ThePrintPageList();
+    pages.Build(*d, shellOptions().bNoPrintBrankPage != 0);
+    const ImageError err = ExportPageImages(*d, pages, w, h, path, ShellRenderSettings());
+    if (err != ImageError::kNone) TellImageError(err);
+}
+
+void CopyToClipboardCommand() {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    int w = 0, h = 0;
+    if (!AskBitmapSize(w, h, kClipboardLargest, 5, 5, false)) return;
+    const QImage img = RenderClipboardImage(*d, w, h, ShellRenderSettings());
+    if (img.isNull()) {
+        TellImageError(ImageError::kOutOfMemory);
+        return;
+    }
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) {
+        Tell(180);
+        return;
+    }
+    cb->setImage(img);
+}
+
+void ExportTextureBmpCommand(CModelviewerDoc& doc) {
+    PMdoc* d = DevDoc();
+    if (!d || !d->model) return;
+    if (services().messages->Show(Str(258), Buttons::OkCancel, Icon::Information) != Answer::Ok)
+        return;
+    Model3D& model = *d->model;
+    // What the reset replaces, so that a cancelled or failed export can put
+    // it back.
+    struct CornerUV {
+        ModelHalfEdge* c;
+        double u, v;
+    };
+    std::vector<CornerUV> uvs;
+    std::vector<std::pair<ModelFace*, int>> faceMaterials;
+    for (auto& obj : model.objects)
+        for (auto& f : obj->faces) {
+            faceMaterials.push_back({f.get(), f->material});
+            for (auto& c : f->corners) uvs.push_back({c.get(), c->u, c->v});
+        }
+    std::vector<std::unique_ptr<Material>> oldMaterials = std::move(model.materials);
+    model.materials.clear();
+
+    model.SetTextureCoordsFromDevelopment(false);
+    d->ClearUndoDevelopment();
+    d->ClearUndoModel();
+    d->PushUndoDevelopment(0);
+    model.materials.push_back(std::make_unique<Material>());
+    doc.SetModifiedFlag(true);
+    doc.UpdateAllViews(0);
+
+    auto restore = [&] {
+        model.materials = std::move(oldMaterials);
+        for (const CornerUV& s : uvs) s.c->u = s.u, s.c->v = s.v;
+        for (auto [f, m] : faceMaterials) f->material = m;
+        d->ClearUndoDevelopment();
+        d->PushUndoDevelopment(0);
+        doc.UpdateAllViews(0);
+    };
+    int w = 0, h = 0;
+    if (!AskBitmapSize(w, h, 50000, 0, 0, false)) return restore();
+    const QString path = AskImagePath();
+    if (path.isEmpty()) return restore();
+    const QImage img = RenderFigureImage(*d, w, h, 0, 0, ShellRenderSettings());
+    const ImageError err = img.isNull() ? ImageError::kOutOfMemory : SaveImage(img, path);
+    if (err != ImageError::kNone) {
+        TellImageError(err);
+        return restore();
+    }
+}
+
+void PrintCommand(QWidget* parent, bool preview) {
+    PMdoc* d = DevDoc();
+    if (!d) return;
+    PrintPageList& pages = ThePrintPageList();
+    pages.Build(*d, shellOptions().bNoPrintBrankPage != 0);
+    const ShellOptions& so = shellOptions();
+    PrintOptions opt;
+    opt.lineAlpha = so.bLineAlpha != 0;
+    opt.resolutionId = so.iResolutionID;
+    opt.registrationMarks = so.bPrintTombo != 0;
+    opt.pageNumbers = so.bPrintPageNumber != 0;
+    opt.lineWidthId = so.iLineWidthID;
+    opt.render = ShellRenderSettings();
+    auto ask = [](int id) {
+        return services().messages->Show(Str(id), Buttons::YesNo, Icon::Question) == Answer::Yes;
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, std::max(1, pages.Count()));
+    if (preview) {
+        opt.preview = true;
+        QPrintPreviewDialog dlg(&printer, parent);
+        dlg.setObjectName("PrintPreview");
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {
+            if (QWidget* w = parent) {
+                opt.screenDpiX = w->logicalDpiX();
+                opt.screenDpiY = w->logicalDpiY();
+            }
+            PrintDevelopment(*p, *d, pages, opt, ask);
+        });
+        services().dialogs->Exec(dlg);
+        return;
+    }
+    QPrintDialog dlg(&printer, parent);
+    dlg.setObjectName("Print");
+    dlg.setMinMax(1, std::max(1, pages.Count()));
+    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return;
+    PrintDevelopment(printer, *d, pages, opt, ask);
+}
+
+void InstallExportCommands(CommandTable& table, CModelviewerDoc& doc, QWidget* parent) {
+    table.SetHandler(cmd::kExportEps, [] { ExportEpsCommand(); });
+    table.SetHandler(cmd::kExportDxf, [] { ExportDxfCommand(); });
+    table.SetHandler(cmd::kExportDxfPerPage, [] { ExportDxfPerPageCommand(); });
+    table.SetHandler(cmd::kExportEmf, [] { ExportEmfCommand(); });
+    table.SetHandler(cmd::kExportObj, [] { ExportObjCommand(); });
+    table.SetHandler(cmd::kExportImage, [] { ExportImageCommand(); });
+    table.SetHandler(cmd::kExportPageImages, [] { ExportPageImagesCommand(); });
+    table.SetHandler(cmd::kCopy, [] { CopyToClipboardCommand(); });
+    table.SetHandler(cmd::kExportTextureBmp, [&doc] { ExportTextureBmpCommand(doc); });
+    table.SetHandler(cmd::kFilePrint, [parent] { PrintCommand(parent, false); });
+    table.SetHandler(cmd::kFilePrintPreview, [parent] { PrintCommand(parent, true); });
+}
+
+}  // namespace shell

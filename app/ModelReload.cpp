@@ -1,0 +1,197 @@
+#include "app/ModelReload.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+#include "app/AppStrings.h"
+#include "app/CommandTable.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/ShellServices.h"
+#include "app/settings/Settings.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/FileUtil.h"
+#include "core/Globals.h"
+#include "core/LineKinds.h"
+#include "core/LineRecords.h"
+#include "core/MirrorOps.h"
+#include "core/Model.h"
+#include "core/Options.h"
+#include "core/OrphanJoin.h"
+#include "core/UiHooks.h"
+#include "core/Unfolder.h"
+#include "views/gl/DisplayColors.h"
+
+namespace glue {
+namespace {
+
+using shell::Answer;
+using shell::Buttons;
+using shell::Icon;
+
+void Show(const QString& text) {
+    if (!text.isEmpty()) shell::services().messages->Show(text, Buttons::Ok, Icon::None);
+}
+
+// Every vertex v becomes M (v - c) + c.
+void TransformVertices(Model3D& model, const double m[9], const double c[3]) {
+    static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (std::equal(m, m + 9, kIdentity)) return;
+    for (auto& obj : model.objects)
+        for (auto& v : obj->vertices) {
+            const double d[3] = {v->pos[0] - c[0], v->pos[1] - c[1], v->pos[2] - c[2]};
+            for (int r = 0; r < 3; ++r)
+                v->pos[r] = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2] + c[r];
+        }
+    std::copy(m, m + 9, model.orientation);
+}
+
+// String 191 with "all files" added before its end.
+QString AllFilesFilter() {
+    QString f = shell::Str(191);
+    while (f.endsWith('|')) f.chop(1);
+    return f + QString::fromUtf8("|すべてのファイル|*||");
+}
+
+}  // namespace
+
+bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& path,
+                 bool askAutoReload) {
+    if (!QFileInfo(path).isFile()) {
+        Show(shell::Str(176));
+        return false;
+    }
+    PMdoc* old = CurrentDocument();
+    if (!old || !old->model) return false;
+
+    auto fresh = std::make_unique<PMdoc>();
+    try {
+        Model3D& model = fresh->NewModel();
+        fresh->sourceModelPath = path.toStdString();
+        const DisplayColor c0 = GetDisplayColor(kColorDefaultFace);
+        model.defaultMaterial.SetColor(c0.r / 255.0f, c0.g / 255.0f, c0.b / 255.0f);
+
+        const ReaderEntry* reader = FindReader(hooks.readers, path);
+        // A work file is not a model to reload.
+        if (!reader || !reader->read || reader->postLoad == kPostWorkFileBinary ||
+            reader->postLoad == kPostWorkFileText)
+            throw QString(shell::Str(174));
+        int version = 0;
+        int status;
+        {
+            if (reader->waitCursor && qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+            status = reader->read(path.toStdString(), fresh.get(), &version);
+            if (reader->waitCursor && qApp) QApplication::restoreOverrideCursor();
+        }
+        if (status == 3) throw QString();
+        if (status != 0 || !fresh->model) throw QString(shell::Str(131));
+        Model3D* m = fresh->model.get();
+        fresh->CleanUpModel(false);
+        if (reader->postLoad == kPostSixKs) ApplyLineRecords(m);
+        fresh->PrepareModel();
+        if (m->objects.empty()) throw QString(shell::Str(131));
+        if (reader->postLoad == kPostGeo) JoinAdjacentOrphanEdges(m, false);
+        // The orphan join of an open reaches the new model here, before the
+        // re-unfold matches its faces.
+        else if (options().bAutoMergeOrphanEdgesWhenOpenModel && !doc.IsWorkFile())
+            JoinAdjacentOrphanEdges(m, false);
+        if (reader->postLoad != kPostPlain || options().bAutoMergeOrphanEdgesWhenOpenModel)
+            FindMirrorPartnerEdges(m);
+
+        const Model3D& om = *old->model;
+        TransformVertices(*m, om.orientation, om.center);
+        if (om.facesFlipped) m->FlipFaces(false);
+        if (om.uFlipped) m->FlipTexture('u');
+        if (om.vFlipped) m->FlipTexture('v');
+        fresh->settings = old->settings;
+        fresh->path = old->path;
+
+        bool ok;
+        {
+            if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+            CUnfolder unfolder;
+            ok = unfolder.UnfoldAfterReload(fresh.get(), old);
+            if (qApp) QApplication::restoreOverrideCursor();
+        }
+        if (!ok) throw QString(shell::Str(276));
+    } catch (const QString& message) {
+        fresh.reset();
+        Show(message);
+        return false;
+    } catch (...) {
+        fresh.reset();
+        Show(shell::Str(131));
+        return false;
+    }
+
+    fresh->modelFileTime = GetFileModifyTime(path.toStdString());
+    SetCurrentDocument(std::move(fresh));
+    PMdoc& d = *CurrentDocument();
+    if (d.development) {
+        ClassifyPartEdgeLines(*d.development);
+        UpdateModelDisplayPositions(*d.model);
+    }
+    doc.SetModifiedFlag(true);
+    if (hooks.afterInstall) hooks.afterInstall();
+    doc.UpdateAllViews(kHintFileLoaded);
+    if (d.development) d.PushUndoDevelopment(0);
+    else d.PushUndoModel();
+
+    if (!askAutoReload ||
+        shell::services().messages->Show(shell::Str(267), Buttons::YesNo, Icon::Information) ==
+            Answer::Yes) {
+        if (hooks.startWatch) hooks.startWatch();
+    }
+    return true;
+}
+
+bool LaunchViewer(const QString& path) {
+    auto start = [&] {
+        const QString program = QString::fromStdString(options().sViewerPath);
+        return !program.isEmpty() && QFileInfo(program).isExecutable() &&
+               shell::services().desktop->StartDetached(program, {path});
+    };
+    if (start()) return true;
+    Show(shell::Str(184));
+    // Linux programs carry no ".exe": all files are offered as well.
+    const QString chosen = shell::services().files->GetOpenFileName(
+        shell::Str(190), QCoreApplication::applicationDirPath(),
+        AllFilesFilter());
+    if (chosen.isEmpty()) return false;
+    options().sViewerPath = chosen.toStdString();
+    if (start()) return true;
+    Show(shell::Str(184));
+    return false;
+}
+
+void InstallReloadCommand(CommandTable& table, CModelviewerDoc& doc, CMainFrame& frame) {
+    auto hooks = std::make_shared<ReloadHooks>();
+    CMainFrame* f = &frame;
+    CModelviewerDoc* d = &doc;
+    hooks->afterInstall = [f] {
+        PMdoc* cur = CurrentDocument();
+        if (cur && cur->model) uiHooks().RebuildObjectList(*cur->model);
+        if (cur && cur->development) uiHooks().RebuildPartsList(*cur->development);
+        f->OnSetMessageString(cmd::kIdlePrompt);
+    };
+    // The automatic reload: the frame's timer calls back with the watched path.
+    std::shared_ptr<std::function<void()>> watch = std::make_shared<std::function<void()>>();
+    hooks->startWatch = [f, watch] { f->StartModelWatch(*watch); };
+    *watch = [d, hooks] {
+        const PMdoc* cur = CurrentDocument();
+        if (cur) ReloadModel(*d, *hooks, QString::fromStdString(cur->sourceModelPath), false);
+    };
+    table.SetHandler(cmd::kReloadModel, [d, hooks] {
+        QString folder = QString::fromStdString(options().sLastDataOpenedDir);
+        if (!QDir(folder).exists()) folder.clear();
+        const QString path =
+            shell::services().files->GetOpenFileName(QString(), folder, shell::Str(266));
+        if (!path.isEmpty()) ReloadModel(*d, *hooks, path, true);
+    });
+}
+
+}  // namespace glue

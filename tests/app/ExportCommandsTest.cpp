@@ -1,0 +1,182 @@
+// The output commands of the File menu: the shared file step, the exporters'
+// failures, the per-page DXF names, the texture bitmap's restore on cancel,
+// printing through the print dialog.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QSpinBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "AppFakes.h"
+#include "app/Document.h"
+#include "app/ExportCommands.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Material.h"
+#include "platform/Strings.h"
+#include "support/ModelBuilders.h"
+#include "views/print/PrintPageList.h"
+
+namespace {
+
+QString Str(int id) {
+    return QString::fromStdString(platform::LoadStr(id));
+}
+
+// A current document with an unfolded cube.
+struct Developed {
+    appfakes::Guard guard;
+    QTemporaryDir dir;
+    Developed() {
+        auto doc = builders::MakeCube(40);
+        EXPECT_TRUE(builders::Unfold(*doc));
+        doc->path = "/somewhere/cube.obj";
+        SetCurrentDocument(std::move(doc));
+    }
+    ~Developed() { SetCurrentDocument(nullptr); }
+    QString Path(const char* name) const { return dir.filePath(name); }
+};
+
+TEST(ExportCommands, ExtensionCheckIgnoresCaseAndRefusesOthers) {
+    Developed d;
+    d.guard.files.answer = d.Path("fig.DXF");
+    shell::ExportDxfCommand();
+    EXPECT_TRUE(QFile::exists(d.Path("fig.DXF")));
+    EXPECT_TRUE(d.guard.messages.shown.isEmpty());
+
+    d.guard.files.answer = d.Path("fig.ps");
+    shell::ExportEmfCommand();
+    EXPECT_FALSE(QFile::exists(d.Path("fig.ps")));
+    ASSERT_EQ(d.guard.messages.shown.size(), 1);
+    EXPECT_EQ(d.guard.messages.shown[0], Str(174));
+}
+
+TEST(ExportCommands, FailingExporterShows181) {
+    Developed d;
+    for (auto command : {&shell::ExportEmfCommand, &shell::ExportObjCommand}) {
+        d.guard.messages.shown.clear();
+        d.guard.files.answer = command == &shell::ExportEmfCommand ? "/nonexistent-dir/x.emf"
+                                                                   : "/nonexistent-dir/x.obj";
+        command();
+        ASSERT_EQ(d.guard.messages.shown.size(), 1);
+        EXPECT_EQ(d.guard.messages.shown[0], Str(181));
+    }
+    d.guard.messages.shown.clear();
+    d.guard.files.answer = d.Path("ok.emf");
+    shell::ExportEmfCommand();
+    EXPECT_TRUE(d.guard.messages.shown.isEmpty());
+    EXPECT_GT(QFile(d.Path("ok.emf")).size(), 100);
+}
+
+TEST(ExportCommands, DxfPerPageNumbersByPlaceInTheList) {
+    Developed d;
+    d.guard.files.answer = d.Path("fig.DXF");
+    shell::ExportDxfPerPageCommand();
+    EXPECT_TRUE(QFile::exists(d.Path("fig_001.dxf")));
+    EXPECT_FALSE(QFile::exists(d.Path("fig.DXF")));
+    EXPECT_TRUE(d.guard.messages.shown.isEmpty());
+}
+
+TEST(ExportCommands, TextureBitmapCancelRestoresMaterialsAndCoordinates) {
+    Developed d;
+    PMdoc& doc = *CurrentDocument();
+    Model3D& model = *doc.model;
+    model.materials.push_back(std::make_unique<Material>());
+    model.materials.back()->name = "wood";
+    ModelHalfEdge* corner = model.objects[0]->faces[0]->corners[0].get();
+    corner->u = 0.25;
+    corner->v = 0.75;
+    model.objects[0]->faces[0]->material = 0;
+    model.objects[0]->faces[1]->material = -1;
+    CModelviewerDoc frameDoc;
+    d.guard.messages.answers = {shell::Answer::Ok};  // the question 258
+    // The size dialog is cancelled (the fake rejects every dialog).
+    shell::ExportTextureBmpCommand(frameDoc);
+    ASSERT_EQ(d.guard.messages.shown.value(0), Str(258));
+    ASSERT_EQ(model.materials.size(), 1u);
+    EXPECT_EQ(model.materials[0]->name, "wood");
+    EXPECT_DOUBLE_EQ(corner->u, 0.25);
+    EXPECT_DOUBLE_EQ(corner->v, 0.75);
+    EXPECT_EQ(model.objects[0]->faces[1]->material, -1);
+}
+
+// Accepts the size dialog with the given width (the height follows).
+std::function<int(QDialog&)> SizeAnswer(int width) {
+    return [width](QDialog& dlg) {
+        if (dlg.objectName() != "BitmapSize") return int(QDialog::Rejected);
+        QList<QSpinBox*> boxes = dlg.findChildren<QSpinBox*>();
+        if (!boxes.isEmpty()) boxes[0]->setValue(width);
+        return int(QDialog::Accepted);
+    };
+}
+
+TEST(ExportCommands, ClipboardCopyIsAtMost4096PerSide) {
+    Developed d;
+    d.guard.dialogs.script = SizeAnswer(9000);  // the box stops at 4096
+    shell::CopyToClipboardCommand();
+    const QImage img = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_LE(img.width(), 4096);
+    EXPECT_LE(img.height(), 4096);
+    EXPECT_GE(img.width(), 4000);
+}
+
+TEST(ExportCommands, TextureBitmapReplacesTheMaterials) {
+    Developed d;
+    Model3D& model = *CurrentDocument()->model;
+    model.materials.push_back(std::make_unique<Material>());
+    model.materials.push_back(std::make_unique<Material>());
+    CModelviewerDoc frameDoc;
+    d.guard.messages.answers = {shell::Answer::Ok};
+    d.guard.dialogs.script = SizeAnswer(400);
+    d.guard.files.answer = d.Path("tex.png");
+    shell::ExportTextureBmpCommand(frameDoc);
+    EXPECT_EQ(QImageReader(d.Path("tex.png")).size().width(), 400);
+    EXPECT_EQ(model.materials.size(), 1u);
+    EXPECT_TRUE(frameDoc.IsModified());
+    for (auto& f : model.objects[0]->faces) EXPECT_EQ(f->material, 0);
+}
+
+TEST(ExportCommands, PrintThroughThePrintDialog) {
+    Developed d;
+    const QString pdf = d.Path("out.pdf");
+    d.guard.dialogs.script = [&](QDialog& dlg) {
+        auto* pd = dynamic_cast<QPrintDialog*>(&dlg);
+        if (!pd) return int(QDialog::Rejected);
+        pd->printer()->setOutputFormat(QPrinter::PdfFormat);
+        pd->printer()->setOutputFileName(pdf);
+        pd->printer()->setResolution(150);
+        pd->printer()->setPageSize(QPageSize(QPageSize::A4));
+        pd->printer()->setPageMargins(QMarginsF(0, 0, 0, 0));
+        return int(QDialog::Accepted);
+    };
+    shell::PrintCommand(nullptr, false);
+    EXPECT_EQ(d.guard.dialogs.ran.value(0), "Print");
+    EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+TEST(ExportCommands, PreviewDrivesTheSameLoop) {
+    Developed d;
+    int pages = -1;
+    d.guard.dialogs.script = [&](QDialog& dlg) {
+        auto* w = dlg.findChild<QPrintPreviewWidget*>();
+        if (!w) return int(QDialog::Rejected);
+        w->updatePreview();
+        pages = w->pageCount();
+        return int(QDialog::Rejected);
+    };
+    shell::PrintCommand(nullptr, true);
+    EXPECT_EQ(d.guard.dialogs.ran.value(0), "PrintPreview");
+    PrintPageList list;
+    list.Build(*CurrentDocument(), true);
+    EXPECT_GE(list.Count(), 1);
+    EXPECT_EQ(pages, list.Count());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Raster pictures of the development: the size proposal, formats by
+// extension, the split figure image, page images, the clipboard picture,
+// the stored extent, failures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageReader>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/Document.h"
+#include "tests/core/PartFixtures.h"
+#include "views/print/ImageExport.h"
+#include "views/print/PrintPageList.h"
+
+namespace {
+
+QString TempPath(const std::string& name) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "images";
+    std::filesystem::create_directories(dir);
+    return QString::fromStdString((dir / name).string());
+}
+
+struct Figure {
+    partfix::World w;
+    Figure() {
+        w.model().defaultMaterial.SetColor(0.8f, 0.2f, 0.2f);
+        partfix::AddSquarePart(w, 10, 10, 100);
+        partfix::AddSquarePart(w, 200, 10, 50);
+    }
+};
+
+TEST(ImageExport, FormatsByExtension) {
+    const struct {
+        const char* path;
+        const char* format;
+    } cases[] = {{"a.bmp", "BMP"},   {"a.JPG", "JPEG"}, {"a.jpeg", "JPEG"}, {"a.png", "PNG"},
+                 {"a.tif", "TIFF"},  {"a.TIFF", "TIFF"}, {"a.gif", ""},     {"a", ""}};
+    for (const auto& c : cases) EXPECT_EQ(ImageFormatForPath(c.path), c.format) << c.path;
+
+    Figure f;
+    const QImage img = RenderFigureImage(f.w.doc, 200, 100, 5, 5, RenderSettings{});
+    ASSERT_FALSE(img.isNull());
+    for (const char* name : {"f.bmp", "f.jpg", "f.jpeg", "f.png", "f.tif", "f.tiff"}) {
+        const QString path = TempPath(name);
+        ASSERT_EQ(SaveImage(img, path), ImageError::kNone) << name;
+        QImageReader reader(path);
+        EXPECT_EQ(reader.size(), QSize(200, 100)) << name;
+        EXPECT_EQ(reader.format().toUpper(), ImageFormatForPath(path).toLatin1()) << name;
+    }
+    EXPECT_EQ(SaveImage(img, TempPath("f.gif")), ImageError::kUnknownFormat);
+    EXPECT_EQ(SaveImage(img, "/nonexistent-dir/f.png"), ImageError::kWriteFailed);
+}
+
+TEST(ImageExport, LargeFigureImageIsSplitInto5000PixelTiles) {
+    Figure f;
+    const QString path = TempPath("big.jpg");
+    int cols = 0, rows = 0;
+    ASSERT_EQ(ExportLayoutImage(f.w.doc, 12000, 7000, 5, 5, path, RenderSettings{},
+                                [&](int c, int r) { cols = c, rows = r; }),
+              ImageError::kNone);
+    EXPECT_EQ(cols, 3);
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(QFile::exists(path));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QString name = TileFileName(path, c, r);
+            EXPECT_TRUE(name.endsWith(QString("big_(0%1_0%2).jpg").arg(c).arg(r))) << name.toStdString();
+            QImageReader reader(name);
+            EXPECT_EQ(reader.size(), QSize(c == 2 ? 2000 : 5000, r == 1 ? 2000 : 5000))
+                << name.toStdString();
+        }
+    // One tile: no suffix.
+    const QString one = TempPath("one.png");
+    ASSERT_EQ(ExportLayoutImage(f.w.doc, 300, 120, 5, 5, one, RenderSettings{}), ImageError::kNone);
+    EXPECT_EQ(QImageReader(one).size(), QSize(300, 120));
+}
+
+TEST(ImageExport, PageImagesFollowThePageList) {
+    Figure f;
+    CPaper& p = f.w.doc.settings.paper;
+    p.iPageType = CPaper::kCustomPaper;
+    p.dCustomWidth = p.dCustomHeight = 100;
+    p.dPageMarginSide = p.dPageMarginTop = 0;
+    f.w.doc.pagesAcross = 3;
+    f.w.doc.pagesDown = 1;
+    PrintPageList pages;
+    pages.Build(f.w.doc, true);  // pages 1 and 3 of the row (the second is blank)
+    ASSERT_EQ(pages.Count(), 3);  // the first square reaches x = 110
+    const QString path = TempPath("page.png");
+    ASSERT_EQ(ExportPageImages(f.w.doc, pages, 100, 100, path, RenderSettings{}), ImageError::kNone);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(QImageReader(PageFileName(path, n)).size(), QSize(100, 100)) << n;
+    EXPECT_TRUE(PageFileName(path, 2).endsWith("page_002.png"));
+}
+
+TEST(ImageExport, SizeProposalKeepsWithinTheLargestSide) {
+    // 2000 x 1000 mm at 72 dpi would be 5669 x 2834 pixels.
+    const BitmapSizeProposal p = ProposeBitmapSize(2000, 1000, kClipboardLargest, 5, 5);
+    EXPECT_EQ(p.width, 4096);
+    EXPECT_EQ(p.height, 4086 / 2 + 10);
+    EXPECT_EQ(p.dpi, 52);
+    const BitmapSizeProposal tall = ProposeBitmapSize(100, 3000, kClipboardLargest, 5, 5);
+    EXPECT_LE(tall.width, 4096);
+    EXPECT_EQ(tall.height, 4096);
+    const BitmapSizeProposal small = ProposeBitmapSize(254, 127, 50000, 0, 0);
+    EXPECT_EQ(small.width, 720);
+    EXPECT_EQ(small.height, 360);
+    EXPECT_EQ(small.dpi, 72);
+}
+
+TEST(ImageExport, ClipboardPictureIsAtMost4096PerSide) {
+    Figure f;
+    const QImage img = RenderClipboardImage(f.w.doc, 9000, 5000, RenderSettings{});
+    EXPECT_LE(img.width(), 4096);
+    EXPECT_LE(img.height(), 4096);
+    EXPECT_FALSE(img.isNull());
+}
+
+TEST(ImageExport, OverflowBandLeavesTheStoredExtent) {
+    Figure f;
+    RenderSettings rs;
+    rs.overflowPaint = true;
+    rs.virtualFlapHeightMM = 3;
+    f.w.fig().UpdateExtent(true);
+    const DevRect before = f.w.fig().extent;
+    const DevRect e = ImageExtent(f.w.doc, rs);
+    EXPECT_DOUBLE_EQ(e.x, before.x - 3);
+    EXPECT_DOUBLE_EQ(e.w, before.w + 6);
+    ImageExtent(f.w.doc, rs);
+    EXPECT_DOUBLE_EQ(f.w.fig().extent.x, before.x);
+    EXPECT_DOUBLE_EQ(f.w.fig().extent.w, before.w);
+}
+
+TEST(ImageExport, FailedWriteKeepsTheOldFile) {
+    Figure f;
+    const auto dir = std::filesystem::path(testing::TempDir()) / "images-ro";
+    std::filesystem::create_directories(dir);
+    const auto old = dir / "keep.png";
+    {
+        QImage small(4, 4, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        ASSERT_TRUE(small.save(QString::fromStdString(old.string())));
+    }
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool canWrite = access(dir.c_str(), W_OK) == 0;  // root ignores the mode
+    const ImageError err = ExportLayoutImage(f.w.doc, 50, 50, 0, 0,
+                                             QString::fromStdString(old.string()), RenderSettings{});
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    if (canWrite) GTEST_SKIP() << "the directory stays writable for this user";
+    EXPECT_EQ(err, ImageError::kWriteFailed);
+    EXPECT_EQ(QImageReader(QString::fromStdString(old.string())).size(), QSize(4, 4));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "views/print/ImageExport.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+#include "core/Document.h"
+#include "views/output/DeviceUnits.h"
+#include "views/output/OutputLines.h"
+#include "views/output/RenderFigure.h"
+#include "views/print/PrintPageList.h"
+
+DevRect ImageExtent(PMdoc& doc, const RenderSettings& rs) {
+    DevFigure* fig = doc.development.get();
+    if (!fig) return {};
+    fig->UpdateExtent(true);
+    DevRect e = fig->extent;  // a copy: the band is for the picture only
+    if (rs.overflowPaint && rs.faceDisplayMode == 0 && !rs.paintFlapWithNeighbour) {
+        const double v = rs.virtualFlapHeightMM;
+        e.x -= v;
+        e.y -= v;
+        e.w += 2 * v;
+        e.h += 2 * v;
+    }
+    return e;
+}
+
+BitmapSizeProposal ProposeBitmapSize(double extW, double extH, int largest, int borderX,
+                                     int borderY) {
+    BitmapSizeProposal p;
+    if (!(extW > 0) || !(extH > 0)) {
+        p.width = 2 * borderX + 1;
+        p.height = 2 * borderY + 1;
+        return p;
+    }
+    int w = TruncToInt(extW / 25.4 * 72);
+    int h = TruncToInt(extH / 25.4 * 72);
+    const double r = extW / extH;
+    p.ratio = r;
+    if (w > largest - 2 * borderX) {
+        w = largest - 2 * borderX;
+        h = TruncToInt(w / r);
+        p.dpi = TruncToInt(w / extW * 25.4 + 0.5);
+    }
+    if (h > largest - 2 * borderY) {
+        h = largest - 2 * borderY;
+        w = TruncToInt(h * r);
+        p.dpi = TruncToInt(w / extW * 25.4 + 0.5);
+    }
+    p.width = std::max(1, w) + 2 * borderX;
+    p.height = std::max(1, h) + 2 * borderY;
+    return p;
+}
+
+QString ImageFormatForPath(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toUpper();
+    if (ext == "BMP") return "BMP";
+    if (ext == "JPG" || ext == "JPEG") return "JPEG";
+    if (ext == "PNG") return "PNG";
+    if (ext == "TIF" || ext == "TIFF") return "TIFF";
+    return {};
+}
+
+ImageError SaveImage(const QImage& image, const QString& path) {
+    const QString format = ImageFormatForPath(path);
+    if (format.isEmpty()) return ImageError::kUnknownFormat;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return ImageError::kWriteFailed;
+    if (!image.save(&file, format.toLatin1().constData())) {
+        file.cancelWriting();
+        return ImageError::kWriteFailed;
+    }
+    return file.commit() ? ImageError::kNone : ImageError::kWriteFailed;
+}
+
+QImage AllocateBitmap(int w, int h) {
+    if (w <= 0 || h <= 0) return {};
+    // QImage gives a null image when the memory cannot be had (or the size
+    // overflows its limits); callers stop on that.
+    return QImage(w, h, QImage::Format_RGB32);
+}
+
+namespace {
+
+// Renders the W x H picture at `scale` from (x0, y0) mm.
+QImage Render(PMdoc& doc, int W, int H, double scale, double x0, double y0,
+              const RenderSettings& rs) {
+    QImage img = AllocateBitmap(W, H);
+    if (img.isNull()) return img;
+    FigureRenderCache cache;
+    RenderFigureToBitmap(cache, img, doc, scale, x0, y0, true, true, rs);
+    return img;
+}
+
+QString WithSuffix(const QString& path, const QString& suffix) {
+    const QFileInfo fi(path);
+    const QString dir = fi.path() == "." && !path.startsWith("./") ? QString() : fi.path() + "/";
+    const QString ext = fi.suffix();
+    return dir + fi.completeBaseName() + suffix + (ext.isEmpty() ? QString() : "." + ext);
+}
+
+}  // namespace
+
+QImage RenderFigureImage(PMdoc& doc, int W, int H, int bx, int by, const RenderSettings& rs) {
+    const DevRect e = ImageExtent(doc, rs);
+    const double s = e.w > 0 ? (W - 2.0 * bx) / e.w : 1.0;
+    return Render(doc, W, H, s, e.x - bx / s, e.y - by / s, rs);
+}
+
+QImage RenderClipboardImage(PMdoc& doc, int W, int H, const RenderSettings& rs) {
+    W = std::min(W, kClipboardLargest);
+    H = std::min(H, kClipboardLargest);
+    return RenderFigureImage(doc, W, H, 5, 5, rs);
+}
+
+QString TileFileName(const QString& path, int column, int row) {
+    return WithSuffix(path, QString("_(%1_%2)")
+                                .arg(column, 2, 10, QChar('0'))
+                                .arg(row, 2, 10, QChar('0')));
+}
+
+QString PageFileName(const QString& path, int number) {
+    return WithSuffix(path, QString("_%1").arg(number, 3, 10, QChar('0')));
+}
+
+ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
+                             const RenderSettings& rs, const std::function<void(int, int)>& split) {
+    if (ImageFormatForPath(path).isEmpty()) return ImageError::kUnknownFormat;
+    const DevRect e = ImageExtent(doc, rs);
+    const double s = e.w > 0 ? (W - 2.0 * bx) / e.w : 1.0;
+    const int cols = std::max(1, (W + kImageTile - 1) / kImageTile);
+    const int rows = std::max(1, (H + kImageTile - 1) / kImageTile);
+    const bool many = cols * rows > 1;
+    if (many && split) split(cols, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int tw = c == cols - 1 ? W - kImageTile * (cols - 1) : kImageTile;
+            const int th = r == rows - 1 ? H - kImageTile * (rows - 1) : kImageTile;
+            const QImage img = Render(doc, tw, th, s, e.x - bx / s + c * kImageTile / s,
+                                      e.y - by / s + r * kImageTile / s, rs);
+            if (img.isNull()) return ImageError::kOutOfMemory;
+            const ImageError err = SaveImage(img, many ? TileFileName(path, c, r) : path);
+            if (err != ImageError::kNone) return err;
+        }
+    return ImageError::kNone;
+}
+
+ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
+                            const QString& path, const RenderSettings& rs) {
+    if (ImageFormatForPath(path).isEmpty()) return ImageError::kUnknownFormat;
+    const CPaper& paper = doc.settings.paper;
+    const double cw = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
+    const double ch = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
+    if (!(cw > 0) || !(ch > 0)) return ImageError::kNone;
+    const double s = W / cw;
+    for (int n = 1; n <= pages.Count(); ++n) {
+        const PrintPage page = pages.Get(n);
+        const QImage img = Render(doc, W, H, s, page.column * cw, page.row * ch, rs);
+        if (img.isNull()) return ImageError::kOutOfMemory;
+        const ImageError err = SaveImage(img, PageFileName(path, n));
+        if (err != ImageError::kNone) return err;
+    }
+    return ImageError::kNone;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The development as raster pictures: the size proposal, the clipboard
+// picture, the figure image (split into 5000-pixel tiles when large), one
+// image per printed page, and the bitmap for texture editing, in BMP, JPEG,
+// PNG or TIFF by the file's extension.
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "core/DevFigure.h"
+#include "views/output/RenderSettings.h"
+
+class PMdoc;
+class PrintPageList;
+
+struct BitmapSizeProposal {
+    int width = 0, height = 0;  // borders included
+    int dpi = 72;
+    double ratio = 1.0;  // width / height of the reference extent
+};
+
+// The figure's extent as the pictures use it: the element bounds, grown by
+// the overflow band when faces are painted beyond the cut edges. The stored
+// extent of the figure is left as it is.
+DevRect ImageExtent(PMdoc& doc, const RenderSettings& rs);
+
+// The proposed pixel size of a picture of extW x extH millimetres at 72 dpi,
+// brought within `largest` pixels per side (with the borders).
+BitmapSizeProposal ProposeBitmapSize(double extW, double extH, int largest, int borderX,
+                                     int borderY);
+
+// "BMP", "JPEG", "PNG" or "TIFF" for the path's extension (any case; .jpg and
+// .jpeg, .tif and .tiff alike); empty for any other.
+QString ImageFormatForPath(const QString& path);
+
+// The failures of the image exports: message 270 with this code.
+enum class ImageError { kNone = 0, kOutOfMemory = 3, kWriteFailed = 7, kUnknownFormat = 2 };
+
+// Saves the whole picture; a regular file is replaced only when written whole.
+ImageError SaveImage(const QImage& image, const QString& path);
+
+// An RGB picture of w x h, or a null image when it cannot be allocated.
+QImage AllocateBitmap(int w, int h);
+
+// The whole figure at (W - 2 bx) / figure width pixels per mm with bx, by
+// pixels of border; null when the picture cannot be allocated.
+QImage RenderFigureImage(PMdoc& doc, int W, int H, int bx, int by, const RenderSettings& rs);
+
+// The largest side of a clipboard picture.
+constexpr int kClipboardLargest = 4096;
+// The clipboard picture: the whole figure with 5-pixel borders, at most
+// 4096 pixels per side.
+QImage RenderClipboardImage(PMdoc& doc, int W, int H, const RenderSettings& rs);
+
+constexpr int kImageTile = 5000;
+// File names of a split figure image: "name_(cc_rr).ext".
+QString TileFileName(const QString& path, int column, int row);
+// "name_001.ext" for the per-page images.
+QString PageFileName(const QString& path, int number);
+
+// The figure image of W x H pixels (border bx, by around the figure) in tiles
+// of 5000 pixels; before rendering, split(columns, rows) is called when there
+// is more than one tile. Stops at the first failure.
+ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
+                             const RenderSettings& rs,
+                             const std::function<void(int, int)>& split = {});
+
+// One W x H image per page of the list, named with "_%03d".
+ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
+                            const QString& path, const RenderSettings& rs);
