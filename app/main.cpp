@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/AppStrings.h"
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "app/Document.h"
@@ -13,6 +14,7 @@
 #include "core/Document.h"
 #include "core/Model.h"
 #include "views/gl/GlSetup.h"
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -24,10 +26,21 @@ namespace {
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, frame, [frame, shot] {
+    // FOLDERON_UNFOLD=1: unfolds the opened model through the unfold command
+    // with 全自動 ticked, before the screenshot is taken.
+    if (qEnvironmentVariableIsSet("FOLDERON_UNFOLD")) {
+        QTimer::singleShot(300, frame, [frame] {
+            frame->unfoldBar()->scaleAuto->setChecked(true);
             frame->commands().UpdateAll();
-            QTimer::singleShot(0, frame, [frame, shot] {
+            frame->commands().Execute(cmd::kUnfold);
+        });
+    }
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1200, frame, [&app, frame, shot] {
+            frame->commands().UpdateAll();
+            QTimer::singleShot(0, frame, [&app, frame, shot] {
+                // The picture is all this run is for: no save question.
+                app.document()->SetModifiedFlag(false);
                 const bool ok = frame->grab().save(shot, "PNG");
                 std::fprintf(stderr, ok ? "screenshot: %s\n" : "screenshot failed: %s\n",
                              qPrintable(shot));

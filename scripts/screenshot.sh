@@ -3,7 +3,8 @@
 # profile in which the first-start questions are already answered (as for a
 # returning user), opens FILE when given, waits until the program is idle,
 # saves the window and quits.
-# Usage: scripts/screenshot.sh OUT.png [FILE]
+# Usage: scripts/screenshot.sh [--unfold] OUT.png [FILE]
+#   --unfold: unfolds FILE through the program's unfold command first.
 #        scripts/screenshot.sh --dialogs OUTDIR
 #   writes one PNG per modal dialog and check-box message box (offscreen).
 set -euo pipefail
@@ -18,7 +19,8 @@ if [ "${1:-}" = "--dialogs" ]; then
   ls "$dir"/*.png
   exit 0
 fi
-[ $# -ge 1 ] || { echo "usage: $0 OUT.png [FILE]" >&2; exit 2; }
+if [ "${1:-}" = "--unfold" ]; then export FOLDERON_UNFOLD=1; shift; fi
+[ $# -ge 1 ] || { echo "usage: $0 [--unfold] OUT.png [FILE]" >&2; exit 2; }
 out="$(realpath -m "$1")"
 shift
 "$here/scripts/setup.sh" >/dev/null
