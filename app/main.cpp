@@ -57,6 +57,10 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
             }
             std::printf("shown\t%s\t%s\t%ld\n", qPrintable(frame->windowTitle()),
                         qPrintable(frame->messagePane()->text()), faces);
+            // FOLDERON_PRINT_SIZE: a second line with the size pane's text.
+            if (qEnvironmentVariableIsSet("FOLDERON_PRINT_SIZE")) {
+                std::printf("size\t%s\n", qPrintable(frame->sizePane()->text()));
+            }
             std::fflush(stdout);
             frame->close();
         });
