@@ -118,8 +118,7 @@ void UnfoldCommands::OnUnfold() {
     d->ClearUndoModel();
     std::unique_ptr<DevFigure> fig = unfold(&m);
     if (!fig) return;
-    d->development = std::move(fig);
-    d->development->owner = d;
+    d->SetDevelopment(std::move(fig));
     d->NamePartsAfterObjects();
     UpdateModelDisplayPositions(m);
     for (auto& t : d->keptTexts) {
