@@ -98,6 +98,10 @@ void UnfoldCommands::Idle() {
     if (refreshIdleText) refreshIdleText();
 }
 
+void UnfoldCommands::Hide(int mode) {
+    if (hideModelTool) hideModelTool(mode);
+}
+
 void UnfoldCommands::OnUnfold() {
     PMdoc* d = Doc();
     if (!d || !d->model || d->development) return;
@@ -109,6 +113,8 @@ void UnfoldCommands::OnUnfold() {
     doc_.UpdateAllViews(kHintRedraw);
     CurrentModelEditMode = 0;
     CurrentDevTool = 1;
+    Hide(3);
+    Hide(4);
     m.ComputeBounds();
     m.ResetFlapAngles();
     m.UpdateEdgeGeometry();
@@ -220,12 +226,16 @@ void UnfoldCommands::OnFigureShrink() {
 }
 
 void UnfoldCommands::OnModeCutEdges() {
+    Hide(3);
+    Hide(4);
     CurrentModelEditMode = CurrentModelEditMode == 1 ? 0 : 1;
     Idle();
     doc_.UpdateAllViews(kHintEditModeChanged);
 }
 
 void UnfoldCommands::OnModeAvoidCutEdges() {
+    Hide(3);
+    Hide(4);
     CurrentModelEditMode = CurrentModelEditMode == 2 ? 0 : 2;
     Idle();
 }
@@ -234,6 +244,45 @@ void UnfoldCommands::OnEdgePick(int method) {
     shellOptions().EdgeSelectionMethod = method;
     Idle();
     doc_.UpdateAllViews(kHintEditModeChanged);
+}
+
+void UnfoldCommands::OnModeSplitSmooth() {
+    Hide(4);
+    CurrentModelEditMode = 3;
+    shellOptions().EdgeSelectionMethod = 0;
+    doc_.UpdateAllViews(kHintRedraw);
+    if (showModelTool) showModelTool(3);
+    Idle();
+}
+
+void UnfoldCommands::OnModeShapeOps() {
+    Hide(3);
+    CurrentModelEditMode = 4;
+    doc_.UpdateAllViews(kHintEditModeChanged);
+    if (showModelTool) showModelTool(4);
+    Idle();
+}
+
+void UnfoldCommands::ResetModelEditMode() {
+    CurrentModelEditMode = 0;
+    Idle();
+    doc_.UpdateAllViews(kHintRedraw);
+}
+
+void UnfoldCommands::RefreshModelEditDisplay() {
+    doc_.UpdateAllViews(kHintEditModeChanged);
+    Idle();
+}
+
+void UnfoldCommands::OnChangeCoordinates() {
+    Hide(4);
+    if (CurrentModelEditMode == 4) {
+        CurrentModelEditMode = 0;
+        Idle();
+        doc_.UpdateAllViews(kHintEditModeChanged);
+    }
+    // The wizard itself re-pairs the model's edges after a change.
+    if (changeCoordinates) changeCoordinates();
 }
 
 void UnfoldCommands::OnFigureInfo() {
@@ -273,6 +322,9 @@ void UnfoldCommands::Install(CommandTable& t) {
     t.SetHandler(cmd::kModeAvoidCutEdges, [this] { OnModeAvoidCutEdges(); });
     t.SetHandler(cmd::kEdgePickSingle, [this] { OnEdgePick(0); });
     t.SetHandler(cmd::kEdgePickShortestPath, [this] { OnEdgePick(1); });
+    t.SetHandler(cmd::kModeSplitSmooth, [this] { OnModeSplitSmooth(); });
+    t.SetHandler(cmd::kModeShapeOps, [this] { OnModeShapeOps(); });
+    t.SetHandler(cmd::kChangeCoordinates, [this] { OnChangeCoordinates(); });
     t.SetHandler(cmd::kFigureInfo, [this] { OnFigureInfo(); });
     t.SetHandler(cmd::kHelp, [this] { OnHelp(); });
     t.SetHandler(cmd::kHomePage, [this] { OnHomePage(); });

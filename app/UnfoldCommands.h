@@ -32,6 +32,13 @@ class UnfoldCommands {
     std::function<std::unique_ptr<DevFigure>(Model3D*)> unfold;
     std::function<bool(double& scale, bool& scaleTexts)> runScaleDialog;
     std::function<void()> refreshIdleText;
+    // The 3D view's two tool windows (split and smooth, shape operations):
+    // shown with the mode that uses them; hidden by the other mode commands.
+    // Empty until those windows exist.
+    std::function<void(int mode)> showModelTool;
+    std::function<void(int mode)> hideModelTool;
+    // The coordinate-change wizard; true when it changed the model.
+    std::function<bool()> changeCoordinates;
     // The folder the help pages sit in (the program's folder).
     QString programDir;
 
@@ -45,6 +52,13 @@ class UnfoldCommands {
     void OnModeCutEdges();
     void OnModeAvoidCutEdges();
     void OnEdgePick(int method);
+    void OnModeSplitSmooth();
+    void OnModeShapeOps();
+    void OnChangeCoordinates();
+    // The split-and-smooth window's cancel and close.
+    void ResetModelEditMode();
+    // After each shape operation.
+    void RefreshModelEditDisplay();
     void OnFigureInfo();
     void OnHelp();
     void OnHomePage();
@@ -54,6 +68,7 @@ class UnfoldCommands {
   private:
     void Rescaled(double scale, bool flag);
     void Idle();
+    void Hide(int mode);
     CModelviewerDoc& doc_;
     CMainFrame* frame_;
 };

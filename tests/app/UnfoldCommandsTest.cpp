@@ -201,7 +201,14 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
         {cmd::kModeAvoidCutEdges, 0, 0, {}},
         {cmd::kEdgePickShortestPath, 0, 1, {kHintEditModeChanged}},
         {cmd::kEdgePickSingle, 0, 0, {kHintEditModeChanged}},
+        {cmd::kModeSplitSmooth, 3, 0, {kHintRedraw}},
+        {cmd::kModeShapeOps, 4, 0, {kHintEditModeChanged}},
+        {cmd::kChangeCoordinates, 0, 0, {kHintEditModeChanged}},  // ends mode 4
+        {cmd::kChangeCoordinates, 0, 0, {}},
     };
+    std::vector<int> shown, hidden;
+    f.unfolds.showModelTool = [&shown](int m) { shown.push_back(m); };
+    f.unfolds.hideModelTool = [&hidden](int m) { hidden.push_back(m); };
     for (const auto& s : steps) {
         f.hints.clear();
         f.Run(s.id);
@@ -209,6 +216,8 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
         EXPECT_EQ(shellOptions().EdgeSelectionMethod, s.method) << s.id;
         EXPECT_EQ(f.hints, s.hints) << s.id;
     }
+    EXPECT_EQ(shown, (std::vector<int>{3, 4}));
+    EXPECT_EQ(hidden.size(), 12u);  // both by the four cut-mode steps, one by the four others
     EXPECT_FALSE(f.doc.IsModified());
 }
 
