@@ -17,6 +17,7 @@
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
+#include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -289,6 +290,17 @@ void UnfoldCommands::OnFigureInfo() {
     const PMdoc* d = Doc();
     if (!d || !d->model) return;
     CDialogLineInfo dlg;
+    const DocSettings& st = d->settings;
+    dlg.cutLine->drawMode = st.iCutLineType != 0 ? 2 : 1;
+    // A line of type 0 is drawn solid, of type 1 not at all; other types show
+    // their dash pattern.
+    auto line = [](CDotLineViewButton* b, const double* dash, int type) {
+        b->SetPattern(dash[0], dash[1], dash[2], dash[3], dash[4], dash[5]);
+        if (type == 0) b->drawMode = 1;
+        if (type == 1) b->drawMode = 2;
+    };
+    line(dlg.valleyLine, st.valleyDash, st.iTaniLineType);
+    line(dlg.mountainLine, st.mountainDash, st.iYamaLineType);
     dlg.faces = static_cast<int>(d->model->GetFaceCount(true));
     dlg.parts = d->development ? static_cast<int>(d->development->parts.size()) : 0;
     dlg.paperType = PaperText(d->settings.paper.iPageType, d->settings.paper.bLandscape != 0);

@@ -3,6 +3,7 @@
 // hint it sends, the modified flag and the undo lists; the update rules over
 // the document states.
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "app/Document.h"
 #include "app/SaveCommands.h"
 #include "app/UnfoldCommands.h"
+#include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -268,6 +270,34 @@ TEST(UnfoldCommandsTest, PaperTextOfFigureInformation) {
     EXPECT_EQ(shell::PaperText(0, false), QStringLiteral("A4 縦置き"));
     EXPECT_EQ(shell::PaperText(9, true), QStringLiteral("Letter 横置き"));
     EXPECT_EQ(shell::PaperText(11, false), QStringLiteral(" 縦置き"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnfoldCommandsTest, FigureInformationShowsFacesPartsPaperAndLines) {
+    Fixture f;
+    f.Developed();
+    f.D()->settings.paper.iPageType = 1;
+    f.D()->settings.paper.bLandscape = 1;
+    f.D()->settings.iYamaLineType = 0;
+    f.D()->settings.iTaniLineType = 1;
+    QStringList values;
+    std::vector<int> modes;
+    f.guard.dialogs.script = [&](QDialog& d) {
+        for (int id : {1096, 1014, 1098}) {
+            values << d.findChild<QLineEdit*>(QString::number(id))->text();
+        }
+        for (int id : {1052, 1053, 1054}) {
+            modes.push_back(d.findChild<CDotLineViewButton*>(QString::number(id))->drawMode);
+        }
+        return int(QDialog::Accepted);
+    };
+    f.Run(cmd::kFigureInfo);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("A3 横置き"), "6", "1"}));
+    EXPECT_EQ(modes, (std::vector<int>{1, 1, 2}));  // cut solid, mountain solid, valley none
+    EXPECT_FALSE(f.doc.IsModified());
 }
 
 }  // namespace
