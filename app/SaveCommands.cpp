@@ -134,8 +134,11 @@ bool SaveCommands::SaveWorkFileAs() {
 
 bool SaveCommands::ExportPreviousVersion(const QString& path) {
     WaitCursor wait;
-    // A failed write here is silent by design; the old file stays (atomic save).
-    return write(path.toStdString(), CurrentDocument(), 4) == 0;
+    // A failed copy is reported like a failed save, so it is not taken for
+    // written; the old file stays (atomic save).
+    if (write(path.toStdString(), CurrentDocument(), 4) == 0) return true;
+    services().messages->Show(QString::fromLatin1(kWriteFailed), Buttons::Ok, Icon::None);
+    return false;
 }
 
 bool SaveCommands::OnFileSave() {

@@ -223,19 +223,34 @@ TEST(SaveCommandsTest, EditProtectedExportIsACopyAndUnlocksAfterwards) {
     EXPECT_EQ(back.passSet, 1);
 }
 
-TEST(SaveCommandsTest, ExportForThePreviousVersionWritesModeFourAndChangesNothing) {
+TEST(SaveCommandsTest, CancelledEditProtectedExportStillUnlocks) {
+    Fixture f;
+    f.saves.runLockPass = [](CLockPassInputDialog& d) {
+        d.passChoice = 1;
+        d.allowTextureChange = true;
+        return true;
+    };
+    f.guard.files.answer.clear();  // Cancel in the save dialog
+    f.saves.OnExportEditProtected();
+    EXPECT_EQ(CurrentDocument()->lockLevel, 0);
+    EXPECT_TRUE(QDir(f.dir.path()).isEmpty());
+    f.ExpectUntouched();
+}
+
+TEST(SaveCommandsTest, ExportForThePreviousVersionWritesModeFourAndReportsFailure) {
     Fixture f;
     CurrentDocument()->lockLevel = 1;
     std::vector<int> modes;
     f.saves.write = [&modes](const std::string&, PMdoc*, int mode) {
         modes.push_back(mode);
-        return 1;  // failed: silent
+        return 1;
     };
     f.guard.files.answer = f.Path(QStringLiteral("old.kvx"));
     f.saves.OnExportPreviousVersion();
     EXPECT_EQ(modes, std::vector<int>{4});
     EXPECT_EQ(CurrentDocument()->lockLevel, 0);
-    EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+    // A failed copy says so, like a failed save.
+    EXPECT_EQ(f.guard.messages.shown, QStringList{kWriteFailed});
     f.ExpectUntouched();
 }
 
