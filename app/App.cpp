@@ -19,6 +19,8 @@
 #include "app/Document.h"
 #include "app/GlueWiring.h"
 #include "app/MainFrame.h"
+#include "app/SaveCommands.h"
+#include "app/UnfoldCommands.h"
 #include "app/ShellServices.h"
 #include "app/UpdateCheck.h"
 #include "app/settings/Settings.h"
@@ -248,6 +250,14 @@ bool CModelviewerApp::InitInstance() {
     });
     if (!frame_->Create()) return false;
     if (!openFile) glue_ = glue::MakeProgramGlue(*this);
+    if (glue_) {
+        saves_ = std::make_unique<shell::SaveCommands>(*doc_);
+        saves_->addToRecent = [this](const QString& path) { AddToRecentFileList(path); };
+        saves_->importWorkFile = [this](const QString& path) { return glue_->ImportWorkFile(path); };
+        saves_->Install(frame_->commands());
+        unfolds_ = std::make_unique<shell::UnfoldCommands>(*doc_, frame_.get());
+        unfolds_->Install(frame_->commands());
+    }
     connect(frame_->recentFileMenu(), &QMenu::aboutToShow, this, [this] { RefreshRecentMenu(); });
     RefreshRecentMenu();
 

@@ -16,6 +16,10 @@ class DocumentGlue;
 }
 class QMenu;
 class QSettings;
+namespace shell {
+class SaveCommands;
+class UnfoldCommands;
+}  // namespace shell
 
 // The splash picture over the frame for 750 ms; the first key or mouse-button
 // press while it shows hides it and goes no further.
@@ -79,6 +83,8 @@ class CModelviewerApp : public QObject {
     CModelviewerDoc* document() const { return doc_.get(); }
     RecentFileList* recentFiles() const { return recent_.get(); }
     glue::DocumentGlue* documentGlue() const { return glue_.get(); }
+    shell::SaveCommands* saveCommands() const { return saves_.get(); }
+    shell::UnfoldCommands* unfoldCommands() const { return unfolds_.get(); }
     QSettings& profile() const { return *profile_; }
 
     // The file named on the command line: the arguments joined by blanks; a
@@ -94,4 +100,6 @@ class CModelviewerApp : public QObject {
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<RecentFileList> recent_;
     std::unique_ptr<glue::DocumentGlue> glue_;
+    std::unique_ptr<shell::SaveCommands> saves_;
+    std::unique_ptr<shell::UnfoldCommands> unfolds_;
 };

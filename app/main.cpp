@@ -9,16 +9,16 @@
 
 #include "app/App.h"
 #include "app/AppStrings.h"
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/Document.h"
 #include "app/QtPlatform.h"
 #include "app/dialogs/ModalDialogs.h"
-#include "core/DevFigure.h"
 #include "core/Globals.h"
 #include "core/Document.h"
 #include "core/Model.h"
-#include "core/Unfolder.h"
 #include "views/gl/GlSetup.h"
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -28,36 +28,24 @@ namespace {
 // and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
 // "shown" and the window title once the window is up, then closes it.
 
-// FOLDERON_UNFOLD_FIRST=1 (the screenshot script's --unfold) unfolds the
-// model with the core's unfold before the picture is taken, so that the
-// development view has parts to show.
-void UnfoldForScreenshot(CModelviewerApp& app) {
-    PMdoc* doc = CurrentDocument();
-    if (!doc || !doc->model) return;
-    Model3D& m = *doc->model;
-    for (auto& obj : m.objects) obj->visible = obj->shown = 1;
-    m.ComputeBounds();
-    m.ResetFlapAngles();
-    m.UpdateEdgeGeometry();
-    CUnfolder unfolder;
-    std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
-    if (!fig) return;
-    doc->SetDevelopment(std::move(fig));
-    doc->settings.bDrawNumber = 1;
-    app.document()->UpdateAllViews(kHintUnfolded);
-}
-
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
-    if (!shot.isEmpty()) {
-        // With the unfold, the picture waits a little longer: the views redraw
-        // after its hints.
-        const bool unfold = qEnvironmentVariableIsSet("FOLDERON_UNFOLD_FIRST");
-        if (unfold) QTimer::singleShot(900, frame, [&app] { UnfoldForScreenshot(app); });
-        QTimer::singleShot(unfold ? 1800 : 1200, frame, [frame, shot] {
+    // FOLDERON_UNFOLD=1: unfolds the opened model through the unfold command
+    // with 全自動 ticked, before the screenshot is taken.
+    if (qEnvironmentVariableIsSet("FOLDERON_UNFOLD")) {
+        QTimer::singleShot(300, frame, [frame] {
+            frame->unfoldBar()->scaleAuto->setChecked(true);
             frame->commands().UpdateAll();
-            QTimer::singleShot(0, frame, [frame, shot] {
+            frame->commands().Execute(cmd::kUnfold);
+        });
+    }
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1200, frame, [&app, frame, shot] {
+            frame->commands().UpdateAll();
+            QTimer::singleShot(0, frame, [&app, frame, shot] {
+                // The picture is all this run is for: no save question.
+                app.document()->SetModifiedFlag(false);
                 const bool ok = frame->grab().save(shot, "PNG");
                 std::fprintf(stderr, ok ? "screenshot: %s\n" : "screenshot failed: %s\n",
                              qPrintable(shot));
@@ -74,6 +62,10 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
             }
             std::printf("shown\t%s\t%s\t%ld\n", qPrintable(frame->windowTitle()),
                         qPrintable(frame->messagePane()->text()), faces);
+            // FOLDERON_PRINT_SIZE: a second line with the size pane's text.
+            if (qEnvironmentVariableIsSet("FOLDERON_PRINT_SIZE")) {
+                std::printf("size\t%s\n", qPrintable(frame->sizePane()->text()));
+            }
             std::fflush(stdout);
             frame->close();
         });

@@ -3,8 +3,8 @@
 # profile in which the first-start questions are already answered (as for a
 # returning user), opens FILE when given, waits until the program is idle,
 # saves the window and quits.
-# With --unfold the model is unfolded first, so that the development shows.
 # Usage: scripts/screenshot.sh [--unfold] OUT.png [FILE]
+#   --unfold: unfolds FILE through the program's unfold command first.
 #        scripts/screenshot.sh --dialogs OUTDIR
 #   writes one PNG per modal dialog and check-box message box (offscreen).
 set -euo pipefail
@@ -19,8 +19,7 @@ if [ "${1:-}" = "--dialogs" ]; then
   ls "$dir"/*.png
   exit 0
 fi
-unfold=
-if [ "${1:-}" = "--unfold" ]; then unfold=1; shift; fi
+if [ "${1:-}" = "--unfold" ]; then export FOLDERON_UNFOLD=1; shift; fi
 [ $# -ge 1 ] || { echo "usage: $0 [--unfold] OUT.png [FILE]" >&2; exit 2; }
 out="$(realpath -m "$1")"
 shift
@@ -41,7 +40,6 @@ top=0
 right=1400
 bottom=860
 INI
-if [ -n "$unfold" ]; then export FOLDERON_UNFOLD_FIRST=1; fi
 XDG_CONFIG_HOME="$config" FOLDERON_SCREENSHOT="$out" \
   QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-1}" \
   LANG="${LANG:-ja_JP.UTF-8}" \

@@ -1,4 +1,6 @@
 #include "app/dialogs/ModalDialogs.h"
+#include "app/dialogs/LockPassWindow.h"
+#include "app/dialogs/RedoUnfoldWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -977,6 +979,10 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
     // The unlock dialog shows over a document of its own here.
     static PMdoc lockedSample;
     add(new CLockReleaseWindow(lockedSample, parent));
+    static CLockPassInputDialog lockPassSample;
+    add(new CLockPassInputWindow(lockPassSample, parent));
+    static UnfoldUndoChoices redoUnfoldSample;
+    add(new CUnfoldUndoWindow(redoUnfoldSample, parent));
     auto* boxA = new CMessageBoxWithCheckBox(parent);
     boxA->message = shell::Format(165, {"1200"});
     out.emplace_back(boxA->objectName(), boxA);

@@ -1,0 +1,354 @@
+#include "app/UnfoldCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/AppStrings.h"
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/ShellServices.h"
+#include "app/dialogs/ModalDialogs.h"
+#include "app/dialogs/RedoUnfoldWindow.h"
+#include "app/dialogs/SmallControls.h"
+#include "app/settings/ShellOptions.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/FoldAnimation.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/LineKinds.h"
+#include "core/Model.h"
+#include "core/Options.h"
+#include "core/Unfolder.h"
+
+namespace shell {
+namespace {
+
+PMdoc* Doc() {
+    return CurrentDocument();
+}
+
+DevFigure* Dev() {
+    PMdoc* d = CurrentDocument();
+    return d ? d->development.get() : nullptr;
+}
+
+}  // namespace
+
+QString PaperText(unsigned index, bool landscape) {
+    static const char* const kNames[] = {"A4", "A3", "A2", "A1", "B5", "B4",
+                                         "B3", "B2", "B1", "Letter", "Legal"};
+    const QString name = index < 11 ? QString::fromLatin1(kNames[index]) : QString();
+    return name + QLatin1Char(' ') + Str(landscape ? 215 : 214);
+}
+
+UnfoldCommands::UnfoldCommands(CModelviewerDoc& doc, CMainFrame* frame) : doc_(doc), frame_(frame) {
+    scaleAutoTicked = [this] {
+        if (frame_ && frame_->unfoldBar()) return frame_->unfoldBar()->scaleAuto->isChecked();
+        return options().bTenkaizuScaleAuto != 0;
+    };
+    runLayoutDialog = [] {
+        CLayoutDialog dlg;
+        const Options& o = options();
+        dlg.scale = CurrentDocument() ? CurrentDocument()->developmentScale : 1.0;
+        dlg.scaleText = QString::asprintf("%lf", dlg.scale);
+        dlg.gapPercent = o.iLayoutGapPercent;
+        dlg.gapMM = static_cast<unsigned>(o.dLayoutGapMM);
+        if (dlg.DoModal() != QDialog::Accepted) return false;
+        if (PMdoc* d = CurrentDocument()) d->developmentScale = dlg.scale;
+        return true;
+    };
+    runRedoUnfoldDialog = [](UnfoldUndoChoices& choices) {
+        CUnfoldUndoWindow dlg(choices);
+        return dlg.DoModal() == QDialog::Accepted;
+    };
+    unfold = [](Model3D* model) {
+        CUnfolder unfolder;
+        return unfolder.Unfold(model);
+    };
+    runScaleDialog = [](double& scale, bool& scaleTexts) {
+        const PMdoc* d = CurrentDocument();
+        CTenkaizuSizeDialog dlg;
+        const Model3D& m = *d->model;
+        for (int i = 0; i < 3; ++i) {
+            dlg.calc.extent[i] = m.maxCorner[i] - m.minCorner[i];
+        }
+        dlg.scale = scale;
+        dlg.scaleText = QString::asprintf("%lf", scale);
+        dlg.calc.SizesFromScale(scale, dlg.sizes);
+        if (dlg.DoModal() != QDialog::Accepted) return false;
+        scale = dlg.scale;
+        scaleTexts = dlg.scaleTexts != 0;
+        return true;
+    };
+    refreshIdleText = [this] {
+        if (frame_) frame_->OnSetMessageString(cmd::kIdlePrompt);
+    };
+    programDir = QCoreApplication::applicationDirPath();
+}
+
+void UnfoldCommands::Idle() {
+    if (refreshIdleText) refreshIdleText();
+}
+
+void UnfoldCommands::Hide(int mode) {
+    if (hideModelTool) hideModelTool(mode);
+}
+
+void UnfoldCommands::OnUnfold() {
+    PMdoc* d = Doc();
+    if (!d || !d->model || d->development) return;
+    Model3D& m = *d->model;
+    for (auto& o : m.objects) {
+        o->visible = 1;
+        o->shown = 1;
+    }
+    doc_.UpdateAllViews(kHintRedraw);
+    CurrentModelEditMode = 0;
+    CurrentDevTool = 1;
+    Hide(3);
+    Hide(4);
+    m.ComputeBounds();
+    m.ResetFlapAngles();
+    m.UpdateEdgeGeometry();
+    options().bTenkaizuScaleAuto = scaleAutoTicked() ? 1 : 0;
+    if (!options().bTenkaizuScaleAuto && !runLayoutDialog()) return;
+    doc_.SetModifiedFlag(true);
+    d->ClearUndoModel();
+    std::unique_ptr<DevFigure> fig = unfold(&m);
+    if (!fig) return;
+    d->SetDevelopment(std::move(fig));
+    d->NamePartsAfterObjects();
+    UpdateModelDisplayPositions(m);
+    for (auto& t : d->keptTexts) {
+        d->development->texts.push_back(std::make_unique<TKstring>(*t));
+    }
+    d->keptTexts.clear();
+    Idle();
+    d->development->UpdateExtent(true);
+    uiHooks().RebuildObjectList(m);
+    uiHooks().RebuildPartsList(*d->development);
+    // The first snapshot is the state undo returns to: nothing to undo yet.
+    d->PushUndoDevelopment(0);
+    doc_.UpdateAllViews(kHintUnfolded);
+}
+
+void UnfoldCommands::OnRedoUnfold() {
+    PMdoc* d = Doc();
+    if (!d || !d->development) return;
+    if (frame_) frame_->SetTenkaizuEditMode(0);
+    UnfoldUndoChoices choices;
+    if (!runRedoUnfoldDialog(choices)) return;
+    if (d->model) {
+        for (auto& o : d->model->objects) {
+            o->shown = 1;
+            for (auto& f : o->faces) {
+                f->part = nullptr;
+                for (auto& c : f->corners) {
+                    if (choices.applyCutsToModel && o->visible && c->twin &&
+                        c->joinedTwin != c->twin && c->edge) {
+                        c->edge->designation = 1;
+                    }
+                    c->joinedTwin = nullptr;
+                    c->outline = nullptr;
+                }
+            }
+        }
+    }
+    if (choices.reuseTexts) {
+        d->keptTexts.clear();
+        for (auto& t : d->development->texts) d->keptTexts.push_back(std::make_unique<TKstring>(*t));
+    }
+    d->development->Reset();
+    d->development.reset();
+    d->ClearUndoDevelopment();
+    d->PushUndoModel();
+    // Discarding the development is an edit of the work.
+    doc_.SetModifiedFlag(true);
+    Idle();
+    if (d->model) uiHooks().RebuildObjectList(*d->model);
+    doc_.UpdateAllViews(kHintRedraw);
+}
+
+void UnfoldCommands::OnUnfoldButton() {
+    const PMdoc* d = Doc();
+    if (!d || !d->model) return;
+    if (d->development) {
+        OnRedoUnfold();
+    } else {
+        OnUnfold();
+    }
+}
+
+void UnfoldCommands::Rescaled(double scale, bool flag) {
+    PMdoc* d = Doc();
+    d->development->SetScale(scale, flag);
+    d->PushUndoDevelopment(0);
+    doc_.SetModifiedFlag(true);
+    doc_.UpdateAllViews(kHintPaperChanged);
+    Idle();
+}
+
+void UnfoldCommands::OnAutoLayout() {
+    PMdoc* d = Doc();
+    if (!Dev()) return;
+    if (!runLayoutDialog()) return;
+    d->development->SetScale(options().bTenkaizuScaleAuto ? 1.0 : d->developmentScale, false);
+    AutoLayout(d->development.get()).Run();
+    d->PushUndoDevelopment(0);
+    doc_.SetModifiedFlag(true);
+    doc_.UpdateAllViews(kHintPaperChanged);
+    Idle();
+}
+
+void UnfoldCommands::OnFigureScale() {
+    DevFigure* f = Dev();
+    if (!f || !Doc()->model) return;
+    double scale = f->scale;
+    bool texts = false;
+    if (!runScaleDialog(scale, texts)) return;
+    Rescaled(scale, texts);
+}
+
+void UnfoldCommands::OnFigureEnlarge() {
+    if (DevFigure* f = Dev()) Rescaled(f->scale * 1.1, true);
+}
+
+void UnfoldCommands::OnFigureShrink() {
+    if (DevFigure* f = Dev()) Rescaled(f->scale / 1.1, true);
+}
+
+void UnfoldCommands::OnModeCutEdges() {
+    Hide(3);
+    Hide(4);
+    CurrentModelEditMode = CurrentModelEditMode == 1 ? 0 : 1;
+    Idle();
+    doc_.UpdateAllViews(kHintEditModeChanged);
+}
+
+void UnfoldCommands::OnModeAvoidCutEdges() {
+    Hide(3);
+    Hide(4);
+    CurrentModelEditMode = CurrentModelEditMode == 2 ? 0 : 2;
+    Idle();
+}
+
+void UnfoldCommands::OnEdgePick(int method) {
+    shellOptions().EdgeSelectionMethod = method;
+    Idle();
+    doc_.UpdateAllViews(kHintEditModeChanged);
+}
+
+void UnfoldCommands::OnModeSplitSmooth() {
+    Hide(4);
+    CurrentModelEditMode = 3;
+    shellOptions().EdgeSelectionMethod = 0;
+    doc_.UpdateAllViews(kHintRedraw);
+    if (showModelTool) showModelTool(3);
+    Idle();
+}
+
+void UnfoldCommands::OnModeShapeOps() {
+    Hide(3);
+    CurrentModelEditMode = 4;
+    doc_.UpdateAllViews(kHintEditModeChanged);
+    if (showModelTool) showModelTool(4);
+    Idle();
+}
+
+void UnfoldCommands::ResetModelEditMode() {
+    CurrentModelEditMode = 0;
+    Idle();
+    doc_.UpdateAllViews(kHintRedraw);
+}
+
+void UnfoldCommands::RefreshModelEditDisplay() {
+    doc_.UpdateAllViews(kHintEditModeChanged);
+    Idle();
+}
+
+void UnfoldCommands::OnChangeCoordinates() {
+    Hide(4);
+    if (CurrentModelEditMode == 4) {
+        CurrentModelEditMode = 0;
+        Idle();
+        doc_.UpdateAllViews(kHintEditModeChanged);
+    }
+    // The wizard itself re-pairs the model's edges after a change.
+    if (changeCoordinates) changeCoordinates();
+}
+
+void UnfoldCommands::OnFigureInfo() {
+    const PMdoc* d = Doc();
+    if (!d || !d->model) return;
+    CDialogLineInfo dlg;
+    const DocSettings& st = d->settings;
+    dlg.cutLine->drawMode = st.iCutLineType != 0 ? 2 : 1;
+    // A line of type 0 is drawn solid, of type 1 not at all; other types show
+    // their dash pattern.
+    auto line = [](CDotLineViewButton* b, const double* dash, int type) {
+        b->SetPattern(dash[0], dash[1], dash[2], dash[3], dash[4], dash[5]);
+        if (type == 0) b->drawMode = 1;
+        if (type == 1) b->drawMode = 2;
+    };
+    line(dlg.valleyLine, st.valleyDash, st.iTaniLineType);
+    line(dlg.mountainLine, st.mountainDash, st.iYamaLineType);
+    dlg.faces = static_cast<int>(d->model->GetFaceCount(true));
+    dlg.parts = d->development ? static_cast<int>(d->development->parts.size()) : 0;
+    dlg.paperType = PaperText(d->settings.paper.iPageType, d->settings.paper.bLandscape != 0);
+    dlg.DoModal();
+}
+
+void UnfoldCommands::OnHelp() {
+    const QString path = QDir(programDir).filePath(QStringLiteral("help/index.html"));
+    if (!QFileInfo::exists(path) || !services().desktop->OpenUrl(QUrl::fromLocalFile(path))) {
+        services().messages->Show(Str(185), Buttons::Ok, Icon::None);
+    }
+}
+
+void UnfoldCommands::OnHomePage() {
+    const QUrl url(Str(130));
+    // Only a web address is handed to the desktop.
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        services().desktop->OpenUrl(url);
+    }
+}
+
+void UnfoldCommands::Install(CommandTable& t) {
+    t.SetHandler(cmd::kUnfold, [this] { OnUnfold(); });
+    t.SetHandler(cmd::kRedoUnfold, [this] { OnRedoUnfold(); });
+    t.SetHandler(cmd::kUnfoldButton, [this] { OnUnfoldButton(); });
+    t.SetHandler(cmd::kAutoLayout, [this] { OnAutoLayout(); });
+    t.SetHandler(cmd::kFigureScale, [this] { OnFigureScale(); });
+    t.SetHandler(cmd::kFigureEnlarge, [this] { OnFigureEnlarge(); });
+    t.SetHandler(cmd::kFigureShrink, [this] { OnFigureShrink(); });
+    t.SetHandler(cmd::kModeCutEdges, [this] { OnModeCutEdges(); });
+    t.SetHandler(cmd::kModeAvoidCutEdges, [this] { OnModeAvoidCutEdges(); });
+    t.SetHandler(cmd::kEdgePickSingle, [this] { OnEdgePick(0); });
+    t.SetHandler(cmd::kEdgePickShortestPath, [this] { OnEdgePick(1); });
+    t.SetHandler(cmd::kModeSplitSmooth, [this] { OnModeSplitSmooth(); });
+    t.SetHandler(cmd::kModeShapeOps, [this] { OnModeShapeOps(); });
+    t.SetHandler(cmd::kChangeCoordinates, [this] { OnChangeCoordinates(); });
+    t.SetHandler(cmd::kFigureInfo, [this] { OnFigureInfo(); });
+    t.SetHandler(cmd::kHelp, [this] { OnHelp(); });
+    t.SetHandler(cmd::kHomePage, [this] { OnHomePage(); });
+    // The unfold bar's button reads "展開" before and "元に戻す" after unfolding.
+    t.SetUpdate(cmd::kUnfoldButton, [this](CmdUI& ui) {
+        const PMdoc* d = Doc();
+        ui.enabled = d && d->model;
+        if (frame_ && frame_->unfoldBar() && frame_->unfoldBar()->unfoldButton) {
+            frame_->unfoldBar()->unfoldButton->setText(
+                d && d->development ? QStringLiteral("元に戻す") : QStringLiteral("展開"));
+        }
+    });
+}
+
+}  // namespace shell

@@ -1,0 +1,101 @@
+// Timing of the unfold command in the window on a large model: from the
+// command to the repainted window, against the core's unfold alone on the
+// same model; then saving the work and opening it again from the window.
+// Usage: bench_unfold_command [faces]   (run under xvfb-run, or offscreen)
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/App.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/SaveCommands.h"
+#include "app/settings/Settings.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/Model.h"
+#include "support/ModelBuilders.h"
+
+namespace {
+
+double Ms(QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int faces = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    const int side = builders::CubeSphereSideFor(faces);
+
+    // The core alone, the faster of two runs (the first also warms the
+    // allocator, which the window's run then finds warm).
+    double coreMs = 1e30;
+    size_t parts = 0;
+    QElapsedTimer t;
+    for (int run = 0; run < 2; ++run) {
+        auto alone = builders::MakeCubeSphere(side);
+        t.restart();
+        builders::Unfold(*alone);
+        coreMs = std::min(coreMs, Ms(t));
+        parts = alone->development ? alone->development->parts.size() : 0;
+    }
+
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
+    if (!app.InitInstance()) return 1;
+    CMainFrame* frame = app.frame();
+    SetCurrentDocument(builders::MakeCubeSphere(side));
+    app.document()->UpdateAllViews(kHintFileLoaded);
+    frame->unfoldBar()->scaleAuto->setChecked(true);
+    QCoreApplication::processEvents();
+    frame->repaint();
+    const size_t modelFaces = CurrentDocument()->model->GetFaceCount(false);
+
+    t.restart();
+    frame->commands().Execute(cmd::kUnfold);
+    frame->repaint();
+    QCoreApplication::processEvents();
+    const double commandMs = Ms(t);
+    const PMdoc* d = CurrentDocument();
+    const size_t windowParts = d->development ? d->development->parts.size() : 0;
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("big.kvx"));
+    t.restart();
+    const bool saved = app.saveCommands()->SaveWorkFileWithBackup(path, false);
+    const double saveMs = Ms(t);
+    t.restart();
+    const bool opened = app.document()->OpenFile(path);
+    frame->repaint();
+    QCoreApplication::processEvents();
+    const double openMs = Ms(t);
+
+    // The core alone once more, now that the program has run too.
+    {
+        auto alone = builders::MakeCubeSphere(side);
+        t.restart();
+        builders::Unfold(*alone);
+        coreMs = std::min(coreMs, Ms(t));
+    }
+    std::printf("faces %zu, parts core %zu window %zu\n", modelFaces, parts, windowParts);
+    std::printf("core unfold alone      %9.1f ms\n", coreMs);
+    std::printf("unfold command to drawn %8.1f ms (window share %.1f ms, %.1f%%)\n", commandMs,
+                commandMs - coreMs, 100.0 * (commandMs - coreMs) / commandMs);
+    std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
+    std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+    app.ExitInstance();
+    return 0;
+}

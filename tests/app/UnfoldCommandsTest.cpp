@@ -1,0 +1,303 @@
+// The unfold, layout, scale and mode commands through the command table, with
+// views that record hints: what each command changes in the document, which
+// hint it sends, the modified flag and the undo lists; the update rules over
+// the document states.
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "AppFakes.h"
+#include "app/AppStrings.h"
+#include "app/CommandDefs.h"
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/Document.h"
+#include "app/SaveCommands.h"
+#include "app/UnfoldCommands.h"
+#include "app/dialogs/SmallControls.h"
+#include "app/settings/ShellOptions.h"
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/FoldAnimation.h"
+#include "core/Globals.h"
+#include "core/Model.h"
+#include "core/Options.h"
+#include "support/Fakes.h"
+#include "support/ModelBuilders.h"
+
+#include <QAction>
+
+namespace {
+
+struct Fixture {
+    fakes::PlatformGuard platform;
+    appfakes::Guard guard;
+    CModelviewerDoc doc;
+    CommandTable table;
+    shell::SaveCommands saves{doc};
+    shell::UnfoldCommands unfolds{doc, nullptr};
+    std::vector<int> hints;
+    bool scaleAuto = true;
+    int layoutDialogs = 0;
+    bool layoutOk = true;
+    UnfoldUndoChoices redoChoices;
+    bool redoOk = true;
+
+    Fixture() {
+        shell::DefineCommands(table);
+        saves.Install(table);
+        unfolds.Install(table);
+        // Undo's own handler is not part of these commands; a stand-in lets
+        // its update rule decide the enabled state.
+        table.SetHandler(cmd::kUndo, [] {});
+        doc.AddViewListener([this](int h) { hints.push_back(h); });
+        unfolds.scaleAutoTicked = [this] { return scaleAuto; };
+        unfolds.runLayoutDialog = [this] { return ++layoutDialogs, layoutOk; };
+        unfolds.runRedoUnfoldDialog = [this](UnfoldUndoChoices& c) {
+            c = redoChoices;
+            return redoOk;
+        };
+        CurrentModelEditMode = 0;
+        CurrentDevTool = 0;
+    }
+    PMdoc* D() const { return CurrentDocument(); }
+    void NoModel() { SetCurrentDocument(std::make_unique<PMdoc>()); }
+    void Model() {
+        SetCurrentDocument(builders::MakeCube());
+        doc.SetModifiedFlag(false);
+    }
+    void Developed() {
+        Model();
+        Run(cmd::kUnfold);
+        ASSERT_TRUE(D()->development);
+        doc.SetModifiedFlag(false);
+        hints.clear();
+    }
+    void Run(int id) {
+        table.UpdateAll();
+        table.Execute(id);
+    }
+    bool Enabled(int id) {
+        table.UpdateAll();
+        return table.action(id)->isEnabled();
+    }
+};
+
+TEST(UnfoldCommandsTest, UnfoldWithAutomaticLayoutMakesTheDevelopment) {
+    Fixture f;
+    f.Model();
+    f.D()->model->objects[0]->shown = 0;
+    f.D()->PushUndoModel();
+    CurrentModelEditMode = 3;
+    f.Run(cmd::kUnfold);
+    ASSERT_TRUE(f.D()->development);
+    EXPECT_EQ(f.layoutDialogs, 0);
+    EXPECT_EQ(f.D()->development->parts.size(), 1u);
+    EXPECT_EQ(f.D()->model->objects[0]->shown, 1);
+    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(f.hints, (std::vector<int>{kHintRedraw, kHintUnfolded}));
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.D()->undoModel.empty());
+    EXPECT_EQ(f.D()->undoDevelopment.size(), 1u);
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 1);
+    // Nothing to undo right after unfolding.
+    EXPECT_FALSE(f.Enabled(cmd::kUndo));
+}
+
+TEST(UnfoldCommandsTest, UnfoldCancelledInTheLayoutDialogChangesNoWork) {
+    Fixture f;
+    f.Model();
+    f.scaleAuto = false;
+    f.layoutOk = false;
+    f.Run(cmd::kUnfold);
+    EXPECT_EQ(f.layoutDialogs, 1);
+    EXPECT_FALSE(f.D()->development);
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 0);
+    f.layoutOk = true;
+    f.Run(cmd::kUnfold);
+    EXPECT_TRUE(f.D()->development);
+}
+
+TEST(UnfoldCommandsTest, EnlargeThenShrinkRestoresTheScale) {
+    Fixture f;
+    f.Developed();
+    const double before = f.D()->development->scale;
+    f.Run(cmd::kFigureEnlarge);
+    EXPECT_DOUBLE_EQ(f.D()->development->scale, before * 1.1);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.Enabled(cmd::kUndo));
+    f.Run(cmd::kFigureShrink);
+    EXPECT_NEAR(f.D()->development->scale, before, 1e-12);
+    EXPECT_EQ(f.hints, (std::vector<int>{kHintPaperChanged, kHintPaperChanged}));
+    EXPECT_EQ(f.D()->undoDevelopment.size(), 3u);
+}
+
+TEST(UnfoldCommandsTest, AutoLayoutAsksThenLaysOut) {
+    Fixture f;
+    f.Developed();
+    f.layoutOk = false;
+    f.Run(cmd::kAutoLayout);
+    EXPECT_TRUE(f.hints.empty());
+    EXPECT_FALSE(f.doc.IsModified());
+    f.layoutOk = true;
+    f.Run(cmd::kAutoLayout);
+    EXPECT_EQ(f.hints, std::vector<int>{kHintPaperChanged});
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(f.D()->undoDevelopment.size(), 2u);
+}
+
+TEST(UnfoldCommandsTest, RedoUnfoldKeepsTextsAndCarriesCutsOver) {
+    Fixture f;
+    f.Developed();
+    auto text = std::make_unique<TKstring>();
+    f.D()->development->texts.push_back(std::move(text));
+    f.Run(cmd::kRedoUnfold);
+    EXPECT_FALSE(f.D()->development);
+    EXPECT_EQ(f.D()->keptTexts.size(), 1u);
+    EXPECT_EQ(f.hints, std::vector<int>{kHintRedraw});
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.D()->undoDevelopment.empty());
+    EXPECT_EQ(f.D()->undoModel.size(), 1u);
+    // The cube's one part was cut along seven edges; they are now marked.
+    int cut = 0;
+    for (const auto& e : f.D()->model->objects[0]->edges) cut += e->designation == 1;
+    EXPECT_EQ(cut, 7);
+    for (const auto& face : f.D()->model->objects[0]->faces) EXPECT_EQ(face->part, nullptr);
+    f.Run(cmd::kUnfold);
+    ASSERT_TRUE(f.D()->development);
+    EXPECT_EQ(f.D()->development->texts.size(), 1u);
+    EXPECT_TRUE(f.D()->keptTexts.empty());
+}
+
+TEST(UnfoldCommandsTest, RedoUnfoldCancelledOrWithoutChoicesKeepsLess) {
+    Fixture f;
+    f.Developed();
+    f.redoOk = false;
+    f.Run(cmd::kRedoUnfold);
+    EXPECT_TRUE(f.D()->development);
+    f.redoOk = true;
+    f.redoChoices = {0, 0};
+    f.D()->development->texts.push_back(std::make_unique<TKstring>());
+    f.Run(cmd::kRedoUnfold);
+    EXPECT_FALSE(f.D()->development);
+    EXPECT_TRUE(f.D()->keptTexts.empty());
+    for (const auto& e : f.D()->model->objects[0]->edges) EXPECT_EQ(e->designation, 0u);
+}
+
+TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
+    Fixture f;
+    f.Model();
+    const struct {
+        int id;
+        int mode;
+        int method;
+        std::vector<int> hints;
+    } steps[] = {
+        {cmd::kModeCutEdges, 1, 0, {kHintEditModeChanged}},
+        {cmd::kModeCutEdges, 0, 0, {kHintEditModeChanged}},
+        {cmd::kModeAvoidCutEdges, 2, 0, {}},  // no redraw for this mode
+        {cmd::kModeAvoidCutEdges, 0, 0, {}},
+        {cmd::kEdgePickShortestPath, 0, 1, {kHintEditModeChanged}},
+        {cmd::kEdgePickSingle, 0, 0, {kHintEditModeChanged}},
+        {cmd::kModeSplitSmooth, 3, 0, {kHintRedraw}},
+        {cmd::kModeShapeOps, 4, 0, {kHintEditModeChanged}},
+        {cmd::kChangeCoordinates, 0, 0, {kHintEditModeChanged}},  // ends mode 4
+        {cmd::kChangeCoordinates, 0, 0, {}},
+    };
+    std::vector<int> shown, hidden;
+    f.unfolds.showModelTool = [&shown](int m) { shown.push_back(m); };
+    f.unfolds.hideModelTool = [&hidden](int m) { hidden.push_back(m); };
+    for (const auto& s : steps) {
+        f.hints.clear();
+        f.Run(s.id);
+        EXPECT_EQ(CurrentModelEditMode, s.mode) << s.id;
+        EXPECT_EQ(shellOptions().EdgeSelectionMethod, s.method) << s.id;
+        EXPECT_EQ(f.hints, s.hints) << s.id;
+    }
+    EXPECT_EQ(shown, (std::vector<int>{3, 4}));
+    EXPECT_EQ(hidden.size(), 12u);  // both by the four cut-mode steps, one by the four others
+    EXPECT_FALSE(f.doc.IsModified());
+}
+
+TEST(UnfoldCommandsTest, UpdateRulesOverTheDocumentStates) {
+    Fixture f;
+    const int ids[] = {cmd::kSave,         cmd::kSaveAs,       cmd::kUnfold,
+                       cmd::kUnfoldButton, cmd::kRedoUnfold,   cmd::kAutoLayout,
+                       cmd::kFigureEnlarge, cmd::kModeCutEdges, cmd::kUndo};
+    const struct {
+        const char* state;
+        std::vector<bool> enabled;  // in the order of ids
+    } rows[] = {
+        {"no model", {false, false, false, false, false, false, false, false, false}},
+        {"model", {true, true, true, true, false, false, false, true, false}},
+        {"development", {true, true, false, true, true, true, true, false, false}},
+    };
+    for (const auto& r : rows) {
+        const std::string s = r.state;
+        if (s == "no model") f.NoModel();
+        if (s == "model") f.Model();
+        if (s == "development") f.Developed();
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            EXPECT_EQ(f.Enabled(ids[i]), r.enabled[i]) << s << " " << ids[i];
+        }
+    }
+}
+
+TEST(UnfoldCommandsTest, HelpOpensOnlyAnExistingPageAndTheHomePageOnlyTheWeb) {
+    Fixture f;
+    QTemporaryDir dir;
+    f.unfolds.programDir = dir.path();
+    f.Run(cmd::kHelp);
+    EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(185)});
+    EXPECT_TRUE(f.guard.desktop.opened.empty());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("help")));
+    QFile page(dir.filePath(QStringLiteral("help/index.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    f.Run(cmd::kHelp);
+    ASSERT_EQ(f.guard.desktop.opened.size(), 1u);
+    EXPECT_TRUE(f.guard.desktop.opened[0].isLocalFile());
+    f.Run(cmd::kHomePage);
+    ASSERT_EQ(f.guard.desktop.opened.size(), 2u);
+    EXPECT_TRUE(f.guard.desktop.opened[1].scheme().startsWith(QStringLiteral("http")));
+}
+
+TEST(UnfoldCommandsTest, PaperTextOfFigureInformation) {
+    EXPECT_EQ(shell::PaperText(0, false), QStringLiteral("A4 縦置き"));
+    EXPECT_EQ(shell::PaperText(9, true), QStringLiteral("Letter 横置き"));
+    EXPECT_EQ(shell::PaperText(11, false), QStringLiteral(" 縦置き"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnfoldCommandsTest, FigureInformationShowsFacesPartsPaperAndLines) {
+    Fixture f;
+    f.Developed();
+    f.D()->settings.paper.iPageType = 1;
+    f.D()->settings.paper.bLandscape = 1;
+    f.D()->settings.iYamaLineType = 0;
+    f.D()->settings.iTaniLineType = 1;
+    QStringList values;
+    std::vector<int> modes;
+    f.guard.dialogs.script = [&](QDialog& d) {
+        for (int id : {1096, 1014, 1098}) {
+            values << d.findChild<QLineEdit*>(QString::number(id))->text();
+        }
+        for (int id : {1052, 1053, 1054}) {
+            modes.push_back(d.findChild<CDotLineViewButton*>(QString::number(id))->drawMode);
+        }
+        return int(QDialog::Accepted);
+    };
+    f.Run(cmd::kFigureInfo);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("A3 横置き"), "6", "1"}));
+    EXPECT_EQ(modes, (std::vector<int>{1, 1, 2}));  // cut solid, mountain solid, valley none
+    EXPECT_FALSE(f.doc.IsModified());
+}
+
+}  // namespace
