@@ -14,6 +14,7 @@
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
+#include "app/OrientWizard.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
@@ -55,17 +56,8 @@ UnfoldCommands::UnfoldCommands(CModelviewerDoc& doc, CMainFrame* frame) : doc_(d
         if (frame_ && frame_->unfoldBar()) return frame_->unfoldBar()->scaleAuto->isChecked();
         return options().bTenkaizuScaleAuto != 0;
     };
-    runLayoutDialog = [] {
-        CLayoutDialog dlg;
-        const Options& o = options();
-        dlg.scale = CurrentDocument() ? CurrentDocument()->developmentScale : 1.0;
-        dlg.scaleText = QString::asprintf("%lf", dlg.scale);
-        dlg.gapPercent = o.iLayoutGapPercent;
-        dlg.gapMM = static_cast<unsigned>(o.dLayoutGapMM);
-        if (dlg.DoModal() != QDialog::Accepted) return false;
-        if (PMdoc* d = CurrentDocument()) d->developmentScale = dlg.scale;
-        return true;
-    };
+    runLayoutDialog = [] { return shell::RunLayoutDialog(); };
+    changeCoordinates = [this] { return shell::ChangeModelCoordinates(doc_); };
     runRedoUnfoldDialog = [](UnfoldUndoChoices& choices) {
         CUnfoldUndoWindow dlg(choices);
         return dlg.DoModal() == QDialog::Accepted;

@@ -211,6 +211,11 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
     std::vector<int> shown, hidden;
     f.unfolds.showModelTool = [&shown](int m) { shown.push_back(m); };
     f.unfolds.hideModelTool = [&hidden](int m) { hidden.push_back(m); };
+    int wizardRuns = 0;
+    f.unfolds.changeCoordinates = [&wizardRuns] {
+        ++wizardRuns;
+        return false;
+    };
     for (const auto& s : steps) {
         f.hints.clear();
         f.Run(s.id);
@@ -218,6 +223,7 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
         EXPECT_EQ(shellOptions().EdgeSelectionMethod, s.method) << s.id;
         EXPECT_EQ(f.hints, s.hints) << s.id;
     }
+    EXPECT_EQ(wizardRuns, 2);
     EXPECT_EQ(shown, (std::vector<int>{3, 4}));
     EXPECT_EQ(hidden.size(), 12u);  // both by the four cut-mode steps, one by the four others
     EXPECT_FALSE(f.doc.IsModified());
