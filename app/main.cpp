@@ -74,10 +74,10 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
 
 // While the developer hooks run the program unattended, the orientation
 // wizard that opening a model brings up is passed without a change (each
-// step closed as by Escape), and a message box (the clean-up or join report
-// of an open) is answered with its default button, its text going to
-// standard error. FOLDERON_WIZARD_SHOT=out.png first saves the
-// screen with the wizard's second step and its marker up.
+// step closed as by Escape), and any other message box or dialog (the
+// clean-up or join report of an open) is answered with its default button,
+// its text going to standard error. FOLDERON_WIZARD_SHOT=out.png first saves
+// the screen with the wizard's second step and its marker up.
 void PassOrientationWizard(QObject* owner) {
     const bool unattended = qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT") ||
                             qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN") ||
@@ -94,7 +94,12 @@ void PassOrientationWizard(QObject* owner) {
             return;
         }
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->objectName().startsWith(QLatin1String("CAxisChangeDialog"))) return;
+        if (!dlg) return;
+        if (!dlg->objectName().startsWith(QLatin1String("CAxisChangeDialog"))) {
+            std::fprintf(stderr, "dialog: %s\n", dlg->metaObject()->className());
+            dlg->accept();
+            return;
+        }
         const QString out = qEnvironmentVariable("FOLDERON_WIZARD_SHOT");
         if (!out.isEmpty() && !shot && dlg->objectName() == QLatin1String("CAxisChangeDialog1")) {
             shot = true;
