@@ -1,17 +1,12 @@
 #include "app/ExportCommands.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <memory>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/ShellServices.h"
+#include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -74,13 +70,6 @@ EpsOptions& LastEpsOptions() {
     return o;
 }
 
-QDialogButtonBox* OkCancel(QDialog& dlg) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    return buttons;
-}
-
 // The pixel size of a picture: the proposal, changed by the user.
 bool AskBitmapSize(int& w, int& h, int largest, int bx, int by, bool perPage) {
     PMdoc* d = DevDoc();
@@ -96,32 +85,17 @@ bool AskBitmapSize(int& w, int& h, int largest, int bx, int by, bool perPage) {
         eh = e.h;
     }
     const BitmapSizeProposal p = ProposeBitmapSize(ew, eh, largest, bx, by);
-    QDialog dlg(DialogParent());
-    dlg.setObjectName("BitmapSize");
-    dlg.setWindowTitle(QString::fromUtf8("展開図の出力サイズ"));
-    auto* form = new QFormLayout;
-    auto* width = new QSpinBox;
-    auto* height = new QSpinBox;
-    width->setRange(1, largest);
-    height->setRange(1, largest);
-    width->setValue(p.width);
-    height->setValue(p.height);
-    // The height follows the width in the figure's proportions.
-    QObject::connect(width, &QSpinBox::valueChanged, &dlg, [=](int v) {
-        const int inner = std::max(1, v - 2 * bx);
-        height->blockSignals(true);
-        height->setValue(std::min(largest, static_cast<int>(inner / p.ratio) + 2 * by));
-        height->blockSignals(false);
-    });
-    form->addRow(QString::fromUtf8("幅"), width);
-    form->addRow(QString::fromUtf8("高さ"), height);
-    auto* buttons = OkCancel(dlg);
-    auto* box = new QVBoxLayout(&dlg);
-    box->addLayout(form);
-    box->addWidget(buttons);
-    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return false;
-    w = width->value();
-    h = height->value();
+    CBmpSizeDialog dlg(DialogParent());
+    dlg.widthText = QString::number(p.width);
+    dlg.heightText = QString::number(p.height);
+    dlg.resolutionText = QString::number(p.dpi);
+    dlg.border = bx;
+    dlg.ratio = 1.0 / p.ratio;
+    dlg.refWidth = static_cast<int>(ew / 25.4 * 72.0);
+    dlg.largest = largest;
+    if (dlg.DoModal() != QDialog::Accepted) return false;
+    w = dlg.width;
+    h = dlg.height;
     return true;
 }
 
@@ -155,23 +129,13 @@ void ExportEpsCommand() {
     if (!d) return;
     const QString path = AskExportPath("EPS ", "eps");
     if (path.isEmpty()) return;
-    QDialog dlg(DialogParent());
-    dlg.setObjectName("ExportEPS");
-    auto* face = new QCheckBox(QString::fromUtf8("面の塗りつぶしを行わない"));
-    auto* flap = new QCheckBox(QString::fromUtf8("のりしろの塗りつぶしを行わない"));
-    face->setObjectName("noFaceFill");
-    flap->setObjectName("noFlapFill");
     EpsOptions& o = LastEpsOptions();
-    face->setChecked(o.noFaceFill);
-    flap->setChecked(o.noFlapFill);
-    auto* buttons = OkCancel(dlg);
-    auto* box = new QVBoxLayout(&dlg);
-    box->addWidget(face);
-    box->addWidget(flap);
-    box->addWidget(buttons);
-    if (services().dialogs->Exec(dlg) != QDialog::Accepted) return;
-    o.noFaceFill = face->isChecked();
-    o.noFlapFill = flap->isChecked();
+    CExportEPSDialog dlg(DialogParent());
+    dlg.noFaceFill = o.noFaceFill ? 1 : 0;
+    dlg.noFlapFill = o.noFlapFill ? 1 : 0;
+    if (dlg.DoModal() != QDialog::Accepted) return;
+    o.noFaceFill = dlg.noFaceFill != 0;
+    o.noFlapFill = dlg.noFlapFill != 0;
     EpsOptions run = o;
     run.faceColorMode = shellOptions().FaceColorMode;
     if (ExportEPS(path.toStdString(), *d, run) != 0) Tell(181);

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QSpinBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/dialogs/ModalDialogs.h"
 #include "app/Document.h"
 #include "app/ExportCommands.h"
 #include "core/DevFigure.h"
@@ -106,19 +107,31 @@ TEST(ExportCommands, TextureBitmapCancelRestoresMaterialsAndCoordinates) {
     EXPECT_EQ(model.objects[0]->faces[1]->material, -1);
 }
 
-// Accepts the size dialog with the given width (the height follows).
+// Presses OK in the size dialog after typing the given width (the height
+// follows).
 std::function<int(QDialog&)> SizeAnswer(int width) {
     return [width](QDialog& dlg) {
-        if (dlg.objectName() != "BitmapSize") return int(QDialog::Rejected);
-        QList<QSpinBox*> boxes = dlg.findChildren<QSpinBox*>();
-        if (!boxes.isEmpty()) boxes[0]->setValue(width);
-        return int(QDialog::Accepted);
+        auto* size = dynamic_cast<CBmpSizeDialog*>(&dlg);
+        if (!size) return int(QDialog::Rejected);
+        QLineEdit* field = size->Control<QLineEdit>(1014);
+        field->setText(QString::number(width));
+        emit field->textEdited(field->text());
+        size->accept();
+        return size->result();
     };
 }
 
 TEST(ExportCommands, ClipboardCopyIsAtMost4096PerSide) {
     Developed d;
-    d.guard.dialogs.script = SizeAnswer(9000);  // the box stops at 4096
+    // Typed beyond the largest size: refused with 178, the dialog stays (the
+    // fake then cancels it) and nothing is copied.
+    QGuiApplication::clipboard()->clear();
+    d.guard.dialogs.script = SizeAnswer(9000);
+    shell::CopyToClipboardCommand();
+    EXPECT_EQ(d.guard.messages.shown, QStringList{Str(178).replace("%d", "4096")});
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    // The largest width the dialog takes; the height follows in proportion.
+    d.guard.dialogs.script = SizeAnswer(4096);
     shell::CopyToClipboardCommand();
     const QImage img = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(img.isNull());
