@@ -35,6 +35,7 @@
 
 #include "bench/BenchModelFiles.h"
 #include "core/Document.h"
+#include "bench/BenchTempFolder.h"
 #include "core/Model.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
@@ -45,21 +46,12 @@ namespace fs = std::filesystem;
 
 class BenchFiles {
   public:
-    BenchFiles() {
-        std::string tmpl = fs::temp_directory_path().string() + "/folderon-bench-XXXXXX";
-        folder_ = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
-    }
-    ~BenchFiles() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
     // A wavy grid of nu x nv quads.
     const std::string& Obj(int nu, int nv) {
         const std::string key = "obj" + std::to_string(nu) + "x" + std::to_string(nv);
         auto it = files_.find(key);
         if (it != files_.end()) return it->second;
-        const std::string path = folder_ + "/" + key + ".obj";
+        const std::string path = folder_.File(key + ".obj");
         WriteWavyGridObj(path, nu, nv);
         return files_[key] = path;
     }
@@ -69,7 +61,7 @@ class BenchFiles {
         const std::string key = "stl" + std::to_string(n);
         auto it = files_.find(key);
         if (it != files_.end()) return it->second;
-        const std::string path = folder_ + "/" + key + ".stl";
+        const std::string path = folder_.File(key + ".stl");
         std::ofstream out(path, std::ios::binary);
         char header[80] = "generated";
         out.write(header, sizeof header);
@@ -86,7 +78,7 @@ class BenchFiles {
     }
 
   private:
-    std::string folder_;
+    BenchTempFolder folder_;
     std::map<std::string, std::string> files_;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/Document.h"
+#include "bench/BenchTempFolder.h"
 #include "core/Model.h"
 #include "io/LoaderDAE.h"
 
@@ -24,15 +25,6 @@ namespace fs = std::filesystem;
 
 class DaeFiles {
   public:
-    DaeFiles() {
-        std::string tmpl = fs::temp_directory_path().string() + "/folderon-bench-dae-XXXXXX";
-        folder_ = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
-    }
-    ~DaeFiles() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
     // About `triangles` triangles of a grid, split over `elements` elements.
     const std::string& Grid(long triangles, int elements) {
         const std::string key = std::to_string(triangles) + "-" + std::to_string(elements);
@@ -40,7 +32,7 @@ class DaeFiles {
         if (it != files_.end()) return it->second;
         const long side = static_cast<long>(std::sqrt(triangles / 2.0));
         const long quads = side * side;
-        const std::string path = folder_ + "/grid" + key + ".dae";
+        const std::string path = folder_.File("grid" + key + ".dae");
         FILE* f = std::fopen(path.c_str(), "w");
         std::fprintf(f,
                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">\n"
@@ -73,7 +65,7 @@ class DaeFiles {
     }
 
   private:
-    std::string folder_;
+    BenchTempFolder folder_;
     std::map<std::string, std::string> files_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/Document.h"
+#include "bench/BenchTempFolder.h"
 #include "core/Model.h"
 #include "io/LoaderDXF.h"
 #include "io/LoaderMQO.h"
@@ -27,21 +28,12 @@ namespace fs = std::filesystem;
 
 class GeneratedFiles {
   public:
-    GeneratedFiles() {
-        std::string tmpl = fs::temp_directory_path().string() + "/folderon-bench-XXXXXX";
-        folder_ = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
-    }
-    ~GeneratedFiles() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
     // A grid of about n quads as 3DFACE entities, in rows of 500.
     const std::string& Dxf(long n) {
         const std::string key = "dxf" + std::to_string(n);
         auto it = files_.find(key);
         if (it != files_.end()) return it->second;
-        const std::string path = folder_ + "/" + key + ".dxf";
+        const std::string path = folder_.File(key + ".dxf");
         FILE* f = std::fopen(path.c_str(), "w");
         std::fprintf(f, "  0\nSECTION\n  2\nENTITIES\n");
         const long nu = 500, nv = n / nu;
@@ -67,7 +59,7 @@ class GeneratedFiles {
         const std::string key = "mqo" + std::to_string(n);
         auto it = files_.find(key);
         if (it != files_.end()) return it->second;
-        const std::string path = folder_ + "/" + key + ".mqo";
+        const std::string path = folder_.File(key + ".mqo");
         FILE* f = std::fopen(path.c_str(), "w");
         const long nu = 500, nv = n / nu;
         std::fprintf(f,
@@ -95,7 +87,7 @@ class GeneratedFiles {
     }
 
   private:
-    std::string folder_;
+    BenchTempFolder folder_;
     std::map<std::string, std::string> files_;
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/BenchModelFiles.h"
+#include "bench/BenchTempFolder.h"
 #include "core/Document.h"
 #include "core/MirrorOps.h"
 #include "core/Model.h"
@@ -146,10 +147,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     // The open command's face-count notice would wait for the user.
     options().bDispFirstFaceNumCheckAlartDialog = 0;
-    std::string tmpl = fs::temp_directory_path().string() + "/folderon-open-XXXXXX";
-    if (!mkdtemp(tmpl.data())) return 1;
+    const BenchTempFolder folder;
     const std::string only = argc > 2 ? argv[2] : "";
-    const std::string stl = tmpl + "/torus.stl", obj = tmpl + "/grid.obj";
+    const std::string stl = folder.File("torus.stl"), obj = folder.File("grid.obj");
     if (only != "obj") {
         WriteTorusStl(stl, 500, 1000);  // 1,000,000 facets
         Run("STL, 1M facets", stl, true, runs, 10.0);
@@ -158,7 +158,5 @@ int main(int argc, char** argv) {
         WriteWavyGridObj(obj, 1000, 500);  // 500,000 quads
         Run("OBJ, 500k quads", obj, false, runs, 3.0);
     }
-    std::error_code ec;
-    fs::remove_all(tmpl, ec);
     return 0;
 }
