@@ -393,6 +393,15 @@ std::string ResolveNamedFile(const std::string& modelPath, std::string_view name
     return MakeAbsolutePath(modelPath, text.ToUtf8(name));
 }
 
+std::string FindTextureFile(const std::string& modelPath, std::string_view name,
+                            const ModelText& text) {
+    std::string file = FindNamedFile(modelPath, name, text);
+    if (!file.empty()) return file;
+    const std::string converted = ModelName(text, name);
+    return FindNamedFile(modelPath, GetFileTitleFromPath(converted) + GetFileExtension(converted),
+                         ModelText());
+}
+
 // ---------------------------------------------------------------------------
 // ImportProgress
 

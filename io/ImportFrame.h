@@ -212,6 +212,10 @@ std::string FindNamedFile(const std::string& modelPath, std::string_view name,
 // folder as written (an absolute name unchanged). Empty for an empty name.
 std::string ResolveNamedFile(const std::string& modelPath, std::string_view name,
                              const ModelText& text);
+// A texture named inside a model file: FindNamedFile, else its bare file
+// name (title and extension) beside the model. Empty when neither exists.
+std::string FindTextureFile(const std::string& modelPath, std::string_view name,
+                            const ModelText& text);
 
 // The progress window of a file read: title string 140, text 141 while
 // reading and 142 while the model is built; shown only once Start is called

@@ -325,13 +325,7 @@ void LoaderMQO::LoadTextures() {
     for (const auto& [material, name] : textures_) {
         // As written (relative to the model's folder), else its file name
         // beside the model.
-        std::string file = io::FindNamedFile(docPath, name, names_);
-        if (file.empty()) {
-            const std::string converted = io::ModelName(names_, name);
-            file = io::FindNamedFile(docPath, GetFileTitleFromPath(converted) +
-                                                  GetFileExtension(converted),
-                                     io::ModelText());
-        }
+        const std::string file = io::FindTextureFile(docPath, name, names_);
         if (!file.empty()) material->LoadTextureFile(file, true);
     }
 }
