@@ -139,4 +139,22 @@ class TempDir {
     std::string path_;
 };
 
+// Bytes built by a test, written to a file of their own and read through
+// `entry` into a fresh document, with the fakes installed for as long as
+// this lives.
+struct LoadedBytes {
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    TempDir dir;
+    std::unique_ptr<PMdoc> doc;
+    int status;
+    LoadedBytes(std::string_view bytes, const std::string& name,
+                int (*entry)(const std::string&, PMdoc*)) {
+        const std::string path = dir.Write(name, bytes);
+        doc = FreshDoc(path);
+        status = entry(path, doc.get());
+    }
+    Model3D& model() { return *doc->model; }
+};
+
 }  // namespace imptest

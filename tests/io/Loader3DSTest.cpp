@@ -72,19 +72,10 @@ std::string Triangle() {
            Faces({{{0, 1, 2}}, {{1, 2, 3}}}) + TexCoords({{{0.25f, 0.25f}}, {{0.5f, 0.0f}}, {{1, 1}}});
 }
 
-struct Read {
-    fakes::PlatformGuard guard;
-    fakes::ProgressGuard progress;
-    imptest::TempDir dir;
-    std::unique_ptr<PMdoc> doc;
-    int status;
-    explicit Read(const std::string& bytes, const std::string& name = "model.3ds") {
-        imptest::SaveSeed("3ds_" + name, bytes);
-        const std::string path = dir.Write(name, bytes);
-        doc = imptest::FreshDoc(path);
-        status = Load3DS(path, doc.get());
-    }
-    Model3D& model() { return *doc->model; }
+// Saved as a fuzz seed when asked, then read through the entry.
+struct Read : imptest::LoadedBytes {
+    explicit Read(const std::string& bytes, const std::string& name = "model.3ds")
+        : LoadedBytes((imptest::SaveSeed("3ds_" + name, bytes), bytes), name, Load3DS) {}
 };
 
 TEST(Loader3DSTest, AxesTextureFlipAndVertexNumbers) {

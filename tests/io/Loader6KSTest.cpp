@@ -28,21 +28,12 @@ Scene OneObject(int32_t version = -2) {
     return s;
 }
 
-struct Read {
-    fakes::PlatformGuard guard;
-    fakes::ProgressGuard progress;
-    imptest::TempDir dir;
-    std::unique_ptr<PMdoc> doc;
-    int status;
-    explicit Read(const std::string& bytes, const std::string& name = "scene.6ks") {
-        imptest::SaveSeed("6ks_" + name, bytes);
-        const std::string path = dir.Write(name, bytes);
-        doc = imptest::FreshDoc(path);
-        status = Load6KS(path, doc.get());
-    }
+// Saved as a fuzz seed when asked, then read through the entry.
+struct Read : imptest::LoadedBytes {
+    explicit Read(const std::string& bytes, const std::string& name = "scene.6ks")
+        : LoadedBytes((imptest::SaveSeed("6ks_" + name, bytes), bytes), name, Load6KS) {}
     explicit Read(const Scene& s, const std::string& name = "scene.6ks")
         : Read(sixks::Write(s), name) {}
-    Model3D& model() { return *doc->model; }
 };
 
 TEST(Loader6KSTest, VersionsReadOrRefused) {

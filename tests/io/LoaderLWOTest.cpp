@@ -105,18 +105,10 @@ std::string Surf2(const std::string& name, const std::string& uvMap) {
     return Chunk("SURF", S0(name) + S0("") + colr + diff + blok);
 }
 
-struct Read {
-    fakes::PlatformGuard guard;
-    imptest::TempDir dir;
-    std::unique_ptr<PMdoc> doc;
-    int status;
-    explicit Read(const std::string& bytes, const std::string& name = "model.lwo") {
-        imptest::SaveSeed("lwo_" + name, bytes);
-        const std::string path = dir.Write(name, bytes);
-        doc = imptest::FreshDoc(path);
-        status = LoadLWO(path, doc.get());
-    }
-    Model3D& model() { return *doc->model; }
+// Saved as a fuzz seed when asked, then read through the entry.
+struct Read : imptest::LoadedBytes {
+    explicit Read(const std::string& bytes, const std::string& name = "model.lwo")
+        : LoadedBytes((imptest::SaveSeed("lwo_" + name, bytes), bytes), name, LoadLWO) {}
 };
 
 std::vector<int> CornerPoints(const ModelObject& o, const ModelFace& f) {
