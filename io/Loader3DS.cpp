@@ -111,6 +111,8 @@ int Loader3DS::ReadMain() {
             ReadEditor(end);
         else if (id == kKeyframer)
             SkipChunk(end);
+        else
+            SkipUnlisted(end);
     }
     EndChunk(end);
     UpdateProgress();  // the bar ends where the file does
@@ -135,6 +137,21 @@ bool Loader3DS::NextId(uint64_t end, uint16_t& id) {
 
 void Loader3DS::EndChunk(uint64_t end) {
     in_.Seek(end);
+}
+
+void Loader3DS::SkipUnlisted(uint64_t parentEnd) {
+    // An unknown chunk with a length that fits is passed over whole: read as
+    // ids, its data could start bogus blocks. Only an impossible length
+    // falls back to reading the next two bytes as the next id.
+    const uint64_t start = in_.Tell() - 2;
+    if (parentEnd - in_.Tell() < 4) return;
+    const uint64_t length = in_.U32();
+    if (length >= kHeaderBytes && length <= parentEnd - start) {
+        UpdateProgress();
+        in_.Seek(start + length);
+    } else {
+        in_.Seek(start + 2);
+    }
 }
 
 void Loader3DS::SkipChunk(uint64_t parentEnd) {
@@ -168,6 +185,8 @@ void Loader3DS::ReadEditor(uint64_t parentEnd) {
             ReadMaterialBlock(end);
         else if (PassedOverInEditor(id))
             SkipChunk(end);
+        else
+            SkipUnlisted(end);
     }
     EndChunk(end);
 }
@@ -182,6 +201,8 @@ void Loader3DS::ReadObjectBlock(uint64_t parentEnd) {
             ReadMesh(end);
         else if (id == 0x4010 || id == 0x4012 || id == 0x4600 || id == 0x4700)
             SkipChunk(end);
+        else
+            SkipUnlisted(end);
     }
     EndChunk(end);
 }
@@ -203,6 +224,8 @@ void Loader3DS::ReadMesh(uint64_t parentEnd) {
             ReadTextureCoords(end);
         else if (id == 0x4111 || id == 0x4160 || id == 0x4165)
             SkipChunk(end);
+        else
+            SkipUnlisted(end);
     }
     EndChunk(end);
 }
@@ -250,6 +273,8 @@ void Loader3DS::ReadFaceList(uint64_t parentEnd) {
             ReadFaceMaterialGroup(end);
         else if (id == 0x4150)
             SkipChunk(end);
+        else
+            SkipUnlisted(end);
     }
     EndChunk(end);
 }

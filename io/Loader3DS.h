@@ -54,6 +54,8 @@ class Loader3DS {
     void ReadMapFileName(uint64_t parentEnd);
     // A chunk passed over by its length.
     void SkipChunk(uint64_t parentEnd);
+    // A chunk that a walk does not list.
+    void SkipUnlisted(uint64_t parentEnd);
 
     // The chunk's length (read here): its end, checked against the parent.
     uint64_t ChunkEnd(uint64_t parentEnd);

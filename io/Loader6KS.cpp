@@ -34,6 +34,7 @@ constexpr int kUnknownVersion = -100;
 // overflowing the stack.
 constexpr int kMaxDepth = 256;
 constexpr uint64_t kNameEntryBytes = 256;
+constexpr int64_t kMaxImageSide6KS = 32768;
 
 // Fixed sizes of the records (the runs of old files come on top).
 constexpr uint64_t kVertexBytes = 4 + 24 + 52;
@@ -436,8 +437,10 @@ void Loader6KS::ReadMaterials() {
             if (!in_.Fits(static_cast<uint64_t>(w) * static_cast<uint64_t>(h), 4))
                 throw import_exception(kImportShortRead);
             auto image = std::make_unique<TextureImage>();
-            // An image too large to hold is read over; the material keeps none.
-            const bool keep = w > 0 && h > 0 && image->Allocate(int(w), int(h));
+            // An image with a side beyond 32768 (which no power of two fits)
+            // or too large to hold is read over; the material keeps none.
+            const bool keep = w > 0 && h > 0 && w <= kMaxImageSide6KS && h <= kMaxImageSide6KS &&
+                              image->Allocate(int(w), int(h));
             const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
             for (uint64_t p = 0; p < pixels; ++p) {
                 UpdateProgress();

@@ -174,6 +174,12 @@ void LoaderLWO::Walk(bool lwob) {
         }
         remaining_ -= int64_t(size) + int64_t(kChunkHeaderBytes);
         SkipChunk();
+        // IFF pads a chunk of odd size to an even length.
+        if (size % 2 == 1 && Tell() < fileLength && remaining_ > 0) {
+            Seek(1, SEEK_CUR);
+            chunkPos = Tell();
+            --remaining_;
+        }
     }
 }
 
@@ -222,7 +228,13 @@ void LoaderLWO::ReadPolygonsLWOB(io::ByteReader& in) {
         const uint16_t n = in.U16();
         idx.resize(n);
         for (uint16_t& i : idx) i = in.U16();
-        const int surface = in.U16();
+        int surface = static_cast<int16_t>(in.U16());
+        if (surface < 0) {
+            // Detail polygons follow, counted by a word; they are read as
+            // ordinary polygons of the same list.
+            surface = -surface;
+            in.U16();
+        }
         const size_t count = current_->vertices.size();
         bool inside = true;
         for (uint16_t i : idx) inside = inside && i < count;

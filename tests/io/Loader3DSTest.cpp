@@ -102,6 +102,18 @@ TEST(Loader3DSTest, AxesTextureFlipAndVertexNumbers) {
     imptest::ExpectImportProgress(r.progress.factory.last());
 }
 
+// Chunks the walks do not list are passed over whole: their data could hold
+// words equal to known ids.
+TEST(Loader3DSTest, UnknownChunksArePassedOverWhole) {
+    const std::string decoy = Vertices({{{5, 5, 5}}});
+    const std::string mesh = Chunk(0x4170, decoy) + Triangle();
+    Read r(Chunk(0x4D4D, Chunk(0x0002, "\x03\x00\x00\x00") +
+                             Chunk(0x3D3D, Chunk(0x3D3E, decoy) + Object("o", mesh))),
+           "unknown.3ds");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(imptest::Shape(r.model()), "4:3,3");
+}
+
 TEST(Loader3DSTest, ObjectNames) {
     const struct {
         const char* written;

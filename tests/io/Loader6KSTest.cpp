@@ -171,6 +171,18 @@ TEST(Loader6KSTest, ImagesBeyondTheTextureSideAreScaledDown) {
     ASSERT_EQ(loader.ReadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
     ASSERT_NE(model.materials.at(0)->sourceImage, nullptr);
     EXPECT_EQ(model.materials[0]->sourceImage->width, 64);
+
+    // A side that no power of two up to 32768 fits: read over, no image.
+    auto& m = s.root.children[0].object.materials[0];
+    m.width = 40000;
+    m.height = 1;
+    m.rgb.assign(40000 * 3, 1);
+    Model3D wide;
+    Loader6KS again("x.6ks", &wide);
+    const std::string w = sixks::Write(s);
+    ASSERT_EQ(again.ReadFromBytes(reinterpret_cast<const uint8_t*>(w.data()), w.size()), 0);
+    EXPECT_EQ(wide.materials.at(0)->sourceImage, nullptr);
+    EXPECT_EQ(imptest::Shape(wide), "3:3 | 3:3");
 }
 
 TEST(Loader6KSTest, NamesFromTheTable) {

@@ -151,6 +151,21 @@ TEST(LoaderLWOTest, LWOBScaleFansQuadsAndSurfaces) {
     EXPECT_EQ(r.model().materials[0]->ambient[0], 1.0f);  // no SURF: defaults
 }
 
+// A negative surface number announces detail polygons: they are read as
+// ordinary ones. A chunk of odd size is followed by its pad byte.
+TEST(LoaderLWOTest, DetailPolygonsAndPaddedChunks) {
+    const std::string pols = Chunk(
+        "POLS", Be().U16(3).U16(0).U16(1).U16(2).U16(uint16_t(-1)).U16(1)  // one detail polygon
+                    .U16(3).U16(2).U16(3).U16(4).U16(1)
+                    .U16(3).U16(0).U16(2).U16(4).U16(1)
+                    .str());
+    const std::string odd = Chunk("XTRA", "abc") + std::string(1, '\0');
+    Read r(Form("LWOB", Chunk("SRFS", S0("a")) + Square() + odd + pols), "detail.lwo");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(imptest::Shape(r.model()), "6:3,3,3");
+    for (const auto& f : r.model().objects[0]->faces) EXPECT_EQ(f->material, 0);
+}
+
 TEST(LoaderLWOTest, LWO2CornerOrderTagsAndUVMaps) {
     const std::string file = Form(
         "LWO2", Chunk("TAGS", S0("wood") + S0("metal")) + Layer("body") + Square() +
