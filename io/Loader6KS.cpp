@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Document.h"
@@ -223,16 +224,14 @@ void Loader6KS::ReadScene() {
 }
 
 void Loader6KS::RemoveMirroredCopies() {
+    const std::unordered_set<const ModelObject*> copies(copies_.begin(), copies_.end());
     // Their line records go with them: a record must never name an object
     // that no longer exists.
     auto& records = LineRecords();
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [this](const Edge6KS& r) {
-                                     return r.object && std::find(copies_.begin(), copies_.end(),
-                                                                  r.object) != copies_.end();
-                                 }),
-                  records.end());
-    for (ModelObject* copy : copies_) model_->DeleteObject(copy);
+    std::erase_if(records, [&](const Edge6KS& r) { return r.object && copies.count(r.object); });
+    // One pass over the list: the objects have no edges yet, so nothing
+    // links into them (Model3D::DeleteObject per copy would be quadratic).
+    std::erase_if(model_->objects, [&](const auto& o) { return copies.count(o.get()) != 0; });
     copies_.clear();
 }
 
