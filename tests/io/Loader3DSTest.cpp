@@ -237,6 +237,18 @@ TEST(Loader3DSTest, CancelGivesTwo) {
     EXPECT_TRUE(progress.factory.last().destroyed);
 }
 
+// The cube's material names "TEST.PNG"; the file beside it is test.png.
+TEST(Loader3DSTest, CorpusTextureFoundWhateverItsCase) {
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    guard.decoder.images[imptest::Corpus("3DS/test.png")] = {8, 8, true};
+    const std::string path = imptest::Corpus("3DS/cube_with_diffuse_texture.3DS");
+    auto doc = imptest::FreshDoc(path);
+    ASSERT_EQ(Load3DS(path, doc.get()), 0);
+    ASSERT_EQ(doc->model->materials.size(), 1u);
+    EXPECT_NE(doc->model->materials[0]->sourceImage, nullptr);
+}
+
 TEST(Loader3DSTest, CorpusFilesMatchTheIndependentReader) {
     const struct {
         const char* file;
