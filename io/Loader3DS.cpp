@@ -60,11 +60,7 @@ Loader3DS::~Loader3DS() = default;
 int Loader3DS::Read() {
     if (!model_) return kImportFailed;
     io::FileBytes file;
-    try {
-        if (!file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
+    if (!io::LoadModelFile(path_, file)) return kImportFailed;
     progress_.Start();
     return Run(file.data(), file.size());
 }
@@ -80,21 +76,15 @@ int Loader3DS::Run(const uint8_t* data, size_t size) {
     current_ = nullptr;
     material_ = nullptr;
     textures_.clear();
-    try {
+    return io::RunImport([this] {
         UpdateProgress();
         if (ReadMain() != 0) return kImportFailed;
         AssignTextureCoords();
         progress_.Building();
         LoadTextures();
         ValidateImportedModel(*model_);
-    } catch (const import_cancelled&) {
-        return kImportCancelled;
-    } catch (const import_exception&) {
-        return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    return kImportOk;
+        return kImportOk;
+    });
 }
 
 void Loader3DS::UpdateProgress() {

@@ -21,11 +21,10 @@
 
 namespace {
 
-// A malformed file: a negative count or run, or a nesting too deep to follow.
-struct SixKsError {};
-
+// A malformed file: a negative count or run, or a nesting too deep to
+// follow. It ends the read as a short read does.
 [[noreturn]] void Fail() {
-    throw SixKsError{};
+    throw import_exception(kImportShortRead);
 }
 
 constexpr int kProhibitedA = -4;
@@ -101,11 +100,7 @@ int Loader6KS::Read() {
     ClearLineRecords();
     if (!model_) return kImportFailed;
     io::FileBytes file;
-    try {
-        if (!file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
+    if (!io::LoadModelFile(path_, file)) return kImportFailed;
     return Run(file.data(), file.size(), true);
 }
 
@@ -137,7 +132,7 @@ int Loader6KS::Run(const uint8_t* data, size_t size, bool showProgress) {
     copies_.clear();
     materialBase_ = 0;
     readNames_ = false;
-    try {
+    return io::RunImport([&] {
         if (showProgress) progress_.Start();
         UpdateProgress();
         ReadScene();
@@ -148,16 +143,8 @@ int Loader6KS::Run(const uint8_t* data, size_t size, bool showProgress) {
         UpdateProgress();  // the bar ends where the scene does
         progress_.Building();
         ValidateImportedModel(*model_);
-    } catch (const import_cancelled&) {
-        return kImportCancelled;
-    } catch (const import_exception&) {
-        return kImportFailed;
-    } catch (const SixKsError&) {
-        return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    return kImportOk;
+        return kImportOk;
+    });
 }
 
 void Loader6KS::UpdateProgress() {

@@ -42,11 +42,7 @@ LoaderMQO::~LoaderMQO() = default;
 int LoaderMQO::Load() {
     if (!model_) return kImportFailed;
     io::FileBytes file;
-    try {
-        if (!file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
+    if (!io::LoadModelFile(path_, file)) return kImportFailed;
     progress_.Start();
     return Run(file.text());
 }

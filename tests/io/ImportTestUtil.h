@@ -157,4 +157,18 @@ struct LoadedBytes {
     Model3D& model() { return *doc->model; }
 };
 
+// A file read through `entry` has these raw face and corner totals (before
+// any post-load pass), and comes out of the post-load passes sound.
+inline void ExpectRawCounts(const std::string& path, int (*entry)(const std::string&, PMdoc*),
+                            size_t faces, size_t corners) {
+    SCOPED_TRACE(path);
+    LoadedFile l(path, entry);
+    ASSERT_EQ(l.status, 0);
+    EXPECT_EQ(FaceCount(l.model()), faces);
+    EXPECT_EQ(CornerCount(l.model()), corners);
+    l.doc->CleanUpModel(false);
+    l.doc->PrepareModel();
+    EXPECT_TRUE(InvariantsHold(*l.doc));
+}
+
 }  // namespace imptest

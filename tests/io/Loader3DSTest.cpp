@@ -257,16 +257,8 @@ TEST(Loader3DSTest, CorpusFilesMatchTheIndependentReader) {
         {"3DS/cube_with_diffuse_texture.3DS", 12, 36},
         {"3DS/fels.3ds", 768, 2304},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        imptest::LoadedFile l(imptest::Corpus(c.file), Load3DS);
-        ASSERT_EQ(l.status, 0);
-        EXPECT_EQ(imptest::FaceCount(l.model()), c.faces);
-        EXPECT_EQ(imptest::CornerCount(l.model()), c.corners);
-        l.doc->CleanUpModel(false);
-        l.doc->PrepareModel();
-        EXPECT_TRUE(InvariantsHold(*l.doc));
-    }
+    for (const auto& c : cases)
+        imptest::ExpectRawCounts(imptest::Corpus(c.file), Load3DS, c.faces, c.corners);
 }
 
 }  // namespace

@@ -263,16 +263,8 @@ TEST(LoaderLWOTest, CorpusFiles) {
         {"LWO/LWO2/boxuv.lwo", 6, 24},             // as assimp counts them
         {"LWO/LWOB/ConcavePolygon.lwo", 64, 192},  // one 66-point polygon as a fan
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        imptest::LoadedFile l(imptest::Corpus(c.file), LoadLWO);
-        ASSERT_EQ(l.status, 0);
-        EXPECT_EQ(imptest::FaceCount(l.model()), c.faces);
-        EXPECT_EQ(imptest::CornerCount(l.model()), c.corners);
-        l.doc->CleanUpModel(false);
-        l.doc->PrepareModel();
-        EXPECT_TRUE(InvariantsHold(*l.doc));
-    }
+    for (const auto& c : cases)
+        imptest::ExpectRawCounts(imptest::Corpus(c.file), LoadLWO, c.faces, c.corners);
     imptest::LoadedFile box(imptest::Corpus("LWO/LWO2/boxuv.lwo"), LoadLWO);
     double sum = 0;
     for (const auto& f : box.model().objects.at(0)->faces)
