@@ -393,6 +393,23 @@ std::string ResolveNamedFile(const std::string& modelPath, std::string_view name
     return MakeAbsolutePath(modelPath, text.ToUtf8(name));
 }
 
+bool LoadModelFile(const std::string& path, FileBytes& out) {
+    try {
+        return out.Load(path);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::string FindTextureFile(const std::string& modelPath, std::string_view name,
+                            const ModelText& text) {
+    std::string file = FindNamedFile(modelPath, name, text);
+    if (!file.empty()) return file;
+    const std::string converted = ModelName(text, name);
+    return FindNamedFile(modelPath, GetFileTitleFromPath(converted) + GetFileExtension(converted),
+                         ModelText());
+}
+
 // ---------------------------------------------------------------------------
 // ImportProgress
 

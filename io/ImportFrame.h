@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,26 @@ class FileBytes {
     std::unique_ptr<uint8_t[]> data_;
     size_t size_ = 0;
 };
+
+// Loads the whole model file; false when it cannot be read or memory runs
+// out.
+bool LoadModelFile(const std::string& path, FileBytes& out);
+
+// Runs a loader's read, turning what it throws into the entry's status:
+// Cancel gives 2, a short read or malformed data (import_exception) and
+// exhausted memory give 1; a read that returns gives its own status.
+template <class Read>
+int RunImport(Read&& read) {
+    try {
+        return read();
+    } catch (const import_cancelled&) {
+        return kImportCancelled;
+    } catch (const import_exception&) {
+        return kImportFailed;
+    } catch (const std::bad_alloc&) {
+        return kImportFailed;
+    }
+}
 
 // Size of a regular file in bytes; -1 when the path names none.
 int64_t RegularFileSize(const std::string& path);
@@ -212,6 +233,10 @@ std::string FindNamedFile(const std::string& modelPath, std::string_view name,
 // folder as written (an absolute name unchanged). Empty for an empty name.
 std::string ResolveNamedFile(const std::string& modelPath, std::string_view name,
                              const ModelText& text);
+// A texture named inside a model file: FindNamedFile, else its bare file
+// name (title and extension) beside the model. Empty when neither exists.
+std::string FindTextureFile(const std::string& modelPath, std::string_view name,
+                            const ModelText& text);
 
 // The progress window of a file read: title string 140, text 141 while
 // reading and 142 while the model is built; shown only once Start is called

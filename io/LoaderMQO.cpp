@@ -42,11 +42,7 @@ LoaderMQO::~LoaderMQO() = default;
 int LoaderMQO::Load() {
     if (!model_) return kImportFailed;
     io::FileBytes file;
-    try {
-        if (!file.Load(path_)) return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
+    if (!io::LoadModelFile(path_, file)) return kImportFailed;
     progress_.Start();
     return Run(file.text());
 }
@@ -325,13 +321,7 @@ void LoaderMQO::LoadTextures() {
     for (const auto& [material, name] : textures_) {
         // As written (relative to the model's folder), else its file name
         // beside the model.
-        std::string file = io::FindNamedFile(docPath, name, names_);
-        if (file.empty()) {
-            const std::string converted = io::ModelName(names_, name);
-            file = io::FindNamedFile(docPath, GetFileTitleFromPath(converted) +
-                                                  GetFileExtension(converted),
-                                     io::ModelText());
-        }
+        const std::string file = io::FindTextureFile(docPath, name, names_);
         if (!file.empty()) material->LoadTextureFile(file, true);
     }
 }

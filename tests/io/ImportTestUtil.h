@@ -139,4 +139,36 @@ class TempDir {
     std::string path_;
 };
 
+// Bytes built by a test, written to a file of their own and read through
+// `entry` into a fresh document, with the fakes installed for as long as
+// this lives.
+struct LoadedBytes {
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    TempDir dir;
+    std::unique_ptr<PMdoc> doc;
+    int status;
+    LoadedBytes(std::string_view bytes, const std::string& name,
+                int (*entry)(const std::string&, PMdoc*)) {
+        const std::string path = dir.Write(name, bytes);
+        doc = FreshDoc(path);
+        status = entry(path, doc.get());
+    }
+    Model3D& model() { return *doc->model; }
+};
+
+// A file read through `entry` has these raw face and corner totals (before
+// any post-load pass), and comes out of the post-load passes sound.
+inline void ExpectRawCounts(const std::string& path, int (*entry)(const std::string&, PMdoc*),
+                            size_t faces, size_t corners) {
+    SCOPED_TRACE(path);
+    LoadedFile l(path, entry);
+    ASSERT_EQ(l.status, 0);
+    EXPECT_EQ(FaceCount(l.model()), faces);
+    EXPECT_EQ(CornerCount(l.model()), corners);
+    l.doc->CleanUpModel(false);
+    l.doc->PrepareModel();
+    EXPECT_TRUE(InvariantsHold(*l.doc));
+}
+
 }  // namespace imptest
