@@ -21,9 +21,12 @@
 #include "core/Options.h"
 #include "core/OrphanJoin.h"
 #include "io/EditProtection.h"
+#include "io/Loader3DS.h"
+#include "io/Loader6KS.h"
 #include "io/LoaderDAE.h"
 #include "io/LoaderDXF.h"
 #include "io/LoaderKML.h"
+#include "io/LoaderLWO.h"
 #include "io/LoaderMQO.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
@@ -95,17 +98,20 @@ void SetGuideLines(const PMdoc& doc) {
 }  // namespace
 
 ReaderTable ProgramReaders() {
-    // In the order of the open dialog's filter; formats without a reader
-    // (3DS, LWO, 6KS/6KT) are left out until theirs exists.
+    // In the order of the open dialog's filter.
     return {
         {".kvx", ReadWorkFile, false, kPostWorkFileBinary},
         {".dxf", Plain<LoadDXF>, false, kPostPlain},
         {".mqo", Plain<LoadMQO>, false, kPostMqo},
         {".obj", Plain<LoadOBJ>, false, kPostPlain},
+        {".3ds", Plain<Load3DS>, false, kPostPlain},
+        {".lwo", Plain<LoadLWO>, false, kPostPlain},
         {".stl", ReadStl, false, kPostPlain},
         {".kmz", Plain<LoadKMZ>, true, kPostGeo},
         {".kml", Plain<LoadKML>, true, kPostGeo},
         {".dae", Plain<LoadDAE>, true, kPostGeo},
+        {".6ks", Plain<Load6KS>, false, kPostSixKs},
+        {".6kt", Plain<Load6KS>, false, kPostSixKs},
     };
 }
 

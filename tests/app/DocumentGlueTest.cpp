@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppFakes.h"
+#include "io/SixKsWriter.h"
 #include "app/AppStrings.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
@@ -432,21 +433,62 @@ TEST(DocumentGlue, SavedWorkFilesOpenAndImport) {
     EXPECT_TRUE(f.guard.messages.shown.isEmpty());
 }
 
+// A sound file of each binary format opens through the real dispatch.
+TEST(DocumentGlue, ThreeDsLightWaveAndSixKsOpenThroughTheDispatch) {
+    const QString corpus = QStringLiteral(FOLDERON_CORPUS);
+    sixks::Scene scene;
+    scene.root.children = {sixks::ObjectBlock(sixks::Triangle())};
+    const std::string sixKs = sixks::Write(scene);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        size_t faces;
+    };
+    auto corpusBytes = [&](const char* file) {
+        QFile src(corpus + QString::fromLatin1(file));
+        return src.open(QIODevice::ReadOnly) ? src.readAll() : QByteArray();
+    };
+    const Case cases[] = {
+        {"fels.3DS", corpusBytes("/3DS/fels.3ds"), 768},
+        {"box.LWO", corpusBytes("/LWO/LWO2/boxuv.lwo"), 6},
+        // The triangle and its mirrored copy.
+        {"scene.6kt", QByteArray::fromStdString(sixKs), 2},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.glue.readers = glue::ProgramReaders();
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        ASSERT_TRUE(f.glue.OpenFile(f.File(QString::fromLatin1(c.name), c.bytes))) << c.name;
+        size_t faces = 0;
+        for (const auto& obj : CurrentDocument()->model->objects) faces += obj->faces.size();
+        EXPECT_EQ(faces, c.faces) << c.name;
+        EXPECT_EQ(CurrentDocument()->undoModel.size(), 1u) << c.name;
+    }
+}
+
 // Damaged files of every format that has a reader, through the real readers:
 // empty, garbage and cut short. A failure shows one message at most and keeps
 // the open document; a file cut where it still reads may open.
 TEST(DocumentGlue, DamagedFilesOfEveryFormatKeepTheDocument) {
     const QString corpus = QStringLiteral(FOLDERON_CORPUS);
-    const std::map<std::string, QByteArray> sound = {
+    std::map<std::string, QByteArray> sound = {
         {".obj", {}}, {".stl", {}}, {".dxf", {}}, {".dae", {}},
         {".mqo", "Metasequoia Document\nFormat Text Ver 1.0\n\nObject \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2)\n\t}\n}\nEof\n"},
         {".kml", "<?xml version=\"1.0\"?><kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0,0 1,0,0 1,1,0 0,0,0</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></kml>"},
         {".kmz", QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)},
         {".kvx", QByteArray("version 3\n\x01\x00\x00\x00\x91\x01", 16)},
     };
+    sixks::Scene scene;
+    scene.root.children = {sixks::ObjectBlock(sixks::Triangle())};
+    const std::string sixKs = sixks::Write(scene);
+    sound[".6ks"] = sound[".6kt"] = QByteArray::fromStdString(sixKs);
     const std::map<std::string, QString> corpusFile = {
-        {".obj", "/OBJ/box.obj"}, {".stl", "/STL/Spider_binary.stl"},
-        {".dxf", "/DXF/PinkEggFromLW.dxf"}, {".dae", "/Collada/cube_tristrips.dae"}};
+        {".obj", "/OBJ/box.obj"},
+        {".stl", "/STL/Spider_binary.stl"},
+        {".dxf", "/DXF/PinkEggFromLW.dxf"},
+        {".dae", "/Collada/cube_tristrips.dae"},
+        {".3ds", "/3DS/fels.3ds"},
+        {".lwo", "/LWO/LWO2/boxuv.lwo"}};
     static const char kGarbage[] = "\x01\x02garbage\xff\xfe\x00\x10 v 1 2 {}<>";
     const QByteArray garbage(kGarbage, sizeof kGarbage - 1);
     for (const glue::ReaderEntry& e : glue::ProgramReaders()) {
