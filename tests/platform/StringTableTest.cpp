@@ -18,7 +18,7 @@ TEST(StringTable, TextsByNumber) {
     EXPECT_TRUE(platform::LoadStr(300).empty());  // no text known for it
 }
 
-// Every number the specification quotes, with its text as quoted there.
+// Every number of the string table, with its Japanese text.
 TEST(StringTable, EveryNumberHasItsText) {
     struct Entry {
         int id;
