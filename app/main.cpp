@@ -67,7 +67,8 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
                 std::printf("size\t%s\n", qPrintable(frame->sizePane()->text()));
             }
             std::fflush(stdout);
-            frame->close();
+            // With a screenshot asked for too, that hook closes the window.
+            if (!qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT")) frame->close();
         });
     }
 }
