@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "AppFakes.h"
 #include "app/App.h"
@@ -72,13 +73,23 @@ void Shot(const QString& name, QWidget* window = nullptr) {
 }
 
 // Runs a wizard step's dialog for real and clicks the button named by its
-// object name once the dialog is on the screen.
+// object name once the dialog is on the screen (a dialog that never shows is
+// closed after 20 s, so the test fails instead of hanging).
 int ClickWhenShown(QDialog& dialog, const QString& button) {
     QPointer<QDialog> dlg(&dialog);
     auto* poll = new QTimer(&dialog);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &dialog, [dlg, poll, button] {
-        if (!dlg || !dlg->isVisible() || !dlg->windowHandle() || !dlg->windowHandle()->isExposed()) return;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [dlg, poll, button, ticks] {
+        if (!dlg) return;
+        const bool shown = dlg->isVisible() && dlg->windowHandle() && dlg->windowHandle()->isExposed();
+        if (!shown) {
+            if (++*ticks < 1000) return;
+            ADD_FAILURE() << dlg->objectName().toStdString() << " never showed";
+            poll->stop();
+            dlg->reject();
+            return;
+        }
         poll->stop();
         Shot(QStringLiteral("1-wizard-") + dlg->objectName());
         auto* b = dlg->findChild<QAbstractButton*>(button);
