@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -210,6 +211,49 @@ TEST(RenderTest, CulledTilesMatchThePlainFillOfTheWholeFigure) {
             EXPECT_EQ(got, want) << tile;
         }
     }
+}
+
+// Edge numbers found through the cache's label index draw exactly what the
+// walk over every corner draws, tile by tile, also after the numbers change
+// between two renders with the same cache.
+TEST(RenderTest, IndexedEdgeNumbersDrawWhatTheWalkDraws) {
+    partfix::World w;
+    std::mt19937 rng(5);
+    RandomFigure(w, rng);
+    w.doc.settings.bDrawNumber = 1;
+    w.doc.settings.iEdgeNumberFontSize = 8;  // 4 points at 5 dots per millimetre
+    auto number = [&] {
+        for (const auto& part : w.fig().parts)
+            for (ModelFace* f : part->faces)
+                for (auto& c : f->corners)
+                    if (c->edge) c->edge->workInt = static_cast<int>(rng() % 1200) - 100;
+    };
+    RenderSettings rs;
+    const double scale = 5;
+    FigureRenderCache cache;
+    std::uniform_real_distribution<double> at(-20, 100);
+    QImage white = Blank(96, 80);
+    white.fill(0xFFFFFFFFu);
+    int drawn = 0;
+    for (int round = 0; round < 2; ++round) {
+        number();
+        for (int tile = 0; tile < 8; ++tile) {
+            const double ox = at(rng), oy = at(rng);
+            auto draw = [&](FigureRenderCache* c) {
+                QImage img = Blank(96, 80);
+                img.fill(0xFFFFFFFFu);
+                QPainter painter(&img);
+                DrawFigureText(painter, w.doc, scale, -ox, -oy, 254, rs, false, c);
+                painter.end();
+                return img;
+            };
+            const QImage got = draw(&cache);
+            EXPECT_EQ(got, draw(nullptr)) << round << " " << tile;
+            drawn += got != white;
+        }
+    }
+    EXPECT_NE(cache.edgeLabels, nullptr);
+    EXPECT_GT(drawn, 4);
 }
 
 // Tiles differ from the whole image where a pixel coordinate between -1 and 0

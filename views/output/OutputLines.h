@@ -14,6 +14,7 @@
 
 class TKpart;
 struct FillTriangleSet;
+struct EdgeLabelSet;
 
 // One drawable line; part, line type, flap flag and colour come from its
 // first segment.
@@ -60,6 +61,10 @@ struct FigureRenderCache {
     std::unique_ptr<GridIndex> lineGrid;
     // The face fill's triangles in layout millimetres, built on first use.
     std::shared_ptr<FillTriangleSet> triangles;
+    // The corners that may carry an edge number, indexed by their edge's
+    // midpoint, so that a tile lays out only the labels near it; built by the
+    // renderer on first use.
+    std::shared_ptr<EdgeLabelSet> edgeLabels;
 
     FigureRenderCache();
     ~FigureRenderCache();

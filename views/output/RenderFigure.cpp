@@ -389,8 +389,54 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
 
 }  // namespace
 
+// Every corner that may carry an edge number, in the order the parts, faces
+// and corners are walked, with its edge's midpoint in layout millimetres.
+struct EdgeLabelSet {
+    struct Label {
+        const TKpart* part;
+        const ModelHalfEdge* corner;
+    };
+    std::vector<Label> labels;
+    std::unique_ptr<GridIndex> grid;
+};
+
+namespace {
+
+std::shared_ptr<EdgeLabelSet> BuildEdgeLabelSet(const DevFigure& fig) {
+    auto set = std::make_shared<EdgeLabelSet>();
+    std::vector<Point2D> mids;
+    Box2D world{0, 0, 0, 0};
+    bool any = false;
+    for (const auto& part : fig.parts) {
+        const Point2D o = PartOrigin(*part);
+        for (const ModelFace* f : part->faces) {
+            if (!f) continue;
+            for (const auto& c : f->corners) {
+                if (!c->next || !c->edge) continue;
+                const Point2D p = At(*c, o), q = At(*c->next, o);
+                const Point2D m{(p.x + q.x) / 2, (p.y + q.y) / 2};
+                set->labels.push_back({part.get(), c.get()});
+                mids.push_back(m);
+                if (!std::isfinite(m.x) || !std::isfinite(m.y)) continue;
+                world = any ? Box2D{std::min(world.x0, m.x), std::min(world.y0, m.y),
+                                    std::max(world.x1, m.x), std::max(world.y1, m.y)}
+                            : Box2D{m.x, m.y, m.x, m.y};
+                any = true;
+            }
+        }
+    }
+    const double span = std::max(world.x1 - world.x0, world.y1 - world.y0);
+    const double typical = mids.empty() ? 1 : span / std::sqrt(static_cast<double>(mids.size()));
+    set->grid = std::make_unique<GridIndex>(world, mids.size(), typical);
+    for (uint32_t i = 0; i < mids.size(); ++i)
+        set->grid->Insert(i, Box2D::Around(mids[i], mids[i]));
+    return set;
+}
+
+}  // namespace
+
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
-                    double dpi, const RenderSettings& rs, bool screen) {
+                    double dpi, const RenderSettings& rs, bool screen, FigureRenderCache* cache) {
     DevFigure* fig = doc.development.get();
     if (!fig || !(dpi > 0)) return;
     InstallFontSubstitutions();
@@ -494,7 +540,27 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                     }
                 }
         }
-        if (ds.bDrawNumber) {
+        if (ds.bDrawNumber && cache && device && scale > 0) {
+            // Only the labels whose midpoint lies within the farthest reach
+            // (any int's digits) of the device, in the walk's order: the same
+            // labels the walk below draws, without visiting every corner for
+            // every tile.
+            if (!cache->edgeLabels) cache->edgeLabels = BuildEdgeLabelSet(*fig);
+            const double r = (11 * charAdvance + 2 * textHeight + 4 + 2) / scale;
+            const Box2D near{-offsetX - r, -offsetY - r, device->width() / scale - offsetX + r,
+                             device->height() / scale - offsetY + r};
+            std::vector<uint32_t> ids;
+            cache->edgeLabels->grid->Query(near, ids);
+            std::sort(ids.begin(), ids.end());
+            for (uint32_t id : ids) {
+                const EdgeLabelSet::Label& label = cache->edgeLabels->labels[id];
+                const ModelHalfEdge& c = *label.corner;
+                if (away(*label.part) || c.edge->workInt == -1) continue;
+                Point2D p, q;
+                if (!ends(*label.part, c, digits(c.edge->workInt), p, q)) continue;
+                DrawEdgeLabel(painter, fm, QString::number(c.edge->workInt), p, q, fromQ, images);
+            }
+        } else if (ds.bDrawNumber) {
             for (const auto& part : fig->parts)
                 for (const ModelFace* f : part->faces) {
                     if (away(*part)) break;
@@ -599,6 +665,6 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         ((drawTexts && !fig->texts.empty()) ||
          (rs.drawEdgeLabels && (doc.settings.bDrawNumber || rs.showFoldAngles)))) {
         const double dpi = bitmap.logicalDpiY();
-        DrawFigureText(painter, doc, scale, -originX, -originY, dpi, rs);
+        DrawFigureText(painter, doc, scale, -originX, -originY, dpi, rs, false, &cache);
     }
 }

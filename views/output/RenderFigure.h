@@ -46,9 +46,11 @@ void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc&
 
 // Texts, fold-angle labels and edge numbers (those only with
 // rs.drawEdgeLabels); dpi is the device's. On the screen a text too small to
-// read (below 4 points) shows as its outline rectangle.
+// read (below 4 points) shows as its outline rectangle. With a cache, the
+// edge numbers near the device are found through its label index.
 void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX, double offsetY,
-                    double dpi, const RenderSettings& rs, bool screen = false);
+                    double dpi, const RenderSettings& rs, bool screen = false,
+                    FigureRenderCache* cache = nullptr);
 
 void DrawImageElement(QPainter& painter, double scale, double originX, double originY,
                       const TKimage& image);
