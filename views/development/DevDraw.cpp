@@ -43,6 +43,15 @@ QFont GothicFont(const QPainter& p, int points) {
     return f;
 }
 
+// Whether the part is `el` or lies in the group `el`; every part for null.
+bool InElement(const TKelement* part, const TKelement* el) {
+    if (!el) return true;
+    int depth = 0;  // a damaged group tree may loop
+    for (const TKelement* e = part; e && depth < 64; e = e->parent, ++depth)
+        if (e == el) return true;
+    return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ sheets
@@ -174,7 +183,7 @@ void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const
     p.drawLine(c.x, c.y, a.x, c.y);
     p.drawLine(a.x, c.y, a.x, a.y);
     if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
-        !devDisplay().highlightPartsIn3D) {
+        !devDisplay().highlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
         p.save();
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(QColor(0, 255, 0));
@@ -185,13 +194,13 @@ void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const
     }
 }
 
-void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKpart* only,
+void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
                        const DevDrawOptions& o) {
     if (!doc.development) return;
     p.save();
     p.setBrush(Qt::white);
     for (const auto& part : doc.development->parts) {
-        if (only && part.get() != only) continue;
+        if (!InElement(part.get(), only)) continue;
         const Point2D org = PartOrigin(*part);
         for (const auto& rec : part->outline) {
             if (!rec->a || rec->b) continue;
@@ -200,9 +209,10 @@ void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKpa
             Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
         }
     }
-    if (ModelHalfEdge* h = v.hoverCorner.Resolve(doc)) {
-        const TKpart* part = h->face ? h->face->part : nullptr;
-        if (part && (!only || part == only)) {
+    CornerLookup look(doc);
+    if (ModelHalfEdge* h = look.Resolve(v.hoverCorner)) {
+        TKpart* part = look.PartOf(h);
+        if (part && InElement(part, only)) {
             const Point2D c = At(*h, PartOrigin(*part));
             const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
             p.setBrush(o.editColor);
@@ -248,6 +258,214 @@ ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, i
     return best;
 }
 
+namespace {
+
+struct Side {
+    Point2D a, b;
+    Point2D Mid() const { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+};
+
+// The side that starts at corner c, on the page; false when c's face lies in
+// no part of the development.
+bool SideOf(CornerLookup& look, const ModelHalfEdge* c, Side& s) {
+    const TKpart* part = look.PartOf(c);
+    if (!part || !c->next) return false;
+    const Point2D org = PartOrigin(*part);
+    s = {At(*c, org), At(*c->next, org)};
+    return true;
+}
+
+// The other side of an edge that is cut in the development.
+const ModelHalfEdge* CutTwin(const ModelHalfEdge* c) {
+    return c && c->twin && !c->joinedTwin ? c->twin : nullptr;
+}
+
+// Draws the side of c with the current pen; false when it has none.
+bool DrawSide(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLookup& look,
+              const ModelHalfEdge* c) {
+    Side s;
+    if (!SideOf(look, c, s)) return false;
+    p.drawLine(Q(v.LayoutToScreen(doc, s.a.x, s.a.y)), Q(v.LayoutToScreen(doc, s.b.x, s.b.y)));
+    return true;
+}
+
+// The side of c and, when the edge is cut, the twin's side in its part.
+void DrawBothSides(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLookup& look,
+                   const ModelHalfEdge* c) {
+    DrawSide(p, v, doc, look, c);
+    if (const ModelHalfEdge* t = CutTwin(c)) DrawSide(p, v, doc, look, t);
+}
+
+// The outline of c's flap on the screen: the corner, the second outer
+// point, the first outer point, the next corner. False when c has no flap.
+bool FlapOnScreen(const DevViewCore& v, const PMdoc& doc, CornerLookup& look,
+                  const ModelHalfEdge* c, QPoint out[4]) {
+    const TKpart* part = look.PartOf(c);
+    if (!part || !c->flap.hasFlap || c->joinedTwin) return false;
+    Point2D pts[4];
+    if (!FlapOutlinePoints(*c, PartOrigin(*part), pts)) return false;
+    for (int i = 0; i < 4; ++i) out[i] = Q(v.LayoutToScreen(doc, pts[i].x, pts[i].y));
+    return true;
+}
+
+// The flap of c as a polygon with the current pen and brush.
+void FillFlap(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLookup& look,
+              const ModelHalfEdge* c) {
+    QPoint pts[4];
+    if (FlapOnScreen(v, doc, look, c, pts)) p.drawPolygon(pts, 4);
+}
+
+// The flap of an edge: the flap on either of its sides.
+void FillEdgeFlaps(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLookup& look,
+                   const ModelHalfEdge* c) {
+    FillFlap(p, v, doc, look, c);
+    if (const ModelHalfEdge* t = CutTwin(c)) FillFlap(p, v, doc, look, t);
+}
+
+void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                      CornerLookup& look) {
+    const QPen thin(o.editColor, 0), thick(o.editColor, 3);
+    p.setBrush(o.editColor);
+    const ModelHalfEdge* hover = look.Resolve(v.hoverEdge);
+    if (o.flapToolMode == 0) {
+        // Presence: the band's edges that have a flap, then the edge under
+        // the pointer on each side.
+        p.setPen(thick);
+        for (const EdgeItemRef& item : v.flapBand)
+            if (const ModelHalfEdge* c = look.Resolve(item.corner)) {
+                if (item.flap)
+                    FillFlap(p, v, doc, look, c);
+                else
+                    FillEdgeFlaps(p, v, doc, look, c);
+            }
+        if (hover) DrawBothSides(p, v, doc, look, hover);
+    } else {
+        // Shape: the flap of the cut edge under the pointer, and the band's.
+        p.setPen(thin);
+        if (hover && !hover->joinedTwin) FillEdgeFlaps(p, v, doc, look, hover);
+        for (const EdgeItemRef& item : v.flapBand)
+            if (const ModelHalfEdge* c = look.Resolve(item.corner)) {
+                if (item.flap)
+                    FillFlap(p, v, doc, look, c);
+                else
+                    FillEdgeFlaps(p, v, doc, look, c);
+            }
+    }
+}
+
+void RotateToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                        CornerLookup& look) {
+    TKelement* rotating = look.Resolve(v.rotationElement);
+    if (!rotating) {
+        DrawCornerMarkers(p, v, doc, nullptr, o);
+    } else if (!v.leftDown) {
+        DrawCornerMarkers(p, v, doc, rotating, o);
+        DrawPointMarker(p, v, doc, v.pivot.x, v.pivot.y);
+    }
+    // The edge under the pointer (a double click squares it).
+    if (const ModelHalfEdge* c = look.Resolve(v.hoverEdge)) {
+        p.setPen(QPen(o.editColor, 3));
+        DrawSide(p, v, doc, look, c);
+    }
+}
+
+void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                      CornerLookup& look) {
+    if (!v.pendingEdge.empty()) {
+        // Both sides of the edge waiting for its join, and an arrow from the
+        // side farther from the pointer to the nearer one: the far part is
+        // the one that moves.
+        const ModelHalfEdge* c = look.Resolve(v.pendingEdge);
+        if (!c) return;
+        p.setPen(QPen(o.editColor, 3));
+        p.setBrush(o.editColor);
+        Side own, other;
+        const bool hasOwn = SideOf(look, c, own);
+        const bool hasOther = c->twin && SideOf(look, c->twin, other);
+        if (hasOwn) DrawSide(p, v, doc, look, c);
+        if (hasOther) DrawSide(p, v, doc, look, c->twin);
+        if (!hasOwn || !hasOther) return;
+        const Point2D at = v.ScreenToLayout(doc, v.lastPointer.x, v.lastPointer.y);
+        const Point2D mo = own.Mid(), mt = other.Mid();
+        const double dOwn = (at.x - mo.x) * (at.x - mo.x) + (at.y - mo.y) * (at.y - mo.y);
+        const double dOther = (at.x - mt.x) * (at.x - mt.x) + (at.y - mt.y) * (at.y - mt.y);
+        if (dOwn <= dOther)  // a tie points at the edge's own corner
+            DrawArrow(p, v, doc, mt.x, mt.y, mo.x, mo.y);
+        else
+            DrawArrow(p, v, doc, mo.x, mo.y, mt.x, mt.y);
+        return;
+    }
+    // The edge under the pointer that a click would cut or join.
+    const ModelHalfEdge* c = look.Resolve(v.hoverEdge);
+    if (!c || !c->twin) return;
+    p.setPen(QPen(QColor(0, 153, 0), 3));
+    DrawBothSides(p, v, doc, look, c);
+}
+
+void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc,
+                            const DevDrawOptions& o, CornerLookup& look) {
+    p.setPen(QPen(o.editColor, 0));
+    p.setBrush(o.editColor);
+    for (const CornerRef& r : v.correspondence) {
+        const ModelHalfEdge* c = look.Resolve(r);
+        Side own, other;
+        const bool hasOwn = c && SideOf(look, c, own);
+        const bool hasOther = c && c->twin && SideOf(look, c->twin, other);
+        if (hasOwn) DrawSide(p, v, doc, look, c);
+        if (hasOther) DrawSide(p, v, doc, look, c->twin);
+        if (hasOwn && hasOther) {
+            const Point2D a = own.Mid(), b = other.Mid();
+            DrawArrow(p, v, doc, a.x, a.y, b.x, b.y);
+        }
+    }
+}
+
+void EdgeColourFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                        CornerLookup& look) {
+    p.setPen(QPen(o.editColor, 3));
+    p.setBrush(Qt::NoBrush);
+    for (const EdgeItemRef& item : v.colourItems) {
+        const ModelHalfEdge* c = look.Resolve(item.corner);
+        if (!c) continue;
+        if (item.flap) {
+            QPoint pts[4];
+            if (EdgeColourAcceptsFlaps(o.edgeColour) && FlapOnScreen(v, doc, look, c, pts))
+                p.drawPolyline(pts, 4);  // its three outer sides
+        } else if (c->outline && EdgeColourAcceptsSide(*c->outline, doc.settings, o.edgeColour)) {
+            DrawSide(p, v, doc, look, c);
+        }
+    }
+}
+
+}  // namespace
+
+void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+    if (!doc.development) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    CornerLookup look(doc);
+    switch (o.tool) {
+        case 2:
+            FlapToolFeedback(p, v, doc, o, look);
+            break;
+        case 3:
+            RotateToolFeedback(p, v, doc, o, look);
+            break;
+        case 4:
+            JoinToolFeedback(p, v, doc, o, look);
+            break;
+        case 6:
+            CorrespondenceFeedback(p, v, doc, o, look);
+            break;
+        case 7:
+            EdgeColourFeedback(p, v, doc, o, look);
+            break;
+        default:
+            break;
+    }
+    p.restore();
+}
+
 void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
     if (!doc.development) return;
     p.save();
@@ -265,7 +483,7 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
                 p.drawRect(QRect(QPoint(s.x - 2, s.y - 2), QPoint(s.x + 2, s.y + 2)));
             }
     }
-    if (o.tool == 3) DrawCornerMarkers(p, v, doc, nullptr, o);
+    DrawToolFeedback(p, v, doc, o);
     if (o.tool == 8) {
         ModelHalfEdge* picks[2] = {v.pickedCorner.Resolve(doc), v.hoverCorner.Resolve(doc)};
         ScreenPoint pts[2];

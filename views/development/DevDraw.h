@@ -33,6 +33,8 @@ struct DevDrawOptions {
     bool showFoldAngles = false;
     QColor editColor = QColor(255, 0, 0);  // display colour entry 9
     int tool = 1;                          // CurrentDevTool
+    int flapToolMode = 0;                  // flap tool: 0 presence, 1 shape
+    EdgeColourTargets edgeColour;          // edge-colour palette
     // The pages to number (column, row) in print order; empty: every page of
     // the grid, row by row.
     std::vector<std::pair<int, int>> printPages;
@@ -71,13 +73,18 @@ void DrawWelcomeText(QPainter& p, int clientW, int clientH);
 
 void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
                       const DevDrawOptions& o);
-// A circle at every outline corner of `part` (null: of every part), then the
-// hovered corner filled.
-void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const class TKpart* part,
+// A circle at every outline corner of `only` (a part, or every part of a
+// group; null: of every part), then the hovered corner filled.
+void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
                        const DevDrawOptions& o);
 void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y);
 void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
                double x2, double y2);
+
+// The feedback of tools 2 (flaps), 3 (rotate), 4 (separate or join), 6
+// (correspondence) and 7 (edge colour) from the view's held picks; picks that
+// no longer resolve draw nothing.
+void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
 
 // The outline corner nearest to a window point within `radius` pixels.
 ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius);

@@ -6,6 +6,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/LineKinds.h"
 #include "core/Selection.h"
 #include "views/output/DeviceUnits.h"
 
@@ -26,13 +27,100 @@ CornerRef CornerRef::Of(const ModelHalfEdge* c) {
     return r;
 }
 
-ModelHalfEdge* CornerRef::Resolve(PMdoc& doc) const {
-    if (empty() || !doc.development) return nullptr;
+namespace {
+
+// The face with this serial among the development's parts, and its part.
+std::pair<ModelFace*, TKpart*> FindFace(const PMdoc& doc, uint64_t serial) {
+    if (serial == 0 || !doc.development) return {};
     for (const auto& part : doc.development->parts)
         for (ModelFace* f : part->faces)
-            if (f && f->serial == faceSerial)
-                return corner < f->corners.size() ? f->corners[corner].get() : nullptr;
+            if (f && f->serial == serial) return {f, part.get()};
+    return {};
+}
+
+ModelHalfEdge* CornerOf(ModelFace* f, uint32_t corner) {
+    return f && corner < f->corners.size() ? f->corners[corner].get() : nullptr;
+}
+
+// A face of the first part found in the element (depth first).
+ModelFace* AnchorFace(TKelement* el, int depth = 0) {
+    if (!el || depth > 64) return nullptr;  // a damaged group tree may loop
+    if (el->kind == kElementPart) {
+        for (ModelFace* f : static_cast<TKpart*>(el)->faces)
+            if (f) return f;
+        return nullptr;
+    }
+    if (el->kind == kElementGroup)
+        for (TKelement* child : static_cast<TKgroup*>(el)->children)
+            if (ModelFace* f = AnchorFace(child, depth + 1)) return f;
     return nullptr;
+}
+
+}  // namespace
+
+ModelHalfEdge* CornerRef::Resolve(const PMdoc& doc) const {
+    if (empty()) return nullptr;
+    return CornerOf(FindFace(doc, faceSerial).first, corner);
+}
+
+ElementRef ElementRef::Of(TKelement* el) {
+    ElementRef r;
+    if (ModelFace* f = AnchorFace(el)) r.faceSerial = f->serial;
+    return r;
+}
+
+TKelement* ElementRef::Resolve(const PMdoc& doc) const {
+    TKpart* part = FindFace(doc, faceSerial).second;
+    return part ? part->GetTopGroup() : nullptr;
+}
+
+std::pair<ModelFace*, TKpart*> CornerLookup::Find(uint64_t serial) {
+    if (serial == 0 || !doc_.development) return {};
+    // A walk costs as much as building the table: walk for the first few.
+    if (!built_ && walks_ < 4) {
+        ++walks_;
+        return FindFace(doc_, serial);
+    }
+    if (!built_) {
+        built_ = true;
+        for (const auto& part : doc_.development->parts)
+            for (ModelFace* f : part->faces)
+                if (f) faces_.emplace(f->serial, std::pair{f, part.get()});
+    }
+    const auto it = faces_.find(serial);
+    return it == faces_.end() ? std::pair<ModelFace*, TKpart*>{} : it->second;
+}
+
+ModelHalfEdge* CornerLookup::Resolve(const CornerRef& r) {
+    if (r.empty()) return nullptr;
+    return CornerOf(Find(r.faceSerial).first, r.corner);
+}
+
+TKelement* CornerLookup::Resolve(const ElementRef& r) {
+    if (r.empty()) return nullptr;
+    TKpart* part = Find(r.faceSerial).second;
+    return part ? part->GetTopGroup() : nullptr;
+}
+
+TKpart* CornerLookup::PartOf(const ModelHalfEdge* c) {
+    if (!c || !c->face) return nullptr;
+    const auto [f, part] = Find(c->face->serial);
+    return f == c->face ? part : nullptr;
+}
+
+bool EdgeColourAcceptsSide(const PartOutlineEdge& rec, const DocSettings& s,
+                           const EdgeColourTargets& t) {
+    const uint32_t kind = rec.lineKind;
+    if (s.bCullEdge && rec.edge && rec.edge->foldAngle > s.iAngleEps && kind != kLineCut &&
+        kind != kLineFlapMountain && kind != kLineFlapValley)
+        return false;
+    if (rec.flat && !t.hidden) return false;
+    if (!rec.flat) {
+        if ((kind == kLineMountain || kind == kLineFlapMountain) && !t.mountain) return false;
+        if ((kind == kLineValley || kind == kLineFlapValley) && !t.valley) return false;
+    }
+    if (kind != kLineCut || rec.flat) return true;
+    return t.cut;
 }
 
 double DevViewCore::GridW(const PMdoc& doc) {
@@ -163,8 +251,27 @@ void DevViewCore::SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int
 void DevViewCore::ResetPickState(PMdoc& doc, bool clearSelection) {
     hoverCorner = {};
     pickedCorner = {};
+    hoverEdge = {};
+    pendingEdge = {};
+    flapBand.clear();
+    correspondence.clear();
+    colourItems.clear();
+    // The element being rotated goes too: a pivot left from tool 3 must not
+    // turn a part in the next tool, nor outlive an undo.
+    rotationElement = {};
+    pivot = {};
     bandActive = false;
     if (clearSelection) ClearSelection(doc.selection, false);
+}
+
+void DevViewCore::DropStalePicks(const PMdoc& doc) {
+    CornerLookup look(doc);
+    for (CornerRef* r : {&hoverCorner, &pickedCorner, &hoverEdge, &pendingEdge})
+        if (!look.Resolve(*r)) *r = {};
+    std::erase_if(flapBand, [&](const EdgeItemRef& i) { return !look.Resolve(i.corner); });
+    std::erase_if(colourItems, [&](const EdgeItemRef& i) { return !look.Resolve(i.corner); });
+    std::erase_if(correspondence, [&](const CornerRef& r) { return !look.Resolve(r); });
+    if (!look.Resolve(rotationElement)) rotationElement = {};
 }
 
 HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
@@ -213,5 +320,7 @@ HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
         default:
             break;
     }
+    // Whatever the hint, an edit may have taken faces out of the development.
+    DropStalePicks(doc);
     return r;
 }

@@ -5,12 +5,19 @@
 // pan, the guide lines and the view's picks. The widget and the tests drive
 // it alike; it needs no display.
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/Geometry.h"
 
 class PMdoc;
 class TKelement;
+class TKpart;
+class ModelFace;
 class ModelHalfEdge;
+struct PartOutlineEdge;
+struct DocSettings;
 
 struct ScreenPoint {
     int x = 0;
@@ -28,8 +35,64 @@ struct CornerRef {
     bool empty() const { return faceSerial == 0; }
     static CornerRef Of(const ModelHalfEdge* c);
     // The corner, when its face is still part of the document's development.
-    ModelHalfEdge* Resolve(PMdoc& doc) const;
+    ModelHalfEdge* Resolve(const PMdoc& doc) const;
+    bool operator==(const CornerRef&) const = default;
 };
+
+// An outline side of a part, or the flap on it, held by the side's corner.
+struct EdgeItemRef {
+    CornerRef corner;
+    bool flap = false;  // the flap rather than the side
+    bool operator==(const EdgeItemRef&) const = default;
+};
+
+// A part or group held through one face of one of its parts. It resolves to
+// the outermost group that now holds that part (the part itself at top
+// level), so regrouping never leaves it pointing at a deleted group. A group
+// without parts cannot be held.
+struct ElementRef {
+    uint64_t faceSerial = 0;  // 0: none
+    bool empty() const { return faceSerial == 0; }
+    static ElementRef Of(TKelement* el);
+    TKelement* Resolve(const PMdoc& doc) const;
+};
+
+// Resolves many ids against the development: the first few by a walk over
+// the parts, then through a table of the development's faces built once.
+// The development must not change while the lookup lives.
+class CornerLookup {
+  public:
+    explicit CornerLookup(const PMdoc& doc) : doc_(doc) {}
+    ModelHalfEdge* Resolve(const CornerRef& r);
+    TKelement* Resolve(const ElementRef& r);
+    // The part holding the corner's face, when that face belongs to the
+    // development (a twin's face may lie in no part).
+    TKpart* PartOf(const ModelHalfEdge* c);
+
+  private:
+    std::pair<ModelFace*, TKpart*> Find(uint64_t serial);
+    const PMdoc& doc_;
+    int walks_ = 0;
+    bool built_ = false;
+    std::unordered_map<uint64_t, std::pair<ModelFace*, TKpart*>> faces_;
+};
+
+// The edge-colour palette's target switches and click action.
+struct EdgeColourTargets {
+    bool cut = true;  // the main frame turns the first three on
+    bool mountain = true;
+    bool valley = true;
+    bool hidden = false;
+    int action = 0;  // 0 paint, 1 pick up, 2 hide
+};
+// Whether the edge-colour tool acts on this outline side under the switches
+// and the document's leaving out of nearly flat fold lines.
+bool EdgeColourAcceptsSide(const PartOutlineEdge& rec, const DocSettings& s,
+                           const EdgeColourTargets& t);
+// Whether it acts on flaps at all: only on cut lines, and never to hide.
+inline bool EdgeColourAcceptsFlaps(const EdgeColourTargets& t) {
+    return t.cut && t.action != 2;
+}
 
 // What the widget does after a hint.
 struct HintResult {
@@ -67,9 +130,18 @@ class DevViewCore {
     // Rubber band of the editing tools.
     bool bandActive = false;
     ScreenPoint bandAnchor;
+    bool leftDown = false;  // the left button is held
     // Picks, held as checked ids.
     CornerRef hoverCorner;
     CornerRef pickedCorner;  // first corner of the measure tool
+    // Tool feedback that the overlays draw, held as checked ids as well.
+    CornerRef hoverEdge;                    // the outline side under the pointer (tools 2, 3, 4)
+    CornerRef pendingEdge;                  // tool 4: the cut side waiting for its join
+    std::vector<EdgeItemRef> flapBand;      // tool 2: sides or flaps in the band
+    std::vector<CornerRef> correspondence;  // tool 6: sides whose twins lie on one other part
+    std::vector<EdgeItemRef> colourItems;   // tool 7: sides and flaps under the pointer
+    ElementRef rotationElement;             // part or group being rotated (tools 1, 3)
+    Point2D pivot;                          // its centre of rotation, millimetres
 
     // Window pixel of a layout point (truncated towards zero).
     ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;
@@ -100,6 +172,8 @@ class DevViewCore {
 
     // Clears the picks (and with clearSelection the document's selection).
     void ResetPickState(PMdoc& doc, bool clearSelection);
+    // Forgets every pick that no longer resolves in the development.
+    void DropStalePicks(const PMdoc& doc);
     HintResult OnUpdate(PMdoc& doc, int hint);
 
     // Extent of the page grid (millimetres) and its centre offsets.
