@@ -43,15 +43,6 @@ QFont GothicFont(const QPainter& p, int points) {
     return f;
 }
 
-// Whether the part is `el` or lies in the group `el`; every part for null.
-bool InElement(const TKelement* part, const TKelement* el) {
-    if (!el) return true;
-    int depth = 0;  // a damaged group tree may loop
-    for (const TKelement* e = part; e && depth < 64; e = e->parent, ++depth)
-        if (e == el) return true;
-    return false;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ sheets
@@ -173,92 +164,16 @@ void DrawWelcomeText(QPainter& p, int clientW, int clientH) {
 
 // ---------------------------------------------------------------- overlays
 
-void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
-                      const DevDrawOptions& o) {
-    const DevRect& b = el.bounds;
-    const ScreenPoint a = v.LayoutToScreen(doc, b.x, b.y);
-    const ScreenPoint c = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
-    p.drawLine(a.x, a.y, c.x, a.y);
-    p.drawLine(c.x, a.y, c.x, c.y);
-    p.drawLine(c.x, c.y, a.x, c.y);
-    p.drawLine(a.x, c.y, a.x, a.y);
-    if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
-        !devDisplay().highlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
-        p.save();
-        p.setPen(QPen(Qt::black, 0));
-        p.setBrush(QColor(0, 255, 0));
-        const int mx = (a.x + c.x) / 2;
-        p.drawLine(mx, a.y, mx, a.y - 10);
-        Circle(p, mx - 3, a.y - 13, mx + 4, a.y - 6);
-        p.restore();
-    }
-}
-
-void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
-                       const DevDrawOptions& o) {
-    if (!doc.development) return;
-    p.save();
-    p.setBrush(Qt::white);
-    for (const auto& part : doc.development->parts) {
-        if (!InElement(part.get(), only)) continue;
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            if (!rec->a || rec->b) continue;
-            const Point2D c = At(*rec->a, org);
-            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
-            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
-        }
-    }
-    CornerLookup look(doc);
-    if (ModelHalfEdge* h = look.Resolve(v.hoverCorner)) {
-        TKpart* part = look.PartOf(h);
-        if (part && InElement(part, only)) {
-            const Point2D c = At(*h, PartOrigin(*part));
-            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
-            p.setBrush(o.editColor);
-            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
-        }
-    }
-    p.restore();
-}
-
-void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y) {
-    const ScreenPoint s = v.LayoutToScreen(doc, x, y);
-    Circle(p, s.x - 5, s.y - 5, s.x + 6, s.y + 6);
-    p.drawLine(s.x - 8, s.y, s.x + 8, s.y);
-    p.drawLine(s.x, s.y - 8, s.x, s.y + 8);
-}
-
-void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
-               double x2, double y2) {
-    const double len = std::hypot(x2 - x1, y2 - y1);
-    if (!(len >= 0.0001)) return;
-    const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
-    const ScreenPoint s = v.LayoutToScreen(doc, (x1 + x2) / 2, (y1 + y2) / 2);
-    const QPointF tip(s.x, s.y), base(s.x - 15 * ux, s.y - 15 * uy), side(-uy * 5, ux * 5);
-    const QPointF tri[3] = {tip, base + side, base - side};
-    p.drawPolygon(tri, 3);
-    p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
-}
-
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
-    if (!doc.development) return nullptr;
-    ModelHalfEdge* best = nullptr;
-    long long bestD = static_cast<long long>(radius) * radius + 1;
-    for (const auto& part : doc.development->parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            if (!rec->a || rec->b) continue;
-            const Point2D c = At(*rec->a, org);
-            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
-            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
-            if (d < bestD) bestD = d, best = rec->a;
-        }
-    }
-    return best;
-}
-
 namespace {
+
+// Whether the part is `el` or lies in the group `el`; every part for null.
+bool InElement(const TKelement* part, const TKelement* el) {
+    if (!el) return true;
+    int depth = 0;  // a damaged group tree may loop
+    for (const TKelement* e = part; e && depth < 64; e = e->parent, ++depth)
+        if (e == el) return true;
+    return false;
+}
 
 struct Side {
     Point2D a, b;
@@ -327,10 +242,8 @@ void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
     const QPen thin(o.editColor, 0), thick(o.editColor, 3);
     p.setBrush(o.editColor);
     const ModelHalfEdge* hover = look.Resolve(v.hoverEdge);
-    if (o.flapToolMode == 0) {
-        // Presence: the band's edges that have a flap, then the edge under
-        // the pointer on each side.
-        p.setPen(thick);
+    // The band holds edges in presence mode, flaps in shape mode.
+    auto band = [&] {
         for (const EdgeItemRef& item : v.flapBand)
             if (const ModelHalfEdge* c = look.Resolve(item.corner)) {
                 if (item.flap)
@@ -338,18 +251,18 @@ void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
                 else
                     FillEdgeFlaps(p, v, doc, look, c);
             }
+    };
+    if (o.flapToolMode == 0) {
+        // Presence: the band's edges that have a flap, then the edge under
+        // the pointer on each side.
+        p.setPen(thick);
+        band();
         if (hover) DrawBothSides(p, v, doc, look, hover);
     } else {
         // Shape: the flap of the cut edge under the pointer, and the band's.
         p.setPen(thin);
         if (hover && !hover->joinedTwin) FillEdgeFlaps(p, v, doc, look, hover);
-        for (const EdgeItemRef& item : v.flapBand)
-            if (const ModelHalfEdge* c = look.Resolve(item.corner)) {
-                if (item.flap)
-                    FillFlap(p, v, doc, look, c);
-                else
-                    FillEdgeFlaps(p, v, doc, look, c);
-            }
+        band();
     }
 }
 
@@ -438,6 +351,91 @@ void EdgeColourFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const Dev
 }
 
 }  // namespace
+
+void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
+                      const DevDrawOptions& o) {
+    const DevRect& b = el.bounds;
+    const ScreenPoint a = v.LayoutToScreen(doc, b.x, b.y);
+    const ScreenPoint c = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
+    p.drawLine(a.x, a.y, c.x, a.y);
+    p.drawLine(c.x, a.y, c.x, c.y);
+    p.drawLine(c.x, c.y, a.x, c.y);
+    p.drawLine(a.x, c.y, a.x, a.y);
+    if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
+        !devDisplay().highlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
+        p.save();
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(QColor(0, 255, 0));
+        const int mx = (a.x + c.x) / 2;
+        p.drawLine(mx, a.y, mx, a.y - 10);
+        Circle(p, mx - 3, a.y - 13, mx + 4, a.y - 6);
+        p.restore();
+    }
+}
+
+void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
+                       const DevDrawOptions& o) {
+    if (!doc.development) return;
+    p.save();
+    p.setBrush(Qt::white);
+    for (const auto& part : doc.development->parts) {
+        if (!InElement(part.get(), only)) continue;
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || rec->b) continue;
+            const Point2D c = At(*rec->a, org);
+            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
+        }
+    }
+    CornerLookup look(doc);
+    if (ModelHalfEdge* h = look.Resolve(v.hoverCorner)) {
+        TKpart* part = look.PartOf(h);
+        if (part && InElement(part, only)) {
+            const Point2D c = At(*h, PartOrigin(*part));
+            const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+            p.setBrush(o.editColor);
+            Circle(p, s.x - 3, s.y - 3, s.x + 4, s.y + 4);
+        }
+    }
+    p.restore();
+}
+
+void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y) {
+    const ScreenPoint s = v.LayoutToScreen(doc, x, y);
+    Circle(p, s.x - 5, s.y - 5, s.x + 6, s.y + 6);
+    p.drawLine(s.x - 8, s.y, s.x + 8, s.y);
+    p.drawLine(s.x, s.y - 8, s.x, s.y + 8);
+}
+
+void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
+               double x2, double y2) {
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    if (!(len >= 0.0001)) return;
+    const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
+    const ScreenPoint s = v.LayoutToScreen(doc, (x1 + x2) / 2, (y1 + y2) / 2);
+    const QPointF tip(s.x, s.y), base(s.x - 15 * ux, s.y - 15 * uy), side(-uy * 5, ux * 5);
+    const QPointF tri[3] = {tip, base + side, base - side};
+    p.drawPolygon(tri, 3);
+    p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
+}
+
+ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
+    if (!doc.development) return nullptr;
+    ModelHalfEdge* best = nullptr;
+    long long bestD = static_cast<long long>(radius) * radius + 1;
+    for (const auto& part : doc.development->parts) {
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || rec->b) continue;
+            const Point2D c = At(*rec->a, org);
+            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
+            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
+            if (d < bestD) bestD = d, best = rec->a;
+        }
+    }
+    return best;
+}
 
 void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
     if (!doc.development) return;
