@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "core/DevFigure.h"
@@ -403,6 +405,27 @@ bool HoldsNothing(const DevViewCore& v) {
            v.correspondence.empty() && v.colourItems.empty() && v.rotationElement.empty();
 }
 
+// Draws the overlays of each tool (both flap tool modes) on a white 500 x
+// 400 image; the fewest white pixels left.
+int DrawEachTool(const DevViewCore& v, PMdoc& doc, std::initializer_list<int> tools) {
+    QImage img(500, 400, QImage::Format_RGB32);
+    int fewest = 500 * 400;
+    for (int tool : tools) {
+        DevDrawOptions o;
+        o.tool = tool;
+        for (int mode : {0, 1}) {
+            o.flapToolMode = mode;
+            img.fill(kWhite);
+            {
+                QPainter p(&img);
+                DrawOverlays(p, v, doc, o);
+            }
+            fewest = std::min(fewest, Count(img, kWhite));
+        }
+    }
+    return fewest;
+}
+
 // Undo, redo, a join and a new unfold: picks held before resolve by id, draw
 // nothing once their faces are gone, touch no freed record (the sanitizer
 // build runs this) and are dropped by the next update.
@@ -416,20 +439,7 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     DevViewCore v;
     v.Resize(*doc, 500, 400);
     v.OnUpdate(*doc, kHintUnfolded);
-    auto drawAll = [&] {
-        QImage img(500, 400, QImage::Format_RGB32);
-        for (int tool : {1, 2, 3, 4, 6, 7}) {
-            DevDrawOptions o;
-            o.tool = tool;
-            for (int mode : {0, 1}) {
-                o.flapToolMode = mode;
-                img.fill(kWhite);
-                QPainter p(&img);
-                DrawOverlays(p, v, *doc, o);
-            }
-        }
-        return img;
-    };
+    auto drawAll = [&] { DrawEachTool(v, *doc, {1, 2, 3, 4, 6, 7}); };
     // Cut a fold into a second part, hold everything, join it back.
     PartOutlineEdge* foldRec = nullptr;
     for (const auto& p : fig->parts)
@@ -471,20 +481,8 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     HoldEverything(v, *doc);
     auto other = builders::MakeCube(10);
     ASSERT_TRUE(builders::Unfold(*other));
-    QImage img(500, 400, QImage::Format_RGB32);
-    for (int tool : {2, 4, 6, 7}) {  // tool 3 marks every part's corners
-        DevDrawOptions o;
-        o.tool = tool;
-        for (int mode : {0, 1}) {
-            o.flapToolMode = mode;
-            img.fill(kWhite);
-            {
-                QPainter p(&img);
-                DrawOverlays(p, v, *other, o);
-            }
-            EXPECT_EQ(Count(img, kWhite), 500 * 400) << tool;
-        }
-    }
+    // Tool 3 would mark every part's corners.
+    EXPECT_EQ(DrawEachTool(v, *other, {2, 4, 6, 7}), 500 * 400);
     v.OnUpdate(*other, kHintRedraw);
     EXPECT_TRUE(HoldsNothing(v));
     HoldEverything(v, *doc);
