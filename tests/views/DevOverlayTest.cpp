@@ -485,9 +485,13 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     EXPECT_EQ(DrawEachTool(v, *other, {2, 4, 6, 7}), 500 * 400);
     v.OnUpdate(*other, kHintRedraw);
     EXPECT_TRUE(HoldsNothing(v));
-    HoldEverything(v, *doc);
-    v.OnUpdate(*doc, kHintToolSwitched);
-    EXPECT_TRUE(HoldsNothing(v));
+    // Every hint that replaces or may delete parts clears them all.
+    for (int hint : {kHintUnfolded, kHintToolSwitched, kHintUndoRedo, kHintJoinedFrom3D,
+                     kHintObjectDeleted, kHintFileLoaded}) {
+        HoldEverything(v, *doc);
+        v.OnUpdate(*doc, hint);
+        EXPECT_TRUE(HoldsNothing(v)) << hint;
+    }
 }
 
 }  // namespace
