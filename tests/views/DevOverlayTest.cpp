@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/LineKinds.h"
 #include "core/PartEdit.h"
+#include "core/Selection.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"
@@ -429,6 +430,41 @@ int DrawEachTool(const DevViewCore& v, PMdoc& doc, std::initializer_list<int> to
 // Undo, redo, a join and a new unfold: picks held before resolve by id, draw
 // nothing once their faces are gone, touch no freed record (the sanitizer
 // build runs this) and are dropped by the next update.
+// Tool 1's band frames what it touches: parts (as their outermost group,
+// once), texts and images; nothing outside the band, nothing once it ends.
+TEST(DevOverlay, SelectToolFramesWhatTheBandTouches) {
+    Scene s;
+    s.a->RecalcBounds(), s.b->RecalcBounds();
+    s.a->bounds.x = 20, s.a->bounds.y = 20;
+    s.b->bounds.x = 60, s.b->bounds.y = 20;
+    auto corner = [&](const TKelement* el) { return s.Screen({el->bounds.x, el->bounds.y}); };
+    // A band over A's left half only.
+    s.v.bandActive = true;
+    s.v.bandAnchor = s.Screen({15, 15});
+    s.v.lastPointer = s.Screen({30, 30});
+    EXPECT_EQ(s.v.BandElements(s.w.doc), std::vector<TKelement*>{s.a});
+    DevDrawOptions o;
+    o.tool = 1;
+    QImage img = s.Overlays(o);
+    EXPECT_TRUE(Near(img, corner(s.a), kRed));
+    EXPECT_FALSE(Near(img, corner(s.b), kRed));
+    o.tool = 2;  // other tools draw no band frames
+    EXPECT_FALSE(Near(s.Overlays(o), corner(s.a), kRed));
+    // Grouped, A and B come back as their group, once, when the band meets both.
+    ClearSelection(s.w.doc.selection, false);
+    AddToSelection(s.w.doc.selection, s.a, false);
+    AddToSelection(s.w.doc.selection, s.b, false);
+    s.w.doc.GroupSelection();
+    ClearSelection(s.w.doc.selection, false);
+    s.v.lastPointer = s.Screen({70, 30});
+    const std::vector<TKelement*> band = s.v.BandElements(s.w.doc);
+    ASSERT_EQ(band.size(), 1u);
+    EXPECT_EQ(band[0], s.a->GetTopGroup());
+    EXPECT_EQ(band[0]->kind, kElementGroup);
+    s.v.bandActive = false;
+    EXPECT_TRUE(s.v.BandElements(s.w.doc).empty());
+}
+
 TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     fakes::PlatformGuard guard;
     auto doc = builders::MakeCube(10);

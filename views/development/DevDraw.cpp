@@ -481,6 +481,8 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
                 p.drawRect(QRect(QPoint(s.x - 2, s.y - 2), QPoint(s.x + 2, s.y + 2)));
             }
     }
+    if (o.tool == 1)
+        for (TKelement* el : v.BandElements(doc)) DrawElementFrame(p, v, doc, *el, o);
     DrawToolFeedback(p, v, doc, o);
     if (o.tool == 8) {
         ModelHalfEdge* picks[2] = {v.pickedCorner.Resolve(doc), v.hoverCorner.Resolve(doc)};

@@ -264,6 +264,36 @@ void DevViewCore::ResetPickState(PMdoc& doc, bool clearSelection) {
     if (clearSelection) ClearSelection(doc.selection, false);
 }
 
+bool DevViewCore::ElementIntersectsRect(const PMdoc& doc, const TKelement& el, int l, int t,
+                                        int r, int b) const {
+    const ScreenPoint p = LayoutToScreen(doc, el.bounds.x, el.bounds.y);
+    const ScreenPoint q = LayoutToScreen(doc, el.bounds.x + el.bounds.w, el.bounds.y + el.bounds.h);
+    int left = std::min(p.x, q.x), right = std::max(p.x, q.x);
+    int top = std::min(p.y, q.y), bottom = std::max(p.y, q.y);
+    if (right == left) ++right;
+    if (bottom == top) ++bottom;
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    return left < r && l < right && top < b && t < bottom;
+}
+
+std::vector<TKelement*> DevViewCore::BandElements(PMdoc& doc) const {
+    std::vector<TKelement*> out;
+    if (!bandActive || !doc.development) return out;
+    const int l = bandAnchor.x, t = bandAnchor.y, r = lastPointer.x, b = lastPointer.y;
+    auto take = [&](TKelement* el) {
+        if (!ElementIntersectsRect(doc, *el, l, t, r, b)) return;
+        TKelement* top = el->GetTopGroup();
+        if (std::find(out.begin(), out.end(), top) == out.end()) out.push_back(top);
+    };
+    DevFigure& fig = *doc.development;
+    for (const auto& s : fig.texts) take(s.get());
+    for (const auto& i : fig.imagesAbove) take(i.get());
+    for (const auto& i : fig.imagesBelow) take(i.get());
+    for (const auto& part : fig.parts) take(part.get());
+    return out;
+}
+
 void DevViewCore::DropStalePicks(const PMdoc& doc) {
     CornerLookup look(doc);
     for (CornerRef* r : {&hoverCorner, &pickedCorner, &hoverEdge, &pendingEdge})

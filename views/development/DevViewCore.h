@@ -170,6 +170,16 @@ class DevViewCore {
     // Snaps a dropped element to the guides, else to the grid.
     void SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int gridMM) const;
 
+    // Whether the element's window rectangle (zero width or height widened to
+    // one pixel) meets the window rectangle from (l, t) to (r, b).
+    bool ElementIntersectsRect(const PMdoc& doc, const TKelement& el, int l, int t, int r,
+                               int b) const;
+    // The elements a tool-1 rubber band touches, worked out from the band's
+    // rectangle (anchor to last pointer) rather than kept, so nothing stale
+    // is ever held: texts, images above and below, parts as their outermost
+    // group, each once. Empty without an active band.
+    std::vector<TKelement*> BandElements(PMdoc& doc) const;
+
     // Clears the picks (and with clearSelection the document's selection).
     void ResetPickState(PMdoc& doc, bool clearSelection);
     // Forgets every pick that no longer resolves in the development.
