@@ -44,33 +44,32 @@ std::vector<ModelObject*> EveryOther(const Model3D& model) {
     return doomed;
 }
 
-void BM_DeleteObjectsOneByOne(benchmark::State& state) {
+// Times the deletes alone: the model is built and freed outside the clock.
+void RunDeletes(benchmark::State& state, bool batch) {
     for (auto _ : state) {
         state.PauseTiming();
         auto model = MakeTetrahedra(static_cast<int>(state.range(0)));
         const std::vector<ModelObject*> doomed = EveryOther(*model);
         state.ResumeTiming();
-        for (ModelObject* obj : doomed) model->DeleteObject(obj);
+        if (batch) {
+            model->DeleteObjects(doomed);
+        } else {
+            for (ModelObject* obj : doomed) model->DeleteObject(obj);
+        }
         benchmark::DoNotOptimize(model->objects.size());
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
     }
 }
+
+void BM_DeleteObjectsOneByOne(benchmark::State& state) {
+    RunDeletes(state, false);
+}
 BENCHMARK(BM_DeleteObjectsOneByOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteObjectsBatch(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto model = MakeTetrahedra(static_cast<int>(state.range(0)));
-        const std::vector<ModelObject*> doomed = EveryOther(*model);
-        state.ResumeTiming();
-        model->DeleteObjects(doomed);
-        benchmark::DoNotOptimize(model->objects.size());
-        state.PauseTiming();
-        model.reset();
-        state.ResumeTiming();
-    }
+    RunDeletes(state, true);
 }
 BENCHMARK(BM_DeleteObjectsBatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
