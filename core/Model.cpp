@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/Document.h"
 
@@ -245,22 +246,44 @@ ModelObject* Model3D::AddObject() {
 
 void Model3D::DeleteObject(ModelObject* obj) {
     if (!obj) return;
-    for (const auto& e : obj->edges) {
-        if (e->partner && e->partner != e.get()) e->partner->partner = nullptr;
+    DeleteObjects({obj});
+}
+
+void Model3D::DeleteObjects(const std::vector<ModelObject*>& list) {
+    // Each object once, in the given order: the order decides which partner
+    // links the partner-clearing step below still finds, as it would when
+    // the objects were deleted one after the other.
+    std::unordered_set<const ModelObject*> doomed;
+    std::vector<ModelObject*> order;
+    order.reserve(list.size());
+    for (ModelObject* obj : list) {
+        if (obj && doomed.insert(obj).second) order.push_back(obj);
+    }
+    if (order.empty()) return;
+    // One object (the object list's delete) needs no hashing.
+    auto isDoomed = [&](const ModelObject* o) {
+        return order.size() == 1 ? o == order.front() : doomed.count(o) != 0;
+    };
+    for (ModelObject* obj : order) {
+        for (const auto& e : obj->edges) {
+            if (e->partner && e->partner != e.get()) e->partner->partner = nullptr;
+        }
     }
     // A partner link need not be mutual (files can say anything): drop every
-    // link that would point into the deleted object.
+    // link that would point into a deleted object. One pass over the model
+    // for all of them, so that deleting many objects stays linear.
     for (const auto& other : objects) {
-        if (other.get() == obj) continue;
+        if (isDoomed(other.get())) continue;
         for (const auto& e : other->edges) {
-            if (e->partner && e->partner->a && e->partner->a->face->object == obj)
+            if (e->partner && e->partner->a && isDoomed(e->partner->a->face->object))
                 e->partner = nullptr;
         }
     }
-    auto owned = std::find_if(objects.begin(), objects.end(),
-                              [obj](const auto& p) { return p.get() == obj; });
-    if (owned == objects.end()) return;
-    std::unique_ptr<ModelObject> doomed = std::move(*owned);
+    // The objects go when the list has been closed up.
+    std::vector<std::unique_ptr<ModelObject>> gone;
+    gone.reserve(order.size());
+    for (auto& p : objects) {
+        if (p && isDoomed(p.get())) gone.push_back(std::move(p));
+    }
     std::erase_if(objects, [](const auto& p) { return p == nullptr; });
-    doomed.reset();
 }

@@ -282,6 +282,9 @@ class Model3D {
     // Clears the partner links that point into the object, removes it from the
     // list and deletes it.
     void DeleteObject(ModelObject* obj);
+    // The same for many objects at once, in one pass over the model: the
+    // result of DeleteObject on each in the given order.
+    void DeleteObjects(const std::vector<ModelObject*>& list);
 
     // ModelEdge::ComputeGeometry on every edge of every object.
     void UpdateEdgeGeometry();

@@ -4,7 +4,9 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Document.h"
 #include "core/Model.h"
@@ -287,4 +289,78 @@ TEST(ModelRecords, DeleteObjectClearsPartnerLinksIntoIt) {
     // Links between the survivors stay.
     EXPECT_EQ(a->edges[2]->partner, c->edges[2].get());
     EXPECT_EQ(c->edges[2]->partner, a->edges[2].get());
+}
+
+// Every partner link of the model as "a0>b0": object name and edge index of
+// both ends; a link to an edge that is gone shows as "?".
+std::set<std::string> PartnerLinks(const Model3D& model) {
+    std::map<const ModelEdge*, std::string> where;
+    for (const auto& o : model.objects)
+        for (size_t i = 0; i < o->edges.size(); ++i)
+            where[o->edges[i].get()] = o->name + std::to_string(i);
+    std::set<std::string> links;
+    for (const auto& o : model.objects)
+        for (size_t i = 0; i < o->edges.size(); ++i) {
+            if (const ModelEdge* p = o->edges[i]->partner) {
+                auto it = where.find(p);
+                links.insert(o->name + std::to_string(i) + ">" +
+                             (it != where.end() ? it->second : "?"));
+            }
+        }
+    return links;
+}
+
+// Deleting many objects at once: each deleted edge's partner loses its own
+// link, in the given order (so that a link cleared by an earlier object is
+// not followed any more), and no kept edge links into a deleted object.
+// Mutual links, one-way links (from damaged files) and chains of them.
+TEST(ModelRecords, DeleteObjectsClearsLinksInTheGivenOrder) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> doomed;  // object indices, in deletion order
+        std::set<std::string> links;
+    };
+    const Case cases[] = {
+        {"one", {1}, {"c3>a3", "d3>c3", "e2>c2", "e4>e4"}},
+        {"the last", {4}, {"a0>b0", "b0>a0", "c1>b1", "b2>d2", "d3>c3", "c3>a3"}},
+        // b clears d2's link first, so deleting d no longer reaches e2.
+        {"two apart", {1, 3}, {"e2>c2", "e4>e4"}},
+        {"two apart, other order", {3, 1}, {"e4>e4"}},
+        {"neighbours", {1, 2}, {"e4>e4"}},
+        {"all but one", {0, 1, 2, 4}, {}},
+        {"listed twice", {2, 2}, {"a0>b0", "b0>a0", "b2>d2", "d2>e2", "e4>e4"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Model3D one;
+        const char* names[5] = {"a", "b", "c", "d", "e"};
+        std::vector<ModelObject*> o;
+        for (int i = 0; i < 5; ++i) o.push_back(AddTwoTriangles(one, names[i], 3.0 * i));
+        auto link = [&](size_t from, size_t fe, size_t to, size_t te) {
+            o[from]->edges[fe]->partner = o[to]->edges[te].get();
+        };
+        link(0, 0, 1, 0), link(1, 0, 0, 0);                    // a0 <-> b0
+        link(2, 1, 1, 1);                                      // c1 -> b1
+        link(1, 2, 3, 2), link(3, 2, 4, 2), link(4, 2, 2, 2);  // b2 -> d2 -> e2 -> c2
+        link(3, 3, 2, 3), link(2, 3, 0, 3);                    // d3 -> c3 -> a3
+        link(4, 4, 4, 4);                                      // its own partner
+        Model3D batch(one);
+        std::vector<ModelObject*> byOne, byBatch;
+        for (size_t i : tc.doomed) {
+            byOne.push_back(one.objects[i].get());
+            byBatch.push_back(batch.objects[i].get());
+        }
+        batch.DeleteObjects(byBatch);
+        std::set<ModelObject*> done;
+        for (ModelObject* obj : byOne)
+            if (done.insert(obj).second) one.DeleteObject(obj);
+
+        EXPECT_EQ(PartnerLinks(batch), tc.links);
+        EXPECT_EQ(PartnerLinks(one), tc.links);
+        std::vector<std::string> kept, keptOne;
+        for (const auto& obj : batch.objects) kept.push_back(obj->name);
+        for (const auto& obj : one.objects) keptOne.push_back(obj->name);
+        EXPECT_EQ(kept.size(), 5 - std::set<size_t>(tc.doomed.begin(), tc.doomed.end()).size());
+        EXPECT_EQ(kept, keptOne);
+    }
 }
