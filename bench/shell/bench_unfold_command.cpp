@@ -1,7 +1,12 @@
 // Timing of the unfold command in the window on a large model: from the
 // command to the repainted window, against the core's unfold alone on the
 // same model; then saving the work and opening it again from the window.
-// Usage: bench_unfold_command [faces]   (run under xvfb-run, or offscreen)
+// The command's time is split into the handler (the core's unfold included),
+// the 3D view's first frame, the development view's first paint and the rest
+// of the window's repaint.
+// Usage: bench_unfold_command [faces]   (run under xvfb-run: with a display the
+// X platform and its software OpenGL draw the 3D view; without one the
+// offscreen platform draws no 3D view)
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -21,6 +26,8 @@
 #include "core/Globals.h"
 #include "core/Model.h"
 #include "support/ModelBuilders.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/model3d/ModelView.h"
 
 namespace {
 
@@ -32,7 +39,9 @@ double Ms(QElapsedTimer& t) {
 
 int main(int argc, char** argv) {
     const int faces = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    }
     QApplication qapp(argc, argv);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -62,10 +71,25 @@ int main(int argc, char** argv) {
     frame->repaint();
     const size_t modelFaces = CurrentDocument()->model->GetFaceCount(false);
 
+    auto* modelView = frame->findChild<CModelviewerView*>();
+    auto* devView = frame->findChild<CTenkaizuView*>();
+    QElapsedTimer step;
     t.restart();
+    step.start();
     frame->commands().Execute(cmd::kUnfold);
+    const double handlerMs = Ms(step);
+    step.restart();
+    // The 3D view draws its frame alone here (and reads it back); the window
+    // then only composes it.
+    if (modelView) modelView->grabFramebuffer();
+    const double modelViewMs = Ms(step);
+    step.restart();
+    if (devView) devView->repaint();
+    const double devViewMs = Ms(step);
+    step.restart();
     frame->repaint();
     QCoreApplication::processEvents();
+    const double restMs = Ms(step);
     const double commandMs = Ms(t);
     const PMdoc* d = CurrentDocument();
     const size_t windowParts = d->development ? d->development->parts.size() : 0;
@@ -92,6 +116,12 @@ int main(int argc, char** argv) {
     std::printf("core unfold alone      %9.1f ms\n", coreMs);
     std::printf("unfold command to drawn %8.1f ms (window share %.1f ms, %.1f%%)\n", commandMs,
                 commandMs - coreMs, 100.0 * (commandMs - coreMs) / commandMs);
+    std::printf("  handler %.1f ms (own share %.1f ms), 3D view first frame %.1f ms, development view "
+                "first paint %.1f ms, rest of the repaint %.1f ms\n",
+                handlerMs, handlerMs - coreMs, modelViewMs, devViewMs, restMs);
+    const double withoutDev = commandMs - devViewMs;
+    std::printf("  without the development view's paint: %.1f ms (window share %.1f ms, %.1f%%)\n",
+                withoutDev, withoutDev - coreMs, 100.0 * (withoutDev - coreMs) / withoutDev);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
     std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
     app.document()->SetModifiedFlag(false);
