@@ -397,7 +397,13 @@ bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const Model
     QOpenGLFunctions* gl = ctx->functions();
     if (!gl->hasOpenGLFeature(QOpenGLFunctions::Buffers)) return false;
     VertexSink sink(&segments_);
+    // A model is mostly recorded again at its former size: growing the arrays
+    // step by step would copy them several times.
+    sink.vertices.reserve(lastVertexCount_);
+    sink.indices.reserve(lastIndexCount_);
     CompileModel(doc, s, pick, highlighted, sink);
+    lastVertexCount_ = sink.vertices.size();
+    lastIndexCount_ = sink.indices.size();
     sink.Finish();
     if (!buffer_) gl->glGenBuffers(1, &buffer_);
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);

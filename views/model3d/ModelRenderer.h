@@ -14,6 +14,7 @@
 // OpenGL). Where vertex buffers are missing the display list of immediate-mode
 // calls is used. Only the small markers and overlays are drawn anew on every
 // frame, and the folding animation, whose transforms change on every frame.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -127,6 +128,7 @@ class ModelRenderer {
     unsigned buffer_ = 0;    // vertices
     unsigned elements_ = 0;  // their indices, batch after batch
     bool recorded_ = false;
+    size_t lastVertexCount_ = 0, lastIndexCount_ = 0;
     bool useBuffers_ = true;
     bool haveKey_ = false;
     Key key_;
