@@ -202,21 +202,36 @@ TKpart::TKpart(DevFigure* owner, TKpart& src, bool relink)
     }
 }
 
+// The faces and outline records are visited in the order of their addresses:
+// the records lie in their pool about in the order they were made, so the
+// walk reads memory mostly forwards instead of jumping about as the part's
+// own order (the unfolder's) would. Every step below gives the same result in
+// any order: minimum and maximum are exact, and each corner's flap shape
+// depends on its own and its next corner's positions only.
 void TKpart::RecalcBounds() {
     const bool mirror = figure && figure->mirrored;
     const bool drawFlap = figure ? figure->DrawFlap() : true;
     Span span;
+    std::vector<ModelHalfEdge*> starts;
+    starts.reserve(outline.size());
     for (const auto& rec : outline) {
-        ModelHalfEdge* a = rec ? rec->a : nullptr;
-        if (!a) continue;
+        if (rec && rec->a) starts.push_back(rec->a);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (ModelHalfEdge* a : starts) {
         a->flap.ComputeShape(mirror);
         if (a->flap.hasFlap && drawFlap) {
             span.Add(a->flap.outer[0], a->flap.outer[1]);
             span.Add(a->flap.outer[2], a->flap.outer[3]);
         }
     }
+    std::vector<ModelFace*> sorted;
+    sorted.reserve(faces.size());
     for (ModelFace* f : faces) {
-        if (!f) continue;
+        if (f) sorted.push_back(f);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (ModelFace* f : sorted) {
         for (const auto& c : f->corners) span.Add(c->pos2d[0], c->pos2d[1]);
     }
     if (!span.any) {
@@ -226,15 +241,27 @@ void TKpart::RecalcBounds() {
         bounds.h = 0;
         return;
     }
-    for (ModelFace* f : faces) {
-        if (!f) continue;
+    // Every corner moves by -min, and then every flap shape is computed from
+    // the moved positions. A face whose corners own their flaps and whose
+    // sides all end in the face itself has both positions of each side moved
+    // once its own corners are: its shapes are computed right away, while its
+    // corners are at hand. The shapes of any other face wait until every
+    // corner has moved.
+    std::vector<ModelFace*> later;
+    for (ModelFace* f : sorted) {
+        bool closed = true;
         for (const auto& c : f->corners) {
             c->pos2d[0] -= span.minX;
             c->pos2d[1] -= span.minY;
+            closed = closed && c->flap.owner == c.get() && c->next && c->next->face == f;
         }
+        if (!closed) {
+            later.push_back(f);
+            continue;
+        }
+        for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
     }
-    for (ModelFace* f : faces) {
-        if (!f) continue;
+    for (ModelFace* f : later) {
         for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
     }
     bounds.x += span.minX;
