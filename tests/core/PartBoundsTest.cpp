@@ -14,6 +14,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -72,8 +73,8 @@ void ReferenceRecalcBounds(TKpart& part) {
 // A cube sphere cut along some edges into several parts, unfolded, with its
 // corners then scattered a little (so that the minimum is not at the origin
 // and the flap shapes are out of date) and a few flap angles changed.
-std::unique_ptr<PMdoc> Scattered(bool mirrored, bool drawFlap, bool damaged) {
-    auto doc = builders::MakeCubeSphere(5, 40.0);
+std::unique_ptr<PMdoc> Scattered(bool mirrored, bool drawFlap, bool damaged, int side = 5) {
+    auto doc = builders::MakeCubeSphere(side, 40.0);
     for (auto& e : doc->model->objects[0]->edges) {
         if (e->v1->pos[2] > 5 && e->v1->pos[0] > 0) e->designation = 1;
     }
@@ -116,6 +117,38 @@ std::unique_ptr<PMdoc> Scattered(bool mirrored, bool drawFlap, bool damaged) {
 
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 
+// Bounds of every part of a by the reference walk and of b (built alike) by
+// RecalcBounds: the same bits in every bound, position and flap shape.
+void ExpectSameBits(PMdoc& a, PMdoc& b) {
+    auto& pa = a.development->parts;
+    auto& pb = b.development->parts;
+    ASSERT_EQ(pa.size(), pb.size());
+    ASSERT_GE(pa.size(), 2u);
+    for (size_t i = 0; i < pa.size(); ++i) {
+        ReferenceRecalcBounds(*pa[i]);
+        pb[i]->RecalcBounds();
+        const DevRect& ra = pa[i]->bounds;
+        const DevRect& rb = pb[i]->bounds;
+        EXPECT_EQ(Bits(ra.x), Bits(rb.x)) << "part " << i;
+        EXPECT_EQ(Bits(ra.y), Bits(rb.y)) << "part " << i;
+        EXPECT_EQ(Bits(ra.w), Bits(rb.w)) << "part " << i;
+        EXPECT_EQ(Bits(ra.h), Bits(rb.h)) << "part " << i;
+    }
+    const auto& fa = a.model->objects[0]->faces;
+    const auto& fb = b.model->objects[0]->faces;
+    int differ = 0, flaps = 0;
+    for (size_t i = 0; i < fa.size(); ++i)
+        for (size_t k = 0; k < fa[i]->corners.size(); ++k) {
+            const ModelHalfEdge& ca = *fa[i]->corners[k];
+            const ModelHalfEdge& cb = *fb[i]->corners[k];
+            flaps += ca.flap.hasFlap != 0;
+            for (int j = 0; j < 2; ++j) differ += Bits(ca.pos2d[j]) != Bits(cb.pos2d[j]);
+            for (int j = 0; j < 4; ++j) differ += Bits(ca.flap.outer[j]) != Bits(cb.flap.outer[j]);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(flaps, 10);
+}
+
 TEST(PartBoundsTest, SameBitsAsTheStepByStepWalk) {
     fakes::PlatformGuard guard;
     for (bool mirrored : {false, true})
@@ -126,36 +159,24 @@ TEST(PartBoundsTest, SameBitsAsTheStepByStepWalk) {
                 auto a = Scattered(mirrored, drawFlap, damaged);
                 auto b = Scattered(mirrored, drawFlap, damaged);
                 ASSERT_TRUE(a && b);
-                auto& pa = a->development->parts;
-                auto& pb = b->development->parts;
-                ASSERT_EQ(pa.size(), pb.size());
-                ASSERT_GE(pa.size(), 2u);
-                for (size_t i = 0; i < pa.size(); ++i) {
-                    ReferenceRecalcBounds(*pa[i]);
-                    pb[i]->RecalcBounds();
-                    const DevRect& ra = pa[i]->bounds;
-                    const DevRect& rb = pb[i]->bounds;
-                    EXPECT_EQ(Bits(ra.x), Bits(rb.x)) << "part " << i;
-                    EXPECT_EQ(Bits(ra.y), Bits(rb.y)) << "part " << i;
-                    EXPECT_EQ(Bits(ra.w), Bits(rb.w)) << "part " << i;
-                    EXPECT_EQ(Bits(ra.h), Bits(rb.h)) << "part " << i;
-                }
-                // Every corner's position and flap shape, in both models.
-                const auto& fa = a->model->objects[0]->faces;
-                const auto& fb = b->model->objects[0]->faces;
-                int differ = 0, flaps = 0;
-                for (size_t i = 0; i < fa.size(); ++i)
-                    for (size_t k = 0; k < fa[i]->corners.size(); ++k) {
-                        const ModelHalfEdge& ca = *fa[i]->corners[k];
-                        const ModelHalfEdge& cb = *fb[i]->corners[k];
-                        flaps += ca.flap.hasFlap != 0;
-                        for (int j = 0; j < 2; ++j) differ += Bits(ca.pos2d[j]) != Bits(cb.pos2d[j]);
-                        for (int j = 0; j < 4; ++j)
-                            differ += Bits(ca.flap.outer[j]) != Bits(cb.flap.outer[j]);
-                    }
-                EXPECT_EQ(differ, 0);
-                EXPECT_GT(flaps, 10);
+                ExpectSameBits(*a, *b);
             }
 }
+
+// A part of over 20,000 faces is walked in ranges on several threads.
+TEST(PartBoundsTest, LargePartSplitAcrossThreadsGivesTheSameBits) {
+    fakes::PlatformGuard guard;
+    const size_t before = ParallelWorkerLimit();
+    SetParallelWorkerLimit(kMaxParallelWorkers);
+    auto a = Scattered(false, true, false, 60);
+    auto b = Scattered(false, true, false, 60);
+    ASSERT_TRUE(a && b);
+    size_t largest = 0;
+    for (auto& p : b->development->parts) largest = std::max(largest, p->faces.size());
+    EXPECT_GT(largest, 20000u);
+    ExpectSameBits(*a, *b);
+    SetParallelWorkerLimit(before);
+}
+
 
 }  // namespace
