@@ -99,6 +99,34 @@ class VertexSink {
         return static_cast<uint32_t>(vertices.size() - 1);
     }
     void Index(uint32_t i) { indices.push_back(i); }
+    uint32_t VertexCount() const { return static_cast<uint32_t>(vertices.size()); }
+    // Recording only: the back of a face recorded from its front vertices
+    // (n of them from `base`): corners in reverse order, normal negated, and
+    // with `dim` each colour times 0.7 (else the colours are not drawn). The
+    // same vertices EmitFace gives with kReverse, read from the recording
+    // instead of the model.
+    void AddBackOf(uint32_t base, uint32_t n, bool dim) {
+        const uint32_t first = VertexCount();
+        for (uint32_t k = 0; k < n; ++k) {
+            Vertex v = vertices[base + (n - k) % n];
+            for (float& x : v.n) x = -x;
+            if (dim) {
+                for (float& x : v.c) x = 0.7f * x;
+            }
+            vertices.push_back(v);
+        }
+        for (uint32_t k = 1; k + 1 < n; ++k) {
+            Index(first);
+            Index(first + k);
+            Index(first + k + 1);
+        }
+        if (n >= 3) {
+            const Vertex& last = vertices.back();
+            std::memcpy(cur_.n, last.n, sizeof cur_.n);
+            std::memcpy(cur_.c, last.c, sizeof cur_.c);
+            attributes_ |= kNormal | (dim ? kColor : 0);
+        }
+    }
     // Closes the last state list (recording only).
     void Finish() {
         if (out_) glEndList();
@@ -171,6 +199,23 @@ void ApplyFaceMaterial(const PMdoc& doc, int i) {
         doc.highlightMaterial.ApplyGL();
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m.textureName));
+    }
+}
+
+// Large models do not fit in the caches: a walk over faces asks for their
+// records some faces ahead, a link at a time (the face, its corners, their
+// vertices), as PrefetchFaceRecords does for a model's face list. `order`
+// lists the places in `faces` in the order of the walk.
+constexpr size_t kAhead = 8;
+void PrefetchFaces(const std::vector<const ModelFace*>& faces, const std::vector<uint32_t>& order,
+                   size_t j) {
+    const size_t n = order.size();
+    if (j + 3 * kAhead < n) __builtin_prefetch(faces[order[j + 3 * kAhead]]);
+    if (j + 2 * kAhead < n) {
+        for (const auto& c : faces[order[j + 2 * kAhead]]->corners) __builtin_prefetch(c.get());
+    }
+    if (j + kAhead < n) {
+        for (const auto& c : faces[order[j + kAhead]]->corners) __builtin_prefetch(c->vertex);
     }
 }
 
@@ -272,11 +317,21 @@ struct Pass {
         out.Add(st, c.vertex->pos, c.next->vertex->pos);
     }
 
-    void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) const {
+    // While recording: where each face's front vertices start, and how many
+    // there are, by the face's place in the list last given to FrontFaces.
+    std::vector<uint32_t> frontBase, frontCount;
+
+    void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) {
         const int mode = s.faceColorMode;
         // Per material, so that a material is applied once per batch.
-        std::map<int, std::vector<const ModelFace*>> byMaterial;
-        for (const ModelFace* f : faces) byMaterial[perFaceMaterial ? f->material : 0].push_back(f);
+        std::map<int, std::vector<uint32_t>> byMaterial;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            byMaterial[perFaceMaterial ? faces[i]->material : 0].push_back(static_cast<uint32_t>(i));
+        }
+        if (out.recording()) {
+            frontBase.assign(faces.size(), 0);
+            frontCount.assign(faces.size(), 0);
+        }
         for (const auto& [mat, list] : byMaterial) {
             int attr = 0;
             if (mode == 0 && perFaceMaterial) {
@@ -285,7 +340,13 @@ struct Pass {
             }
             if (mode == 2) attr |= kWithShade;
             out.Begin(GL_TRIANGLES);
-            for (const ModelFace* f : list) EmitFace(out, *f, display, attr);
+            for (size_t j = 0; j < list.size(); ++j) {
+                PrefetchFaces(faces, list, j);
+                const uint32_t i = list[j];
+                if (out.recording()) frontBase[i] = out.VertexCount();
+                EmitFace(out, *faces[i], display, attr);
+                if (out.recording()) frontCount[i] = out.VertexCount() - frontBase[i];
+            }
             out.End();
         }
         glDisable(GL_TEXTURE_2D);
@@ -298,7 +359,15 @@ struct Pass {
         glColor3f(0.7f, 0.7f, 0.7f);
         out.Begin(GL_TRIANGLES);
         const int attr = kReverse | (s.faceColorMode == 2 ? kWithShade | kShadeDim : 0);
-        for (const ModelFace* f : faces) EmitFace(out, *f, display, attr);
+        if (out.recording() && frontBase.size() == faces.size()) {
+            // The fronts of these very faces are recorded: the backs are
+            // copied from them, a forward read of the recording.
+            for (size_t i = 0; i < faces.size(); ++i) {
+                out.AddBackOf(frontBase[i], frontCount[i], s.faceColorMode == 2);
+            }
+        } else {
+            for (const ModelFace* f : faces) EmitFace(out, *f, display, attr);
+        }
         out.End();
     }
 
