@@ -1,9 +1,10 @@
 // Timing of the unfold command in the window on a large model: from the
 // command to the repainted window, against the core's unfold alone on the
 // same model; then saving the work and opening it again from the window.
-// The command's time is split into the handler (the core's unfold included),
-// the 3D view's first frame, the development view's first paint and the rest
-// of the window's repaint.
+// The command's time is split into the handler (the core's unfold included)
+// and the window's repaint; the 3D view's part of the repaint is its first
+// frame timed once more after the command (the development view's paint and
+// the rest of the window are what remains).
 // Usage: bench_unfold_command [faces]   (run under xvfb-run: with a display the
 // X platform and its software OpenGL draw the 3D view; without one the
 // offscreen platform draws no 3D view)
@@ -26,7 +27,6 @@
 #include "core/Globals.h"
 #include "core/Model.h"
 #include "support/ModelBuilders.h"
-#include "views/development/widget/DevelopmentView.h"
 #include "views/model3d/ModelView.h"
 
 namespace {
@@ -72,25 +72,25 @@ int main(int argc, char** argv) {
     const size_t modelFaces = CurrentDocument()->model->GetFaceCount(false);
 
     auto* modelView = frame->findChild<CModelviewerView*>();
-    auto* devView = frame->findChild<CTenkaizuView*>();
     QElapsedTimer step;
     t.restart();
     step.start();
     frame->commands().Execute(cmd::kUnfold);
     const double handlerMs = Ms(step);
     step.restart();
-    // The 3D view draws its frame alone here (and reads it back); the window
-    // then only composes it.
-    if (modelView) modelView->grabFramebuffer();
-    const double modelViewMs = Ms(step);
-    step.restart();
-    if (devView) devView->repaint();
-    const double devViewMs = Ms(step);
-    step.restart();
     frame->repaint();
     QCoreApplication::processEvents();
-    const double restMs = Ms(step);
+    const double repaintMs = Ms(step);
     const double commandMs = Ms(t);
+    // The 3D view's share of that repaint: its first frame after the change
+    // once more (the model recorded anew, drawn, read back).
+    double modelViewMs = 0;
+    if (modelView) {
+        modelView->renderer().Invalidate();
+        step.restart();
+        modelView->grabFramebuffer();
+        modelViewMs = Ms(step);
+    }
     const PMdoc* d = CurrentDocument();
     const size_t windowParts = d->development ? d->development->parts.size() : 0;
 
@@ -116,9 +116,12 @@ int main(int argc, char** argv) {
     std::printf("core unfold alone      %9.1f ms\n", coreMs);
     std::printf("unfold command to drawn %8.1f ms (window share %.1f ms, %.1f%%)\n", commandMs,
                 commandMs - coreMs, 100.0 * (commandMs - coreMs) / commandMs);
-    std::printf("  handler %.1f ms (own share %.1f ms), 3D view first frame %.1f ms, development view "
-                "first paint %.1f ms, rest of the repaint %.1f ms\n",
-                handlerMs, handlerMs - coreMs, modelViewMs, devViewMs, restMs);
+    // The development view and the rest of the window: what remains of the
+    // repaint.
+    const double devViewMs = repaintMs - modelViewMs;
+    std::printf("  handler %.1f ms (own share %.1f ms), repaint %.1f ms: 3D view first frame about "
+                "%.1f ms, development view and the rest about %.1f ms\n",
+                handlerMs, handlerMs - coreMs, repaintMs, modelViewMs, devViewMs);
     const double withoutDev = commandMs - devViewMs;
     std::printf("  without the development view's paint: %.1f ms (window share %.1f ms, %.1f%%)\n",
                 withoutDev, withoutDev - coreMs, 100.0 * (withoutDev - coreMs) / withoutDev);

@@ -633,7 +633,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
     DevFigure* dev = doc.development.get();
-    Pass pass{doc, out, s, {}, dev != nullptr, false};
+    Pass pass{doc, out, s, {}, dev != nullptr, false, {}, {}};
     pass.rules.hoveredEdge = pick.hoveredEdge;
     pass.rules.hasDevelopment = dev != nullptr;
     pass.rules.symmetricSelection = s.symmetricSelection;
