@@ -266,26 +266,36 @@ void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
 }
 
 // Edges bucketed by their style, drawn one GL_LINES block per style.
+// The ends are kept as pointers to the model's positions, which stay put
+// while a frame is compiled.
 class EdgeBuckets {
   public:
     void Add(const EdgeStyle& st, const double* p, const double* q) {
-        auto& v = buckets_[{st.width, st.rgb[0], st.rgb[1], st.rgb[2]}];
-        v.insert(v.end(), p, p + 3);
-        v.insert(v.end(), q, q + 3);
+        const Style key{st.width, st.rgb[0], st.rgb[1], st.rgb[2]};
+        // Neighbouring edges mostly share a style.
+        if (!last_ || lastKey_ != key) {
+            last_ = &buckets_[key];
+            lastKey_ = key;
+        }
+        last_->push_back(p);
+        last_->push_back(q);
     }
     void Draw(VertexSink& out) const {
         for (const auto& [k, pts] : buckets_) {
             glLineWidth(std::get<0>(k));
             glColor3f(std::get<1>(k), std::get<2>(k), std::get<3>(k));
             out.Begin(GL_LINES);
-            for (size_t i = 0; i + 2 < pts.size(); i += 3) out.Vertex3(&pts[i]);
+            for (const double* p : pts) out.Vertex3(p);
             out.End();
         }
         glLineWidth(1);
     }
 
   private:
-    std::map<std::tuple<float, float, float, float>, std::vector<double>> buckets_;
+    using Style = std::tuple<float, float, float, float>;
+    std::map<Style, std::vector<const double*>> buckets_;
+    std::vector<const double*>* last_ = nullptr;
+    Style lastKey_{};
 };
 
 struct Pass {
@@ -749,8 +759,9 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             EdgeBuckets edges;
             for (auto& obj : model.objects) {
                 if (!obj->IsVisible()) continue;
-                for (auto& f : obj->faces) {
-                    for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
+                for (size_t i = 0; i < obj->faces.size(); ++i) {
+                    PrefetchFaceRecords(obj->faces, i);
+                    for (auto& c : obj->faces[i]->corners) pass.AddEdge(edges, *c, false);
                 }
             }
             edges.Draw(out);
