@@ -52,12 +52,14 @@ class VertexSink {
         ModelRenderer::Segment& seg = out_->back();
         seg.mode = mode;
         seg.first = static_cast<int>(indices.size());
+        seg.firstVertex = VertexCount();
         attributes_ = 0;
     }
     void End() {
         if (!out_) return glEnd();
         ModelRenderer::Segment& seg = out_->back();
         seg.count = static_cast<int>(indices.size()) - seg.first;
+        seg.vertexCount = VertexCount() - seg.firstVertex;
         seg.attributes = attributes_;
         std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
         std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
@@ -484,11 +486,36 @@ bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const Model
     lastVertexCount_ = sink.vertices.size();
     lastIndexCount_ = sink.indices.size();
     sink.Finish();
+    // The buffer keeps of each batch only what it draws (the edges their
+    // positions alone), each batch's indices counted from its first vertex.
+    auto floatsPerVertex = [](int attributes) {
+        return 3 + (attributes & VertexSink::kNormal ? 3 : 0) +
+               (attributes & VertexSink::kTex ? 2 : 0) + (attributes & VertexSink::kColor ? 3 : 0);
+    };
+    size_t total = 0;
+    for (const Segment& seg : segments_) {
+        total += static_cast<size_t>(seg.vertexCount) * floatsPerVertex(seg.attributes);
+    }
+    std::vector<float> packed;
+    packed.reserve(total);
+    for (Segment& seg : segments_) {
+        if (seg.count == 0) continue;
+        seg.byteOffset = packed.size() * sizeof(float);
+        seg.stride = floatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
+        for (uint32_t i = 0; i < seg.vertexCount; ++i) {
+            const VertexSink::Vertex& v = sink.vertices[seg.firstVertex + i];
+            packed.insert(packed.end(), v.p, v.p + 3);
+            if (seg.attributes & VertexSink::kNormal) packed.insert(packed.end(), v.n, v.n + 3);
+            if (seg.attributes & VertexSink::kTex) packed.insert(packed.end(), v.t, v.t + 2);
+            if (seg.attributes & VertexSink::kColor) packed.insert(packed.end(), v.c, v.c + 3);
+        }
+        for (int i = 0; i < seg.count; ++i) sink.indices[seg.first + i] -= seg.firstVertex;
+    }
+    sink.vertices = {};
     if (!buffer_) gl->glGenBuffers(1, &buffer_);
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<qopengl_GLsizeiptr>(sink.vertices.size() * sizeof(VertexSink::Vertex)),
-                     sink.vertices.data(), GL_STATIC_DRAW);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(packed.size() * sizeof(float)),
+                     packed.data(), GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!elements_) gl->glGenBuffers(1, &elements_);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
@@ -502,28 +529,37 @@ bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const Model
 
 void ModelRenderer::Replay() const {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    using V = VertexSink::Vertex;
-    const GLsizei stride = sizeof(V);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
-    glVertexPointer(3, GL_FLOAT, stride, at(offsetof(V, p)));
-    glNormalPointer(GL_FLOAT, stride, at(offsetof(V, n)));
-    glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(V, t)));
-    glColorPointer(3, GL_FLOAT, stride, at(offsetof(V, c)));
-    auto arrays = [](bool on, int attributes) {
-        auto set = [on](GLenum a) { on ? glEnableClientState(a) : glDisableClientState(a); };
-        set(GL_VERTEX_ARRAY);
-        if (attributes & VertexSink::kNormal) set(GL_NORMAL_ARRAY);
-        if (attributes & VertexSink::kTex) set(GL_TEXTURE_COORD_ARRAY);
-        if (attributes & VertexSink::kColor) set(GL_COLOR_ARRAY);
-    };
     for (const Segment& seg : segments_) {
         glCallList(seg.stateList);
         if (seg.count > 0) {
-            arrays(true, seg.attributes);
+            // Positions, then normals, texture coordinates and colours as
+            // the batch has them.
+            size_t offset = seg.byteOffset;
+            glVertexPointer(3, GL_FLOAT, seg.stride, at(offset));
+            glEnableClientState(GL_VERTEX_ARRAY);
+            offset += 3 * sizeof(float);
+            if (seg.attributes & VertexSink::kNormal) {
+                glNormalPointer(GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_NORMAL_ARRAY);
+                offset += 3 * sizeof(float);
+            }
+            if (seg.attributes & VertexSink::kTex) {
+                glTexCoordPointer(2, GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                offset += 2 * sizeof(float);
+            }
+            if (seg.attributes & VertexSink::kColor) {
+                glColorPointer(3, GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_COLOR_ARRAY);
+            }
             glDrawElements(seg.mode, seg.count, GL_UNSIGNED_INT, at(seg.first * sizeof(uint32_t)));
-            arrays(false, seg.attributes);
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
         }
         // Immediate mode leaves the last values current; later drawing may
         // rely on them.

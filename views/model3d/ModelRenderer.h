@@ -94,6 +94,9 @@ class ModelRenderer {
         unsigned mode = 0;
         int first = 0, count = 0;  // indices; count 0: state only
         int attributes = 0;        // normals, texture coordinates, colours
+        uint32_t firstVertex = 0, vertexCount = 0;
+        size_t byteOffset = 0;  // of its first vertex in the buffer
+        int stride = 0;         // bytes from one vertex to the next
         float lastNormal[3] = {}, lastTex[2] = {}, lastColor[3] = {};
     };
 
