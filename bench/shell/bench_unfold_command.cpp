@@ -1,7 +1,13 @@
 // Timing of the unfold command in the window on a large model: from the
 // command to the repainted window, against the core's unfold alone on the
 // same model; then saving the work and opening it again from the window.
-// Usage: bench_unfold_command [faces]   (run under xvfb-run, or offscreen)
+// The command's time is split into the handler (the core's unfold included)
+// and the window's repaint; the 3D view's part of the repaint is its first
+// frame timed once more after the command (the development view's paint and
+// the rest of the window are what remains).
+// Usage: bench_unfold_command [faces]   (run under xvfb-run: with a display the
+// X platform and its software OpenGL draw the 3D view; without one the
+// offscreen platform draws no 3D view)
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -21,6 +27,7 @@
 #include "core/Globals.h"
 #include "core/Model.h"
 #include "support/ModelBuilders.h"
+#include "views/model3d/ModelView.h"
 
 namespace {
 
@@ -32,7 +39,9 @@ double Ms(QElapsedTimer& t) {
 
 int main(int argc, char** argv) {
     const int faces = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    }
     QApplication qapp(argc, argv);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -62,11 +71,26 @@ int main(int argc, char** argv) {
     frame->repaint();
     const size_t modelFaces = CurrentDocument()->model->GetFaceCount(false);
 
+    auto* modelView = frame->findChild<CModelviewerView*>();
+    QElapsedTimer step;
     t.restart();
+    step.start();
     frame->commands().Execute(cmd::kUnfold);
+    const double handlerMs = Ms(step);
+    step.restart();
     frame->repaint();
     QCoreApplication::processEvents();
+    const double repaintMs = Ms(step);
     const double commandMs = Ms(t);
+    // The 3D view's share of that repaint: its first frame after the change
+    // once more (the model recorded anew, drawn, read back).
+    double modelViewMs = 0;
+    if (modelView) {
+        modelView->renderer().Invalidate();
+        step.restart();
+        modelView->grabFramebuffer();
+        modelViewMs = Ms(step);
+    }
     const PMdoc* d = CurrentDocument();
     const size_t windowParts = d->development ? d->development->parts.size() : 0;
 
@@ -92,6 +116,15 @@ int main(int argc, char** argv) {
     std::printf("core unfold alone      %9.1f ms\n", coreMs);
     std::printf("unfold command to drawn %8.1f ms (window share %.1f ms, %.1f%%)\n", commandMs,
                 commandMs - coreMs, 100.0 * (commandMs - coreMs) / commandMs);
+    // The development view and the rest of the window: what remains of the
+    // repaint.
+    const double devViewMs = repaintMs - modelViewMs;
+    std::printf("  handler %.1f ms (own share %.1f ms), repaint %.1f ms: 3D view first frame about "
+                "%.1f ms, development view and the rest about %.1f ms\n",
+                handlerMs, handlerMs - coreMs, repaintMs, modelViewMs, devViewMs);
+    const double withoutDev = commandMs - devViewMs;
+    std::printf("  without the development view's paint: %.1f ms (window share %.1f ms, %.1f%%)\n",
+                withoutDev, withoutDev - coreMs, 100.0 * (withoutDev - coreMs) / withoutDev);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
     std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
     app.document()->SetModifiedFlag(false);

@@ -406,6 +406,91 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     drawn("parts");
 }
 
+// The recording in vertex buffers draws the very pixels that the display list
+// of immediate-mode calls draws, in every drawing mode.
+TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
+    auto owned = builders::MakeCubeSphere(4);
+    PMdoc& doc = *owned;
+    Model3D& m = *doc.model;
+    auto plain = std::make_unique<Material>();
+    plain->SetColor(0.2f, 0.8f, 0.3f);
+    m.materials.push_back(std::move(plain));
+    auto textured = std::make_unique<Material>();
+    auto* img = new TextureImage;
+    ASSERT_TRUE(img->Allocate(8, 8));
+    for (int i = 0; i < 8 * 8 * 3; ++i) img->pixels[i] = static_cast<uint8_t>(i * 37);
+    ASSERT_TRUE(textured->SetTextureImage(img));
+    m.materials.push_back(std::move(textured));
+    int k = 0;
+    for (auto& obj : m.objects) {
+        for (auto& f : obj->faces) {
+            f->material = k % 3 == 2 ? -1 : k % 3;
+            for (auto& c : f->corners) {
+                c->u = c->vertex->pos[0] / 7;
+                c->v = c->vertex->pos[1] / 7;
+                for (int i = 0; i < 3; ++i) c->shade[i] = static_cast<float>((k * 13 + i * 71) % 100) / 100;
+            }
+            ++k;
+        }
+    }
+    m.objects[0]->faces[3]->flag2 = 1;  // a marked face
+    m.ComputeBounds();
+    SetCurrentDocument(std::move(owned));
+    ModelRenderSettings settings;
+    CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
+        const ModelDisplaySwitches sw = s.switches;
+        s = settings;
+        s.switches = sw;
+    });
+    v->OnUpdate(kHintFileLoaded);
+    v->camera().angleX = 20;
+    v->camera().angleY = 35;
+    v->SetupProjection();
+    v->highlightedMaterial = m.materials[0].get();
+    auto same = [&](const char* what) {
+        const int compiled = v->renderer().compileCount();
+        v->renderer().SetUseVertexBuffers(false);
+        const QImage immediate = v->grabFramebuffer();
+        v->renderer().SetUseVertexBuffers(true);
+        const QImage recorded = v->grabFramebuffer();
+        ASSERT_FALSE(immediate.isNull());
+        EXPECT_EQ(v->renderer().compileCount(), compiled + 2) << what;
+        // The model covers the middle of the picture.
+        EXPECT_NE(immediate.pixel(immediate.width() / 2, immediate.height() / 2),
+                  immediate.pixel(1, 1)) << what;
+        int differ = 0;
+        for (int y = 0; y < immediate.height(); ++y)
+            for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
+        EXPECT_EQ(differ, 0) << what;
+    };
+    same("materials, textures and edges");
+    settings.faceColorMode = 2;
+    same("corner shades");
+    settings.faceColorMode = 1;
+    same("one colour");
+    settings.faceColorMode = 0;
+    settings.lighting = false;
+    same("lighting off");
+    settings.lighting = true;
+    modelDisplaySwitches().EmphasizeFoldLines = 1;
+    same("the wash over textured faces");
+    modelDisplaySwitches().EmphasizeFoldLines = 0;
+    for (auto& e : m.objects[0]->edges) e->designation = (e->v1->pos[0] > 0) ? 1 : 0;
+    ASSERT_TRUE(builders::Unfold(doc));
+    ASSERT_GE(doc.development->parts.size(), 2u);
+    UpdateModelDisplayPositions(m);
+    doc.development->parts[0]->selected = 1;
+    v->OnUpdate(kHintUnfolded);
+    v->pickState().hoveredEdge = m.objects[0]->edges[5].get();
+    same("development: display positions and a selected part");
+    settings.partsSeparateIndex = 0;
+    same("development: edges at the vertices");
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    same("parts, the others as ghosts");
+    settings.faceColorMode = 2;
+    same("parts in corner shades");
+}
+
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {
     InstallTexturedCube();
     const PMdoc& doc = *CurrentDocument();

@@ -2,7 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -22,6 +25,130 @@ ModelDisplaySwitches& modelDisplaySwitches() {
     static ModelDisplaySwitches s;
     return s;
 }
+
+// Where the vertices of the faces and edges go: straight to OpenGL, or into a
+// recording (ModelRenderer::Segment) whose state between two batches is
+// compiled into display lists. Everything drawn between Begin and End passes
+// through here; any other call goes to OpenGL (and, while recording, into the
+// open state list).
+class VertexSink {
+  public:
+    struct Vertex {
+        float p[3];
+        float n[3];
+        float t[2];
+        float c[3];
+    };
+    enum : int { kNormal = 1, kTex = 2, kColor = 4 };
+
+    VertexSink() = default;  // straight to OpenGL
+    explicit VertexSink(std::vector<ModelRenderer::Segment>* out) : out_(out) { OpenStateList(); }
+    VertexSink(const VertexSink&) = delete;
+    VertexSink& operator=(const VertexSink&) = delete;
+
+    void Begin(GLenum mode) {
+        if (!out_) return glBegin(mode);
+        glEndList();
+        ModelRenderer::Segment& seg = out_->back();
+        seg.mode = mode;
+        seg.first = static_cast<int>(indices.size());
+        seg.firstVertex = VertexCount();
+        attributes_ = 0;
+    }
+    void End() {
+        if (!out_) return glEnd();
+        ModelRenderer::Segment& seg = out_->back();
+        seg.count = static_cast<int>(indices.size()) - seg.first;
+        seg.vertexCount = VertexCount() - seg.firstVertex;
+        seg.attributes = attributes_;
+        std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
+        std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
+        std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
+        OpenStateList();
+    }
+    void Normal(double x, double y, double z) {
+        if (!out_) return glNormal3d(x, y, z);
+        cur_.n[0] = static_cast<float>(x);
+        cur_.n[1] = static_cast<float>(y);
+        cur_.n[2] = static_cast<float>(z);
+        attributes_ |= kNormal;
+    }
+    void TexCoord(double u, double v) {
+        if (!out_) return glTexCoord2d(u, v);
+        cur_.t[0] = static_cast<float>(u);
+        cur_.t[1] = static_cast<float>(v);
+        attributes_ |= kTex;
+    }
+    void Color(float r, float g, float b) {
+        if (!out_) return glColor3f(r, g, b);
+        cur_.c[0] = r;
+        cur_.c[1] = g;
+        cur_.c[2] = b;
+        attributes_ |= kColor;
+    }
+    void Vertex3(const double* p) {
+        if (!out_) return glVertex3dv(p);
+        Index(AddVertex(p));
+    }
+    bool recording() const { return out_ != nullptr; }
+    // Recording only: a vertex with the current attributes, drawn where its
+    // index is given.
+    uint32_t AddVertex(const double* p) {
+        cur_.p[0] = static_cast<float>(p[0]);
+        cur_.p[1] = static_cast<float>(p[1]);
+        cur_.p[2] = static_cast<float>(p[2]);
+        vertices.push_back(cur_);
+        return static_cast<uint32_t>(vertices.size() - 1);
+    }
+    void Index(uint32_t i) { indices.push_back(i); }
+    uint32_t VertexCount() const { return static_cast<uint32_t>(vertices.size()); }
+    // Recording only: the back of a face recorded from its front vertices
+    // (n of them from `base`): corners in reverse order, normal negated, and
+    // with `dim` each colour times 0.7 (else the colours are not drawn). The
+    // same vertices EmitFace gives with kReverse, read from the recording
+    // instead of the model.
+    void AddBackOf(uint32_t base, uint32_t n, bool dim) {
+        const uint32_t first = VertexCount();
+        for (uint32_t k = 0; k < n; ++k) {
+            Vertex v = vertices[base + (n - k) % n];
+            for (float& x : v.n) x = -x;
+            if (dim) {
+                for (float& x : v.c) x = 0.7f * x;
+            }
+            vertices.push_back(v);
+        }
+        for (uint32_t k = 1; k + 1 < n; ++k) {
+            Index(first);
+            Index(first + k);
+            Index(first + k + 1);
+        }
+        if (n >= 3) {
+            const Vertex& last = vertices.back();
+            std::memcpy(cur_.n, last.n, sizeof cur_.n);
+            std::memcpy(cur_.c, last.c, sizeof cur_.c);
+            attributes_ |= kNormal | (dim ? kColor : 0);
+        }
+    }
+    // Closes the last state list (recording only).
+    void Finish() {
+        if (out_) glEndList();
+    }
+
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+
+  private:
+    void OpenStateList() {
+        ModelRenderer::Segment seg;
+        seg.stateList = glGenLists(1);
+        out_->push_back(seg);
+        glNewList(seg.stateList, GL_COMPILE);
+    }
+
+    std::vector<ModelRenderer::Segment>* out_ = nullptr;
+    Vertex cur_ = {};
+    int attributes_ = 0;
+};
 
 const Material& FaceMaterial(const PMdoc& doc, int i) {
     const Model3D& m = *doc.model;
@@ -77,24 +204,62 @@ void ApplyFaceMaterial(const PMdoc& doc, int i) {
     }
 }
 
+// Large models do not fit in the caches: a walk over faces asks for their
+// records some faces ahead, a link at a time (the face, its corners, their
+// vertices), as PrefetchFaceRecords does for a model's face list. `order`
+// lists the places in `faces` in the order of the walk.
+constexpr size_t kAhead = 8;
+void PrefetchFaces(const std::vector<const ModelFace*>& faces, const std::vector<uint32_t>& order,
+                   size_t j) {
+    const size_t n = order.size();
+    if (j + 3 * kAhead < n) __builtin_prefetch(faces[order[j + 3 * kAhead]]);
+    if (j + 2 * kAhead < n) {
+        for (const auto& c : faces[order[j + 2 * kAhead]]->corners) __builtin_prefetch(c.get());
+    }
+    if (j + kAhead < n) {
+        for (const auto& c : faces[order[j + kAhead]]->corners) __builtin_prefetch(c->vertex);
+    }
+}
+
 enum FaceAttr { kWithTex = 1, kWithShade = 2, kReverse = 4, kShadeDim = 8 };
 
 // The face as a fan of triangles (inside a GL_TRIANGLES block).
-void EmitFace(const ModelFace& f, bool display, int attr) {
+void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
     const size_t n = f.corners.size();
     if (n < 3) return;
     const bool rev = attr & kReverse;
-    if (rev) glNormal3d(-f.normal[0], -f.normal[1], -f.normal[2]);
-    else glNormal3d(f.normal[0], f.normal[1], f.normal[2]);
+    if (rev) out.Normal(-f.normal[0], -f.normal[1], -f.normal[2]);
+    else out.Normal(f.normal[0], f.normal[1], f.normal[2]);
     auto vertex = [&](size_t k) {
         const ModelHalfEdge* c = f.corners[rev ? (n - k) % n : k].get();
-        if (attr & kWithTex) glTexCoord2d(c->u, c->v);
+        if (attr & kWithTex) out.TexCoord(c->u, c->v);
         if (attr & kWithShade) {
-            if (attr & kShadeDim) glColor3f(0.7f * c->shade[0], 0.7f * c->shade[1], 0.7f * c->shade[2]);
-            else glColor3fv(c->shade);
+            if (attr & kShadeDim) out.Color(0.7f * c->shade[0], 0.7f * c->shade[1], 0.7f * c->shade[2]);
+            else out.Color(c->shade[0], c->shade[1], c->shade[2]);
         }
-        glVertex3dv(CornerPos(c, display));
+        out.Vertex3(CornerPos(c, display));
     };
+    if (out.recording()) {
+        // Each corner once, the fan by indices (so a vertex is transformed
+        // once per face rather than once per triangle).
+        uint32_t base = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const ModelHalfEdge* c = f.corners[rev ? (n - k) % n : k].get();
+            if (attr & kWithTex) out.TexCoord(c->u, c->v);
+            if (attr & kWithShade) {
+                if (attr & kShadeDim) out.Color(0.7f * c->shade[0], 0.7f * c->shade[1], 0.7f * c->shade[2]);
+                else out.Color(c->shade[0], c->shade[1], c->shade[2]);
+            }
+            const uint32_t i = out.AddVertex(CornerPos(c, display));
+            if (k == 0) base = i;
+        }
+        for (size_t k = 1; k + 1 < n; ++k) {
+            out.Index(base);
+            out.Index(base + static_cast<uint32_t>(k));
+            out.Index(base + static_cast<uint32_t>(k + 1));
+        }
+        return;
+    }
     for (size_t k = 1; k + 1 < n; ++k) {
         vertex(0);
         vertex(k);
@@ -103,30 +268,41 @@ void EmitFace(const ModelFace& f, bool display, int attr) {
 }
 
 // Edges bucketed by their style, drawn one GL_LINES block per style.
+// The ends are kept as pointers to the model's positions, which stay put
+// while a frame is compiled.
 class EdgeBuckets {
   public:
     void Add(const EdgeStyle& st, const double* p, const double* q) {
-        auto& v = buckets_[{st.width, st.rgb[0], st.rgb[1], st.rgb[2]}];
-        v.insert(v.end(), p, p + 3);
-        v.insert(v.end(), q, q + 3);
+        const Style key{st.width, st.rgb[0], st.rgb[1], st.rgb[2]};
+        // Neighbouring edges mostly share a style.
+        if (!last_ || lastKey_ != key) {
+            last_ = &buckets_[key];
+            lastKey_ = key;
+        }
+        last_->push_back(p);
+        last_->push_back(q);
     }
-    void Draw() const {
+    void Draw(VertexSink& out) const {
         for (const auto& [k, pts] : buckets_) {
             glLineWidth(std::get<0>(k));
             glColor3f(std::get<1>(k), std::get<2>(k), std::get<3>(k));
-            glBegin(GL_LINES);
-            for (size_t i = 0; i + 2 < pts.size(); i += 3) glVertex3dv(&pts[i]);
-            glEnd();
+            out.Begin(GL_LINES);
+            for (const double* p : pts) out.Vertex3(p);
+            out.End();
         }
         glLineWidth(1);
     }
 
   private:
-    std::map<std::tuple<float, float, float, float>, std::vector<double>> buckets_;
+    using Style = std::tuple<float, float, float, float>;
+    std::map<Style, std::vector<const double*>> buckets_;
+    std::vector<const double*>* last_ = nullptr;
+    Style lastKey_{};
 };
 
 struct Pass {
     PMdoc& doc;
+    VertexSink& out;
     const ModelRenderSettings& s;
     EdgeRuleContext rules;
     bool hasDev;
@@ -153,11 +329,21 @@ struct Pass {
         out.Add(st, c.vertex->pos, c.next->vertex->pos);
     }
 
-    void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) const {
+    // While recording: where each face's front vertices start, and how many
+    // there are, by the face's place in the list last given to FrontFaces.
+    std::vector<uint32_t> frontBase, frontCount;
+
+    void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) {
         const int mode = s.faceColorMode;
         // Per material, so that a material is applied once per batch.
-        std::map<int, std::vector<const ModelFace*>> byMaterial;
-        for (const ModelFace* f : faces) byMaterial[perFaceMaterial ? f->material : 0].push_back(f);
+        std::map<int, std::vector<uint32_t>> byMaterial;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            byMaterial[perFaceMaterial ? faces[i]->material : 0].push_back(static_cast<uint32_t>(i));
+        }
+        if (out.recording()) {
+            frontBase.assign(faces.size(), 0);
+            frontCount.assign(faces.size(), 0);
+        }
         for (const auto& [mat, list] : byMaterial) {
             int attr = 0;
             if (mode == 0 && perFaceMaterial) {
@@ -165,9 +351,15 @@ struct Pass {
                 if (HasTexture(FaceMaterial(doc, mat))) attr |= kWithTex;
             }
             if (mode == 2) attr |= kWithShade;
-            glBegin(GL_TRIANGLES);
-            for (const ModelFace* f : list) EmitFace(*f, display, attr);
-            glEnd();
+            out.Begin(GL_TRIANGLES);
+            for (size_t j = 0; j < list.size(); ++j) {
+                PrefetchFaces(faces, list, j);
+                const uint32_t i = list[j];
+                if (out.recording()) frontBase[i] = out.VertexCount();
+                EmitFace(out, *faces[i], display, attr);
+                if (out.recording()) frontCount[i] = out.VertexCount() - frontBase[i];
+            }
+            out.End();
         }
         glDisable(GL_TEXTURE_2D);
     }
@@ -177,10 +369,18 @@ struct Pass {
         glDisable(GL_TEXTURE_2D);
         doc.model->baseMaterial.ApplyGL();
         glColor3f(0.7f, 0.7f, 0.7f);
-        glBegin(GL_TRIANGLES);
+        out.Begin(GL_TRIANGLES);
         const int attr = kReverse | (s.faceColorMode == 2 ? kWithShade | kShadeDim : 0);
-        for (const ModelFace* f : faces) EmitFace(*f, display, attr);
-        glEnd();
+        if (out.recording() && frontBase.size() == faces.size()) {
+            // The fronts of these very faces are recorded: the backs are
+            // copied from them, a forward read of the recording.
+            for (size_t i = 0; i < faces.size(); ++i) {
+                out.AddBackOf(frontBase[i], frontCount[i], s.faceColorMode == 2);
+            }
+        } else {
+            for (const ModelFace* f : faces) EmitFace(out, *f, display, attr);
+        }
+        out.End();
     }
 
     void Wash(const std::vector<const ModelFace*>& faces) const {
@@ -190,9 +390,9 @@ struct Pass {
         glColor3f(1, 1, 1);
         doc.highlightMaterial.ApplyGL();
         glDisable(GL_TEXTURE_2D);
-        glBegin(GL_TRIANGLES);
-        for (const ModelFace* f : faces) EmitFace(*f, display, 0);
-        glEnd();
+        out.Begin(GL_TRIANGLES);
+        for (const ModelFace* f : faces) EmitFace(out, *f, display, 0);
+        out.End();
         glPolygonOffset(2, 5);
     }
 
@@ -255,7 +455,120 @@ void ModelRenderer::InitGLState() {
 void ModelRenderer::Release() {
     if (list_) glDeleteLists(list_, 1);
     list_ = 0;
+    FreeRecording();
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        if (buffer_) ctx->functions()->glDeleteBuffers(1, &buffer_);
+        if (elements_) ctx->functions()->glDeleteBuffers(1, &elements_);
+    }
+    buffer_ = 0;
+    elements_ = 0;
     haveKey_ = false;
+}
+
+void ModelRenderer::FreeRecording() {
+    for (const Segment& seg : segments_) glDeleteLists(seg.stateList, 1);
+    segments_.clear();
+    recorded_ = false;
+}
+
+bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+                           const Material* highlighted) {
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    if (!ctx) return false;
+    QOpenGLFunctions* gl = ctx->functions();
+    if (!gl->hasOpenGLFeature(QOpenGLFunctions::Buffers)) return false;
+    VertexSink sink(&segments_);
+    // A model is mostly recorded again at its former size: growing the arrays
+    // step by step would copy them several times.
+    sink.vertices.reserve(lastVertexCount_);
+    sink.indices.reserve(lastIndexCount_);
+    CompileModel(doc, s, pick, highlighted, sink);
+    lastVertexCount_ = sink.vertices.size();
+    lastIndexCount_ = sink.indices.size();
+    sink.Finish();
+    // The buffer keeps of each batch only what it draws (the edges their
+    // positions alone), each batch's indices counted from its first vertex.
+    auto floatsPerVertex = [](int attributes) {
+        return 3 + (attributes & VertexSink::kNormal ? 3 : 0) +
+               (attributes & VertexSink::kTex ? 2 : 0) + (attributes & VertexSink::kColor ? 3 : 0);
+    };
+    size_t total = 0;
+    for (const Segment& seg : segments_) {
+        total += static_cast<size_t>(seg.vertexCount) * floatsPerVertex(seg.attributes);
+    }
+    std::vector<float> packed;
+    packed.reserve(total);
+    for (Segment& seg : segments_) {
+        if (seg.count == 0) continue;
+        seg.byteOffset = packed.size() * sizeof(float);
+        seg.stride = floatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
+        for (uint32_t i = 0; i < seg.vertexCount; ++i) {
+            const VertexSink::Vertex& v = sink.vertices[seg.firstVertex + i];
+            packed.insert(packed.end(), v.p, v.p + 3);
+            if (seg.attributes & VertexSink::kNormal) packed.insert(packed.end(), v.n, v.n + 3);
+            if (seg.attributes & VertexSink::kTex) packed.insert(packed.end(), v.t, v.t + 2);
+            if (seg.attributes & VertexSink::kColor) packed.insert(packed.end(), v.c, v.c + 3);
+        }
+        for (int i = 0; i < seg.count; ++i) sink.indices[seg.first + i] -= seg.firstVertex;
+    }
+    sink.vertices = {};
+    if (!buffer_) gl->glGenBuffers(1, &buffer_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(packed.size() * sizeof(float)),
+                     packed.data(), GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!elements_) gl->glGenBuffers(1, &elements_);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<qopengl_GLsizeiptr>(sink.indices.size() * sizeof(uint32_t)),
+                     sink.indices.data(), GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    recorded_ = true;
+    return true;
+}
+
+void ModelRenderer::Replay() const {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
+    for (const Segment& seg : segments_) {
+        glCallList(seg.stateList);
+        if (seg.count > 0) {
+            // Positions, then normals, texture coordinates and colours as
+            // the batch has them.
+            size_t offset = seg.byteOffset;
+            glVertexPointer(3, GL_FLOAT, seg.stride, at(offset));
+            glEnableClientState(GL_VERTEX_ARRAY);
+            offset += 3 * sizeof(float);
+            if (seg.attributes & VertexSink::kNormal) {
+                glNormalPointer(GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_NORMAL_ARRAY);
+                offset += 3 * sizeof(float);
+            }
+            if (seg.attributes & VertexSink::kTex) {
+                glTexCoordPointer(2, GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                offset += 2 * sizeof(float);
+            }
+            if (seg.attributes & VertexSink::kColor) {
+                glColorPointer(3, GL_FLOAT, seg.stride, at(offset));
+                glEnableClientState(GL_COLOR_ARRAY);
+            }
+            glDrawElements(seg.mode, seg.count, GL_UNSIGNED_INT, at(seg.first * sizeof(uint32_t)));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+        }
+        // Immediate mode leaves the last values current; later drawing may
+        // rely on them.
+        if (seg.attributes & VertexSink::kNormal) glNormal3fv(seg.lastNormal);
+        if (seg.attributes & VertexSink::kTex) glTexCoord2fv(seg.lastTex);
+        if (seg.attributes & VertexSink::kColor) glColor3fv(seg.lastColor);
+    }
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void ModelRenderer::DrawBackgroundGradient() {
@@ -321,7 +634,8 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
         glPolygonOffset(2, 5);
         if (doc->animating) {
             // The fold transforms change on every frame: drawn directly.
-            CompileModel(doc, s, pick, highlightedMaterial);
+            VertexSink direct;
+            CompileModel(doc, s, pick, highlightedMaterial, direct);
         } else {
             Key k;
             k.doc = doc;
@@ -334,16 +648,24 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
             k.angleEps = doc->settings.iAngleEps;
             k.hoveredEdge = pick.hoveredEdge;
             k.highlighted = highlightedMaterial;
-            if (!haveKey_ || !(k == key_) || list_ == 0) {
-                if (list_ == 0) list_ = glGenLists(1);
-                glNewList(list_, GL_COMPILE);
-                CompileModel(doc, s, pick, highlightedMaterial);
-                glEndList();
+            if (!haveKey_ || !(k == key_) || (!recorded_ && list_ == 0)) {
+                FreeRecording();
+                if (useBuffers_ && Record(doc, s, pick, highlightedMaterial)) {
+                    if (list_) glDeleteLists(list_, 1);
+                    list_ = 0;
+                } else {
+                    if (list_ == 0) list_ = glGenLists(1);
+                    glNewList(list_, GL_COMPILE);
+                    VertexSink direct;
+                    CompileModel(doc, s, pick, highlightedMaterial, direct);
+                    glEndList();
+                }
                 ++compileCount_;
                 key_ = k;
                 haveKey_ = true;
             }
-            glCallList(list_);
+            if (recorded_) Replay();
+            else glCallList(list_);
         }
         DrawMarkers(doc, s, pick, camera);
         if (s.switches.ModelOverlayMode != -1) DrawModelOverlay(doc, s.switches.ModelOverlayMode);
@@ -352,11 +674,12 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
 }
 
 void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
-                                 const ModelPickState& pick, const Material* highlighted) {
+                                 const ModelPickState& pick, const Material* highlighted,
+                                 VertexSink& out) {
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
     DevFigure* dev = doc.development.get();
-    Pass pass{doc, s, {}, dev != nullptr, false};
+    Pass pass{doc, out, s, {}, dev != nullptr, false, {}, {}};
     pass.rules.hoveredEdge = pick.hoveredEdge;
     pass.rules.hasDevelopment = dev != nullptr;
     pass.rules.symmetricSelection = s.symmetricSelection;
@@ -392,15 +715,15 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
                         ApplyFaceMaterial(doc, f->material);
                         if (HasTexture(FaceMaterial(doc, f->material))) attr |= kWithTex;
                     }
-                    glBegin(GL_TRIANGLES);
-                    EmitFace(*f, false, attr);
-                    glEnd();
+                    out.Begin(GL_TRIANGLES);
+                    EmitFace(out, *f, false, attr);
+                    out.End();
                     glDisable(GL_TEXTURE_2D);
                     model.baseMaterial.ApplyGL();
                     glColor3f(0.7f, 0.7f, 0.7f);
-                    glBegin(GL_TRIANGLES);
-                    EmitFace(*f, false, kReverse | (mode == 2 ? kWithShade | kShadeDim : 0));
-                    glEnd();
+                    out.Begin(GL_TRIANGLES);
+                    EmitFace(out, *f, false, kReverse | (mode == 2 ? kWithShade | kShadeDim : 0));
+                    out.End();
                 });
             }
         }
@@ -413,7 +736,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
                     const EdgeStyle st = EdgeLineStyle(*c, true, pass.rules);
                     if (st.draw && c->next) edges.Add(st, c->vertex->pos, c->next->vertex->pos);
                 }
-                withMatrix(*f, [&] { edges.Draw(); });
+                withMatrix(*f, [&] { edges.Draw(out); });
             }
         }
         return;
@@ -441,20 +764,27 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, red);
             glDisable(GL_TEXTURE_2D);
             glColor3f(1, 0, 0);
+            // One batch per run of faces with the same marking, so that a
+            // selected part of many faces is one batch.
+            int batchMarked = -1;
             for (auto& obj : model.objects) {
                 if (!obj->IsVisible()) continue;
                 for (auto& f : obj->faces) {
                     const bool marked = f->flag2 != 0;
                     const bool selected = dev && f->part && f->part->selected;
                     if (!marked && !selected) continue;
-                    SetLighting(!marked);
-                    SetBlend(!marked);
-                    glBegin(GL_TRIANGLES);
-                    EmitFace(*f, pass.display, 0);
-                    if (selected) EmitFace(*f, pass.display, kReverse);
-                    glEnd();
+                    if (batchMarked != static_cast<int>(marked)) {
+                        if (batchMarked != -1) out.End();
+                        SetLighting(!marked);
+                        SetBlend(!marked);
+                        out.Begin(GL_TRIANGLES);
+                        batchMarked = marked;
+                    }
+                    EmitFace(out, *f, pass.display, 0);
+                    if (selected) EmitFace(out, *f, pass.display, kReverse);
                 }
             }
+            if (batchMarked != -1) out.End();
             SetLighting(true);
             pass.BackSides(faces);
         }
@@ -465,11 +795,12 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             EdgeBuckets edges;
             for (auto& obj : model.objects) {
                 if (!obj->IsVisible()) continue;
-                for (auto& f : obj->faces) {
-                    for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
+                for (size_t i = 0; i < obj->faces.size(); ++i) {
+                    PrefetchFaceRecords(obj->faces, i);
+                    for (auto& c : obj->faces[i]->corners) pass.AddEdge(edges, *c, false);
                 }
             }
-            edges.Draw();
+            edges.Draw(out);
         }
         if (highlighted) DrawMaterialOutline(doc, highlighted);
         return;
@@ -495,16 +826,16 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     SetLighting(false);
     glDisable(GL_TEXTURE_2D);
     GLColorFromTable(kColorEditElement);
-    glBegin(GL_TRIANGLES);
+    out.Begin(GL_TRIANGLES);
     for (auto& obj : model.objects) {
         if (!obj->IsVisible()) continue;
         for (auto& f : obj->faces) {
             if (!f->flag2) continue;
-            EmitFace(*f, true, 0);
-            EmitFace(*f, true, kReverse);
+            EmitFace(out, *f, true, 0);
+            EmitFace(out, *f, true, kReverse);
         }
     }
-    glEnd();
+    out.End();
     SetLighting(true);
     pass.BackSides(drawn);
     SetLighting(false);
@@ -514,7 +845,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         for (const ModelFace* f : drawn) {
             for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
         }
-        edges.Draw();
+        edges.Draw(out);
     }
     SetLighting(true);
     if (!ghosts.empty()) {
@@ -522,9 +853,9 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         glColor4f(0.5f, 0.5f, 0.8f, 0.1f);
         SetBlend(true);
         glDisable(GL_CULL_FACE);
-        glBegin(GL_TRIANGLES);
-        for (const ModelFace* f : ghosts) EmitFace(*f, true, 0);
-        glEnd();
+        out.Begin(GL_TRIANGLES);
+        for (const ModelFace* f : ghosts) EmitFace(out, *f, true, 0);
+        out.End();
         SetBlend(false);
         glEnable(GL_CULL_FACE);
     }
