@@ -1,7 +1,6 @@
 #include "core/DevFigure.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,7 +8,6 @@
 #include <unordered_set>
 
 #include "core/Document.h"
-#include "core/Parallel.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -204,102 +202,22 @@ TKpart::TKpart(DevFigure* owner, TKpart& src, bool relink)
     }
 }
 
-namespace {
-
-// Below this many faces or records a part's bounds are walked on the calling
-// thread.
-constexpr size_t kBoundsItemsPerThread = 10000;
-
-// Large parts do not fit in the caches: a walk asks for the records a few
-// places ahead, a link at a time (the face, its corner list, the corners).
-constexpr size_t kAhead = 16;
-void PrefetchFaces(const std::vector<ModelFace*>& faces, size_t i, size_t end) {
-    if (i + 3 * kAhead < end) __builtin_prefetch(faces[i + 3 * kAhead]);
-    if (i + 2 * kAhead < end) __builtin_prefetch(faces[i + 2 * kAhead]->corners.data());
-    if (i + kAhead < end) {
-        for (const auto& c : faces[i + kAhead]->corners) {
-            __builtin_prefetch(c->pos2d);
-            __builtin_prefetch(&c->flap);
-            __builtin_prefetch(&c->flap.owner);
-        }
-    }
-}
-void PrefetchCorners(const std::vector<ModelHalfEdge*>& corners, size_t i, size_t end) {
-    if (i + 2 * kAhead < end) {
-        __builtin_prefetch(corners[i + 2 * kAhead]->pos2d);
-        __builtin_prefetch(&corners[i + 2 * kAhead]->flap);
-        __builtin_prefetch(&corners[i + 2 * kAhead]->flap.owner);
-    }
-    if (i + kAhead < end && corners[i + kAhead]->next) {
-        __builtin_prefetch(corners[i + kAhead]->next->pos2d);
-    }
-}
-
-// Runs body(begin, end, span) over [0, n) on several threads when `split`,
-// one span per range, and gives the union of the spans.
-template <class Body>
-Span SpanOver(size_t n, bool split, Body&& body) {
-    Span parts[kMaxParallelWorkers];
-    std::atomic<size_t> next{0};
-    ParallelFor(n, split ? kBoundsItemsPerThread : n + 1, [&](size_t begin, size_t end) {
-        Span& mine = parts[next++];
-        body(begin, end, mine);
-    });
-    Span all;
-    for (const Span& p : parts) {
-        if (!p.any) continue;
-        all.AddRange(p.minX, p.maxX, p.minY, p.maxY);
-    }
-    return all;
-}
-
-}  // namespace
-
-// The faces and outline records are visited in the order of their addresses:
-// the records lie in their pool about in the order they were made, so the
-// walk reads memory mostly forwards instead of jumping about as the part's
-// own order (the unfolder's) would; a large part is split across threads.
-// Every step below gives the same result in any order and any split: minimum
-// and maximum are exact, and each corner's flap shape depends on its own and
-// its next corner's positions only. A part listed with a face or record twice
-// (damaged) is walked on one thread, so that no corner is written by two.
 void TKpart::RecalcBounds() {
     const bool mirror = figure && figure->mirrored;
     const bool drawFlap = figure ? figure->DrawFlap() : true;
-    std::vector<ModelHalfEdge*> starts;
-    starts.reserve(outline.size());
+    Span span;
     for (const auto& rec : outline) {
-        if (rec && rec->a) starts.push_back(rec->a);
+        ModelHalfEdge* a = rec ? rec->a : nullptr;
+        if (!a) continue;
+        a->flap.ComputeShape(mirror);
+        if (a->flap.hasFlap && drawFlap) {
+            span.Add(a->flap.outer[0], a->flap.outer[1]);
+            span.Add(a->flap.outer[2], a->flap.outer[3]);
+        }
     }
-    std::sort(starts.begin(), starts.end());
-    std::vector<ModelFace*> sorted;
-    sorted.reserve(faces.size());
     for (ModelFace* f : faces) {
-        if (f) sorted.push_back(f);
-    }
-    std::sort(sorted.begin(), sorted.end());
-    const bool split = std::adjacent_find(starts.begin(), starts.end()) == starts.end() &&
-                       std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-
-    Span span = SpanOver(starts.size(), split, [&](size_t begin, size_t end, Span& out) {
-        for (size_t i = begin; i < end; ++i) {
-            PrefetchCorners(starts, i, end);
-            ModelHalfEdge* a = starts[i];
-            a->flap.ComputeShape(mirror);
-            if (a->flap.hasFlap && drawFlap) {
-                out.Add(a->flap.outer[0], a->flap.outer[1]);
-                out.Add(a->flap.outer[2], a->flap.outer[3]);
-            }
-        }
-    });
-    const Span corners = SpanOver(sorted.size(), split, [&](size_t begin, size_t end, Span& out) {
-        for (size_t i = begin; i < end; ++i) {
-            PrefetchFaces(sorted, i, end);
-            for (const auto& c : sorted[i]->corners) out.Add(c->pos2d[0], c->pos2d[1]);
-        }
-    });
-    if (corners.any) {
-        span.AddRange(corners.minX, corners.maxX, corners.minY, corners.maxY);
+        if (!f) continue;
+        for (const auto& c : f->corners) span.Add(c->pos2d[0], c->pos2d[1]);
     }
     if (!span.any) {
         // Nothing to measure: keep the origin rather than move it by the
@@ -308,38 +226,16 @@ void TKpart::RecalcBounds() {
         bounds.h = 0;
         return;
     }
-    // Every corner moves by -min, and then every flap shape is computed from
-    // the moved positions. A face whose corners own their flaps and whose
-    // sides all end in the face itself has both positions of each side moved
-    // once its own corners are: its shapes are computed right away, while its
-    // corners are at hand. The shapes of any other face wait until every
-    // corner has moved.
-    std::vector<ModelFace*> later[kMaxParallelWorkers];
-    std::atomic<size_t> range{0};
-    ParallelFor(sorted.size(), split ? kBoundsItemsPerThread : sorted.size() + 1,
-                [&](size_t begin, size_t end) {
-                    std::vector<ModelFace*>& mine = later[range++];
-                    for (size_t i = begin; i < end; ++i) {
-                        PrefetchFaces(sorted, i, end);
-                        ModelFace* f = sorted[i];
-                        bool closed = true;
-                        for (const auto& c : f->corners) {
-                            c->pos2d[0] -= span.minX;
-                            c->pos2d[1] -= span.minY;
-                            closed = closed && c->flap.owner == c.get() && c->next &&
-                                     c->next->face == f;
-                        }
-                        if (!closed) {
-                            mine.push_back(f);
-                            continue;
-                        }
-                        for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
-                    }
-                });
-    for (const auto& list : later) {
-        for (ModelFace* f : list) {
-            for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
+    for (ModelFace* f : faces) {
+        if (!f) continue;
+        for (const auto& c : f->corners) {
+            c->pos2d[0] -= span.minX;
+            c->pos2d[1] -= span.minY;
         }
+    }
+    for (ModelFace* f : faces) {
+        if (!f) continue;
+        for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
     }
     bounds.x += span.minX;
     bounds.y += span.minY;
