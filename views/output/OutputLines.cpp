@@ -101,7 +101,7 @@ class EndIndex {
             const Entry& e = entries_[i];
             size_t h = Hash(e.group, e.x, e.y) & mask_;
             while (slots_[h].end != 0) h = (h + 1) & mask_;
-            slots_[h] = {e.group, e.x, e.y, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+            slots_[h] = {static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
             i = j;
         }
     }
@@ -117,7 +117,8 @@ class EndIndex {
                 for (size_t h = Hash(group, x, y) & mask_; slots_[h].end != 0;
                      h = (h + 1) & mask_) {
                     const Slot& s = slots_[h];
-                    if (s.group != group || s.x != x || s.y != y) continue;
+                    const Entry& first = entries_[s.begin];
+                    if (first.group != group || first.x != x || first.y != y) continue;
                     for (uint32_t i = s.begin; i < s.end; ++i) f(entries_[i].seg, entries_[i].at);
                     break;
                 }
@@ -150,9 +151,8 @@ class EndIndex {
         if (c < -kLimit) return static_cast<int64_t>(-kLimit);
         return static_cast<int64_t>(c);
     }
+    // A cell's run of entries; the run's first entry names the cell.
     struct Slot {
-        uint32_t group = 0;
-        int64_t x = 0, y = 0;
         uint32_t begin = 0, end = 0;  // end 0: empty slot
     };
     static bool SameCell(const Entry& a, const Entry& b) {
