@@ -74,12 +74,14 @@ int FlapClipper::CellGrid::CellY(double y) const {
     return static_cast<int>(t);
 }
 
-void FlapClipper::CellGrid::Build(const std::vector<Box2D>& boxes) {
-    count_ = boxes.size();
+template <typename BoxOf>
+void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
+    count_ = count;
     Box2D world;
     size_t finite = 0;
     double extent = 0;
-    for (const Box2D& b : boxes) {
+    for (uint32_t id = 0; id < count_; ++id) {
+        const Box2D b = boxOf(id);
         if (!b.IsFinite()) continue;
         world = finite ? Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
                                std::max(world.x1, b.x1), std::max(world.y1, b.y1)}
@@ -124,7 +126,7 @@ void FlapClipper::CellGrid::Build(const std::vector<Box2D>& boxes) {
     start_.assign(cells + 1, 0);
     std::vector<uint8_t> placed(count_, 0);
     for (uint32_t id = 0; id < count_; ++id) {
-        const Box2D& b = boxes[id];
+        const Box2D b = boxOf(id);
         if (!b.IsFinite()) continue;
         const int cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
         if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) >
@@ -142,7 +144,7 @@ void FlapClipper::CellGrid::Build(const std::vector<Box2D>& boxes) {
             everywhere_.push_back(id);
             continue;
         }
-        const Box2D& b = boxes[id];
+        const Box2D b = boxOf(id);
         const int cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx)
@@ -197,15 +199,15 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
 }
 
 FlapClipper::FlapClipper(const DevFigure& fig) {
-    std::vector<Box2D> sideBoxes, triangleBoxes;
-    auto addSide = [&](const Side& s) {
-        sideBoxes.push_back(Box2D::Around(s.p, s.q));
-        sides_.push_back(s);
-    };
-    auto addTriangle = [&](const Triangle& t) {
-        triangleBoxes.push_back(Box2D::Around(t.a, t.b, t.c));
-        triangles_.push_back(t);
-    };
+    auto addSide = [&](const Side& s) { sides_.push_back(s); };
+    auto addTriangle = [&](const Triangle& t) { triangles_.push_back(t); };
+    // Room for the usual case (triangles, each with a flap or an outline
+    // side at most), so that the lists are not copied as they grow.
+    size_t faces = 0;
+    for (const auto& part : fig.parts) faces += part->faces.size();
+    sides_.reserve(faces);
+    triangles_.reserve(faces);
+    flapCorners_.reserve(faces);
     partBounds_.reserve(fig.parts.size());
     for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
         const TKpart& part = *fig.parts[pi];
@@ -262,6 +264,8 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
 
     now_.sideLimit = static_cast<uint32_t>(sides_.size());
     now_.triangleLimit = static_cast<uint32_t>(triangles_.size());
+    sides_.reserve(sides_.size() + 3 * flapCorners_.size());
+    triangles_.reserve(triangles_.size() + 2 * flapCorners_.size());
     flapSideEnd_.assign(flapCorners_.size(), 0);
     flapTriangleEnd_.assign(flapCorners_.size(), 0);
     for (const FlapCorner* fc : byRank) {
@@ -285,8 +289,13 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
             now_.triangleLimit = flapTriangleEnd_[fc->index];
         }
     }
-    sideGrid_.Build(sideBoxes);
-    triangleGrid_.Build(triangleBoxes);
+    sideGrid_.Build(sides_.size(), [&](uint32_t id) {
+        return Box2D::Around(sides_[id].p, sides_[id].q);
+    });
+    triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
+        const Triangle& t = triangles_[id];
+        return Box2D::Around(t.a, t.b, t.c);
+    });
 }
 
 void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
@@ -431,6 +440,9 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             FlapClipper::Moment at;
         };
         std::vector<Job> jobs;
+        size_t records = 0;
+        for (const auto& part : fig.parts) records += part->outline.size();
+        if (clipper) jobs.reserve(3 * records);
         for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
             const auto& part = fig.parts[pi];
             const Point2D o = PartOrigin(*part);
@@ -478,6 +490,9 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
                         clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
                 }
             });
+            size_t count = list.size() + records;  // room for the edge lines too
+            for (const auto& run : pieces) count += run.size();
+            list.reserve(count);
             for (const auto& run : pieces) list.insert(list.end(), run.begin(), run.end());
         }
     }

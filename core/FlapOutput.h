@@ -126,7 +126,9 @@ class FlapClipper {
     // box query report an item once without a repeat filter.
     class CellGrid {
       public:
-        void Build(const std::vector<Box2D>& boxes);
+        // Items 0 to count - 1 with their boxes from boxOf(id).
+        template <typename BoxOf>
+        void Build(size_t count, BoxOf&& boxOf);
         // f(id) for every item below `limit` whose box may meet `box` (at
         // least every such item whose closed box meets it), each once.
         template <typename F>
