@@ -93,7 +93,9 @@ class EndIndex {
     // End e is end (e % 2) of segment e / 2: 0 its start, 1 its end.
     static uint32_t EndOf(uint32_t seg, int which) { return 2 * seg + static_cast<uint32_t>(which); }
 
-    explicit EndIndex(size_t segments) : runOf_(2 * segments, Run{0, 0}) {}
+    explicit EndIndex(size_t segments) : runOf_(2 * segments, Run{0, 0}) {
+        entries_.reserve(2 * segments);
+    }
 
     void Add(uint32_t group, double x, double y, uint32_t end) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;  // never near anything
