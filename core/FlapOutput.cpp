@@ -60,20 +60,6 @@ constexpr uint32_t kIdMask = kFirstRow - 1;
 
 }  // namespace
 
-int FlapClipper::CellGrid::CellX(double x) const {
-    const double t = (x - x0_) / cell_;
-    if (!(t >= 0)) return 0;
-    if (t >= nx_ - 1) return nx_ - 1;
-    return static_cast<int>(t);
-}
-
-int FlapClipper::CellGrid::CellY(double y) const {
-    const double t = (y - y0_) / cell_;
-    if (!(t >= 0)) return 0;
-    if (t >= ny_ - 1) return ny_ - 1;
-    return static_cast<int>(t);
-}
-
 template <typename BoxOf>
 void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
     count_ = count;
@@ -98,8 +84,6 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
         ids_.clear();
         return;
     }
-    x0_ = world.x0;
-    y0_ = world.y0;
     const double w = world.x1 - world.x0, h = world.y1 - world.y0;
     const double n = static_cast<double>(finite);
     // About four items per cell and no cell below half a typical item: an
@@ -107,34 +91,23 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
     const double typical = extent / n;
     double cell = 2 * std::sqrt(w * h / n);
     if (std::isfinite(typical) && typical / 2 > cell) cell = typical / 2;
-    if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({w, h, 1.0});
-    const double maxCells = 4 * n + 64;
-    for (;;) {
-        const double cx = std::max(1.0, std::ceil(w / cell));
-        const double cy = std::max(1.0, std::ceil(h / cell));
-        if (cx * cy <= maxCells) {
-            nx_ = static_cast<int>(cx);
-            ny_ = static_cast<int>(cy);
-            break;
-        }
-        cell *= 1.5;
-    }
-    cell_ = cell;
+    grid_ = GridCells(world, n, cell);
 
     // Count, then place: each cell's ids end up together.
-    const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
+    const size_t cells = grid_.Count();
     start_.assign(cells + 1, 0);
     std::vector<uint8_t> placed(count_, 0);
     for (uint32_t id = 0; id < count_; ++id) {
         const Box2D b = boxOf(id);
         if (!b.IsFinite()) continue;
-        const int cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
         if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) >
             kMaxCellsPerItem)
             continue;
         placed[id] = 1;
         for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) ++start_[static_cast<size_t>(cy) * nx_ + cx + 1];
+            for (int cx = cx0; cx <= cx1; ++cx) ++start_[static_cast<size_t>(cy) * grid_.nx + cx + 1];
     }
     for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     ids_.resize(start_[cells]);
@@ -145,10 +118,11 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
             continue;
         }
         const Box2D b = boxOf(id);
-        const int cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx)
-                ids_[fill[static_cast<size_t>(cy) * nx_ + cx]++] =
+                ids_[fill[static_cast<size_t>(cy) * grid_.nx + cx]++] =
                     id | (cx == cx0 ? kFirstColumn : 0) | (cy == cy0 ? kFirstRow : 0);
     }
 }
@@ -163,11 +137,11 @@ void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) cons
         if (id >= limit) break;
         f(id);
     }
-    const int qx0 = CellX(box.x0), qx1 = CellX(box.x1);
-    const int qy0 = CellY(box.y0), qy1 = CellY(box.y1);
+    const int qx0 = grid_.CellX(box.x0), qx1 = grid_.CellX(box.x1);
+    const int qy0 = grid_.CellY(box.y0), qy1 = grid_.CellY(box.y1);
     for (int cy = qy0; cy <= qy1; ++cy)
         for (int cx = qx0; cx <= qx1; ++cx) {
-            const size_t c = static_cast<size_t>(cy) * nx_ + cx;
+            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
             for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
                 const uint32_t e = ids_[k];
                 if ((e & kIdMask) >= limit) break;  // ids rise within a cell
@@ -189,7 +163,7 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
         if (id >= limit) break;
         if (f(id)) return true;
     }
-    const size_t c = static_cast<size_t>(CellY(pt.y)) * nx_ + CellX(pt.x);
+    const size_t c = static_cast<size_t>(grid_.CellY(pt.y)) * grid_.nx + grid_.CellX(pt.x);
     for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
         const uint32_t id = ids_[k] & kIdMask;
         if (id >= limit) break;  // ids rise within a cell

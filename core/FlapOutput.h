@@ -139,10 +139,7 @@ class FlapClipper {
         bool AnyAt(Point2D pt, uint32_t limit, F&& f) const;
 
       private:
-        int CellX(double x) const;
-        int CellY(double y) const;
-        double x0_ = 0, y0_ = 0, cell_ = 1;
-        int nx_ = 1, ny_ = 1;
+        GridCells grid_;
         size_t count_ = 0;
         std::vector<uint32_t> start_;  // per cell, into ids_; one more at the end
         std::vector<uint32_t> ids_;
