@@ -107,7 +107,8 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
             continue;
         placed[id] = 1;
         for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) ++start_[static_cast<size_t>(cy) * grid_.nx + cx + 1];
+            for (int cx = cx0; cx <= cx1; ++cx)
+                ++start_[static_cast<size_t>(cy) * grid_.nx + cx + 1];
     }
     for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     ids_.resize(start_[cells]);
@@ -173,8 +174,6 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
 }
 
 FlapClipper::FlapClipper(const DevFigure& fig) {
-    auto addSide = [&](const Side& s) { sides_.push_back(s); };
-    auto addTriangle = [&](const Triangle& t) { triangles_.push_back(t); };
     // Room for the usual case (triangles, each with a flap or an outline
     // side at most), so that the lists are not copied as they grow.
     size_t faces = 0;
@@ -193,13 +192,13 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
             for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
                 const ModelHalfEdge& c = *f->corners[ci];
                 if (c.joinedTwin || !c.next) continue;
-                addSide({At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}, -1});
+                sides_.push_back({At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}, -1});
             }
             if (f->corners.size() >= 3) {
                 const Point2D c0 = At(*f->corners[0], o);
                 for (size_t i = 1; i + 1 < f->corners.size(); ++i)
-                    addTriangle({c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
-                                 static_cast<int32_t>(pi), -1});
+                    triangles_.push_back({c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
+                                          static_cast<int32_t>(pi), -1});
             }
             for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
                 const ModelHalfEdge& c = *f->corners[ci];
@@ -224,7 +223,8 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
         for (const auto& rec : part->outline) {
             if (!IsFlapLineKind(rec->lineKind) || rec->collected) continue;
             const FlapCorner key{rec.get(), 0, 0, 0, 0, 0};
-            auto [first, last] = std::equal_range(flapCorners_.begin(), flapCorners_.end(), key, byRecord);
+            auto [first, last] =
+                std::equal_range(flapCorners_.begin(), flapCorners_.end(), key, byRecord);
             for (auto it = first; it != last; ++it) it->rank = std::min(it->rank, rank);
             ++rank;
         }
@@ -248,13 +248,14 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
         const ModelFace& f = *fig.parts[fc->part]->faces[fc->face];
         if (FlapOutlinePoints(*f.corners[fc->corner], PartOrigin(*fig.parts[fc->part]), pts)) {
             for (uint32_t k = 0; k < 3; ++k)
-                addSide({pts[k], pts[k + 1], {fc->part, 1, fc->face, fc->corner, k}, flap});
+                sides_.push_back(
+                    {pts[k], pts[k + 1], {fc->part, 1, fc->face, fc->corner, k}, flap});
             // The quadrilateral as two triangles; a triangle that has shrunk
             // to a line or a point (a pointed flap has one) holds no area.
             const Triangle tris[2] = {{pts[0], pts[1], pts[2], -1, flap},
                                       {pts[0], pts[2], pts[3], -1, flap}};
             for (const Triangle& t : tris)
-                if (TriangleHasArea(t.a, t.b, t.c)) addTriangle(t);
+                if (TriangleHasArea(t.a, t.b, t.c)) triangles_.push_back(t);
         }
         flapSideEnd_[fc->index] = static_cast<uint32_t>(sides_.size());
         flapTriangleEnd_[fc->index] = static_cast<uint32_t>(triangles_.size());
@@ -263,9 +264,8 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
             now_.triangleLimit = flapTriangleEnd_[fc->index];
         }
     }
-    sideGrid_.Build(sides_.size(), [&](uint32_t id) {
-        return Box2D::Around(sides_[id].p, sides_[id].q);
-    });
+    sideGrid_.Build(sides_.size(),
+                    [&](uint32_t id) { return Box2D::Around(sides_[id].p, sides_[id].q); });
     triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
         const Triangle& t = triangles_[id];
         return Box2D::Around(t.a, t.b, t.c);
@@ -385,11 +385,15 @@ bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
 int OutputLineType(const DocSettings& settings, uint32_t lineKind) {
     switch (lineKind) {
         case kLineMountain:
-        case kLineFlapMountain: return settings.iYamaLineType;
+        case kLineFlapMountain:
+            return settings.iYamaLineType;
         case kLineValley:
-        case kLineFlapValley: return settings.iTaniLineType;
-        case kLineCut: return settings.iCutLineType;
-        default: return -1;  // kinds 3 and 6
+        case kLineFlapValley:
+            return settings.iTaniLineType;
+        case kLineCut:
+            return settings.iCutLineType;
+        default:
+            return -1;  // kinds 3 and 6
     }
 }
 

@@ -105,7 +105,8 @@ void GridIndex::Query(const Box2D& box, std::vector<uint32_t>& out) const {
         // One cell (a point, say): an item is listed once in a cell and never
         // both there and among the items everywhere, so no id repeats.
         out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-        for (uint32_t n = head_[static_cast<size_t>(cy0) * cells_.nx + cx0]; n != kEnd; n = nodes_[n].next)
+        for (uint32_t n = head_[static_cast<size_t>(cy0) * cells_.nx + cx0]; n != kEnd;
+             n = nodes_[n].next)
             out.push_back(nodes_[n].id);
         return;
     }

@@ -91,7 +91,9 @@ struct GrowingLine {
 class EndIndex {
   public:
     // End e is end (e % 2) of segment e / 2: 0 its start, 1 its end.
-    static uint32_t EndOf(uint32_t seg, int which) { return 2 * seg + static_cast<uint32_t>(which); }
+    static uint32_t EndOf(uint32_t seg, int which) {
+        return 2 * seg + static_cast<uint32_t>(which);
+    }
 
     explicit EndIndex(size_t segments) : runOf_(2 * segments, Run{0, 0}) {
         entries_.reserve(2 * segments);
