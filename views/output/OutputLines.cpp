@@ -101,7 +101,8 @@ class EndIndex {
 
     void Add(uint32_t group, double x, double y, uint32_t end) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;  // never near anything
-        entries_.push_back({group, Cell(x), Cell(y), end, {x, y}});
+        const int64_t cx = Cell(x), cy = Cell(y);
+        entries_.push_back({group, end, ZKey(cx, cy), cx, cy, {x, y}});
     }
     // Sorts the ends and gives each its cell's run.
     void Seal() {
@@ -129,7 +130,7 @@ class EndIndex {
         }
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t x = x0; x <= x1; ++x) {
-                const Entry key{group, x, y, 0, {}};
+                const Entry key{group, 0, ZKey(x, y), x, y, {}};
                 for (auto it = std::lower_bound(entries_.begin(), entries_.end(), key, Less);
                      it != entries_.end() && SameCell(*it, key); ++it)
                     f(it->end / 2, it->at);
@@ -143,28 +144,38 @@ class EndIndex {
     static constexpr double kCell = 1e-3;
     struct Entry {
         uint32_t group;
-        int64_t x, y;
         uint32_t end;
+        uint64_t z;  // ZKey(x, y)
+        int64_t x, y;
         Point2D at;  // the end itself, so that a search need not read the segment
     };
     struct Run {
         uint32_t begin, end;
     };
-    // Group, then the Z order of the cells (the pair whose coordinates differ
-    // in the higher bit decides), then the end.
+    // Group, then the cells along the Z curve (a cell's key depends on the
+    // cell alone, so a cell's ends stay together), then the end.
     static bool Less(const Entry& a, const Entry& b) {
         if (a.group != b.group) return a.group < b.group;
-        const uint64_t ax = Biased(a.x), bx = Biased(b.x), ay = Biased(a.y), by = Biased(b.y);
-        const uint64_t dx = ax ^ bx, dy = ay ^ by;
-        if (dx | dy) {
-            // The coordinate that differs in the higher bit decides; y's bit
-            // stands above x's of the same place.
-            const bool xHigher = dy < dx && dy < (dx ^ dy);
-            return xHigher ? ax < bx : ay < by;
-        }
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
         return a.end < b.end;
     }
-    static uint64_t Biased(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+    // The bits of the cell numbers' low halves interleaved, y above x: the
+    // Z curve over a square of 2^32 cells a side (about 4 km), wrapping
+    // beyond.
+    static uint64_t ZKey(int64_t x, int64_t y) {
+        return Spread(static_cast<uint32_t>(x)) | (Spread(static_cast<uint32_t>(y)) << 1);
+    }
+    static uint64_t Spread(uint32_t v) {
+        uint64_t s = v;
+        s = (s | (s << 16)) & 0x0000FFFF0000FFFFull;
+        s = (s | (s << 8)) & 0x00FF00FF00FF00FFull;
+        s = (s | (s << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        s = (s | (s << 2)) & 0x3333333333333333ull;
+        s = (s | (s << 1)) & 0x5555555555555555ull;
+        return s;
+    }
     static int64_t Cell(double v) {
         // Monotone and bounded: far coordinates share border cells, where the
         // exact distance test still decides.
