@@ -3,6 +3,11 @@
 // and as 512-pixel tiles. Models are cube spheres of 10k to 100k triangles,
 // unfolded once per size; the time per face should stay about flat as the
 // model grows (Google Benchmark fits the complexity).
+//
+// A page render runs once per process and its wall time drifts with what the
+// process did before (heap, font caches): time each case in a process of its
+// own, e.g. --benchmark_filter='BM_RenderA4Whole/100000/0/', and take the
+// median of several runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -149,6 +154,7 @@ BENCHMARK(BM_ExportEPS)->Apply(Sizes);
 BENCHMARK(BM_ExportOBJ)->Apply(Sizes);
 void Pages(benchmark::internal::Benchmark* b) {
     b->Args({10000, 0})
+        ->Args({30000, 0})
         ->Args({100000, 0})
         ->Args({100000, 1})
         ->Unit(benchmark::kMillisecond)

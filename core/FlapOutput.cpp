@@ -9,8 +9,12 @@
 #include "core/Document.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 
 namespace {
+
+// The mark time of a flap never switched on.
+constexpr uint32_t kNever = 0xFFFFFFFFu;
 
 // A flap triangle whose corners come closer than this is no area.
 constexpr double kFlapDegenerateMM = 0.001;
@@ -44,81 +48,143 @@ uint8_t ColorFloatToByte(float f) {
 
 // ---------------------------------------------------------------- clipper
 
-bool FlapClipper::ByRecord(const FlapCorner& l, const FlapCorner& r) {
-    return std::less<const PartOutlineEdge*>()(l.record, r.record);
-}
+namespace {
 
-bool FlapClipper::Order::operator<(const Order& o) const {
-    if (part != o.part) return part < o.part;
-    if (group != o.group) return group < o.group;
-    if (face != o.face) return face < o.face;
-    if (corner != o.corner) return corner < o.corner;
-    return k < o.k;
-}
+// An item wider than this many cells is checked by every query instead.
+constexpr size_t kMaxCellsPerItem = 1024;
+// The flags of a cell entry: the item's box starts in this cell's column or
+// row. A box query reports an item in the first cell of the overlap only.
+constexpr uint32_t kFirstColumn = 1u << 31;
+constexpr uint32_t kFirstRow = 1u << 30;
+constexpr uint32_t kIdMask = kFirstRow - 1;
 
-FlapClipper::Survey FlapClipper::Measure(const DevFigure& fig) {
-    Survey s;
-    bool any = false;
-    auto add = [&](Point2D p) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-        if (!any) {
-            s.world = {p.x, p.y, p.x, p.y};
-            any = true;
-            return;
-        }
-        s.world.x0 = std::min(s.world.x0, p.x);
-        s.world.y0 = std::min(s.world.y0, p.y);
-        s.world.x1 = std::max(s.world.x1, p.x);
-        s.world.y1 = std::max(s.world.y1, p.y);
-    };
-    size_t outlineSides = 0;
-    size_t flapCorners = 0;
-    for (const auto& part : fig.parts) {
-        const Point2D o = PartOrigin(*part);
-        for (const ModelFace* f : part->faces) {
-            if (!f) continue;
-            const size_t n = f->corners.size();
-            if (n >= 3) {
-                Box2D box = Box2D::Around(At(*f->corners[0], o), At(*f->corners[1], o));
-                for (const auto& c : f->corners) {
-                    const Point2D p = At(*c, o);
-                    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
-                           std::max(box.y1, p.y)};
-                }
-                s.triangles += n - 2;
-                s.triangleExtent += Extent(box) * static_cast<double>(n - 2);
-            }
-            for (const auto& c : f->corners) {
-                add(At(*c, o));
-                if (!c->joinedTwin && c->next) {
-                    ++outlineSides;
-                    s.sideExtent += Extent(Box2D::Around(At(*c, o), At(*c->next, o)));
-                }
-                if (HasCollectableFlap(*c)) {
-                    add({c->flap.outer[0] + o.x, c->flap.outer[1] + o.y});
-                    add({c->flap.outer[2] + o.x, c->flap.outer[3] + o.y});
-                    ++flapCorners;
-                }
-            }
-        }
+}  // namespace
+
+template <typename BoxOf>
+void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
+    count_ = count;
+    Box2D world;
+    size_t finite = 0;
+    double extent = 0;
+    for (uint32_t id = 0; id < count_; ++id) {
+        const Box2D b = boxOf(id);
+        if (!b.IsFinite()) continue;
+        world = finite ? Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
+                               std::max(world.x1, b.x1), std::max(world.y1, b.y1)}
+                       : b;
+        extent += Extent(b);
+        ++finite;
     }
-    if (outlineSides) s.sideExtent /= static_cast<double>(outlineSides);
-    if (s.triangles) s.triangleExtent /= static_cast<double>(s.triangles);
-    // Flap sides and triangles join the grids as their flaps are collected.
-    s.sides = outlineSides + 3 * flapCorners;
-    s.triangles += 2 * flapCorners;
-    return s;
+    everywhere_.clear();
+    if (finite == 0 || count_ > kIdMask) {
+        // Nothing to place (or more than the flags leave room for): every
+        // query checks every item.
+        for (uint32_t id = 0; id < count_; ++id) everywhere_.push_back(id);
+        start_.assign(2, 0);
+        ids_.clear();
+        return;
+    }
+    const double w = world.x1 - world.x0, h = world.y1 - world.y0;
+    const double n = static_cast<double>(finite);
+    // About four items per cell and no cell below half a typical item: an
+    // item covers few cells and a query reads few ids it then drops.
+    const double typical = extent / n;
+    double cell = 2 * std::sqrt(w * h / n);
+    if (std::isfinite(typical) && typical / 2 > cell) cell = typical / 2;
+    grid_ = GridCells(world, n, cell);
+
+    // Count, then place: each cell's ids end up together.
+    const size_t cells = grid_.Count();
+    start_.assign(cells + 1, 0);
+    std::vector<uint8_t> placed(count_, 0);
+    for (uint32_t id = 0; id < count_; ++id) {
+        const Box2D b = boxOf(id);
+        if (!b.IsFinite()) continue;
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
+        if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) >
+            kMaxCellsPerItem)
+            continue;
+        placed[id] = 1;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                ++start_[static_cast<size_t>(cy) * grid_.nx + cx + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    ids_.resize(start_[cells]);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (uint32_t id = 0; id < count_; ++id) {
+        if (!placed[id]) {
+            everywhere_.push_back(id);
+            continue;
+        }
+        const Box2D b = boxOf(id);
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                ids_[fill[static_cast<size_t>(cy) * grid_.nx + cx]++] =
+                    id | (cx == cx0 ? kFirstColumn : 0) | (cy == cy0 ? kFirstRow : 0);
+    }
 }
 
-FlapClipper::FlapClipper(const DevFigure& fig) : FlapClipper(fig, Measure(fig)) {}
+template <typename F>
+void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) const {
+    if (!box.IsFinite()) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id) f(id);
+        return;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        f(id);
+    }
+    const int qx0 = grid_.CellX(box.x0), qx1 = grid_.CellX(box.x1);
+    const int qy0 = grid_.CellY(box.y0), qy1 = grid_.CellY(box.y1);
+    for (int cy = qy0; cy <= qy1; ++cy)
+        for (int cx = qx0; cx <= qx1; ++cx) {
+            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
+            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                const uint32_t e = ids_[k];
+                if ((e & kIdMask) >= limit) break;  // ids rise within a cell
+                if (!(e & kFirstColumn) && cx != qx0) continue;
+                if (!(e & kFirstRow) && cy != qy0) continue;
+                f(e & kIdMask);
+            }
+        }
+}
 
-FlapClipper::FlapClipper(const DevFigure& fig, const Survey& survey)
-    : fig_(fig),
-      sideGrid_(survey.world, survey.sides, survey.sideExtent),
-      triangleGrid_(survey.world, survey.triangles, survey.triangleExtent),
-      boxMet_(fig.parts.size(), -1) {
+template <typename F>
+bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id)
+            if (f(id)) return true;
+        return false;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        if (f(id)) return true;
+    }
+    const size_t c = static_cast<size_t>(grid_.CellY(pt.y)) * grid_.nx + grid_.CellX(pt.x);
+    for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+        const uint32_t id = ids_[k] & kIdMask;
+        if (id >= limit) break;  // ids rise within a cell
+        if (f(id)) return true;
+    }
+    return false;
+}
+
+FlapClipper::FlapClipper(const DevFigure& fig) {
+    // Room for the usual case (triangles, each with a flap or an outline
+    // side at most), so that the lists are not copied as they grow.
+    size_t faces = 0;
+    for (const auto& part : fig.parts) faces += part->faces.size();
+    sides_.reserve(faces);
+    triangles_.reserve(faces);
+    flapCorners_.reserve(faces);
+    partBounds_.reserve(fig.parts.size());
     for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
         const TKpart& part = *fig.parts[pi];
+        partBounds_.push_back(part.bounds);
         const Point2D o = PartOrigin(part);
         for (uint32_t fi = 0; fi < part.faces.size(); ++fi) {
             const ModelFace* f = part.faces[fi];
@@ -126,125 +192,173 @@ FlapClipper::FlapClipper(const DevFigure& fig, const Survey& survey)
             for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
                 const ModelHalfEdge& c = *f->corners[ci];
                 if (c.joinedTwin || !c.next) continue;
-                const Side side{At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}};
-                sideGrid_.Insert(static_cast<uint32_t>(sides_.size()),
-                                 Box2D::Around(side.p, side.q));
-                sides_.push_back(side);
+                sides_.push_back({At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}, -1});
             }
             if (f->corners.size() >= 3) {
                 const Point2D c0 = At(*f->corners[0], o);
-                for (size_t i = 1; i + 1 < f->corners.size(); ++i) {
-                    const Triangle t{c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
-                                     static_cast<int32_t>(pi)};
-                    triangleGrid_.Insert(static_cast<uint32_t>(triangles_.size()),
-                                         Box2D::Around(t.a, t.b, t.c));
-                    triangles_.push_back(t);
-                }
+                for (size_t i = 1; i + 1 < f->corners.size(); ++i)
+                    triangles_.push_back({c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
+                                          static_cast<int32_t>(pi), -1});
             }
-        }
-    }
-    // Flaps after every part's own sides, so that the index numbers follow the
-    // part walk; flaps already marked count from the start.
-    for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
-        const TKpart& part = *fig.parts[pi];
-        for (uint32_t fi = 0; fi < part.faces.size(); ++fi) {
-            const ModelFace* f = part.faces[fi];
-            if (!f) continue;
             for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
                 const ModelHalfEdge& c = *f->corners[ci];
                 if (!HasCollectableFlap(c)) continue;
-                const FlapCorner fc{c.outline, &c, pi, fi, ci};
-                flapCorners_.push_back(fc);
-                if (c.outline->collected) AddFlap(fc);
+                const auto index = static_cast<uint32_t>(flapCorners_.size());
+                flapCorners_.push_back({c.outline, index, pi, fi, ci, 0});
+                markedAt_.push_back(c.outline->collected ? 0 : kNever);
             }
         }
     }
-    std::stable_sort(flapCorners_.begin(), flapCorners_.end(), ByRecord);
-}
+    auto byRecord = [](const FlapCorner& l, const FlapCorner& r) {
+        return std::less<const PartOutlineEdge*>()(l.record, r.record);
+    };
+    std::stable_sort(flapCorners_.begin(), flapCorners_.end(), byRecord);
 
-void FlapClipper::AddFlap(const FlapCorner& fc) {
-    Point2D pts[4];
-    if (!FlapOutlinePoints(*fc.corner, PartOrigin(*fig_.parts[fc.part]), pts)) return;
-    for (uint32_t k = 0; k < 3; ++k) {
-        const Side side{pts[k], pts[k + 1], {fc.part, 1, fc.face, fc.index, k}};
-        sideGrid_.Insert(static_cast<uint32_t>(sides_.size()), Box2D::Around(side.p, side.q));
-        sides_.push_back(side);
+    // The order the collection switches the flaps on: flaps marked already
+    // first, then the records of a flap kind in part and list order, then
+    // the rest (switched on only by a caller of its own).
+    for (FlapCorner& fc : flapCorners_) fc.rank = fc.record->collected ? 0 : kNever;
+    uint32_t rank = 1;
+    for (const auto& part : fig.parts)
+        for (const auto& rec : part->outline) {
+            if (!IsFlapLineKind(rec->lineKind) || rec->collected) continue;
+            const FlapCorner key{rec.get(), 0, 0, 0, 0, 0};
+            auto [first, last] =
+                std::equal_range(flapCorners_.begin(), flapCorners_.end(), key, byRecord);
+            for (auto it = first; it != last; ++it) it->rank = std::min(it->rank, rank);
+            ++rank;
+        }
+    std::vector<const FlapCorner*> byRank;
+    byRank.reserve(flapCorners_.size());
+    for (const FlapCorner& fc : flapCorners_) byRank.push_back(&fc);
+    std::stable_sort(byRank.begin(), byRank.end(), [](const FlapCorner* l, const FlapCorner* r) {
+        if (l->rank != r->rank) return l->rank < r->rank;
+        return l->index < r->index;
+    });
+
+    now_.sideLimit = static_cast<uint32_t>(sides_.size());
+    now_.triangleLimit = static_cast<uint32_t>(triangles_.size());
+    sides_.reserve(sides_.size() + 3 * flapCorners_.size());
+    triangles_.reserve(triangles_.size() + 2 * flapCorners_.size());
+    flapSideEnd_.assign(flapCorners_.size(), 0);
+    flapTriangleEnd_.assign(flapCorners_.size(), 0);
+    for (const FlapCorner* fc : byRank) {
+        const auto flap = static_cast<int32_t>(fc->index);
+        Point2D pts[4];
+        const ModelFace& f = *fig.parts[fc->part]->faces[fc->face];
+        if (FlapOutlinePoints(*f.corners[fc->corner], PartOrigin(*fig.parts[fc->part]), pts)) {
+            for (uint32_t k = 0; k < 3; ++k)
+                sides_.push_back(
+                    {pts[k], pts[k + 1], {fc->part, 1, fc->face, fc->corner, k}, flap});
+            // The quadrilateral as two triangles; a triangle that has shrunk
+            // to a line or a point (a pointed flap has one) holds no area.
+            const Triangle tris[2] = {{pts[0], pts[1], pts[2], -1, flap},
+                                      {pts[0], pts[2], pts[3], -1, flap}};
+            for (const Triangle& t : tris)
+                if (TriangleHasArea(t.a, t.b, t.c)) triangles_.push_back(t);
+        }
+        flapSideEnd_[fc->index] = static_cast<uint32_t>(sides_.size());
+        flapTriangleEnd_[fc->index] = static_cast<uint32_t>(triangles_.size());
+        if (markedAt_[fc->index] == 0) {
+            now_.sideLimit = flapSideEnd_[fc->index];
+            now_.triangleLimit = flapTriangleEnd_[fc->index];
+        }
     }
-    // The quadrilateral as two triangles; a triangle that has shrunk to a line
-    // or a point (a pointed flap has one) holds no area.
-    const Triangle tris[2] = {{pts[0], pts[1], pts[2], -1}, {pts[0], pts[2], pts[3], -1}};
-    for (const Triangle& t : tris) {
-        if (!TriangleHasArea(t.a, t.b, t.c)) continue;
-        triangleGrid_.Insert(static_cast<uint32_t>(triangles_.size()),
-                             Box2D::Around(t.a, t.b, t.c));
-        triangles_.push_back(t);
-    }
+    sideGrid_.Build(sides_.size(),
+                    [&](uint32_t id) { return Box2D::Around(sides_[id].p, sides_[id].q); });
+    triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
+        const Triangle& t = triangles_[id];
+        return Box2D::Around(t.a, t.b, t.c);
+    });
 }
 
 void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
     if (rec.collected) return;  // already counted
     rec.collected = 1;
-    const FlapCorner key{&rec, nullptr, 0, 0, 0};
-    auto [first, last] = std::equal_range(flapCorners_.begin(), flapCorners_.end(), key, ByRecord);
-    for (auto it = first; it != last; ++it) AddFlap(*it);
-}
-
-bool FlapClipper::PartBoxMet(uint32_t part, Point2D a, Point2D b) {
-    int8_t& met = boxMet_[part];
-    if (met < 0) {
-        met = fig_.parts[part]->SegmentHitsBounds(a, b) ? 1 : 0;
-        boxTouched_.push_back(part);
+    auto first = std::lower_bound(flapCorners_.begin(), flapCorners_.end(), &rec,
+                                  [](const FlapCorner& l, const PartOutlineEdge* r) {
+                                      return std::less<const PartOutlineEdge*>()(l.record, r);
+                                  });
+    ++now_.time;
+    for (auto it = first; it != flapCorners_.end() && it->record == &rec; ++it) {
+        markedAt_[it->index] = now_.time;
+        now_.sideLimit = std::max(now_.sideLimit, flapSideEnd_[it->index]);
+        now_.triangleLimit = std::max(now_.triangleLimit, flapTriangleEnd_[it->index]);
     }
-    return met != 0;
 }
 
 bool FlapClipper::PointInPartOrFlap(Point2D pt) const {
-    triangleGrid_.Query({pt.x, pt.y, pt.x, pt.y}, pointNear_);
-    for (uint32_t id : pointNear_) {
+    return PointInPartOrFlapAt(now_, pt, scratch_.hint);
+}
+
+bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const {
+    auto holds = [&](uint32_t id) {
         const Triangle& t = triangles_[id];
+        if (!FlapOn(at, t.flap)) return false;
         if (t.part >= 0) {
             // A part counts only where its box holds the point.
-            const DevRect& r = fig_.parts[static_cast<size_t>(t.part)]->bounds;
-            if (!PointInBox2D(pt.x, pt.y, r.x, r.y, r.x + r.w, r.y + r.h)) continue;
+            const DevRect& r = partBounds_[static_cast<size_t>(t.part)];
+            if (!PointInBox2D(pt.x, pt.y, r.x, r.y, r.x + r.w, r.y + r.h)) return false;
         }
-        if (PointInTriangle2D(pt, t.a, t.b, t.c)) return true;
-    }
-    return false;
+        return PointInTriangle2D(pt, t.a, t.b, t.c);
+    };
+    // The triangle that held the last point often holds the next one; any
+    // triangle that holds it gives the answer.
+    if (hint < at.triangleLimit && holds(hint)) return true;
+    return triangleGrid_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
+        if (!holds(id)) return false;
+        hint = id;
+        return true;
+    });
 }
 
 void FlapClipper::Clip(OutputSegment side, std::vector<OutputSegment>& list) {
+    ClipAt(now_, side, list, scratch_);
+}
+
+void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<OutputSegment>& list,
+                         Scratch& scratch) const {
     const Point2D a{side.x1, side.y1};
     const Point2D b{side.x2, side.y2};
-    if (fig_.parts.empty()) {
-        if (!PointInPartOrFlap(0.5 * (a + b))) list.push_back(side);
+    if (partBounds_.empty()) {
+        if (!PointInPartOrFlapAt(at, 0.5 * (a + b), scratch.hint)) list.push_back(side);
         return;
     }
 
-    // Crossings with the outline sides and collected flap sides of every part
+    // Crossings with the outline sides and counted flap sides of every part
     // whose box the side meets, in the order a walk over the parts finds them
     // (equal distances keep that order below).
-    sideGrid_.Query(Box2D::Around(a, b), near_);
-    hits_.clear();
-    for (uint32_t id : near_) {
+    if (scratch.boxMet.size() != partBounds_.size()) scratch.boxMet.assign(partBounds_.size(), -1);
+    auto& hits = scratch.hits;
+    hits.clear();
+    sideGrid_.ForBox(Box2D::Around(a, b), at.sideLimit, [&](uint32_t id) {
         const Side& s = sides_[id];
-        if (!PartBoxMet(s.order.part, a, b)) continue;
+        if (!FlapOn(at, s.flap)) return;
+        int8_t& met = scratch.boxMet[s.order[0]];
+        if (met < 0) {
+            const DevRect& r = partBounds_[s.order[0]];
+            met = SegmentHitsRect(a, b, r.x, r.y, r.w, r.h) ? 1 : 0;
+            scratch.boxTouched.push_back(s.order[0]);
+        }
+        if (!met) return;
         Point2D x;
-        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits_.emplace_back(s.order, x);
-    }
-    for (uint32_t p : boxTouched_) boxMet_[p] = -1;
-    boxTouched_.clear();
-    std::sort(hits_.begin(), hits_.end(),
+        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits.emplace_back(s.order, x);
+    });
+    for (uint32_t p : scratch.boxTouched) scratch.boxMet[p] = -1;
+    scratch.boxTouched.clear();
+    std::sort(hits.begin(), hits.end(),
               [](const auto& l, const auto& r) { return l.first < r.first; });
 
-    stops_.clear();
-    for (const auto& h : hits_) stops_.push_back({h.second, Distance(a, h.second), false});
-    stops_.push_back({b, Distance(a, b), true});
-    std::stable_sort(stops_.begin(), stops_.end(),
+    auto& stops = scratch.stops;
+    stops.clear();
+    for (const auto& h : hits) stops.push_back({h.second, Distance(a, h.second), false});
+    stops.push_back({b, Distance(a, b), true});
+    std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop& l, const Stop& r) { return l.dist < r.dist; });
 
     Point2D prev = a;
-    for (const Stop& s : stops_) {
-        if (!PointInPartOrFlap(0.5 * (prev + s.p))) {
+    for (const Stop& s : stops) {
+        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hint)) {
             OutputSegment piece = side;
             piece.x1 = prev.x;
             piece.y1 = prev.y;
@@ -271,11 +385,15 @@ bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
 int OutputLineType(const DocSettings& settings, uint32_t lineKind) {
     switch (lineKind) {
         case kLineMountain:
-        case kLineFlapMountain: return settings.iYamaLineType;
+        case kLineFlapMountain:
+            return settings.iYamaLineType;
         case kLineValley:
-        case kLineFlapValley: return settings.iTaniLineType;
-        case kLineCut: return settings.iCutLineType;
-        default: return -1;  // kinds 3 and 6
+        case kLineFlapValley:
+            return settings.iTaniLineType;
+        case kLineCut:
+            return settings.iCutLineType;
+        default:
+            return -1;  // kinds 3 and 6
     }
 }
 
@@ -293,6 +411,16 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             for (const auto& rec : part->outline) rec->collected = 0;
         std::optional<FlapClipper> clipper;
         if (clip) clipper.emplace(fig);
+        // With clipping, the sides are gathered with the flaps counted before
+        // each and clipped afterwards, in runs on several threads.
+        struct Job {
+            OutputSegment side;
+            FlapClipper::Moment at;
+        };
+        std::vector<Job> jobs;
+        size_t records = 0;
+        for (const auto& part : fig.parts) records += part->outline.size();
+        if (clipper) jobs.reserve(3 * records);
         for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
             const auto& part = fig.parts[pi];
             const Point2D o = PartOrigin(*part);
@@ -317,7 +445,7 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
                         s.lineKind = rec->lineKind;
                         s.mark = 0;
                         if (clipper)
-                            clipper->Clip(s, list);
+                            jobs.push_back({s, clipper->Now()});
                         else
                             list.push_back(s);
                     }
@@ -327,6 +455,23 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
                 else
                     rec->collected = 1;
             }
+        }
+        if (clipper) {
+            constexpr size_t kSidesPerRun = 256;
+            const size_t runs = (jobs.size() + kSidesPerRun - 1) / kSidesPerRun;
+            std::vector<std::vector<OutputSegment>> pieces(runs);
+            ParallelFor(runs, 2, [&](size_t begin, size_t end) {
+                FlapClipper::Scratch scratch;
+                for (size_t r = begin; r < end; ++r) {
+                    const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
+                    for (size_t j = r * kSidesPerRun; j < last; ++j)
+                        clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
+                }
+            });
+            size_t count = list.size() + records;  // room for the edge lines too
+            for (const auto& run : pieces) count += run.size();
+            list.reserve(count);
+            for (const auto& run : pieces) list.insert(list.end(), run.begin(), run.end());
         }
     }
 

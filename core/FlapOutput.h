@@ -6,6 +6,7 @@
 //
 // The segment list is what every output path draws from; its order and fields
 // are a contract with the renderer and the exporters.
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -68,58 +69,103 @@ class FlapClipper {
     void Clip(OutputSegment side, std::vector<OutputSegment>& list);
     bool PointInPartOrFlap(Point2D pt) const;
 
-  private:
-    // Where a side stands in the order a walk over the parts meets it: part,
-    // outline side (0) or flap side (1), face, corner, flap side number.
-    struct Order {
-        uint32_t part, group, face, corner, k;
-        bool operator<(const Order& o) const;
+    // The flaps counted so far, so that a clip against them can run after
+    // further marks with the same result.
+    struct Moment {
+        uint32_t time = 0;  // marks so far
+        uint32_t sideLimit = 0, triangleLimit = 0;
     };
-    struct Side {
-        Point2D p, q;
-        Order order;
-    };
-    struct Triangle {
-        Point2D a, b, c;
-        int32_t part;  // -1 for a flap: not gated by a part box
-    };
-    // A corner with a flap, as met in the part lists, and its record.
-    struct FlapCorner {
-        const PartOutlineEdge* record;
-        const ModelHalfEdge* corner;
-        uint32_t part, face, index;
-    };
+    Moment Now() const { return now_; }
+    // A place where a side's pieces end.
     struct Stop {
         Point2D p;
         double dist;  // from the side's start
         bool end;     // the side's end point
     };
-
-    // The extent of everything the grids will hold, measured up front.
-    struct Survey {
-        Box2D world;
-        size_t sides = 0, triangles = 0;
-        double sideExtent = 0, triangleExtent = 0;  // typical item sizes
+    // What one thread's clips reuse.
+    struct Scratch {
+        std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
+        std::vector<uint32_t> boxTouched;
+        std::vector<std::pair<std::array<uint32_t, 5>, Point2D>> hits;
+        std::vector<Stop> stops;
+        uint32_t hint = 0;  // the triangle that held the last point
     };
-    static Survey Measure(const DevFigure& fig);
-    FlapClipper(const DevFigure& fig, const Survey& survey);
+    // Clip as of `at`. Calls with their own scratch may run on several
+    // threads at once while no record is marked.
+    void ClipAt(const Moment& at, OutputSegment side, std::vector<OutputSegment>& list,
+                Scratch& scratch) const;
 
-    static bool ByRecord(const FlapCorner& l, const FlapCorner& r);
-    void AddFlap(const FlapCorner& fc);
-    bool PartBoxMet(uint32_t part, Point2D a, Point2D b);
+  private:
+    // Where a side stands in the order a walk over the parts meets it: part,
+    // outline side (0) or flap side (1), face, corner, flap side number.
+    using Order = std::array<uint32_t, 5>;
+    // Every flap's sides and triangles are indexed from the start; `flap`
+    // names the flap corner whose mark switches them on (-1: a part's own,
+    // always on).
+    struct Side {
+        Point2D p, q;
+        Order order;
+        int32_t flap;
+    };
+    struct Triangle {
+        Point2D a, b, c;
+        int32_t part;  // -1 for a flap: not gated by a part box
+        int32_t flap;
+    };
+    // A corner with a flap, as met in the part lists, and its record.
+    struct FlapCorner {
+        const PartOutlineEdge* record;
+        uint32_t index;  // in the walk order: the gate of its items
+        uint32_t part, face, corner;
+        uint32_t rank;  // when the collection is expected to switch it on
+    };
 
-    const DevFigure& fig_;
+    // A uniform grid over boxes that are all known when it is built: the ids
+    // of each cell lie together in one array, so that a query reads a few
+    // short runs of memory. Ids carry two flags in their top bits that let a
+    // box query report an item once without a repeat filter.
+    class CellGrid {
+      public:
+        // Items 0 to count - 1 with their boxes from boxOf(id).
+        template <typename BoxOf>
+        void Build(size_t count, BoxOf&& boxOf);
+        // f(id) for every item below `limit` whose box may meet `box` (at
+        // least every such item whose closed box meets it), each once.
+        template <typename F>
+        void ForBox(const Box2D& box, uint32_t limit, F&& f) const;
+        // f(id) for every item below `limit` whose box may hold the point; f
+        // returns true to stop. Whether it stopped.
+        template <typename F>
+        bool AnyAt(Point2D pt, uint32_t limit, F&& f) const;
+
+      private:
+        GridCells grid_;
+        size_t count_ = 0;
+        std::vector<uint32_t> start_;  // per cell, into ids_; one more at the end
+        std::vector<uint32_t> ids_;
+        // Items with a non-finite box, or so large that listing them in every
+        // cell they cover would cost more than checking them every time.
+        std::vector<uint32_t> everywhere_;
+    };
+
+    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const;
+    bool FlapOn(const Moment& at, int32_t flap) const {
+        return flap < 0 || markedAt_[static_cast<size_t>(flap)] <= at.time;
+    }
+
+    std::vector<DevRect> partBounds_;
     std::vector<Side> sides_;
     std::vector<Triangle> triangles_;
-    GridIndex sideGrid_;
-    GridIndex triangleGrid_;
+    CellGrid sideGrid_;
+    CellGrid triangleGrid_;
     std::vector<FlapCorner> flapCorners_;  // sorted by record
-    // Per-clip cache of the part box tests: -1 unknown, 0 missed, 1 met.
-    std::vector<int8_t> boxMet_;
-    std::vector<uint32_t> boxTouched_;
-    // Scratch of one clip or point test, kept to spare allocations.
-    std::vector<uint32_t> near_;
-    mutable std::vector<uint32_t> pointNear_;
-    std::vector<std::pair<Order, Point2D>> hits_;
-    std::vector<Stop> stops_;
+    // Per flap corner in walk order: the time of the mark that switched it on
+    // (0 for flaps marked before; never: the largest number).
+    std::vector<uint32_t> markedAt_;
+    // Items are numbered part items first, then flap by flap in the order the
+    // collection switches them on, so that a query reads no further than the
+    // last item switched on; the flap's ends of numbers, by walk order.
+    std::vector<uint32_t> flapSideEnd_, flapTriangleEnd_;
+    Moment now_;
+    mutable Scratch scratch_;
 };

@@ -15,8 +15,6 @@ GridIndex::GridIndex(const Box2D& world, size_t expectedItems, double typicalExt
         head_.assign(1, kEnd);
         return;
     }
-    x0_ = world.x0;
-    y0_ = world.y0;
     const double w = std::max(world.x1 - world.x0, 0.0);
     const double h = std::max(world.y1 - world.y0, 0.0);
     const double n = static_cast<double>(std::max<size_t>(expectedItems, 1));
@@ -24,34 +22,40 @@ GridIndex::GridIndex(const Box2D& world, size_t expectedItems, double typicalExt
     // an item covers few cells.
     double cell = std::sqrt(w * h / n);
     if (std::isfinite(typicalExtent) && typicalExtent > cell) cell = typicalExtent;
+    cells_ = GridCells(world, n, cell);
+    head_.assign(cells_.Count(), kEnd);
+    nodes_.reserve(std::max<size_t>(expectedItems, 1) * 2);
+}
+
+GridCells::GridCells(const Box2D& world, double items, double cellSize)
+    : x0(world.x0), y0(world.y0), cell(cellSize) {
+    const double w = std::max(world.x1 - world.x0, 0.0);
+    const double h = std::max(world.y1 - world.y0, 0.0);
     if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({w, h, 1.0});
-    const double maxCells = 4 * n + 64;
+    const double maxCells = 4 * std::max(items, 1.0) + 64;
     for (;;) {
         const double cx = std::max(1.0, std::ceil(w / cell));
         const double cy = std::max(1.0, std::ceil(h / cell));
         if (cx * cy <= maxCells) {
-            nx_ = static_cast<int>(cx);
-            ny_ = static_cast<int>(cy);
+            nx = static_cast<int>(cx);
+            ny = static_cast<int>(cy);
             break;
         }
         cell *= 1.5;
     }
-    cell_ = cell;
-    head_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), kEnd);
-    nodes_.reserve(std::max<size_t>(expectedItems, 1) * 2);
 }
 
-int GridIndex::CellX(double x) const {
-    const double t = (x - x0_) / cell_;
+int GridCells::CellX(double x) const {
+    const double t = (x - x0) / cell;
     if (!(t >= 0)) return 0;
-    if (t >= nx_ - 1) return nx_ - 1;
+    if (t >= nx - 1) return nx - 1;
     return static_cast<int>(t);
 }
 
-int GridIndex::CellY(double y) const {
-    const double t = (y - y0_) / cell_;
+int GridCells::CellY(double y) const {
+    const double t = (y - y0) / cell;
     if (!(t >= 0)) return 0;
-    if (t >= ny_ - 1) return ny_ - 1;
+    if (t >= ny - 1) return ny - 1;
     return static_cast<int>(t);
 }
 
@@ -71,7 +75,7 @@ void GridIndex::Insert(uint32_t id, const Box2D& box) {
     }
     for (int cy = cy0; cy <= cy1; ++cy)
         for (int cx = cx0; cx <= cx1; ++cx) {
-            uint32_t& head = head_[static_cast<size_t>(cy) * nx_ + cx];
+            uint32_t& head = head_[static_cast<size_t>(cy) * cells_.nx + cx];
             nodes_.push_back({id, head});
             head = static_cast<uint32_t>(nodes_.size() - 1);
         }
@@ -101,14 +105,15 @@ void GridIndex::Query(const Box2D& box, std::vector<uint32_t>& out) const {
         // One cell (a point, say): an item is listed once in a cell and never
         // both there and among the items everywhere, so no id repeats.
         out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-        for (uint32_t n = head_[static_cast<size_t>(cy0) * nx_ + cx0]; n != kEnd; n = nodes_[n].next)
+        for (uint32_t n = head_[static_cast<size_t>(cy0) * cells_.nx + cx0]; n != kEnd;
+             n = nodes_[n].next)
             out.push_back(nodes_[n].id);
         return;
     }
     for (uint32_t id : everywhere_) take(id);
     for (int cy = cy0; cy <= cy1; ++cy)
         for (int cx = cx0; cx <= cx1; ++cx)
-            for (uint32_t n = head_[static_cast<size_t>(cy) * nx_ + cx]; n != kEnd;
+            for (uint32_t n = head_[static_cast<size_t>(cy) * cells_.nx + cx]; n != kEnd;
                  n = nodes_[n].next)
                 take(nodes_[n].id);
 }

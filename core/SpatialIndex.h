@@ -32,6 +32,21 @@ struct Box2D {
     }
 };
 
+// The cells of a uniform grid over `world`: squares of the given size (the
+// world's larger side, or 1, when that is no size), grown until there are at
+// most 4 * items + 64 of them. Coordinates beyond the world fall into the
+// border cells, which keeps the map monotone.
+struct GridCells {
+    double x0 = 0, y0 = 0, cell = 1;
+    int nx = 1, ny = 1;
+
+    GridCells() = default;
+    GridCells(const Box2D& world, double items, double cellSize);
+    int CellX(double x) const;
+    int CellY(double y) const;
+    size_t Count() const { return static_cast<size_t>(nx) * static_cast<size_t>(ny); }
+};
+
 // Items are numbered by the caller (dense ids from 0). An item is kept in every
 // cell its box covers; coordinates beyond the grid fall into the border cells,
 // which keeps every overlap (the cell map is monotone). Items or queries with a
@@ -48,11 +63,10 @@ class GridIndex {
     void Query(const Box2D& box, std::vector<uint32_t>& out) const;
 
   private:
-    int CellX(double x) const;
-    int CellY(double y) const;
+    int CellX(double x) const { return cells_.CellX(x); }
+    int CellY(double y) const { return cells_.CellY(y); }
 
-    double x0_ = 0, y0_ = 0, cell_ = 1;
-    int nx_ = 1, ny_ = 1;
+    GridCells cells_;
     // Each cell's items as a list threaded through one array, so that filling
     // the grid costs no allocation per cell.
     static constexpr uint32_t kEnd = 0xFFFFFFFFu;

@@ -3,6 +3,7 @@
 // indexed clipping is checked against the plain loops over every part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -15,6 +16,7 @@
 #include "core/FlapOutput.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "support/CheckInvariants.h"
 #include "tests/core/PartFixtures.h"
 
@@ -193,10 +195,12 @@ void ExpectSameSegments(const std::vector<OutputSegment>& got,
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "segment " << i << ": " << Describe(want[i]));
-        EXPECT_EQ(got[i].x1, want[i].x1);
-        EXPECT_EQ(got[i].y1, want[i].y1);
-        EXPECT_EQ(got[i].x2, want[i].x2);
-        EXPECT_EQ(got[i].y2, want[i].y2);
+        // The same number, NaN (a damaged side) included.
+        auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        EXPECT_PRED2(same, got[i].x1, want[i].x1);
+        EXPECT_PRED2(same, got[i].y1, want[i].y1);
+        EXPECT_PRED2(same, got[i].x2, want[i].x2);
+        EXPECT_PRED2(same, got[i].y2, want[i].y2);
         EXPECT_EQ(got[i].part, want[i].part);
         EXPECT_EQ(got[i].lineType, want[i].lineType);
         EXPECT_EQ(got[i].flapSide, want[i].flapSide);
@@ -518,6 +522,7 @@ TEST(FlapOutputTest, IndexedClipAndPointTestMatchTheLiteralLoops) {
             OutputSegment side{coord(rng), coord(rng), coord(rng), coord(rng), nullptr, 0,
                                1,          1,          2,          3,          5,       0};
             if (i % 10 == 0) side.x2 = side.x1;  // vertical
+            if (i % 15 == 7) side.y2 = std::nan("");  // a damaged file's side
             std::vector<OutputSegment> want, got;
             literal::ClipFlapSide(fig, side, want);
             ClipFlapSide(fig, side, got);
@@ -526,6 +531,54 @@ TEST(FlapOutputTest, IndexedClipAndPointTestMatchTheLiteralLoops) {
             EXPECT_EQ(PointInPartOrFlap(fig, p), literal::PointInPartOrFlap(fig, p));
         }
     }
+}
+
+// The clipper counts a flap from its mark on, in whatever order the records
+// are marked; the clips then go out in runs on several threads.
+TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
+    World w;
+    std::mt19937 rng(7);
+    partfix::AddRandomParts(w, rng, 20);
+    DevFigure& fig = w.fig();
+    for (auto& p : fig.parts)
+        for (auto& r : p->outline) r->collected = 0;
+    std::vector<PartOutlineEdge*> records;
+    for (auto& p : fig.parts)
+        for (auto& r : p->outline) records.push_back(r.get());
+    std::shuffle(records.begin(), records.end(), rng);
+    FlapClipper clipper(fig);
+    std::uniform_real_distribution<double> coord(-10, 130);
+    for (size_t i = 0; i < records.size(); ++i) {
+        clipper.MarkCollected(*records[i]);
+        if (i % 5) continue;
+        SCOPED_TRACE(i);
+        const OutputSegment side{coord(rng), coord(rng), coord(rng), coord(rng), nullptr, 0,
+                                 1,          1,          2,          3,          5,       0};
+        std::vector<OutputSegment> want, got;
+        literal::ClipFlapSide(fig, side, want);
+        clipper.Clip(side, got);
+        ExpectSameSegments(got, want);
+        const Point2D p{coord(rng), coord(rng)};
+        EXPECT_EQ(clipper.PointInPartOrFlap(p), literal::PointInPartOrFlap(fig, p));
+    }
+}
+
+TEST(FlapOutputTest, CollectionOnSeveralThreadsMatchesTheLiteralLoops) {
+    const size_t saved = ParallelWorkerLimit();
+    SetParallelWorkerLimit(4);
+    World w;
+    std::mt19937 rng(11);
+    partfix::AddRandomParts(w, rng, 150);
+    DevFigure& fig = w.fig();
+    std::vector<OutputSegment> want, got;
+    literal::CollectFlapShapes(fig, want);
+    CollectFlapShapes(fig, got, true);
+    SetParallelWorkerLimit(saved);
+    size_t flapSides = 0;
+    for (auto& p : fig.parts)
+        for (auto& r : p->outline) flapSides += IsFlapLineKind(r->lineKind) ? 3 : 0;
+    EXPECT_GT(flapSides, 1000u);  // several runs of clips
+    ExpectSameSegments(got, want);
 }
 
 }  // namespace

@@ -48,21 +48,27 @@ int FirstTest(Point2D f, Point2D l, const OutputSegment& s) {
 // and the points appended.
 struct GrowingLine {
     std::vector<Point2D> front, back;
+    // The segment ends the first and last points are (see EndIndex).
+    uint32_t firstEnd = 0, lastEnd = 0;
     Point2D First() const { return front.empty() ? back.front() : front.back(); }
     Point2D Last() const { return back.back(); }
-    void Extend(const OutputSegment& s, int test) {
+    void Extend(const OutputSegment& s, uint32_t seg, int test) {
         switch (test) {
             case 0:
                 front.push_back({s.x2, s.y2});
+                firstEnd = 2 * seg + 1;
                 break;
             case 1:
                 front.push_back({s.x1, s.y1});
+                firstEnd = 2 * seg;
                 break;
             case 2:
                 back.push_back({s.x2, s.y2});
+                lastEnd = 2 * seg + 1;
                 break;
             default:
                 back.push_back({s.x1, s.y1});
+                lastEnd = 2 * seg;
                 break;
         }
     }
@@ -77,50 +83,57 @@ struct GrowingLine {
 };
 
 // Both ends of every segment in cells of a micrometre, sorted by group of
-// part and colour and by cell, with a hash of the cells: every end within the
-// tolerance of a point lies in the cells its tolerance box covers.
+// part and colour and then by cell along a Z curve, so that cells close on
+// the page mostly lie close in memory: every end within the tolerance of a
+// point lies in the cells its tolerance box covers. Each end knows the run of
+// ends in its own cell, so that a search from an end (a line's first and last
+// points are segment ends) needs no lookup in the common case.
 class EndIndex {
   public:
-    void Add(uint32_t group, double x, double y, uint32_t seg) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;  // never near anything
-        entries_.push_back({group, Cell(x), Cell(y), seg, {x, y}});
+    // End e is end (e % 2) of segment e / 2: 0 its start, 1 its end.
+    static uint32_t EndOf(uint32_t seg, int which) {
+        return 2 * seg + static_cast<uint32_t>(which);
     }
-    // Sorts the ends and indexes the cells that hold any.
+
+    explicit EndIndex(size_t segments) : runOf_(2 * segments, Run{0, 0}) {
+        entries_.reserve(2 * segments);
+    }
+
+    void Add(uint32_t group, double x, double y, uint32_t end) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;  // never near anything
+        const int64_t cx = Cell(x), cy = Cell(y);
+        entries_.push_back({group, end, ZKey(cx, cy), cx, cy, {x, y}});
+    }
+    // Sorts the ends and gives each its cell's run.
     void Seal() {
-        std::sort(entries_.begin(), entries_.end());
-        size_t cells = 0;
-        for (size_t i = 0; i < entries_.size(); ++i)
-            cells += i == 0 || !SameCell(entries_[i - 1], entries_[i]);
-        size_t size = 16;
-        while (size < 2 * cells) size *= 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
+        std::sort(entries_.begin(), entries_.end(), Less);
         for (size_t i = 0; i < entries_.size();) {
             size_t j = i + 1;
             while (j < entries_.size() && SameCell(entries_[i], entries_[j])) ++j;
-            const Entry& e = entries_[i];
-            size_t h = Hash(e.group, e.x, e.y) & mask_;
-            while (slots_[h].end != 0) h = (h + 1) & mask_;
-            slots_[h] = {e.group, e.x, e.y, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+            for (size_t k = i; k < j; ++k)
+                runOf_[entries_[k].end] = {static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
             i = j;
         }
     }
-    // Calls f(seg, end) for every segment end in the cells around p.
+    // Calls f(seg, point) for every segment end in the cells around end e,
+    // which lies at p in the group.
     template <typename F>
-    void ForNear(uint32_t group, Point2D p, F&& f) const {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || slots_.empty()) return;
-        // The cells the tolerance box round p covers: mostly one.
+    void ForNear(uint32_t group, uint32_t e, Point2D p, F&& f) const {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        // The cells the tolerance box round p covers: mostly only its own.
         const int64_t x0 = Cell(p.x - kChainTolerance), x1 = Cell(p.x + kChainTolerance);
         const int64_t y0 = Cell(p.y - kChainTolerance), y1 = Cell(p.y + kChainTolerance);
+        if (x0 == x1 && y0 == y1) {
+            const Run r = runOf_[e];
+            for (uint32_t i = r.begin; i < r.end; ++i) f(entries_[i].end / 2, entries_[i].at);
+            return;
+        }
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t x = x0; x <= x1; ++x) {
-                for (size_t h = Hash(group, x, y) & mask_; slots_[h].end != 0;
-                     h = (h + 1) & mask_) {
-                    const Slot& s = slots_[h];
-                    if (s.group != group || s.x != x || s.y != y) continue;
-                    for (uint32_t i = s.begin; i < s.end; ++i) f(entries_[i].seg, entries_[i].at);
-                    break;
-                }
+                const Entry key{group, 0, ZKey(x, y), x, y, {}};
+                for (auto it = std::lower_bound(entries_.begin(), entries_.end(), key, Less);
+                     it != entries_.end() && SameCell(*it, key); ++it)
+                    f(it->end / 2, it->at);
             }
     }
 
@@ -131,16 +144,38 @@ class EndIndex {
     static constexpr double kCell = 1e-3;
     struct Entry {
         uint32_t group;
+        uint32_t end;
+        uint64_t z;  // ZKey(x, y)
         int64_t x, y;
-        uint32_t seg;
         Point2D at;  // the end itself, so that a search need not read the segment
-        bool operator<(const Entry& o) const {
-            if (group != o.group) return group < o.group;
-            if (x != o.x) return x < o.x;
-            if (y != o.y) return y < o.y;
-            return seg < o.seg;
-        }
     };
+    struct Run {
+        uint32_t begin, end;
+    };
+    // Group, then the cells along the Z curve (a cell's key depends on the
+    // cell alone, so a cell's ends stay together), then the end.
+    static bool Less(const Entry& a, const Entry& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        return a.end < b.end;
+    }
+    // The bits of the cell numbers' low halves interleaved, y above x: the
+    // Z curve over a square of 2^32 cells a side (about 4 km), wrapping
+    // beyond.
+    static uint64_t ZKey(int64_t x, int64_t y) {
+        return Spread(static_cast<uint32_t>(x)) | (Spread(static_cast<uint32_t>(y)) << 1);
+    }
+    static uint64_t Spread(uint32_t v) {
+        uint64_t s = v;
+        s = (s | (s << 16)) & 0x0000FFFF0000FFFFull;
+        s = (s | (s << 8)) & 0x00FF00FF00FF00FFull;
+        s = (s | (s << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        s = (s | (s << 2)) & 0x3333333333333333ull;
+        s = (s | (s << 1)) & 0x5555555555555555ull;
+        return s;
+    }
     static int64_t Cell(double v) {
         // Monotone and bounded: far coordinates share border cells, where the
         // exact distance test still decides.
@@ -150,25 +185,11 @@ class EndIndex {
         if (c < -kLimit) return static_cast<int64_t>(-kLimit);
         return static_cast<int64_t>(c);
     }
-    struct Slot {
-        uint32_t group = 0;
-        int64_t x = 0, y = 0;
-        uint32_t begin = 0, end = 0;  // end 0: empty slot
-    };
     static bool SameCell(const Entry& a, const Entry& b) {
         return a.group == b.group && a.x == b.x && a.y == b.y;
     }
-    static size_t Hash(uint32_t group, int64_t x, int64_t y) {
-        uint64_t h = group * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(x) * 0xC2B2AE3D27D4EB4Full;
-        h ^= static_cast<uint64_t>(y) * 0x165667B19E3779F9ull;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 32));
-    }
     std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
+    std::vector<Run> runOf_;  // by end
 };
 
 struct GroupKey {
@@ -206,15 +227,15 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
     // the segment's place in the remaining list.
     std::unordered_map<GroupKey, uint32_t, GroupHash> groups;
     std::vector<uint32_t> groupOf(rest.size());
-    EndIndex ends;
+    EndIndex ends(rest.size());
     for (uint32_t k = 0; k < rest.size(); ++k) {
         const OutputSegment& s = segments[rest[k]];
         const GroupKey key{s.part, (uint32_t{s.r} << 16) | (uint32_t{s.g} << 8) | s.b};
         auto [it, added] = groups.emplace(key, static_cast<uint32_t>(groups.size()));
         (void)added;
         groupOf[k] = it->second;
-        ends.Add(it->second, s.x1, s.y1, k);
-        ends.Add(it->second, s.x2, s.y2, k);
+        ends.Add(it->second, s.x1, s.y1, EndIndex::EndOf(k, 0));
+        ends.Add(it->second, s.x2, s.y2, EndIndex::EndOf(k, 1));
     }
     ends.Seal();
 
@@ -230,6 +251,8 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
         auto line = std::make_unique<OutputPolyline>(segments[rest[nextStart]]);
         grow.front.clear();
         grow.back.assign(line->points.begin(), line->points.end());
+        grow.firstEnd = EndIndex::EndOf(nextStart, 0);
+        grow.lastEnd = EndIndex::EndOf(nextStart, 1);
         for (;;) {
             const Point2D f = grow.First();
             const Point2D l = grow.Last();
@@ -241,12 +264,12 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
                 if (k >= best || used[k]) return;
                 if (Near(f, end.x, end.y) || Near(l, end.x, end.y)) best = k;
             };
-            ends.ForNear(group, f, consider);
-            ends.ForNear(group, l, consider);
+            ends.ForNear(group, grow.firstEnd, f, consider);
+            ends.ForNear(group, grow.lastEnd, l, consider);
             if (best == kNone) break;
             used[best] = 1;
             const OutputSegment& s = segments[rest[best]];
-            grow.Extend(s, FirstTest(f, l, s));
+            grow.Extend(s, best, FirstTest(f, l, s));
         }
         grow.MoveInto(line->points);
         out.push_back(std::move(line));

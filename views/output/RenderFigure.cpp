@@ -20,6 +20,7 @@
 #include "core/LineKinds.h"
 #include "core/Material.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 
@@ -598,7 +599,7 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
                           double originX, double originY, bool drawTexts, bool drawLines,
                           const RenderSettings& rs) {
     DevFigure* fig = doc.development.get();
-    if (drawLines && !cache.linesBuilt && fig) {
+    auto buildLines = [&] {
         std::vector<OutputSegment> segments;
         std::vector<uint8_t> wanted(fig->parts.size(), 1);
         if (cache.region) {
@@ -616,11 +617,15 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         BuildLineListsForOutput(cache.lines, segments, rs.connectOutlineEdges);
         cache.lineGrid = IndexPolylines(cache.lines);
         cache.linesBuilt = true;
-    }
+    };
+    const bool linesDue = drawLines && !cache.linesBuilt && fig;
     if (bitmap.format() != QImage::Format_RGB32)
         bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
     bitmap.fill(0xFFFFFFFFu);
-    if (bitmap.isNull()) return;
+    if (bitmap.isNull()) {
+        if (linesDue) buildLines();
+        return;
+    }
     const int width = bitmap.width(), height = bitmap.height();
 
     // The face fill writes the pixels directly, between the painter's passes.
@@ -631,7 +636,8 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
             for (const auto& img : fig->imagesBelow)
                 DrawImageElement(painter, scale, originX, originY, *img);
     }
-    if (fig && rs.faceDisplayMode == 0 && doc.model && scale > 0) {
+    auto fill = [&] {
+        if (!(fig && rs.faceDisplayMode == 0 && doc.model && scale > 0)) return;
         if (!cache.triangles || cache.triangles->scale != scale)
             cache.triangles = BuildFillTriangleSet(*fig, rs, scale);
         // The triangles that may touch the bitmap (a pixel of margin: a
@@ -654,6 +660,16 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
             tris.push_back(t);
         }
         FillTriangles(bitmap, doc, tris, rs);
+    };
+    // The lines (read from the figure, marks on its flap records) and the
+    // fill (the bitmap, the materials' mip levels) share nothing they write:
+    // the first render of a cache builds both at once.
+    if (linesDue) {
+        ParallelFor(2, 1, [&](size_t begin, size_t end) {
+            for (size_t task = begin; task < end; ++task) task == 0 ? buildLines() : fill();
+        });
+    } else {
+        fill();
     }
     QPainter painter(&bitmap);
     if (drawLines) DrawLineSet(cache, painter, doc, scale, originX, originY, rs);
