@@ -58,12 +58,13 @@ static_assert(RecordPool::kChunkSize % 4096 == 0);
 // masking: more is mapped and the ends cut off.
 // No huge-page advice: a huge page is made of memory the system has not used
 // for a while, which on a virtual machine the host has taken back and must
-// supply again page by page; an import with the advice took several times
-// as long. The chunk's pages are instead faulted in at once, in one call
-// (a chunk is mapped only when a record is wanted, and the records fill it
-// from its start): the system then takes no fault per page, which made a
-// large import about a tenth faster. Refused advice (an older kernel) only
-// leaves the pages to be faulted in one by one.
+// supply again page by page; with the advice a large open took up to three
+// times as long, worst right after another large process. The chunk's pages
+// are instead faulted in at once, in one call (a chunk is mapped only when a
+// record is wanted, and the records fill it from its start): no fault is
+// taken per page, which took a fifth off the system time of a large open.
+// Refused advice (an older kernel) only leaves the pages to be faulted in one
+// by one.
 void* MapChunk() {
     constexpr size_t size = RecordPool::kChunkSize;
     const size_t mapped = 2 * size;
