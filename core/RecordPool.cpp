@@ -82,10 +82,10 @@ void* MapChunk() {
 
 // The records fill a chunk from its start: the pages the next records will
 // take are faulted in ahead, a step at a time, in one call, rather than one
-// fault per page; that took a fifth off the system time of a large open. A
-// step rather than the whole chunk: a small model does not pay for pages it
-// never uses. Refused advice (an older kernel) only leaves the pages to be
-// faulted in one by one.
+// fault per page; that made the import of a large model about a tenth
+// faster. A step rather than the whole chunk: a small model does not pay for
+// pages it never uses. Refused advice (an older kernel) only leaves the pages
+// to be faulted in one by one.
 void PopulateAhead(char*& populated, char* chunkEnd) {
     char* to = std::min(populated + kPopulateStep, chunkEnd);
 #ifdef MADV_POPULATE_WRITE
