@@ -12,6 +12,7 @@ namespace {
 template <typename Record>
 RecordPool& PoolOf() {
     static_assert(sizeof(Record) <= RecordPool::kMaxRecordSize);
+    static_assert(alignof(Record) <= RecordPool::kAlignment);
     static RecordPool& pool = SharedRecordPool(sizeof(Record));
     return pool;
 }

@@ -175,6 +175,8 @@ class ModelFace {
     void ComputeCenter();
 };
 
+// A model has about twice as many edges as faces: the bytes go last, so that
+// no padding is left between the fields.
 class ModelEdge {
   public:
     ModelHalfEdge* a;
@@ -184,15 +186,15 @@ class ModelEdge {
     ModelEdge* partner = nullptr;
     double length = 0;
     double foldAngle = 0;  // degrees: 180 flat, 0 boundary
-    uint8_t mountain = 1;
-    int workInt = -1;
-    uint32_t designation = 0;  // 0 none, 1 cut here, 2 avoid cutting
-    uint8_t splitMark = 0;
     double weight = 0;
     double sortKey = 0;
     ModelEdge* copyLink = nullptr;
-    uint8_t visited = 0;
     double mirrorMid[3] = {};
+    int workInt = -1;
+    uint32_t designation = 0;  // 0 none, 1 cut here, 2 avoid cutting
+    uint8_t mountain = 1;
+    uint8_t splitMark = 0;
+    uint8_t visited = 0;
 
     ModelEdge(ModelHalfEdge* cornerA, ModelHalfEdge* cornerB, ModelVertex* vert1,
               ModelVertex* vert2)

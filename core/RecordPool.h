@@ -13,8 +13,10 @@
 class RecordPool {
   public:
     static constexpr size_t kChunkSize = size_t{2} << 20;
-    // Records are placed at multiples of this from the chunk's start.
-    static constexpr size_t kAlignment = 16;
+    // Records are placed at multiples of this from the chunk's start: the
+    // model records hold doubles and pointers at most (rounding the corner
+    // record up to 16 would cost 16 MB on a model of 2 million corners).
+    static constexpr size_t kAlignment = 8;
     // Largest record a pool takes (a chunk holds many records).
     static constexpr size_t kMaxRecordSize = 4096;
 

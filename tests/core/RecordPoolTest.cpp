@@ -30,7 +30,8 @@ TEST(RecordPoolTest, RoundsTheRecordSizeUpToTheAlignment) {
         size_t asked, expected;
     };
     for (const Case& c :
-         {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{300, 304}, Case{304, 304},
+         {Case{0, 8}, Case{1, 8}, Case{8, 8}, Case{9, 16}, Case{17, 24}, Case{300, 304},
+          Case{304, 304},
           Case{RecordPool::kMaxRecordSize, RecordPool::kMaxRecordSize}}) {
         RecordPool pool(c.asked);
         EXPECT_EQ(pool.RecordSize(), c.expected) << c.asked;
@@ -210,7 +211,7 @@ TEST(RecordPoolTest, ModelRecordsComeFromTheSharedPools) {
 
 TEST(RecordPoolTest, SharedPoolsAreOnePerRoundedSize) {
     EXPECT_EQ(&SharedRecordPool(300), &SharedRecordPool(304));
-    EXPECT_EQ(&SharedRecordPool(0), &SharedRecordPool(16));
+    EXPECT_EQ(&SharedRecordPool(0), &SharedRecordPool(8));
     EXPECT_NE(&SharedRecordPool(300), &SharedRecordPool(320));
     EXPECT_EQ(SharedRecordPool(300).RecordSize(), 304u);
     EXPECT_THROW(SharedRecordPool(RecordPool::kMaxRecordSize + 1), std::bad_alloc);
