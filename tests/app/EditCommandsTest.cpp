@@ -144,8 +144,12 @@ TEST(EditCommands, CommandTable) {
             EXPECT_EQ(f.hints.back(), r.hint);
         }
         EXPECT_EQ(f.doc.IsModified(), r.modified);
-        if (r.undoModel >= 0) EXPECT_EQ(int(d.undoModel.size()), r.undoModel);
-        if (r.undoDev >= 0) EXPECT_EQ(int(d.undoDevelopment.size()), r.undoDev);
+        if (r.undoModel >= 0) {
+            EXPECT_EQ(int(d.undoModel.size()), r.undoModel);
+        }
+        if (r.undoDev >= 0) {
+            EXPECT_EQ(int(d.undoDevelopment.size()), r.undoDev);
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_P(TwoObjectEdit, KeepsTheLinksAndUndoRestoresTheModel) {
         // of its edges.
         for (const auto& e : obj.edges) EXPECT_EQ(e->partner, nullptr);
         for (const auto& e : doc->model->objects[1]->edges)
-            if (e->partner) EXPECT_NE(e->partner->a->face->object, &obj);
+            if (e->partner) {
+                EXPECT_NE(e->partner->a->face->object, &obj);
+            }
     }
     doc->UndoModel();
     EXPECT_EQ(Fingerprint(*doc->model), before);
@@ -453,7 +455,9 @@ TEST(MeshEditSubdivision, StopsAfterElevenPasses) {
     size_t marked = 0;
     for (const auto& e : obj.edges) {
         marked += e->splitMark;
-        if (e->splitMark) EXPECT_EQ(e->designation, 1u);
+        if (e->splitMark) {
+            EXPECT_EQ(e->designation, 1u);
+        }
     }
     EXPECT_EQ(marked, 2u << 11);
     // A twelfth pass would still split.

@@ -151,7 +151,9 @@ void RunTable(const std::vector<Row>& rows) {
         const QImage img = s.Overlays(o);
         for (ScreenPoint p : r.on(s)) EXPECT_TRUE(Near(img, p, r.colour)) << p.x << "," << p.y;
         for (ScreenPoint p : r.off(s)) EXPECT_FALSE(Near(img, p, r.colour)) << p.x << "," << p.y;
-        if (r.on(s).empty()) EXPECT_EQ(Count(img, r.colour), 0);
+        if (r.on(s).empty()) {
+            EXPECT_EQ(Count(img, r.colour), 0);
+        }
     }
 }
 
