@@ -78,6 +78,20 @@ DevDrawOptions DevelopmentDrawOptions() {
     o.textureSmooth = options().bTextureSmooth != 0;
     const DisplayColor c = GetDisplayColor(kColorEditElement);
     o.editColor = QColor(c.r, c.g, c.b);
+    o.paintFlapWithNeighbour = so.bPaintFlapWithNeighboringFaceInsteadOfOffsetFill != 0;
+    o.virtualFlapHeightMM = so.iVirtualFlapHeightMM;
+    // The frame's display switches as the development view reads them.
+    const shell::FrameSwitches& fs = shell::frameSwitches();
+    o.showFoldAngles = fs.ShowFoldAngles != 0;
+    o.overflowPaint = fs.OverflowPaint != 0;
+    DevDisplayState& d = devDisplay();
+    d.showGrid = fs.ShowGrid != 0;
+    d.showGuides = fs.ShowGuides != 0;
+    d.showCheckPageNumbers = fs.ShowCheckPageNumbers != 0;
+    d.interferenceCheckOn = fs.InterferenceCheckOn != 0;
+    d.interferenceCheckFlaps = fs.InterferenceCheckFlaps != 0;
+    d.emphasizeFoldLines = modelDisplaySwitches().EmphasizeFoldLines != 0;
+    d.highlightPartsIn3D = modelDisplaySwitches().HighlightPartsIn3D != 0;
     return o;
 }
 

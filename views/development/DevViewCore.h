@@ -70,6 +70,12 @@ class DevViewCore {
     // Picks, held as checked ids.
     CornerRef hoverCorner;
     CornerRef pickedCorner;  // first corner of the measure tool
+    // Rotate tool: while an element is being rotated with the button down,
+    // the frame shows a guide from the rotation centre to the reference
+    // point (layout millimetres). Values only; off by default.
+    bool rotateGuide = false;
+    Point2D rotateCentre;
+    Point2D rotateReference;
 
     // Window pixel of a layout point (truncated towards zero).
     ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;
