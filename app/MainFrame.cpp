@@ -195,19 +195,24 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_ = new CMySplitter(this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
     // No OpenGL widget on the offscreen platform (the widget tests run there).
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (offscreen) {
         modelPane_ = new PlaceholderPane(splitter_);
     } else {
         modelPane_ = CreateModelView();
     }
     modelPane_->setObjectName(QStringLiteral("ModelView"));
-    auto* devView = new CTenkaizuView(splitter_);
-    devView->SetOptionsProvider(DevelopmentDrawOptions);
-    devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
-    doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
-        if (v) v->OnUpdate(hint);
-    });
-    devPane_ = devView;
+    if (offscreen) {
+        devPane_ = new PlaceholderPane(splitter_);
+    } else {
+        auto* devView = new CTenkaizuView(splitter_);
+        devView->SetOptionsProvider(DevelopmentDrawOptions);
+        devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
+        doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
+            if (v) v->OnUpdate(hint);
+        });
+        devPane_ = devView;
+    }
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);

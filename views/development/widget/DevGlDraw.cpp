@@ -403,7 +403,7 @@ std::vector<std::pair<double, double>> DashPieces(double length, const double pa
     int i = 0;
     for (;;) {
         const double e = s + pattern[2 * i];
-        if (s > length) break;
+        if (s >= length) break;  // (a piece at the very end would have no length)
         out.emplace_back(s, std::min(e, length));
         if (e >= length) break;
         s = e + pattern[2 * i + 1];
