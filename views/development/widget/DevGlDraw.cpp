@@ -697,7 +697,8 @@ void DrawDashedLine(double x1, double y1, double x2, double y2, const double pat
     glEnd();
 }
 
-void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth) {
+void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth,
+                         unsigned uploadTexture) {
     if (!m.sourceImage) {
         glDisable(GL_TEXTURE_2D);
         m.ApplyGL();
@@ -706,8 +707,10 @@ void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth)
     glEnable(GL_TEXTURE_2D);
     if (useTextureObjects && m.textureName != -1) {
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m.textureName));
-    } else if (m.powerOfTwoImage && m.powerOfTwoImage->pixels) {
-        glBindTexture(GL_TEXTURE_2D, 0);
+    } else if (m.powerOfTwoImage && m.powerOfTwoImage->pixels && uploadTexture != 0) {
+        // Never into texture 0: the default texture of a context that shares
+        // its objects with the other view's must keep no picture.
+        glBindTexture(GL_TEXTURE_2D, uploadTexture);
         const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -723,14 +726,15 @@ void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth)
 void BindFaceMaterial(const DevGlFrame& f, int materialIndex) {
     if (!f.doc->model) return;
     BindMaterialTexture(MaterialOf(*f.doc, materialIndex), f.useTextureObjects,
-                        f.options.textureSmooth);
+                        f.options.textureSmooth, f.uploadTexture);
 }
 
 void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images,
                 double z) {
     for (const auto& img : images) {
         if (!img || !img->material) continue;
-        BindMaterialTexture(*img->material, f.useTextureObjects, f.options.textureSmooth);
+        BindMaterialTexture(*img->material, f.useTextureObjects, f.options.textureSmooth,
+                            f.uploadTexture);
         const DevRect& b = img->bounds;
         glBegin(GL_QUADS);
         glTexCoord2d(0, 1);

@@ -28,6 +28,7 @@ struct DevGlFrame {
     int tool = 1;                   // CurrentDevTool
     bool useTextureObjects = true;  // bind texture names; else upload at every bind
     unsigned fontBase = 0;          // outline font lists (0: none built)
+    unsigned uploadTexture = 0;     // the texture pictures without a name go to
     // The material the material list picked; compared by address only.
     const Material* highlighted = nullptr;
 };
@@ -83,7 +84,8 @@ void DrawOffsetFill(const DevGlFrame& f);
 void DrawMaterialHighlight(const DevGlFrame& f);
 void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]);
 // Without texture names (or with useTextureObjects clear) the picture is
-// uploaded at every bind.
-void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth = true);
+// uploaded at every bind, into the view's upload texture.
+void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth,
+                         unsigned uploadTexture);
 void BindFaceMaterial(const DevGlFrame& f, int materialIndex);
 void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images, double z);

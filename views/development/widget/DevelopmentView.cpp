@@ -4,9 +4,9 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -54,6 +54,8 @@ CTenkaizuView::~CTenkaizuView() {
         makeCurrent();
         lists_.Release();
         DeleteOutlineFont(fontBase_);
+        if (overlayTexture_) glDeleteTextures(1, &overlayTexture_);
+        if (uploadTexture_) glDeleteTextures(1, &uploadTexture_);
         doneCurrent();
     }
 }
@@ -110,7 +112,6 @@ void CTenkaizuView::ReloadImageTextures() {
 void CTenkaizuView::initializeGL() {
     glReady_ = true;
     InitDevGLState(Options().textureSmooth);
-    if (fontBase_ == 0) fontBase_ = BuildOutlineFont("Arial");
     ReloadImageTextures();
 }
 
@@ -129,8 +130,14 @@ void CTenkaizuView::RenderLayoutGL(const DevDrawOptions& o) {
     f.options = o;
     f.tool = o.tool;
     f.useTextureObjects = useTextureObjects_;
+    // The outline font of the edge numbers, built when they are first drawn
+    // in OpenGL.
+    if (fontBase_ == 0 && o.useOpenGLToDrawEdgeID && doc && doc->settings.bDrawNumber)
+        fontBase_ = BuildOutlineFont("Arial");
     f.fontBase = fontBase_;
     f.highlighted = highlightedMaterial;
+    if (uploadTexture_ == 0) glGenTextures(1, &uploadTexture_);
+    f.uploadTexture = uploadTexture_;
     ::RenderLayoutGL(f, &lists_);
 }
 
@@ -145,20 +152,75 @@ void CTenkaizuView::paintGL() {
     if (core_.clientW != width() || core_.clientH != height()) core_.Resize(*doc, width(), height());
     if (core_.clientW <= 0 || core_.clientH <= 0) return;
     const DevDrawOptions o = Options();
-    // The painter of the previous frame leaves its own program and state.
-    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        QOpenGLFunctions* fn = ctx->functions();
-        fn->glUseProgram(0);
-        fn->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        fn->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        fn->glActiveTexture(GL_TEXTURE0);
-    }
     InitDevGLState(o.textureSmooth);
     SetupDevProjection(core_, *doc, devicePixelRatioF());
     RenderLayoutGL(o);
-    QPainter p(this);
-    DrawFrameOverlays(p, core_, *doc, cache_, o);
-    p.end();
+    DrawOverlayImage(*doc, o);
+}
+
+void CTenkaizuView::DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o) {
+    // The labels and overlays are painted on a transparent image (the same
+    // raster drawing as on a printer page) and laid over the GL frame as one
+    // texture: QPainter's own OpenGL engine would share the views' contexts.
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(static_cast<int>(std::lround(width() * dpr)),
+                     static_cast<int>(std::lround(height() * dpr)));
+    if (size.isEmpty()) return;
+    const bool resized = overlay_.size() != size;
+    if (resized) {
+        overlay_ = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+        overlay_.setDevicePixelRatio(dpr);
+        overlay_.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+        overlay_.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
+    }
+    overlay_.fill(Qt::transparent);
+    {
+        QPainter p(&overlay_);
+        DrawFrameOverlays(p, core_, doc, cache_, o);
+    }
+    if (overlayTexture_ == 0) glGenTextures(1, &overlayTexture_);
+    glBindTexture(GL_TEXTURE_2D, overlayTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (resized || overlayTextureSize_ != size) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, overlay_.constBits());
+        overlayTextureSize_ = size;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, overlay_.constBits());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Premultiplied colours over the frame, pixel for pixel.
+    glViewport(0, 0, size.width(), size.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 1);
+    glVertex2d(-1, -1);
+    glTexCoord2d(1, 1);
+    glVertex2d(1, -1);
+    glTexCoord2d(1, 0);
+    glVertex2d(1, 1);
+    glTexCoord2d(0, 0);
+    glVertex2d(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void CTenkaizuView::PaintNow() {

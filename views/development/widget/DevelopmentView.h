@@ -1,8 +1,9 @@
 #pragma once
 // The right pane: the development on its paper sheets. Each frame draws the
-// sheets and the parts with OpenGL (DevGlDraw), then the labels and overlays
-// of DevDraw with a QPainter on top. The view state is DevViewCore; this
+// sheets and the parts with OpenGL (DevGlDraw), then lays the labels and
+// overlays of DevDraw, painted with a QPainter, on top. The view state is DevViewCore; this
 // widget hands it its size, mouse and wheel.
+#include <QImage>
 #include <QOpenGLWidget>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "views/development/widget/DevGlDraw.h"
 
 class Material;
+class PMdoc;
 
 class CTenkaizuView : public QOpenGLWidget {
   public:
@@ -50,6 +52,7 @@ class CTenkaizuView : public QOpenGLWidget {
   private:
     DevDrawOptions Options() const;
     void RenderLayoutGL(const DevDrawOptions& o);
+    void DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o);
 
     DevViewCore core_;
     DevFrameCache cache_;
@@ -57,6 +60,10 @@ class CTenkaizuView : public QOpenGLWidget {
     std::function<DevDrawOptions()> options_;
     std::function<bool()> wheelInvert_;
     unsigned fontBase_ = 0;
+    QImage overlay_;  // labels and overlays of the last frame
+    unsigned overlayTexture_ = 0;
+    unsigned uploadTexture_ = 0;  // pictures of materials without a texture name
+    QSize overlayTextureSize_;
     bool useTextureObjects_ = true;
     bool glReady_ = false;
 };
