@@ -17,23 +17,12 @@
 #include "core/Material.h"
 #include "core/Model.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/views_gl/PixelProbes.h"
 #include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/DisplayColors.h"
 
 namespace {
-
-bool Near(QRgb c, int r, int g, int b, int tol) {
-    return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol &&
-           std::abs(qBlue(c) - b) <= tol;
-}
-
-::testing::AssertionResult ColourIs(QRgb c, int r, int g, int b, int tol = 12) {
-    if (Near(c, r, g, b, tol)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << qRed(c) << ", " << qGreen(c) << ", "
-                                         << qBlue(c) << ") expected (" << r << ", " << g << ", "
-                                         << b << ")";
-}
 
 bool Dark(QRgb c, int limit = 160) {
     return qGray(c) < limit;

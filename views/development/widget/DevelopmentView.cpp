@@ -13,7 +13,6 @@
 #include "core/Globals.h"
 #include "core/Material.h"
 #include "core/Model.h"
-#include "platform/Services.h"
 #include "views/gl/OutlineFont.h"
 #include "views/gl/QtGlTextures.h"
 
@@ -23,33 +22,18 @@ ScreenPoint At(const QPointF& p) {
     return {static_cast<int>(p.x()), static_cast<int>(p.y())};
 }
 
-// The texture service when no other view offers one (the 3D view usually
-// does; the names are shared between the views' contexts either way).
-viewsgl::QtGlTextures& Textures() {
-    static viewsgl::QtGlTextures t;
-    return t;
-}
-CTenkaizuView* g_textureHost = nullptr;
-
 }  // namespace
 
 CTenkaizuView::CTenkaizuView(QWidget* parent) : QOpenGLWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(0);
-    if (!platform::glTextures()) {
-        platform::SetGlTextures(&Textures());
-        g_textureHost = this;
-        Textures().SetHost([this] { makeCurrent(); }, [this] { doneCurrent(); });
-    }
+    // The texture service, when the 3D view does not offer it already.
+    viewsgl::AdoptTextureHost(this);
 }
 
 CTenkaizuView::~CTenkaizuView() {
-    if (g_textureHost == this) {
-        g_textureHost = nullptr;
-        Textures().SetHost(nullptr, nullptr);
-        if (platform::glTextures() == &Textures()) platform::SetGlTextures(nullptr);
-    }
+    viewsgl::LeaveTextureHost(this);
     if (glReady_) {
         makeCurrent();
         lists_.Release();
