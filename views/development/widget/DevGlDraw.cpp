@@ -82,82 +82,124 @@ void DrawLowerLayers(const DevGlFrame& f) {
     DrawImages(f, fig.imagesBelow, kZImagesBelow);
 
     if (fig.DrawFlap()) {
+        // Flap fills in one batch, then their outlines in another: a frame
+        // of thousands of flaps would otherwise be thousands of draws.
         glDisable(GL_LINE_STIPPLE);
+        struct Flap {
+            const ModelHalfEdge* c;
+            Point2D q[4];  // Q1, O2, O1, Q2
+            int fill;      // 0 none, 1 white, 2 red
+        };
+        std::vector<Flap> flaps;
         for (const auto& part : fig.parts) {
             const Point2D org = PartOrigin(*part);
             for (const auto& rec : part->outline) {
                 ModelHalfEdge* c = rec->a;
-                Point2D q[4];  // Q1, O2, O1, Q2
-                if (!IsFlapLineKind(rec->lineKind) || !c || !FlapOutlinePoints(*c, org, q)) continue;
-                glDisable(GL_BLEND);
-                bool filled = true;
+                Flap fl{c, {}, 1};
+                if (!IsFlapLineKind(rec->lineKind) || !c || !FlapOutlinePoints(*c, org, fl.q)) continue;
                 if ((d.interferenceCheckFlaps && c->flap.lastWord) ||
-                    (d.interferenceCheckOn && part->overlap)) {
-                    glColor4f(1, 0, 0, 1);
-                } else if (offsetFill) {
-                    filled = false;
-                } else if (flapPaint && doc.model) {
-                    BindFaceMaterial(f, c->face->material);
-                    const ModelHalfEdge* n = c->next;
-                    glBegin(GL_POLYGON);
-                    glTexCoord2d(c->u, c->v);
-                    glVertex3d(q[0].x, q[0].y, kZFlaps);
-                    glTexCoord2d(n->u, n->v);
-                    glVertex3d(q[3].x, q[3].y, kZFlaps);
-                    glTexCoord2d(n->u, n->v);
-                    glVertex3d(q[2].x, q[2].y, kZFlaps);
-                    glTexCoord2d(c->u, c->v);
-                    glVertex3d(q[1].x, q[1].y, kZFlaps);
-                    glEnd();
-                    filled = false;
-                } else {
-                    glColor4f(1, 1, 1, 1);
-                }
-                glDisable(GL_TEXTURE_2D);
-                if (filled) {
-                    glBegin(GL_POLYGON);
-                    glVertex3d(q[0].x, q[0].y, kZFlaps);
-                    glVertex3d(q[3].x, q[3].y, kZFlaps);
-                    glVertex3d(q[2].x, q[2].y, kZFlaps);
-                    glVertex3d(q[1].x, q[1].y, kZFlaps);
-                    glEnd();
-                }
-                glEnable(GL_BLEND);
-                LineColour(c->flap.fillColor, o);
-                glBegin(GL_LINE_STRIP);
-                for (int i : {3, 2, 1, 0}) glVertex3d(q[i].x, q[i].y, kZFlaps);
+                    (d.interferenceCheckOn && part->overlap))
+                    fl.fill = 2;
+                else if (offsetFill || (flapPaint && doc.model))
+                    fl.fill = 0;
+                flaps.push_back(fl);
+            }
+        }
+        glDisable(GL_BLEND);
+        if (flapPaint && doc.model) {
+            for (const Flap& fl : flaps) {
+                if (fl.fill != 0) continue;
+                const ModelHalfEdge* c = fl.c;
+                const ModelHalfEdge* n = c->next;
+                BindFaceMaterial(f, c->face->material);
+                glBegin(GL_QUADS);
+                glTexCoord2d(c->u, c->v);
+                glVertex3d(fl.q[0].x, fl.q[0].y, kZFlaps);
+                glTexCoord2d(n->u, n->v);
+                glVertex3d(fl.q[3].x, fl.q[3].y, kZFlaps);
+                glTexCoord2d(n->u, n->v);
+                glVertex3d(fl.q[2].x, fl.q[2].y, kZFlaps);
+                glTexCoord2d(c->u, c->v);
+                glVertex3d(fl.q[1].x, fl.q[1].y, kZFlaps);
                 glEnd();
             }
         }
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        for (const Flap& fl : flaps) {
+            if (fl.fill == 0) continue;
+            if (fl.fill == 2)
+                glColor4f(1, 0, 0, 1);
+            else
+                glColor4f(1, 1, 1, 1);
+            for (int i : {0, 3, 2, 1}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
+        }
+        glEnd();
+        glEnable(GL_BLEND);
+        glBegin(GL_LINES);
+        for (const Flap& fl : flaps) {
+            LineColour(fl.c->flap.fillColor, o);
+            for (int i : {3, 2, 2, 1, 1, 0}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
+        }
+        glEnd();
     }
 
-    // Faces.
+    // Faces. Faces in plain colours go in one batch with the colour per
+    // vertex; a textured material ends the batch (its texture is bound).
     glDisable(GL_BLEND);
     Binding binding;
+    bool open = false;
+    auto close = [&open] {
+        if (open) glEnd();
+        open = false;
+    };
     for (const auto& part : fig.parts) {
         const Point2D org = PartOrigin(*part);
         for (const ModelFace* face : part->faces) {
-            if (!face) continue;
+            if (!face || face->corners.size() < 3) continue;
+            float colour[4] = {1, 1, 1, 1};
+            const Material* textured = nullptr;
             if (face->flag2 || (d.interferenceCheckOn && part->overlap)) {
-                glDisable(GL_TEXTURE_2D);
-                GLColorFromTable(kColorEditElement);
-                binding.bound = nullptr;
+                const DisplayColor c = GetDisplayColor(kColorEditElement);
+                colour[0] = c.r / 255.0f, colour[1] = c.g / 255.0f, colour[2] = c.b / 255.0f;
             } else if (o.faceColorMode == 0 && doc.model) {
-                binding.Bind(f, face->material);
-            } else {
+                const Material& m = MaterialOf(doc, face->material);
+                if (m.sourceImage) {
+                    textured = &m;
+                } else {
+                    std::copy(m.displayColor, m.displayColor + 3, colour);
+                }
+            }
+            if (textured) {
+                if (binding.bound != textured) {
+                    close();
+                    binding.Bind(f, face->material);
+                }
+            } else if (binding.bound || !open) {
+                close();
                 glDisable(GL_TEXTURE_2D);
-                glColor4f(1, 1, 1, 1);
                 binding.bound = nullptr;
             }
-            glBegin(GL_POLYGON);
-            for (const auto& c : face->corners) {
-                const Point2D p = P(*c, org);
-                glTexCoord2d(c->u, c->v);
-                glVertex3d(p.x, p.y, kZFaces);
+            if (!open) {
+                glBegin(GL_TRIANGLES);
+                open = true;
             }
-            glEnd();
+            glColor4fv(colour);
+            const auto& cs = face->corners;
+            const Point2D p0 = P(*cs[0], org);
+            for (size_t i = 1; i + 1 < cs.size(); ++i) {
+                const Point2D pi = P(*cs[i], org), pj = P(*cs[i + 1], org);
+                glTexCoord2d(cs[0]->u, cs[0]->v);
+                glVertex3d(p0.x, p0.y, kZFaces);
+                glTexCoord2d(cs[i]->u, cs[i]->v);
+                glVertex3d(pi.x, pi.y, kZFaces);
+                glTexCoord2d(cs[i + 1]->u, cs[i + 1]->v);
+                glVertex3d(pj.x, pj.y, kZFaces);
+            }
         }
     }
+    close();
+    glDisable(GL_TEXTURE_2D);
 
     // The fold tint: the faces lit by a light straight on, blended over.
     if (d.emphasizeFoldLines && o.faceColorMode == 0) {
@@ -192,12 +234,14 @@ void DrawLowerLayers(const DevGlFrame& f) {
         glDisable(GL_LIGHTING);
     }
 
-    // Lines.
+    // Lines, in one batch with the colour per vertex.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glDisable(GL_LIGHTING);
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LINE_STIPPLE);
+    glBegin(GL_LINES);
     for (const auto& part : fig.parts) {
         const Point2D org = PartOrigin(*part);
         for (const auto& rec : part->outline) {
@@ -206,26 +250,21 @@ void DrawLowerLayers(const DevGlFrame& f) {
             const int style = OutlineLineStyle(*rec, ds);
             if (style < 0) continue;
             const Point2D a = P(*c, org), b = P(*c->next, org);
-            if (style == 0) {
-                LineColour(c->lineColor, o);
-                glBegin(GL_LINES);
-                glVertex3d(a.x, a.y, kZFaces);
-                glVertex3d(b.x, b.y, kZFaces);
-                glEnd();
-                continue;
-            }
-            if (ds.bDrawWhiteBkLine) {
-                glDisable(GL_LINE_STIPPLE);
+            if (style != 0 && ds.bDrawWhiteBkLine) {
                 glColor4f(1, 1, 1, 1);
-                glBegin(GL_LINES);
                 glVertex3d(a.x, a.y, kZFaces);
                 glVertex3d(b.x, b.y, kZFaces);
-                glEnd();
             }
             LineColour(c->lineColor, o);
-            DrawDashedLine(a.x, a.y, b.x, b.y, style == 2 ? ds.valleyDash : ds.mountainDash);
+            if (style == 0) {
+                glVertex3d(a.x, a.y, kZFaces);
+                glVertex3d(b.x, b.y, kZFaces);
+            } else {
+                AddDashVertices(a.x, a.y, b.x, b.y, style == 2 ? ds.valleyDash : ds.mountainDash);
+            }
         }
     }
+    glEnd();
 
     // Fold emphasis lines.
     if (d.emphasizeFoldLines) {
@@ -684,16 +723,20 @@ void DrawMaterialHighlight(const DevGlFrame& f) {
     glLineWidth(1);
 }
 
-void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
+void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]) {
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     const auto pieces = DashPieces(len, pattern);
     if (pieces.empty()) return;
     const double ux = dx / len, uy = dy / len;
-    glBegin(GL_LINES);
     for (const auto& [s, e] : pieces) {
         glVertex3d(x1 + ux * s, y1 + uy * s, kZFaces);
         glVertex3d(x1 + ux * e, y1 + uy * e, kZFaces);
     }
+}
+
+void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
+    glBegin(GL_LINES);
+    AddDashVertices(x1, y1, x2, y2, pattern);
     glEnd();
 }
 

@@ -86,10 +86,16 @@ void CTenkaizuView::OnUpdate(int hint) {
 
 void CTenkaizuView::ReloadImageTextures() {
     PMdoc* doc = CurrentDocument();
-    if (!glReady_ || !doc || !doc->development || doc->development->imageMaterials.empty()) return;
+    if (!glReady_ || !doc) return;
     makeCurrent();
-    for (const auto& m : doc->development->imageMaterials)
-        if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
+    if (doc->development)
+        for (const auto& m : doc->development->imageMaterials)
+            if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
+    // The model's pictures too, when no 3D view has made their names: a
+    // picture uploaded at every bind would stall the frame on each face.
+    if (doc->model)
+        for (const auto& m : doc->model->materials)
+            if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
     doneCurrent();
 }
 
