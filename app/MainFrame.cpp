@@ -78,6 +78,20 @@ DevDrawOptions DevelopmentDrawOptions() {
     o.textureSmooth = options().bTextureSmooth != 0;
     const DisplayColor c = GetDisplayColor(kColorEditElement);
     o.editColor = QColor(c.r, c.g, c.b);
+    o.paintFlapWithNeighbour = so.bPaintFlapWithNeighboringFaceInsteadOfOffsetFill != 0;
+    o.virtualFlapHeightMM = so.iVirtualFlapHeightMM;
+    // The frame's display switches as the development view reads them.
+    const shell::FrameSwitches& fs = shell::frameSwitches();
+    o.showFoldAngles = fs.ShowFoldAngles != 0;
+    o.overflowPaint = fs.OverflowPaint != 0;
+    DevDisplayState& d = devDisplay();
+    d.showGrid = fs.ShowGrid != 0;
+    d.showGuides = fs.ShowGuides != 0;
+    d.showCheckPageNumbers = fs.ShowCheckPageNumbers != 0;
+    d.interferenceCheckOn = fs.InterferenceCheckOn != 0;
+    d.interferenceCheckFlaps = fs.InterferenceCheckFlaps != 0;
+    d.emphasizeFoldLines = modelDisplaySwitches().EmphasizeFoldLines != 0;
+    d.highlightPartsIn3D = modelDisplaySwitches().HighlightPartsIn3D != 0;
     return o;
 }
 
@@ -181,19 +195,24 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_ = new CMySplitter(this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
     // No OpenGL widget on the offscreen platform (the widget tests run there).
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (offscreen) {
         modelPane_ = new PlaceholderPane(splitter_);
     } else {
         modelPane_ = CreateModelView();
     }
     modelPane_->setObjectName(QStringLiteral("ModelView"));
-    auto* devView = new CTenkaizuView(splitter_);
-    devView->SetOptionsProvider(DevelopmentDrawOptions);
-    devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
-    doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
-        if (v) v->OnUpdate(hint);
-    });
-    devPane_ = devView;
+    if (offscreen) {
+        devPane_ = new PlaceholderPane(splitter_);
+    } else {
+        auto* devView = new CTenkaizuView(splitter_);
+        devView->SetOptionsProvider(DevelopmentDrawOptions);
+        devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
+        doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
+            if (v) v->OnUpdate(hint);
+        });
+        devPane_ = devView;
+    }
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);

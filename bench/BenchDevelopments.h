@@ -14,11 +14,8 @@
 // One unfolded cube sphere per size, made on first use: faces in four
 // colours, one of them textured, texture coordinates from the vertex
 // positions.
-inline PMdoc& UnfoldedCubeSphere(int faces) {
-    static std::map<int, std::unique_ptr<PMdoc>> made;
-    auto& doc = made[faces];
-    if (doc) return *doc;
-    doc = builders::MakeCubeSphere(builders::CubeSphereSideFor(faces), 100.0);
+inline std::unique_ptr<PMdoc> MakeUnfoldedCubeSphere(int faces) {
+    std::unique_ptr<PMdoc> doc = builders::MakeCubeSphere(builders::CubeSphereSideFor(faces), 100.0);
     builders::Unfold(*doc);
     Model3D& m = *doc->model;
     for (int i = 0; i < 4; ++i) {
@@ -40,5 +37,12 @@ inline PMdoc& UnfoldedCubeSphere(int faces) {
             }
         }
     doc->development->UpdateExtent(true);
+    return doc;
+}
+
+inline PMdoc& UnfoldedCubeSphere(int faces) {
+    static std::map<int, std::unique_ptr<PMdoc>> made;
+    auto& doc = made[faces];
+    if (!doc) doc = MakeUnfoldedCubeSphere(faces);
     return *doc;
 }

@@ -1,22 +1,32 @@
-// Frames of the development view in a 1000 x 800 pane: the first frame after
-// an update hint (the line and triangle caches are built), then frames while
-// panning and while zooming with the caches kept. Models are unfolded cube
-// spheres of 1k, 10k and 100k faces in four materials, one textured. Run it
-// under xvfb-run, as the view runs on a display.
+// Frames of the development view's widget in a 1000 x 800 pane under Xvfb
+// (OpenGL pass and the QPainter labels and overlays, waited for with
+// glFinish): the first frame after an update hint (the figure is compiled
+// into display lists and the label index built), then frames while panning
+// and while zooming, which must compile nothing. Models are unfolded cube
+// spheres of 1k, 10k and 100k faces in four materials, one textured, with
+// edge numbers on.
+//
+// Run without arguments, the program runs each benchmark in a process of its
+// own (a fresh heap and driver state for each figure); with Google Benchmark
+// arguments it runs in this process.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <map>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
 #include <memory>
+
+#if FOLDERON_BENCH_GL
+#include <QApplication>
+#include <QTest>
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/LineKinds.h"
-#include "views/development/DevDraw.h"
-#include "views/development/DevViewCore.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/gl/GlSetup.h"
 
 // The benchmark programs link no test support library.
 #include "tests/support/ModelBuilders.cpp"
@@ -24,69 +34,70 @@
 
 namespace {
 
-PMdoc& Unfolded(int faces) {
-    PMdoc& doc = UnfoldedCubeSphere(faces);
-    doc.settings.bDrawNumber = 1;
-    ClassifyPartEdgeLines(*doc.development);
-    doc.UpdatePageCount(true);
-    return doc;
-}
-
 struct Pane {
-    DevViewCore view;
-    DevFrameCache cache;
-    QImage image{1000, 800, QImage::Format_RGB32};
-    explicit Pane(PMdoc& doc) {
-        view.Resize(doc, 1000, 800);
-        view.OnUpdate(doc, kHintFileLoaded);
+    std::unique_ptr<CTenkaizuView> view;
+    explicit Pane(int faces) {
+        std::unique_ptr<PMdoc> doc = MakeUnfoldedCubeSphere(faces);
+        doc->settings.bDrawNumber = 1;
+        ClassifyPartEdgeLines(*doc->development);
+        doc->UpdatePageCount(true);
+        SetCurrentDocument(std::move(doc));
+        view = std::make_unique<CTenkaizuView>();
+        view->resize(1000, 800);
+        view->show();
+        QTest::qWaitForWindowExposed(view.get());
+        view->OnUpdate(kHintFileLoaded);
+        view->PaintNow();
     }
-    void Frame(PMdoc& doc) {
-        QPainter p(&image);
-        DrawDevelopmentFrame(p, view, doc, cache, {});
+    ~Pane() {
+        view.reset();
+        SetCurrentDocument(nullptr);
     }
+    CTenkaizuView& v() { return *view; }
+    PMdoc& doc() { return *CurrentDocument(); }
 };
 
-void Counters(benchmark::State& state, PMdoc& doc) {
-    state.counters["faces"] = static_cast<double>(doc.model->GetFaceCount(false));
+void Counters(benchmark::State& state, Pane& pane, int compilesBefore) {
+    state.counters["faces"] = static_cast<double>(pane.doc().model->GetFaceCount(false));
+    state.counters["compiles"] = pane.v().compileCount() - compilesBefore;
 }
 
-// A hint came: everything is built again.
+// A hint came: the figure is compiled again.
 void BM_FrameAfterHint(benchmark::State& state) {
-    PMdoc& doc = Unfolded(static_cast<int>(state.range(0)));
-    Pane pane(doc);
+    Pane pane(static_cast<int>(state.range(0)));
+    const int before = pane.v().compileCount();
     for (auto _ : state) {
-        pane.cache.Reset();
-        pane.Frame(doc);
+        pane.v().OnUpdate(kHintRedraw);
+        pane.v().PaintNow();
     }
-    Counters(state, doc);
+    Counters(state, pane, before);
 }
 
-// Panning: the caches stay.
+// Panning by 7 pixels to and fro.
 void BM_FramePanning(benchmark::State& state) {
-    PMdoc& doc = Unfolded(static_cast<int>(state.range(0)));
-    Pane pane(doc);
-    pane.Frame(doc);
+    Pane pane(static_cast<int>(state.range(0)));
+    const int before = pane.v().compileCount();
     int step = 0;
     for (auto _ : state) {
-        pane.view.lastPointer = {500, 400};
-        pane.view.PanBy({500 + (step++ % 2 ? 7 : -7), 400});
-        pane.Frame(doc);
+        pane.v().core().lastPointer = {500, 400};
+        pane.v().core().PanBy({500 + (step++ % 2 ? 7 : -7), 400});
+        pane.v().PaintNow();
     }
-    Counters(state, doc);
+    Counters(state, pane, before);
 }
 
 // Zoomed in four times about the centre, wheeling in and out.
 void BM_FrameZoomedIn(benchmark::State& state) {
-    PMdoc& doc = Unfolded(static_cast<int>(state.range(0)));
-    Pane pane(doc);
-    pane.view.zoom *= 4;
-    pane.Frame(doc);
+    Pane pane(static_cast<int>(state.range(0)));
+    pane.v().core().zoom *= 4;
+    pane.v().PaintNow();
+    const int before = pane.v().compileCount();
     int step = 0;
     for (auto _ : state) {
-        pane.view.Wheel(doc, step++ % 2 ? 120 : -120, false, {500, 400});
-        pane.Frame(doc);
+        pane.v().core().Wheel(pane.doc(), step++ % 2 ? 120 : -120, false, {500, 400});
+        pane.v().PaintNow();
     }
-    Counters(state, doc);
+    Counters(state, pane, before);
 }
 
 BENCHMARK(BM_FrameAfterHint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -96,8 +107,33 @@ BENCHMARK(BM_FrameZoomedIn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    if (argc == 1) {
+        // Each benchmark in a process of its own.
+        QCoreApplication app(argc, argv);
+        int rc = 0;
+        for (const char* name : {"BM_FrameAfterHint", "BM_FramePanning", "BM_FrameZoomedIn"})
+            for (const char* size : {"1000", "10000", "100000"}) {
+                QProcess p;
+                p.setProcessChannelMode(QProcess::ForwardedChannels);
+                p.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--benchmark_filter=^%1/%2$").arg(name, size)});
+                p.waitForFinished(-1);
+                rc |= p.exitCode();
+            }
+        return rc;
+    }
+    viewsgl::PrepareOpenGL();
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
+
+#else
+
+int main() {
+    std::puts("bench_development_view needs the OpenGL views (a build without FOLDERON_HEADLESS_ONLY).");
+    return 0;
+}
+
+#endif

@@ -33,11 +33,12 @@ struct World {
 // A part of one new object at (x, y): `points` are the corners in the part's
 // own coordinates, `faces` index them. Faces should run clockwise on the page
 // (x right, y up) so that flaps stand outside. Shared sides become folds with
-// fold angle 180 (flat), or stay cut without `join`.
-inline TKpart* AddMeshPart(World& w, const std::vector<Point2D>& points,
+// fold angle 180 (flat), or stay cut without `join`. The document needs a
+// model and a development.
+inline TKpart* AddMeshPart(PMdoc& doc, const std::vector<Point2D>& points,
                            const std::vector<std::vector<int>>& faces, double x, double y,
                            bool join = true) {
-    ModelObject* obj = w.model().AddObject();
+    ModelObject* obj = doc.model->AddObject();
     for (const Point2D& p : points) obj->AddVertex(p.x, p.y, 0);
     for (const auto& idx : faces) {
         ModelFace* f = obj->AddFace();
@@ -50,7 +51,7 @@ inline TKpart* AddMeshPart(World& w, const std::vector<Point2D>& points,
         e->length = Distance3D(e->v1->pos, e->v2->pos);
         e->foldAngle = e->b ? 180.0 : 0.0;
     }
-    DevFigure& fig = w.fig();
+    DevFigure& fig = *doc.development;
     fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
     TKpart* part = fig.parts.back().get();
     for (auto& f : obj->faces) {
@@ -67,6 +68,13 @@ inline TKpart* AddMeshPart(World& w, const std::vector<Point2D>& points,
     part->RecalcBounds();
     fig.CreateOutlineRecords();
     return part;
+}
+
+// The same in the world's document.
+inline TKpart* AddMeshPart(World& w, const std::vector<Point2D>& points,
+                           const std::vector<std::vector<int>>& faces, double x, double y,
+                           bool join = true) {
+    return AddMeshPart(w.doc, points, faces, x, y, join);
 }
 
 // An s x s square of two triangles at (x, y); the diagonal is a fold.

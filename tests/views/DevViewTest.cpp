@@ -1,6 +1,6 @@
 // The development view without a widget: the transforms, the page grid, the
-// wheel, the dash patterns of the frame, the labels and the picks that must
-// not outlive the parts they point at.
+// wheel, the labels and overlays, and the picks that must not outlive the
+// parts they point at. (The OpenGL pass is tested under Xvfb.)
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -36,7 +36,7 @@ QImage Draw(DevViewCore& v, PMdoc& doc, const DevDrawOptions& o = {}) {
     QImage img = Frame(v.clientW, v.clientH);
     DevFrameCache cache;
     QPainter p(&img);
-    DrawDevelopmentFrame(p, v, doc, cache, o);
+    DrawFrameOverlays(p, v, doc, cache, o);
     return img;
 }
 
@@ -76,13 +76,6 @@ TEST(DevViewCore, EmptyDocumentShowsOneA4SheetCentred) {
     EXPECT_NEAR(b.x, 500 + 105 * zoom, 1);
     EXPECT_NEAR(a.y, 30, 1);
     EXPECT_NEAR(b.y, 770, 1);
-    const QImage img = Draw(v, doc);
-    EXPECT_EQ(img.pixel(500, 400), 0xFFFFFFFFu);                  // the sheet
-    EXPECT_EQ(img.pixel(a.x + 2, 400), 0xFFFFFFFFu);
-    EXPECT_NE(img.pixel(a.x - 3, 400), 0xFFFFFFFFu);              // the background
-    EXPECT_EQ(qGray(img.pixel(b.x + 1, 400)), 0);                 // the shadow, right
-    EXPECT_EQ(qGray(img.pixel(500, b.y + 1)), 0);                 // and below
-    EXPECT_NE(qGray(img.pixel(b.x + 1, a.y + 1)), 0);             // but not above
     // The same size message again, or a zero one, changes nothing.
     v.zoom = 2;
     EXPECT_FALSE(v.Resize(doc, 1000, 800));
@@ -207,66 +200,6 @@ TEST(DevViewCore, GuideLinesHitAndSnap) {
     EXPECT_NEAR(part->bounds.x, 10, 1e-9);
     EXPECT_NEAR(part->bounds.y, 15, 1e-9);
     devDisplay() = {};
-}
-
-// A 40 x 20 mm part of two rectangles with a horizontal mountain fold at
-// y = 10.
-TKpart* FoldedStrip(partfix::World& w, double x, double y) {
-    TKpart* part = partfix::AddMeshPart(
-        w, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}}, {{0, 3, 2, 1}, {3, 4, 5, 2}},
-        x, y);
-    for (ModelFace* f : part->faces)
-        for (auto& c : f->corners)
-            if (c->joinedTwin) c->edge->foldAngle = 90, c->edge->mountain = 1;
-    ClassifyPartEdgeLines(w.fig());
-    w.doc.UpdatePageCount(true);
-    return part;
-}
-
-TEST(DevDraw, MountainDashesAreTenPixelsAtTenPixelsPerMillimetre) {
-    partfix::World w;
-    TKpart* part = FoldedStrip(w, 20, 20);
-    w.doc.settings.bDrawFlap = 0;
-    DevViewCore v;
-    v.Resize(w.doc, 800, 600);
-    Look(v, w.doc, 10, 40, 30);
-    const QImage img = Draw(v, w.doc);
-    const ScreenPoint a = v.LayoutToScreen(w.doc, part->bounds.x, part->bounds.y + 10);
-    // The darkest of the rows about the fold, column by column.
-    std::vector<bool> on;
-    for (int x = a.x + 5; x < a.x + 395; ++x) {
-        bool dark = false;
-        for (int y = a.y - 1; y <= a.y + 1; ++y) dark = dark || Dark(img.pixel(x, y), 200);
-        on.push_back(dark);
-    }
-    std::vector<int> runs[2];
-    size_t i = 0;
-    while (i < on.size() && on[i]) ++i;  // the first run may be cut
-    while (i < on.size()) {
-        size_t j = i;
-        while (j < on.size() && on[j] == on[i]) ++j;
-        if (j < on.size()) runs[on[i] ? 1 : 0].push_back(static_cast<int>(j - i));
-        i = j;
-    }
-    ASSERT_GE(runs[1].size(), 15u);
-    for (int n : runs[1]) EXPECT_NEAR(n, 10, 1);
-    for (int n : runs[0]) EXPECT_NEAR(n, 10, 1);
-}
-
-TEST(DevDraw, DashPatternsWithZeroOrNegativeLengthsDrawAndEnd) {
-    partfix::World w;
-    FoldedStrip(w, 20, 20);
-    DevViewCore v;
-    v.Resize(w.doc, 400, 300);
-    Look(v, w.doc, 10, 40, 30);
-    const double table[][6] = {{1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0},
-                               {-1, 1, 1, 1, 1, 1},     {1e-12, 1e-12, -1, -1, -1, -1},
-                               {1, 0, 1, 0, 1, 0},      {NAN, 1, 1, NAN, -1, -1}};
-    for (const auto& pattern : table) {
-        std::copy(pattern, pattern + 6, w.doc.settings.mountainDash);
-        const QImage img = Draw(v, w.doc);
-        EXPECT_FALSE(img.isNull());
-    }
 }
 
 TEST(DevDraw, CutEdgeIsNumberedOnBothSides) {

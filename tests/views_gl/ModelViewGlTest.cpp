@@ -16,6 +16,7 @@
 #include "core/Model.h"
 #include "platform/Services.h"
 #include "support/ModelBuilders.h"
+#include "tests/views_gl/PixelProbes.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GluCache.h"
 #include "views/gl/OutlineFont.h"
@@ -25,18 +26,6 @@
 namespace {
 
 using builders::MakeCube;
-
-bool Near(QRgb c, int r, int g, int b, int tol) {
-    return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol &&
-           std::abs(qBlue(c) - b) <= tol;
-}
-
-::testing::AssertionResult ColourIs(QRgb c, int r, int g, int b, int tol = 12) {
-    if (Near(c, r, g, b, tol)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << qRed(c) << ", " << qGreen(c) << ", "
-                                         << qBlue(c) << ") expected (" << r << ", " << g << ", "
-                                         << b << ")";
-}
 
 class ModelViewGl : public ::testing::Test {
   protected:

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -45,71 +44,26 @@ QFont GothicFont(const QPainter& p, int points) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ sheets
-
-void DrawPaperSheets(QPainter& p, const DevViewCore& v, const PMdoc& doc, const DevDrawOptions& o) {
-    const CPaper& paper = doc.settings.paper;
-    const double mS = paper.dPageMarginSide, mT = paper.dPageMarginTop;
-    const int nx = std::max(doc.pagesAcross, 1), ny = std::max(doc.pagesDown, 1);
-    const double pw = paper.GetWidth() - 2 * mS, ph = paper.GetHeight() - 2 * mT;
-    const double Wt = DevViewCore::GridW(doc), Ht = DevViewCore::GridH(doc);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    // Layout (mm) of the sheet's corner is (-mS, -mT).
-    const ScreenPoint a = v.LayoutToScreen(doc, -mS, -mT);
-    const ScreenPoint b = v.LayoutToScreen(doc, Wt - mS, Ht - mT);
-    const QRect sheet(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1));
-    p.fillRect(sheet.translated(3, 3), Qt::black);
-    p.fillRect(sheet, Qt::white);
-    p.setPen(QPen(Qt::black, 0));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(sheet);
-    auto line = [&](double x1, double y1, double x2, double y2) {
-        p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
-    };
-    // Printable area in layout coordinates: (0, 0) to (nx pw, ny ph).
-    if (devDisplay().showGrid && o.gridMM > 0) {
-        p.setPen(QPen(QColor(204, 204, 204), 0));
-        const double g = o.gridMM;
-        for (int k = 1; k * g < nx * pw; ++k) line(k * g, 0, k * g, ny * ph);
-        for (int k = 1; k * g < ny * ph; ++k) line(0, k * g, nx * pw, k * g);
-    }
-    QPen seam(QColor(153, 153, 153), 0, Qt::CustomDashLine);
-    seam.setDashPattern({4, 4});
-    for (int pass = devDisplay().showGrid ? 0 : 1; pass < 2; ++pass) {
-        // Solid white first over the grid, so the gaps of the dashes show white.
-        p.setPen(pass == 0 ? QPen(Qt::white, 0) : seam);
-        for (int i = 0; i <= nx; ++i) line(i * pw, 0, i * pw, ny * ph);
-        for (int j = 0; j <= ny; ++j) line(0, j * ph, nx * pw, j * ph);
-    }
-    if (devDisplay().showGuides) {
-        p.setPen(QPen(QColor(51, 153, 51), 2));
-        const double gx = devDisplay().guideLineX, gy = devDisplay().guideLineY;
-        line(gx, 0, gx, ny * ph);
-        line(0, gy, nx * pw, gy);
-    }
-    p.restore();
-}
-
 // ------------------------------------------------------------------ labels
 
 void DrawEdgeLabels(QPainter& p, PMdoc& doc, double scale, double ox, double oy, bool screen,
-                    double dpi, const DevDrawOptions& o) {
+                    double dpi, const DevDrawOptions& o, FigureRenderCache* cache) {
     if (!doc.development) return;
     RenderSettings rs;
     rs.showFoldAngles = o.showFoldAngles;
     rs.drawEdgeLabels = !o.useOpenGLToDrawEdgeID;
-    DrawFigureText(p, doc, scale, ox, oy, dpi, rs, screen);
+    DrawFigureText(p, doc, scale, ox, oy, dpi, rs, screen, cache);
 }
 
-void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                     FigureRenderCache* labelCache) {
     const CPaper& paper = doc.settings.paper;
     const double mS = paper.dPageMarginSide, mT = paper.dPageMarginTop;
     // Layout to device: trunc((l + off) zoom) with the half client folded in.
     const double ox = mS - DevViewCore::GridW(doc) / 2 + v.panX + (v.clientW / 2) / v.zoom;
     const double oy = mT - DevViewCore::GridH(doc) / 2 + v.panY + (v.clientH / 2) / v.zoom;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
-    DrawEdgeLabels(p, doc, v.zoom, ox, oy, true, dpi, o);
+    DrawEdgeLabels(p, doc, v.zoom, ox, oy, true, dpi, o, labelCache);
     p.save();
     if (doc.development && o.dispPartsName) {
         p.setFont(GothicFont(p, 10));
@@ -513,40 +467,11 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
 
 // ------------------------------------------------------------------- frame
 
-void DrawDevelopmentFrame(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
-                          const DevDrawOptions& o) {
+void DrawFrameOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
+                       const DevDrawOptions& o) {
     if (v.clientW <= 0 || v.clientH <= 0) return;
-    QLinearGradient g(0, 0, 0, v.clientH);
-    g.setColorAt(0, QColor(204, 204, 204));
-    g.setColorAt(1, QColor(128, 128, 128));
-    p.fillRect(QRect(0, 0, v.clientW, v.clientH), g);
-    DrawPaperSheets(p, v, doc, o);
-    if (doc.development) {
-        if (!cache.figure) cache.figure = std::make_unique<FigureRenderCache>();
-        RenderSettings rs;
-        rs.faceDisplayMode = o.faceColorMode;
-        rs.textureSmooth = o.textureSmooth;
-        rs.overflowPaint = o.overflowPaint;
-        rs.lineAlpha = o.applyLineAlpha ? o.lineAlphaValue : 1.0;
-        rs.drawEdgeLabels = false;
-        // Lines at least one pixel wide on the screen.
-        const double unit = 0.025 * v.zoom;
-        rs.lineWidthId = unit > 0 ? std::max(0, static_cast<int>(std::ceil(1.0 / unit)) - 1) : 0;
-        rs.lineWidthId = std::min(rs.lineWidthId, 2);
-        if (unit * (rs.lineWidthId + 1) < 1.0)
-            rs.lineWidthId = static_cast<int>(std::ceil(1.0 / unit)) - 1;
-        const Point2D origin = v.ScreenToLayout(doc, 0, 0);
-        QImage img(v.clientW, v.clientH, QImage::Format_RGB32);
-        img.setDotsPerMeterX(p.device() ? p.device()->logicalDpiX() / 0.0254 : 3780);
-        img.setDotsPerMeterY(p.device() ? p.device()->logicalDpiY() / 0.0254 : 3780);
-        RenderFigureToBitmap(*cache.figure, img, doc, v.zoom, origin.x, origin.y, false, true, rs);
-        // White leaves the sheets as they are; parts darken them.
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.drawImage(0, 0, img);
-        p.restore();
-    }
-    DrawPageNumbers(p, v, doc, o);
+    if (doc.development && !cache.figure) cache.figure = std::make_unique<FigureRenderCache>();
+    DrawPageNumbers(p, v, doc, o, cache.figure.get());
     DrawOverlays(p, v, doc, o);
     if (!o.hasModel && o.firstLaunch) DrawWelcomeText(p, v.clientW, v.clientH);
 }

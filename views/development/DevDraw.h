@@ -30,6 +30,10 @@ struct DevDrawOptions {
     int faceColorMode = 0;
     bool textureSmooth = true;
     bool overflowPaint = false;
+    // Overflow painting paints each flap in its neighbouring face instead of
+    // a band of virtualFlapHeightMM beyond the cut edges.
+    bool paintFlapWithNeighbour = false;
+    double virtualFlapHeightMM = 1.0;
     bool showFoldAngles = false;
     QColor editColor = QColor(255, 0, 0);  // display colour entry 9
     int tool = 1;                          // CurrentDevTool
@@ -40,9 +44,9 @@ struct DevDrawOptions {
     std::vector<std::pair<int, int>> printPages;
 };
 
-// What a frame keeps between frames of an unchanged development: the line
-// and triangle caches of the bitmap renderer. Drop it when the development
-// changes (every update hint does).
+// What a frame keeps between frames of an unchanged development: the index
+// of the edge labels, so that a frame lays out only the labels near the
+// window. Drop it when the development changes (every update hint does).
 struct DevFrameCache {
     std::unique_ptr<FigureRenderCache> figure;
     DevFrameCache();
@@ -50,23 +54,24 @@ struct DevFrameCache {
     void Reset();
 };
 
-// The whole frame: background, sheets, parts, labels, overlays, welcome text.
-void DrawDevelopmentFrame(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
-                          const DevDrawOptions& o);
-
-// Sheets with their shadow, grid, page seams and guide lines.
-void DrawPaperSheets(QPainter& p, const DevViewCore& v, const PMdoc& doc, const DevDrawOptions& o);
+// What the frame draws over the OpenGL pass of sheets and parts: labels,
+// part names, page numbers, overlays and the welcome text.
+void DrawFrameOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
+                       const DevDrawOptions& o);
 
 // Texts, connection numbers and fold angles. scale in device pixels per
 // millimetre; a layout point p lands on trunc((p + offset) x scale); dpi is
 // the device's logical dots per inch in y. The screen shows texts below 4
 // points as their outline rectangle; print leaves the labels to the lines
 // when they are drawn by the line pass (useGL).
+// With a cache, the edge numbers near the device are found through its
+// label index.
 void DrawEdgeLabels(QPainter& p, PMdoc& doc, double scale, double ox, double oy, bool screen,
-                    double dpi, const DevDrawOptions& o);
+                    double dpi, const DevDrawOptions& o, FigureRenderCache* cache = nullptr);
 
 // Edge labels and texts, part names, page numbers.
-void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
+void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                     FigureRenderCache* labelCache = nullptr);
 // Selection frames, handles and tool feedback; nothing without a development.
 void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
 void DrawWelcomeText(QPainter& p, int clientW, int clientH);

@@ -260,6 +260,7 @@ void DevViewCore::ResetPickState(PMdoc& doc, bool clearSelection) {
     // turn a part in the next tool, nor outlive an undo.
     rotationElement = {};
     pivot = {};
+    rotateGuide = false;
     bandActive = false;
     if (clearSelection) ClearSelection(doc.selection, false);
 }

@@ -142,6 +142,11 @@ class DevViewCore {
     std::vector<EdgeItemRef> colourItems;   // tool 7: sides and flaps under the pointer
     ElementRef rotationElement;             // part or group being rotated (tools 1, 3)
     Point2D pivot;                          // its centre of rotation, millimetres
+    // Rotate tool: while the element is being rotated with the button down
+    // (rotate-drag flag), the frame shows a guide from the pivot to the
+    // reference point (layout millimetres). Off by default.
+    bool rotateGuide = false;
+    Point2D rotateReference;
 
     // Window pixel of a layout point (truncated towards zero).
     ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;

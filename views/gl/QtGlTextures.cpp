@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
+
+#include "platform/Services.h"
 
 namespace viewsgl {
 
@@ -37,6 +40,28 @@ void QtGlTextures::Release(int textureName) {
         if (QOpenGLContext::currentContext()) glDeleteTextures(1, &name);
         if (doneCurrent_) doneCurrent_();
     }
+}
+
+namespace {
+QtGlTextures& SharedTextures() {
+    static QtGlTextures t;
+    return t;
+}
+QOpenGLWidget* g_host = nullptr;
+}  // namespace
+
+void AdoptTextureHost(QOpenGLWidget* view) {
+    if (platform::glTextures()) return;
+    platform::SetGlTextures(&SharedTextures());
+    g_host = view;
+    SharedTextures().SetHost([view] { view->makeCurrent(); }, [view] { view->doneCurrent(); });
+}
+
+void LeaveTextureHost(QOpenGLWidget* view) {
+    if (g_host != view) return;
+    g_host = nullptr;
+    SharedTextures().SetHost(nullptr, nullptr);
+    if (platform::glTextures() == &SharedTextures()) platform::SetGlTextures(nullptr);
 }
 
 void QtGlTextures::ApplyMaterial(const float displayColor[3], const float ambient[4],

@@ -4,6 +4,8 @@
 
 #include "platform/GlTextures.h"
 
+class QOpenGLWidget;
+
 namespace viewsgl {
 
 class QtGlTextures : public platform::GlTextures {
@@ -23,6 +25,12 @@ class QtGlTextures : public platform::GlTextures {
   private:
     std::function<void()> makeCurrent_, doneCurrent_;
 };
+
+// The views' texture service: the first view to start offers it to the core
+// (its context is made current to free a name when none is); a view that
+// leaves withdraws it if it was the host.
+void AdoptTextureHost(QOpenGLWidget* view);
+void LeaveTextureHost(QOpenGLWidget* view);
 
 // Sets the filter of every texture name given (GL_LINEAR or GL_NEAREST) in the
 // current context.

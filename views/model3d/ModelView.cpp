@@ -11,37 +11,18 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
-#include "platform/Services.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/QtGlTextures.h"
-
-namespace {
-
-viewsgl::QtGlTextures& Textures() {
-    static viewsgl::QtGlTextures t;
-    return t;
-}
-CModelviewerView* g_textureHost = nullptr;
-
-}  // namespace
 
 CModelviewerView::CModelviewerView(QWidget* parent) : QOpenGLWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    if (!platform::glTextures()) {
-        platform::SetGlTextures(&Textures());
-        g_textureHost = this;
-        Textures().SetHost([this] { makeCurrent(); }, [this] { doneCurrent(); });
-    }
+    viewsgl::AdoptTextureHost(this);
     ResetCamera();
 }
 
 CModelviewerView::~CModelviewerView() {
-    if (g_textureHost == this) {
-        g_textureHost = nullptr;
-        Textures().SetHost(nullptr, nullptr);
-        if (platform::glTextures() == &Textures()) platform::SetGlTextures(nullptr);
-    }
+    viewsgl::LeaveTextureHost(this);
     if (glReady_) {
         makeCurrent();
         renderer_.Release();

@@ -161,6 +161,16 @@ void BuildInMillimetres(std::vector<TexturedTriangle>& out, const DevFigure& fig
 
 }  // namespace
 
+void AddPartOverflowBand(std::vector<TexturedTriangle>& out, const TKpart& part, double h,
+                         bool mirrored) {
+    Builder b{out, 1.0};
+    for (const ModelFace* f : part.faces) {
+        if (!f) continue;
+        for (const auto& c : f->corners)
+            if (!c->joinedTwin && c->next) AddBand(b, part, *c, h, mirrored);
+    }
+}
+
 void BuildFillTriangles(std::vector<TexturedTriangle>& out, const DevFigure& fig,
                         const RenderSettings& rs, double scale, double originX, double originY) {
     const size_t first = out.size();

@@ -10,6 +10,7 @@
 #include "core/SpatialIndex.h"
 
 class DevFigure;
+class TKpart;
 struct RenderSettings;
 
 struct TexturedTriangle {
@@ -28,6 +29,11 @@ struct FillTriangleSet {
 // All triangles of the figure at this scale (pixels per millimetre).
 std::unique_ptr<FillTriangleSet> BuildFillTriangleSet(const DevFigure& fig,
                                                       const RenderSettings& rs, double scale);
+
+// The overflow band of one part in layout millimetres: strips of depth h
+// beyond its cut sides, with fans where the outline turns away from the part.
+void AddPartOverflowBand(std::vector<TexturedTriangle>& out, const TKpart& part, double h,
+                         bool mirrored);
 
 // The triangles in bitmap pixels ((layout - origin) x scale), as the plain
 // build gives them.

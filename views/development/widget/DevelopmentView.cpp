@@ -1,23 +1,47 @@
 #include "views/development/widget/DevelopmentView.h"
 
+#include <GL/gl.h>
+
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/Material.h"
+#include "core/Model.h"
+#include "views/gl/OutlineFont.h"
+#include "views/gl/QtGlTextures.h"
 
 namespace {
+
 ScreenPoint At(const QPointF& p) {
     return {static_cast<int>(p.x()), static_cast<int>(p.y())};
 }
+
 }  // namespace
 
-CTenkaizuView::CTenkaizuView(QWidget* parent) : QWidget(parent) {
+CTenkaizuView::CTenkaizuView(QWidget* parent) : QOpenGLWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumWidth(0);
+    // The texture service, when the 3D view does not offer it already.
+    viewsgl::AdoptTextureHost(this);
+}
+
+CTenkaizuView::~CTenkaizuView() {
+    viewsgl::LeaveTextureHost(this);
+    if (glReady_) {
+        makeCurrent();
+        lists_.Release();
+        DeleteOutlineFont(fontBase_);
+        if (overlayTexture_) glDeleteTextures(1, &overlayTexture_);
+        if (uploadTexture_) glDeleteTextures(1, &uploadTexture_);
+        doneCurrent();
+    }
 }
 
 DevDrawOptions CTenkaizuView::Options() const {
@@ -26,28 +50,175 @@ DevDrawOptions CTenkaizuView::Options() const {
     return o;
 }
 
+void CTenkaizuView::InvalidateFigure() {
+    cache_.Reset();
+    lists_.Invalidate();
+    update();
+}
+
 void CTenkaizuView::OnUpdate(int hint) {
     PMdoc* doc = CurrentDocument();
     if (!doc) return;
-    // Any hint may come after an edit of the development.
-    if (hint != kHintTextureFilterChanged) cache_.Reset();
+    // Any hint but the texture filter's may come after an edit of the development.
+    if (hint != kHintTextureFilterChanged) {
+        cache_.Reset();
+        lists_.Invalidate();
+    }
     const HintResult r = core_.OnUpdate(*doc, hint);
+    if (r.reloadTextures) ReloadImageTextures();
+    if (r.textureFilter && glReady_) {
+        // The filters belong to each texture: set them on every one shown here.
+        const bool smooth = Options().textureSmooth;
+        makeCurrent();
+        auto filter = [smooth](const Material* m) {
+            if (m && m->textureName != -1)
+                viewsgl::SetTextureFilter(static_cast<unsigned>(m->textureName), smooth);
+        };
+        if (doc->development)
+            for (const auto& m : doc->development->imageMaterials) filter(m.get());
+        if (doc->model)
+            for (const auto& m : doc->model->materials) filter(m.get());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        doneCurrent();
+    }
     if (r.redraw) update();
 }
 
-void CTenkaizuView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void CTenkaizuView::ReloadImageTextures() {
+    PMdoc* doc = CurrentDocument();
+    if (!glReady_ || !doc) return;
+    makeCurrent();
+    if (doc->development)
+        for (const auto& m : doc->development->imageMaterials)
+            if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
+    // The model's pictures too, when no 3D view has made their names: a
+    // picture uploaded at every bind would stall the frame on each face.
+    if (doc->model)
+        for (const auto& m : doc->model->materials)
+            if (m && m->sourceImage && m->textureName == -1) m->CreateGLTexture();
+    doneCurrent();
+}
+
+void CTenkaizuView::initializeGL() {
+    glReady_ = true;
+    InitDevGLState(Options().textureSmooth);
+    ReloadImageTextures();
+}
+
+void CTenkaizuView::resizeGL(int w, int h) {
+    // View maths in logical pixels; the viewport takes the device pixels.
+    (void)w;
+    (void)h;
+    if (PMdoc* doc = CurrentDocument()) core_.Resize(*doc, width(), height());
+}
+
+void CTenkaizuView::RenderLayoutGL(const DevDrawOptions& o) {
+    PMdoc* doc = CurrentDocument();
+    DevGlFrame f;
+    f.doc = doc;
+    f.view = &core_;
+    f.options = o;
+    f.tool = o.tool;
+    f.useTextureObjects = useTextureObjects_;
+    // The outline font of the edge numbers, built when they are first drawn
+    // in OpenGL.
+    if (fontBase_ == 0 && o.useOpenGLToDrawEdgeID && doc && doc->settings.bDrawNumber)
+        fontBase_ = BuildOutlineFont("Arial");
+    f.fontBase = fontBase_;
+    f.highlighted = highlightedMaterial;
+    if (uploadTexture_ == 0) glGenTextures(1, &uploadTexture_);
+    f.uploadTexture = uploadTexture_;
+    ::RenderLayoutGL(f, &lists_);
+}
+
+void CTenkaizuView::paintGL() {
     PMdoc* doc = CurrentDocument();
     if (!doc) {
-        p.fillRect(rect(), QColor(128, 128, 128));
+        glColorMask(1, 1, 1, 1);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     if (core_.clientW != width() || core_.clientH != height()) core_.Resize(*doc, width(), height());
-    DrawDevelopmentFrame(p, core_, *doc, cache_, Options());
+    if (core_.clientW <= 0 || core_.clientH <= 0) return;
+    const DevDrawOptions o = Options();
+    InitDevGLState(o.textureSmooth);
+    SetupDevProjection(core_, *doc, devicePixelRatioF());
+    RenderLayoutGL(o);
+    DrawOverlayImage(*doc, o);
 }
 
-void CTenkaizuView::resizeEvent(QResizeEvent*) {
-    if (PMdoc* doc = CurrentDocument()) core_.Resize(*doc, width(), height());
+void CTenkaizuView::DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o) {
+    // The labels and overlays are painted on a transparent image (the same
+    // raster drawing as on a printer page) and laid over the GL frame as one
+    // texture: QPainter's own OpenGL engine would share the views' contexts.
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(static_cast<int>(std::lround(width() * dpr)),
+                     static_cast<int>(std::lround(height() * dpr)));
+    if (size.isEmpty()) return;
+    const bool resized = overlay_.size() != size;
+    if (resized) {
+        overlay_ = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+        overlay_.setDevicePixelRatio(dpr);
+        overlay_.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+        overlay_.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
+    }
+    overlay_.fill(Qt::transparent);
+    {
+        QPainter p(&overlay_);
+        DrawFrameOverlays(p, core_, doc, cache_, o);
+    }
+    if (overlayTexture_ == 0) glGenTextures(1, &overlayTexture_);
+    glBindTexture(GL_TEXTURE_2D, overlayTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (resized || overlayTextureSize_ != size) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, overlay_.constBits());
+        overlayTextureSize_ = size;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, overlay_.constBits());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Premultiplied colours over the frame, pixel for pixel.
+    glViewport(0, 0, size.width(), size.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 1);
+    glVertex2d(-1, -1);
+    glTexCoord2d(1, 1);
+    glVertex2d(1, -1);
+    glTexCoord2d(1, 0);
+    glVertex2d(1, 1);
+    glTexCoord2d(0, 0);
+    glVertex2d(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void CTenkaizuView::PaintNow() {
+    if (!glReady_) return;
+    makeCurrent();
+    paintGL();
+    glFinish();
+    doneCurrent();
 }
 
 void CTenkaizuView::wheelEvent(QWheelEvent* e) {

@@ -1,29 +1,49 @@
 #pragma once
-// The right pane: the development on its paper sheets. The state and the
-// drawing are DevViewCore and DevDraw; this widget only hands them its size,
-// mouse and wheel and paints.
-#include <QWidget>
+// The right pane: the development on its paper sheets. Each frame draws the
+// sheets and the parts with OpenGL (DevGlDraw), then lays the labels and
+// overlays of DevDraw, painted with a QPainter, on top. The view state is DevViewCore; this
+// widget hands it its size, mouse and wheel.
+#include <QImage>
+#include <QOpenGLWidget>
 #include <functional>
 
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/widget/DevGlDraw.h"
 
-class CTenkaizuView : public QWidget {
+class Material;
+class PMdoc;
+
+class CTenkaizuView : public QOpenGLWidget {
   public:
     explicit CTenkaizuView(QWidget* parent = nullptr);
+    ~CTenkaizuView() override;
 
     // The shell's options for a frame (zoom inversion comes with them).
     void SetOptionsProvider(std::function<DevDrawOptions()> f) { options_ = std::move(f); }
     void SetWheelInvert(std::function<bool()> f) { wheelInvert_ = std::move(f); }
     // An update hint from the document.
     void OnUpdate(int hint);
+    // An edit changed the development without an update hint: the compiled
+    // figure and the label index are built again at the next frame.
+    void InvalidateFigure();
+    // Creates the textures of the development's image materials that have none.
+    void ReloadImageTextures();
+    // Draws one frame into the widget's framebuffer now and waits for it
+    // (timing and tests).
+    void PaintNow();
 
     DevViewCore& core() { return core_; }
     const DevViewCore& core() const { return core_; }
+    // How many times the figure was compiled into display lists.
+    int compileCount() const { return lists_.compileCount(); }
+    // The material whose faces are outlined (the material list's pick).
+    const Material* highlightedMaterial = nullptr;
 
   protected:
-    void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
     void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -31,9 +51,19 @@ class CTenkaizuView : public QWidget {
 
   private:
     DevDrawOptions Options() const;
+    void RenderLayoutGL(const DevDrawOptions& o);
+    void DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o);
 
     DevViewCore core_;
     DevFrameCache cache_;
+    DevGlFigureLists lists_;
     std::function<DevDrawOptions()> options_;
     std::function<bool()> wheelInvert_;
+    unsigned fontBase_ = 0;
+    QImage overlay_;  // labels and overlays of the last frame
+    unsigned overlayTexture_ = 0;
+    unsigned uploadTexture_ = 0;  // pictures of materials without a texture name
+    QSize overlayTextureSize_;
+    bool useTextureObjects_ = true;
+    bool glReady_ = false;
 };

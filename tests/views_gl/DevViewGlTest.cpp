@@ -1,0 +1,455 @@
+// The development view's OpenGL pass drawn by Mesa under Xvfb, probed pixel
+// by pixel with tolerances; and the pure pieces of that pass (dash pieces,
+// which outline records draw a line).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <memory>
+
+#include "core/DevFigure.h"
+#include "core/Document.h"
+#include "core/Globals.h"
+#include "core/LineKinds.h"
+#include "core/Material.h"
+#include "core/Model.h"
+#include "tests/core/PartFixtures.h"
+#include "tests/views_gl/PixelProbes.h"
+#include "views/development/widget/DevGlDraw.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/gl/DisplayColors.h"
+
+namespace {
+
+bool Dark(QRgb c, int limit = 160) {
+    return qGray(c) < limit;
+}
+
+int Ink(const QImage& img, int x0, int y0, int x1, int y1, int limit = 160) {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(img.height() - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(img.width() - 1, x1); ++x)
+            n += Dark(img.pixel(x, y), limit);
+    return n;
+}
+
+class DevViewGl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        displayColorTable() = {};
+        devDisplay() = {};
+        CurrentDevTool = 1;
+        auto doc = std::make_unique<PMdoc>();
+        doc->NewModel();
+        // Faces without a material show display colour 0.
+        SetDisplayColor(0, displayColorTable().entries[0], doc->model.get());
+        SetCurrentDocument(std::move(doc));
+    }
+    void TearDown() override {
+        view_.reset();
+        SetCurrentDocument(nullptr);
+        devDisplay() = {};
+    }
+    PMdoc& Doc() { return *CurrentDocument(); }
+    // A document with an empty development to add parts to.
+    PMdoc& WithDevelopment() {
+        Doc().SetDevelopment(std::make_unique<DevFigure>());
+        return Doc();
+    }
+    CTenkaizuView* NewView(int w, int h) {
+        view_ = std::make_unique<CTenkaizuView>();
+        view_->SetOptionsProvider([this] { return options; });
+        view_->resize(w, h);
+        view_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        view_->OnUpdate(kHintFileLoaded);
+        return view_.get();
+    }
+    QImage Grab() { return view_->grabFramebuffer(); }
+    // Zoom and pan such that layout (x, y) lies at the pane's centre.
+    void Look(double zoom, double x, double y) {
+        DevViewCore& v = view_->core();
+        v.zoom = zoom;
+        v.panX = -(Doc().settings.paper.dPageMarginSide + x - DevViewCore::GridW(Doc()) / 2);
+        v.panY = -(Doc().settings.paper.dPageMarginTop + y - DevViewCore::GridH(Doc()) / 2);
+        view_->update();
+    }
+    ScreenPoint S(double x, double y) { return view_->core().LayoutToScreen(Doc(), x, y); }
+
+    DevDrawOptions options;
+    std::unique_ptr<CTenkaizuView> view_;
+};
+
+// A 40 x 20 mm part of two rectangles with a horizontal mountain fold at
+// y = 10.
+TKpart* FoldedStrip(PMdoc& doc, double x, double y) {
+    TKpart* part = partfix::AddMeshPart(
+        doc, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}}, {{0, 3, 2, 1}, {3, 4, 5, 2}},
+        x, y);
+    for (ModelFace* f : part->faces)
+        for (auto& c : f->corners)
+            if (c->joinedTwin) c->edge->foldAngle = 90, c->edge->mountain = 1;
+    ClassifyPartEdgeLines(*doc.development);
+    doc.UpdatePageCount(true);
+    return part;
+}
+
+TKpart* Square(PMdoc& doc, double x, double y, double s) {
+    TKpart* part = partfix::AddMeshPart(doc, {{0, 0}, {s, 0}, {s, s}, {0, s}},
+                                        {{0, 3, 2}, {0, 2, 1}}, x, y);
+    ClassifyPartEdgeLines(*doc.development);
+    doc.UpdatePageCount(true);
+    return part;
+}
+
+// ------------------------------------------------------------- pure pieces
+
+TEST(DevGlPieces, DashPiecesFromTheFirstCornerWithTheLastOneCut) {
+    const double mountain[6] = {1, 1, -1, -1, -1, -1};
+    const auto p = DashPieces(4.5, mountain);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_DOUBLE_EQ(p[0].first, 0);
+    EXPECT_DOUBLE_EQ(p[0].second, 1);
+    EXPECT_DOUBLE_EQ(p[1].first, 2);
+    EXPECT_DOUBLE_EQ(p[2].first, 4);
+    EXPECT_DOUBLE_EQ(p[2].second, 4.5);  // cut at the end
+    const double valley[6] = {2, 1, 0.5, 1, -1, -1};
+    const auto q = DashPieces(10, valley);
+    ASSERT_GE(q.size(), 4u);
+    EXPECT_DOUBLE_EQ(q[1].first, 3);
+    EXPECT_DOUBLE_EQ(q[1].second, 3.5);
+    EXPECT_DOUBLE_EQ(q[2].first, 4.5);  // the cycle starts again
+}
+
+TEST(DevGlPieces, DamagedDashPatternsEnd) {
+    struct Case {
+        double pattern[6];
+        size_t pieces;  // for a 10 mm line; 1 is one solid piece
+    };
+    const Case table[] = {
+        {{1, -1, -1, -1, -1, -1}, 1},      // no gap: solid, never stalls
+        {{1, 0, 1, 0, 1, 0}, 1},           //
+        {{0, 0, 0, 0, 0, 0}, 0},           // no first dash: nothing
+        {{-1, 1, 1, 1, 1, 1}, 0},          //
+        {{0.005, 1, 1, 1, 1, 1}, 0},       //
+        {{NAN, 1, 1, NAN, -1, -1}, 0},     //
+        {{1, NAN, -1, -1, -1, -1}, 1},     //
+        {{1, 1, 1, -1, 1, 1}, 5},          // the cycle ends at the broken pair
+    };
+    for (const Case& c : table) EXPECT_EQ(DashPieces(10, c.pattern).size(), c.pieces);
+    const double fine[6] = {0.011, 1e-300, -1, -1, -1, -1};
+    EXPECT_LE(DashPieces(10, fine).size(), 1000u);
+}
+
+TEST(DevGlPieces, WhichOutlineRecordsDrawALine) {
+    DocSettings ds;  // mountain 3, valley 2, cut 0
+    PartOutlineEdge rec(nullptr);
+    struct Case {
+        uint32_t kind;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0}, {1, 3}, {2, 2}, {3, -1}, {4, 3}, {5, 2}, {6, -1}}) {
+        rec.lineKind = c.kind;
+        rec.flat = 0;
+        EXPECT_EQ(OutlineLineStyle(rec, ds), c.expected) << "kind " << c.kind;
+        rec.flat = 1;  // hidden: nothing whatever the kind
+        EXPECT_EQ(OutlineLineStyle(rec, ds), -1) << "kind " << c.kind;
+    }
+    rec.flat = 0;
+    rec.lineKind = kLineCut;
+    ds.iCutLineType = 1;
+    EXPECT_EQ(OutlineLineStyle(rec, ds), -1);
+}
+
+// -------------------------------------------------------------- the frame
+
+TEST_F(DevViewGl, EmptyDocumentShowsOnlyTheA4SheetCentred) {
+    NewView(1000, 800);
+    const QImage img = Grab();
+    ASSERT_EQ(img.width(), 1000);
+    const double zoom = 740.0 / 297.0;
+    const CPaper& paper = Doc().settings.paper;
+    const ScreenPoint a = S(-paper.dPageMarginSide, -paper.dPageMarginTop);
+    const ScreenPoint b = S(210 - paper.dPageMarginSide, 297 - paper.dPageMarginTop);
+    EXPECT_NEAR(a.x, 500 - 105 * zoom, 1);
+    EXPECT_NEAR(b.y, 770, 1);
+    // The sheet's outline within a pixel of where the maths puts it.
+    int left = -1;
+    for (int x = 0; x < 500 && left < 0; ++x)
+        if (Near(img.pixel(x, 400), 255, 255, 255, 3)) left = x - 1;
+    EXPECT_NEAR(left, 500 - 105 * zoom, 1);
+    int right = -1;
+    for (int x = 999; x > 500 && right < 0; --x)
+        if (Near(img.pixel(x, 400), 255, 255, 255, 3)) right = x + 1;
+    EXPECT_NEAR(right, 500 + 105 * zoom, 1);
+    EXPECT_TRUE(ColourIs(img.pixel(500, 400), 255, 255, 255, 2));  // the sheet
+    EXPECT_TRUE(ColourIs(img.pixel(b.x + 2, 400), 0, 0, 0, 2));    // the shadow, right
+    EXPECT_TRUE(ColourIs(img.pixel(500, b.y + 2), 0, 0, 0, 2));    // and below
+    EXPECT_FALSE(Near(img.pixel(b.x + 2, a.y + 1), 0, 0, 0, 2));   // but not above
+    // The gradient: lighter at the top.
+    EXPECT_GT(qGray(img.pixel(5, 2)), qGray(img.pixel(5, 797)) + 40);
+    EXPECT_EQ(qAlpha(img.pixel(500, 400)), 255);
+    // Nothing but the sheet inside the printable area.
+    const ScreenPoint p0 = S(5, 5), p1 = S(175, 262);
+    EXPECT_EQ(Ink(img, p0.x, p0.y, p1.x, p1.y, 250), 0);
+}
+
+TEST_F(DevViewGl, MountainDashesAreTenPixelsAtTenPixelsPerMillimetre) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* part = FoldedStrip(doc, 20, 20);
+    doc.settings.bDrawFlap = 0;
+    NewView(800, 600);
+    Look(10, 40, 30);
+    const QImage img = Grab();
+    const ScreenPoint a = S(part->bounds.x, part->bounds.y + 10);
+    std::vector<bool> on;
+    for (int x = a.x - 20; x < a.x + 420; ++x) {
+        bool dark = false;
+        for (int y = a.y - 1; y <= a.y + 1; ++y) dark = dark || Dark(img.pixel(x, y), 200);
+        on.push_back(dark);
+    }
+    // The first dash starts at the first corner.
+    size_t first = 0;
+    while (first < on.size() && !on[first]) ++first;
+    EXPECT_NEAR(static_cast<int>(first), 20, 1);
+    // Whole runs between the part's two sides (their cut lines left out).
+    std::vector<int> runs[2];
+    const size_t end = first + 396;
+    size_t i = first + 2;
+    while (i < end && on[i]) ++i;
+    while (i < end) {
+        size_t j = i;
+        while (j < end && on[j] == on[i]) ++j;
+        if (j < end) runs[on[i] ? 1 : 0].push_back(static_cast<int>(j - i));
+        i = j;
+    }
+    ASSERT_GE(runs[1].size(), 18u);
+    for (int n : runs[1]) EXPECT_NEAR(n, 10, 1);
+    for (int n : runs[0]) EXPECT_NEAR(n, 10, 1);
+}
+
+TEST_F(DevViewGl, DashPatternsWithZeroOrNegativeLengthsFromAFileDraw) {
+    PMdoc& doc = WithDevelopment();
+    FoldedStrip(doc, 20, 20);
+    NewView(400, 300);
+    Look(10, 40, 30);
+    const double table[][6] = {{1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0},
+                               {-1, 1, 1, 1, 1, 1},     {1e-12, 1e-12, -1, -1, -1, -1},
+                               {1, 0, 1, 0, 1, 0},      {NAN, 1, 1, NAN, -1, -1}};
+    for (const auto& pattern : table) {
+        std::copy(pattern, pattern + 6, doc.settings.mountainDash);
+        view_->OnUpdate(kHintRedraw);
+        EXPECT_FALSE(Grab().isNull());
+    }
+}
+
+TEST_F(DevViewGl, HiddenAndStyleOneEdgesDrawNoLine) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* part = Square(doc, 20, 20, 20);
+    doc.settings.bDrawFlap = 0;
+    NewView(400, 400);
+    Look(8, 30, 30);
+    const ScreenPoint top = S(30, 20);  // the middle of the top side, a cut line
+    EXPECT_GT(Ink(Grab(), top.x - 1, top.y - 1, top.x + 1, top.y + 1), 0);
+    doc.settings.iCutLineType = 1;
+    view_->OnUpdate(kHintRedraw);
+    EXPECT_EQ(Ink(Grab(), top.x - 1, top.y - 1, top.x + 1, top.y + 1), 0);
+    doc.settings.iCutLineType = 0;
+    for (auto& rec : part->outline) rec->flat = 1;
+    view_->OnUpdate(kHintRedraw);
+    EXPECT_EQ(Ink(Grab(), top.x - 1, top.y - 1, top.x + 1, top.y + 1), 0);
+}
+
+TEST_F(DevViewGl, InterferenceCheckPaintsOverlappingPartsAndTheirFlapsRed) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* a = Square(doc, 20, 20, 20);
+    Square(doc, 30, 30, 20);
+    // A flap on a's top side.
+    for (auto& rec : a->outline)
+        if (rec->a && rec->a->pos2d[1] == 0 && rec->a->next->pos2d[1] == 0) {
+            rec->boundaryStyle = 1;
+            rec->a->flap.hasFlap = 1;
+            rec->a->flap.ComputeShape(false);
+        }
+    ClassifyPartEdgeLines(*doc.development);
+    doc.development->UpdateExtent(true);
+    doc.UpdatePageCount(true);
+    displayColorTable().entries[kColorEditElement] = RgbWord(200, 0, 200);
+    NewView(400, 400);
+    Look(6, 35, 30);
+    // The flap's middle: above the top side, inside the flap, either way it stands.
+    const ModelHalfEdge* flapCorner = nullptr;
+    for (auto& rec : a->outline)
+        if (IsFlapLineKind(rec->lineKind)) flapCorner = rec->a;
+    ASSERT_NE(flapCorner, nullptr);
+    const Point2D o = PartOrigin(*a);
+    const Point2D fm{o.x + (flapCorner->flap.outer[0] + flapCorner->flap.outer[2] +
+                            flapCorner->pos2d[0] + flapCorner->next->pos2d[0]) / 4,
+                     o.y + (flapCorner->flap.outer[1] + flapCorner->flap.outer[3] +
+                            flapCorner->pos2d[1] + flapCorner->next->pos2d[1]) / 4};
+    const ScreenPoint flap = S(fm.x, fm.y), face = S(25, 35);
+    QImage img = Grab();
+    EXPECT_TRUE(ColourIs(img.pixel(flap.x, flap.y), 255, 255, 255, 3));
+    EXPECT_TRUE(ColourIs(img.pixel(face.x, face.y), 217, 217, 255, 6));  // display colour 0
+    devDisplay().interferenceCheckOn = true;
+    doc.development->CheckInterference();
+    ASSERT_TRUE(a->overlap);
+    view_->OnUpdate(kHintRedraw);
+    img = Grab();
+    EXPECT_TRUE(ColourIs(img.pixel(flap.x, flap.y), 255, 0, 0, 3));
+    EXPECT_TRUE(ColourIs(img.pixel(face.x, face.y), 200, 0, 200, 3));
+}
+
+TEST_F(DevViewGl, SeamsKeepWhiteGapsOverTheGrid) {
+    PMdoc& doc = WithDevelopment();
+    Square(doc, 200, 20, 10);  // reaches the second page across
+    ASSERT_EQ(doc.pagesAcross, 2);
+    devDisplay().showGrid = true;
+    options.gridMM = 5;
+    NewView(600, 400);
+    const double pw = doc.settings.paper.GetWidth() - 2 * doc.settings.paper.dPageMarginSide;
+    Look(4, pw, 100);
+    const QImage img = Grab();
+    // The seam between the pages lies on a grid line: dashes and white gaps.
+    const ScreenPoint s = S(pw, 0);
+    int dash = 0, white = 0, grid = 0;
+    for (int y = S(0, 50).y; y < S(0, 150).y; ++y) {
+        int best = 255;
+        for (int x = s.x - 1; x <= s.x + 1; ++x) best = std::min(best, qGray(img.pixel(x, y)));
+        if (best <= 160) ++dash;
+        else if (best >= 250) ++white;
+        else if (best >= 195 && best <= 215) ++grid;
+    }
+    EXPECT_GT(dash, 100);
+    EXPECT_GT(white, 100);
+    EXPECT_LT(grid, 30);  // where the horizontal grid lines cross
+    // A grid line away from the seams is grey.
+    const ScreenPoint g = S(pw - 20, 100);
+    int grey = 255;
+    for (int x = g.x - 1; x <= g.x + 1; ++x) grey = std::min(grey, qGray(img.pixel(x, g.y + 3)));
+    EXPECT_NEAR(grey, 204, 8);
+}
+
+TEST_F(DevViewGl, WheelZoomKeepsThePointUnderThePointer) {
+    PMdoc& doc = WithDevelopment();
+    Square(doc, 40, 40, 20);
+    NewView(600, 500);
+    Look(5, 50, 50);
+    // The part's lower left corner under the pointer.
+    const ScreenPoint at = S(40, 60);
+    const Point2D before = view_->core().ScreenToLayout(doc, at.x, at.y);
+    const double zoom = view_->core().zoom;
+    QWheelEvent e(QPointF(at.x, at.y), view_->mapToGlobal(QPointF(at.x, at.y)), QPoint(),
+                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_.get(), &e);
+    EXPECT_GT(view_->core().zoom, zoom);
+    const Point2D after = view_->core().ScreenToLayout(doc, at.x, at.y);
+    EXPECT_NEAR(after.x, before.x, 1.0 / view_->core().zoom);
+    EXPECT_NEAR(after.y, before.y, 1.0 / view_->core().zoom);
+    // The drawn corner stays there: the face above right of it, the sheet below left.
+    const QImage img = Grab();
+    EXPECT_TRUE(ColourIs(img.pixel(at.x + 4, at.y - 4), 217, 217, 255, 8));
+    EXPECT_TRUE(ColourIs(img.pixel(at.x - 4, at.y + 4), 255, 255, 255, 3));
+}
+
+TEST_F(DevViewGl, PanAndZoomCompileNothingAndAHintCompilesAgain) {
+    PMdoc& doc = WithDevelopment();
+    Square(doc, 40, 40, 20);
+    NewView(400, 300);
+    Grab();
+    const int compiled = view_->compileCount();
+    EXPECT_GE(compiled, 1);
+    view_->core().lastPointer = {100, 100};
+    view_->core().PanBy({130, 90});
+    Grab();
+    view_->core().Wheel(doc, 120, false, {200, 150});
+    Grab();
+    EXPECT_EQ(view_->compileCount(), compiled);
+    view_->OnUpdate(kHintRedraw);
+    Grab();
+    EXPECT_EQ(view_->compileCount(), compiled + 1);
+}
+
+TEST_F(DevViewGl, TexturedFaceShowsItsTextureColour) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* part = Square(doc, 20, 20, 20);
+    auto mat = std::make_unique<Material>();
+    auto* img = new TextureImage;
+    ASSERT_TRUE(img->Allocate(4, 4));
+    for (int i = 0; i < 16; ++i)
+        img->pixels[3 * i] = 20, img->pixels[3 * i + 1] = 160, img->pixels[3 * i + 2] = 40;
+    ASSERT_TRUE(mat->SetTextureImage(img));
+    Material* m = mat.get();
+    doc.model->materials.push_back(std::move(mat));
+    for (ModelFace* f : part->faces) {
+        f->material = 0;
+        for (auto& c : f->corners) c->u = 0.5, c->v = 0.5;
+    }
+    NewView(300, 300);
+    Look(6, 30, 30);
+    const ScreenPoint in = S(33, 25);
+    // Uploaded at the bind (no texture name yet), then through its name.
+    EXPECT_TRUE(ColourIs(Grab().pixel(in.x, in.y), 20, 160, 40, 4));
+    view_->makeCurrent();
+    m->CreateGLTexture();
+    view_->doneCurrent();
+    ASSERT_NE(m->textureName, -1);
+    view_->OnUpdate(kHintRedraw);
+    EXPECT_TRUE(ColourIs(Grab().pixel(in.x, in.y), 20, 160, 40, 4));
+    view_->makeCurrent();
+    m->ReleaseGLTexture();
+    view_->doneCurrent();
+}
+
+TEST_F(DevViewGl, HighlightedMaterialOutlineIsYellowWhenMappedElseWhite) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* mapped = Square(doc, 20, 20, 20);
+    TKpart* plain = Square(doc, 60, 20, 20);
+    doc.model->materials.push_back(std::make_unique<Material>());
+    doc.model->materials[0]->SetColor(0.2f, 0.2f, 0.2f);
+    for (TKpart* p : {mapped, plain})
+        for (ModelFace* f : p->faces) {
+            f->material = 0;
+            for (auto& c : f->corners) c->u = p == mapped ? 0.25 : 0, c->v = 0;
+        }
+    doc.settings.bDrawFlap = 0;
+    NewView(500, 300);
+    Look(5, 50, 30);
+    view_->highlightedMaterial = doc.model->materials[0].get();
+    view_->OnUpdate(kHintRedraw);
+    const QImage img = Grab();
+    const ScreenPoint a = S(30, 40), b = S(70, 40);  // bottom sides' middles
+    EXPECT_TRUE(ColourIs(img.pixel(a.x, a.y), 255, 255, 0, 30));
+    EXPECT_TRUE(ColourIs(img.pixel(b.x, b.y), 255, 255, 255, 30));
+}
+
+TEST_F(DevViewGl, EdgeNumbersInOpenGLAndLabelsPaintedOnTop) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* part = Square(doc, 20, 20, 20);
+    part->name = "P1";
+    // Number the top side.
+    for (auto& rec : part->outline)
+        if (rec->a && rec->a->pos2d[1] == 0 && rec->a->next->pos2d[1] == 0) rec->edge->workInt = 8;
+    doc.settings.bDrawNumber = 1;
+    doc.settings.iEdgeNumberFontSize = 10;
+    doc.settings.bDrawFlap = 0;
+    options.useOpenGLToDrawEdgeID = true;
+    options.dispPartsName = true;
+    NewView(400, 400);
+    Look(8, 30, 30);
+    const QImage img = Grab();
+    // The number beside the top side's middle, in outline text.
+    const ScreenPoint m = S(30, 20);
+    EXPECT_GT(Ink(img, m.x - 25, m.y - 40, m.x + 25, m.y + 40), 20);
+    // The part name's box is painted over the faces, in its olive frame.
+    const ScreenPoint c = S(30, 30);
+    int olive = 0;
+    for (int y = c.y - 6; y <= c.y + 30; ++y)
+        for (int x = c.x - 30; x <= c.x + 30; ++x) olive += Near(img.pixel(x, y), 128, 128, 0, 10);
+    EXPECT_GT(olive, 10);
+}
+
+}  // namespace
