@@ -45,7 +45,7 @@ struct Pane {
         view = std::make_unique<CTenkaizuView>();
         view->resize(1000, 800);
         view->show();
-        QTest::qWaitForWindowExposed(view.get());
+        if (!QTest::qWaitForWindowExposed(view.get())) std::fprintf(stderr, "pane never shown\n");
         view->OnUpdate(kHintFileLoaded);
         view->PaintNow();
     }
