@@ -109,9 +109,12 @@ CSplashWnd::~CSplashWnd() {
 
 void CSplashWnd::ShowSplashScreen(QWidget* parent) {
     if (!g_splashEnabled || g_splash) return;
-    g_splash = new CSplashWnd(parent);
-    g_splash->show();
-    g_splash->raise();
+    auto* splash = new CSplashWnd(parent);
+    g_splash = splash;
+    splash->show();
+    // Showing can deliver the events that already hide it (a slow start lets
+    // its timer run out): raise it only while it is still the splash.
+    if (g_splash == splash) splash->raise();
 }
 
 void CSplashWnd::HideSplashScreen() {

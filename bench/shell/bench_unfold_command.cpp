@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     frame->repaint();
     const size_t modelFaces = CurrentDocument()->model->GetFaceCount(false);
 
-    auto* modelView = frame->findChild<CModelviewerView*>();
+    // Not findChild: both views are GL widgets without a meta-object of their
+    // own, so a qobject_cast cannot tell them apart.
+    auto* modelView = dynamic_cast<CModelviewerView*>(frame->modelPane());
     QElapsedTimer step;
     t.restart();
     step.start();
