@@ -395,12 +395,15 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
     k.Bytes(s.valleyDash, sizeof s.valleyDash);
     k.Add(fig.mirrored);
     k.Add(fig.parts.size());
+    auto element = [&k](const TKelement* el) {
+        k.Add(el);
+        k.Add(el->bounds.x);
+        k.Add(el->bounds.y);
+        k.Add(el->bounds.w);
+        k.Add(el->bounds.h);
+    };
     for (const auto& part : fig.parts) {
-        k.Add(part.get());
-        k.Add(part->bounds.x);
-        k.Add(part->bounds.y);
-        k.Add(part->bounds.w);
-        k.Add(part->bounds.h);
+        element(part.get());
         k.Add(part->selected);
         k.Add(part->overlap);
         k.Add(part->flags[0]);
@@ -410,11 +413,7 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
     for (const auto* list : {&fig.imagesBelow, &fig.imagesAbove}) {
         k.Add(list->size());
         for (const auto& img : *list) {
-            k.Add(img.get());
-            k.Add(img->bounds.x);
-            k.Add(img->bounds.y);
-            k.Add(img->bounds.w);
-            k.Add(img->bounds.h);
+            element(img.get());
             k.Add(img->material);
             if (img->material) k.Add(img->material->textureName);
         }
