@@ -338,7 +338,10 @@ struct LabelImage {
     QImage image;
     int advance = 0;
 };
-using LabelImages = std::unordered_map<QString, LabelImage>;
+struct LabelImages {
+    std::unordered_map<QString, LabelImage> byText;
+    qsizetype bytes = 0;  // of the images
+};
 
 }  // namespace
 
@@ -359,16 +362,18 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
     const double ux = (second.x - first.x) / len, uy = (second.y - first.y) / len;
     double esc = std::asin(std::clamp(uy, -1.0, 1.0)) * 1800 / kPi;
     if (second.x - first.x > 0) esc = 1800 - esc;
-    LabelImage* entry = images ? &(*images)[text] : nullptr;
+    LabelImage* entry = images ? &images->byText[text] : nullptr;
     if (entry && entry->image.isNull()) {
         entry->advance = fm.horizontalAdvance(text);
-        entry->image = QImage(entry->advance + 2, fm.height() + 2, QImage::Format_ARGB32_Premultiplied);
+        entry->image = QImage(entry->advance + 2, fm.height() + 2,
+                              QImage::Format_ARGB32_Premultiplied);
         entry->image.fill(Qt::transparent);
         QPainter ip(&entry->image);
         ip.setFont(painter.font());
         ip.setPen(painter.pen());
         ip.setRenderHint(QPainter::TextAntialiasing, false);
         ip.drawText(QPointF(0, fm.ascent()), text);
+        images->bytes += entry->image.sizeInBytes();
     }
     const double cx = entry ? entry->advance : fm.horizontalAdvance(text), cy = fm.height();
     const int mx = TruncToInt((p.x + q.x) / 2), my = TruncToInt((p.y + q.y) / 2);
@@ -517,9 +522,10 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
             const QString key = font.key();
             const QRgb pen = painter.pen().color().rgba();
             auto& kept = cache->labelImages;
-            // Every edge has its own number: bounded so that a long session
-            // of zooming about does not hold images without end.
-            if (!kept || kept->fontKey != key || kept->pen != pen || kept->images.size() > 200000)
+            // Every edge has its own number: bounded so that panning a large
+            // figure at a large font does not hold images without end.
+            if (!kept || kept->fontKey != key || kept->pen != pen ||
+                kept->images.bytes > (qsizetype{256} << 20))
                 kept = std::make_shared<EdgeLabelImages>(EdgeLabelImages{key, pen, {}});
             images = &kept->images;
         }
