@@ -256,6 +256,47 @@ TEST(RenderTest, IndexedEdgeNumbersDrawWhatTheWalkDraws) {
     EXPECT_GT(drawn, 4);
 }
 
+// On the screen the label images outlive a frame: frames drawn with one cache,
+// panned and then zoomed so that the font changes, give the pixels of frames
+// each drawn with a fresh cache.
+TEST(RenderTest, KeptLabelImagesDrawWhatFreshOnesDraw) {
+    partfix::World w;
+    std::mt19937 rng(9);
+    RandomFigure(w, rng);
+    w.doc.settings.bDrawNumber = 1;
+    w.doc.settings.iEdgeNumberFontSize = 8;
+    for (const auto& part : w.fig().parts)
+        for (ModelFace* f : part->faces)
+            for (auto& c : f->corners)
+                if (c->edge) c->edge->workInt = static_cast<int>(rng() % 300);
+    RenderSettings rs;
+    rs.showFoldAngles = true;
+    FigureRenderCache kept;
+    std::uniform_real_distribution<double> at(-20, 80);
+    QImage white = Blank(120, 100);
+    white.fill(0xFFFFFFFFu);
+    int drawn = 0;
+    for (const double scale : {5.0, 5.0, 7.0, 5.0}) {
+        for (int frame = 0; frame < 3; ++frame) {
+            const double ox = at(rng), oy = at(rng);
+            auto draw = [&](FigureRenderCache& c) {
+                QImage img = Blank(120, 100);
+                img.fill(0xFFFFFFFFu);
+                QPainter painter(&img);
+                DrawFigureText(painter, w.doc, scale, -ox, -oy, 254, rs, true, &c);
+                painter.end();
+                return img;
+            };
+            FigureRenderCache fresh;
+            const QImage got = draw(kept);
+            EXPECT_EQ(got, draw(fresh)) << scale << " " << frame;
+            drawn += got != white;
+        }
+    }
+    ASSERT_NE(kept.labelImages, nullptr);
+    EXPECT_GT(drawn, 4);
+}
+
 // Tiles differ from the whole image where a pixel coordinate between -1 and 0
 // truncates to the tile's first row or column, and in the odd pixel where the
 // shifted coordinates round differently.

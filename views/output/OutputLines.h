@@ -14,6 +14,7 @@
 
 class TKpart;
 struct FillTriangleSet;
+struct EdgeLabelImages;
 struct EdgeLabelSet;
 
 // One drawable line; part, line type, flap flag and colour come from its
@@ -65,6 +66,9 @@ struct FigureRenderCache {
     // midpoint, so that a tile lays out only the labels near it; built by the
     // renderer on first use.
     std::shared_ptr<EdgeLabelSet> edgeLabels;
+    // The edge numbers drawn once as small images for the screen, with the
+    // font and pen they were drawn in; made again when either changes.
+    std::shared_ptr<EdgeLabelImages> labelImages;
 
     FigureRenderCache();
     ~FigureRenderCache();

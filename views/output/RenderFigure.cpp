@@ -334,7 +334,25 @@ struct LabelFont {
 // Labels drawn once into small images, for the screen: turned text is laid
 // out and rasterized anew at every call, which dominates a frame of
 // thousands of labels.
-using LabelImages = std::unordered_map<QString, QImage>;
+struct LabelImage {
+    QImage image;
+    int advance = 0;
+};
+struct LabelImages {
+    std::unordered_map<QString, LabelImage> byText;
+    qsizetype bytes = 0;  // of the images
+};
+
+}  // namespace
+
+// The edge-number images of one font and pen, kept across frames.
+struct EdgeLabelImages {
+    QString fontKey;
+    QRgb pen = 0;
+    LabelImages images;
+};
+
+namespace {
 
 void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& text, Point2D p,
                    Point2D q, bool fromQ, LabelImages* images = nullptr) {
@@ -344,7 +362,20 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
     const double ux = (second.x - first.x) / len, uy = (second.y - first.y) / len;
     double esc = std::asin(std::clamp(uy, -1.0, 1.0)) * 1800 / kPi;
     if (second.x - first.x > 0) esc = 1800 - esc;
-    const double cx = fm.horizontalAdvance(text), cy = fm.height();
+    LabelImage* entry = images ? &images->byText[text] : nullptr;
+    if (entry && entry->image.isNull()) {
+        entry->advance = fm.horizontalAdvance(text);
+        entry->image = QImage(entry->advance + 2, fm.height() + 2,
+                              QImage::Format_ARGB32_Premultiplied);
+        entry->image.fill(Qt::transparent);
+        QPainter ip(&entry->image);
+        ip.setFont(painter.font());
+        ip.setPen(painter.pen());
+        ip.setRenderHint(QPainter::TextAntialiasing, false);
+        ip.drawText(QPointF(0, fm.ascent()), text);
+        images->bytes += entry->image.sizeInBytes();
+    }
+    const double cx = entry ? entry->advance : fm.horizontalAdvance(text), cy = fm.height();
     const int mx = TruncToInt((p.x + q.x) / 2), my = TruncToInt((p.y + q.y) / 2);
     const int x = TruncToInt(mx + 0.5 * cx * ux - cy * uy);
     const int y = TruncToInt(my + 0.5 * cx * uy + cy * ux);
@@ -361,23 +392,12 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
         }
         if (x1 < -2 || y1 < -2 || x0 > device->width() + 2 || y0 > device->height() + 2) return;
     }
-    if (images) {
+    if (entry) {
         // One transform per label, no saved painter state.
         const QTransform base = painter.transform();
         painter.translate(x, y);
         painter.rotate(-esc / 10.0);
-        QImage& img = (*images)[text];
-        if (img.isNull()) {
-            img = QImage(static_cast<int>(cx) + 2, static_cast<int>(cy) + 2,
-                         QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            QPainter ip(&img);
-            ip.setFont(painter.font());
-            ip.setPen(painter.pen());
-            ip.setRenderHint(QPainter::TextAntialiasing, false);
-            ip.drawText(QPointF(0, fm.ascent()), text);
-        }
-        painter.drawImage(QPointF(0, 0), img);
+        painter.drawImage(QPointF(0, 0), entry->image);
         painter.setTransform(base);
         return;
     }
@@ -494,8 +514,21 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                    y0 > device->height() + reach;
         };
         const QFontMetrics fm(font);
+        // On the screen the label images are kept in the cache while the font
+        // and pen stay: a pan only places them again.
         LabelImages labelImages;
         LabelImages* images = screen ? &labelImages : nullptr;
+        if (screen && cache) {
+            const QString key = font.key();
+            const QRgb pen = painter.pen().color().rgba();
+            auto& kept = cache->labelImages;
+            // Every edge has its own number: bounded so that panning a large
+            // figure at a large font does not hold images without end.
+            if (!kept || kept->fontKey != key || kept->pen != pen ||
+                kept->images.bytes > (qsizetype{256} << 20))
+                kept = std::make_shared<EdgeLabelImages>(EdgeLabelImages{key, pen, {}});
+            images = &kept->images;
+        }
         // How far a label of n characters can reach from its edge's midpoint:
         // it starts half its width along the edge and a text height beside it.
         int charAdvance = fm.horizontalAdvance(QLatin1Char('m'));
