@@ -19,6 +19,7 @@
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/views/DevViewFixtures.h"
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
 
@@ -469,20 +470,13 @@ TEST(DevOverlay, SelectToolFramesWhatTheBandTouches) {
 
 TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     fakes::PlatformGuard guard;
-    auto doc = builders::MakeCube(10);
-    ASSERT_TRUE(builders::Unfold(*doc));
-    DevFigure* fig = doc->development.get();
-    ClassifyPartEdgeLines(*fig);
-    doc->UpdatePageCount(true);
     DevViewCore v;
-    v.Resize(*doc, 500, 400);
-    v.OnUpdate(*doc, kHintUnfolded);
+    auto doc = devfix::UnfoldedCubeInView(v, 500, 400);
+    ASSERT_TRUE(doc);
+    DevFigure* fig = doc->development.get();
     auto drawAll = [&] { DrawEachTool(v, *doc, {1, 2, 3, 4, 6, 7}); };
     // Cut a fold into a second part, hold everything, join it back.
-    PartOutlineEdge* foldRec = nullptr;
-    for (const auto& p : fig->parts)
-        for (const auto& r : p->outline)
-            if (!foldRec && r->b) foldRec = r.get();
+    PartOutlineEdge* foldRec = devfix::FirstFold(*fig);
     ASSERT_NE(foldRec, nullptr);
     ModelHalfEdge* side = foldRec->a;
     doc->PushUndoDevelopment(0);

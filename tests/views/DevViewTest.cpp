@@ -18,6 +18,7 @@
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/views/DevViewFixtures.h"
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
 #include "views/output/RenderFigure.h"
@@ -323,22 +324,15 @@ TEST(DevDraw, SelectionFrameHandlesAndArrow) {
 // parts were touch no freed record.
 TEST(DevViewCore, PicksOutliveNoEditThatReplacesParts) {
     fakes::PlatformGuard guard;
-    auto doc = builders::MakeCube(10);
-    ASSERT_TRUE(builders::Unfold(*doc));
-    DevFigure* fig = doc->development.get();
-    ClassifyPartEdgeLines(*fig);
-    doc->UpdatePageCount(true);
     DevViewCore v;
-    v.Resize(*doc, 900, 700);
-    v.OnUpdate(*doc, kHintUnfolded);
+    auto doc = devfix::UnfoldedCubeInView(v, 900, 700);
+    ASSERT_TRUE(doc);
+    DevFigure* fig = doc->development.get();
     Look(v, *doc, 6, fig->extent.x + fig->extent.w / 2, fig->extent.y + fig->extent.h / 2);
     DevDrawOptions o;
     o.tool = 8;
     // Cut a fold, then join it again; undo entries around both.
-    PartOutlineEdge* fold = nullptr;
-    for (const auto& p : fig->parts)
-        for (const auto& r : p->outline)
-            if (!fold && r->b) fold = r.get();
+    PartOutlineEdge* fold = devfix::FirstFold(*fig);
     ASSERT_NE(fold, nullptr);
     doc->PushUndoDevelopment(0);
     ModelHalfEdge* side = fold->a;
