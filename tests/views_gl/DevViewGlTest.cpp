@@ -404,6 +404,44 @@ TEST_F(DevViewGl, TexturedFaceShowsItsTextureColour) {
     view_->doneCurrent();
 }
 
+// Textured and plain faces alternating (the faces of each texture are drawn
+// together): every face still shows its own material.
+TEST_F(DevViewGl, AlternatingTexturedAndPlainFacesEachShowTheirMaterial) {
+    PMdoc& doc = WithDevelopment();
+    auto textured = [](unsigned char r, unsigned char g, unsigned char b) {
+        auto mat = std::make_unique<Material>();
+        auto* img = new TextureImage;
+        EXPECT_TRUE(img->Allocate(4, 4));
+        for (int i = 0; i < 16; ++i)
+            img->pixels[3 * i] = r, img->pixels[3 * i + 1] = g, img->pixels[3 * i + 2] = b;
+        EXPECT_TRUE(mat->SetTextureImage(img));
+        return mat;
+    };
+    doc.model->materials.push_back(textured(20, 160, 40));
+    doc.model->materials.push_back(std::make_unique<Material>());
+    doc.model->materials[1]->SetColor(0.8f, 0.2f, 0.2f);
+    doc.model->materials.push_back(textured(30, 40, 200));
+    const int expected[3][3] = {{20, 160, 40}, {204, 51, 51}, {30, 40, 200}};
+    std::vector<TKpart*> squares;
+    for (int i = 0; i < 6; ++i) {
+        TKpart* part = Square(doc, 10 + 15 * i, 20, 10);
+        for (ModelFace* f : part->faces) {
+            f->material = i % 3;
+            for (auto& c : f->corners) c->u = 0.5, c->v = 0.5;
+        }
+        squares.push_back(part);
+    }
+    doc.settings.bDrawFlap = 0;
+    NewView(700, 300);
+    Look(6, 52, 25);
+    const QImage img = Grab();
+    for (int i = 0; i < 6; ++i) {
+        const ScreenPoint in = S(10 + 15 * i + 7, 27);
+        const int* rgb = expected[i % 3];
+        EXPECT_TRUE(ColourIs(img.pixel(in.x, in.y), rgb[0], rgb[1], rgb[2], 6)) << "face " << i;
+    }
+}
+
 TEST_F(DevViewGl, HighlightedMaterialOutlineIsYellowWhenMappedElseWhite) {
     PMdoc& doc = WithDevelopment();
     TKpart* mapped = Square(doc, 20, 20, 20);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -37,19 +40,6 @@ const Material& MaterialOf(const PMdoc& doc, int index) {
     return model.defaultMaterial;
 }
 
-// The material bound for the faces that follow, so that a run of faces of
-// one material binds it once. Reset at every pass: a face drawn in the edit
-// colour leaves texturing off whatever was bound before it.
-struct Binding {
-    const Material* bound = nullptr;
-    void Bind(const DevGlFrame& f, int index) {
-        const Material* m = f.doc->model ? &MaterialOf(*f.doc, index) : nullptr;
-        if (m && m == bound) return;
-        BindFaceMaterial(f, index);
-        bound = m;
-    }
-};
-
 void LineColour(const float rgb[3], const DevDrawOptions& o) {
     if (o.applyLineAlpha)
         glColor4f(rgb[0], rgb[1], rgb[2], static_cast<float>(o.lineAlphaValue));
@@ -59,6 +49,23 @@ void LineColour(const float rgb[3], const DevDrawOptions& o) {
 
 bool Selected(const TKpart& part) {
     return part.selected != 0;
+}
+
+// Items grouped by the material they are drawn with, materials in the order
+// they first appear and items in their own order within a material: one
+// texture bind and one batch per material.
+template <class T, class MaterialOfItem>
+std::vector<std::pair<int, std::vector<T>>> GroupByMaterial(const std::vector<T>& items,
+                                                            MaterialOfItem materialOf) {
+    std::vector<std::pair<int, std::vector<T>>> groups;
+    std::unordered_map<int, size_t> place;  // models may have a material per face
+    for (const T& item : items) {
+        const int m = materialOf(item);
+        const auto [at, added] = place.try_emplace(m, groups.size());
+        if (added) groups.emplace_back(m, std::vector<T>());
+        groups[at->second].second.push_back(item);
+    }
+    return groups;
 }
 
 // Steps 1 to 8 of the parts: offset fill, images below, flaps, faces, fold
@@ -107,20 +114,27 @@ void DrawLowerLayers(const DevGlFrame& f) {
         }
         glDisable(GL_BLEND);
         if (flapPaint && doc.model) {
-            for (const Flap& fl : flaps) {
-                if (fl.fill != 0) continue;
-                const ModelHalfEdge* c = fl.c;
-                const ModelHalfEdge* n = c->next;
-                BindFaceMaterial(f, c->face->material);
+            // One batch per material of the faces the flaps take their
+            // picture from.
+            std::vector<const Flap*> painted;
+            for (const Flap& fl : flaps)
+                if (fl.fill == 0) painted.push_back(&fl);
+            for (const auto& [material, run] :
+                 GroupByMaterial(painted, [](const Flap* fl) { return fl->c->face->material; })) {
+                BindFaceMaterial(f, material);
                 glBegin(GL_QUADS);
-                glTexCoord2d(c->u, c->v);
-                glVertex3d(fl.q[0].x, fl.q[0].y, kZFlaps);
-                glTexCoord2d(n->u, n->v);
-                glVertex3d(fl.q[3].x, fl.q[3].y, kZFlaps);
-                glTexCoord2d(n->u, n->v);
-                glVertex3d(fl.q[2].x, fl.q[2].y, kZFlaps);
-                glTexCoord2d(c->u, c->v);
-                glVertex3d(fl.q[1].x, fl.q[1].y, kZFlaps);
+                for (const Flap* fl : run) {
+                    const ModelHalfEdge* c = fl->c;
+                    const ModelHalfEdge* n = c->next;
+                    glTexCoord2d(c->u, c->v);
+                    glVertex3d(fl->q[0].x, fl->q[0].y, kZFlaps);
+                    glTexCoord2d(n->u, n->v);
+                    glVertex3d(fl->q[3].x, fl->q[3].y, kZFlaps);
+                    glTexCoord2d(n->u, n->v);
+                    glVertex3d(fl->q[2].x, fl->q[2].y, kZFlaps);
+                    glTexCoord2d(c->u, c->v);
+                    glVertex3d(fl->q[1].x, fl->q[1].y, kZFlaps);
+                }
                 glEnd();
             }
         }
@@ -145,60 +159,58 @@ void DrawLowerLayers(const DevGlFrame& f) {
     }
 
     // Faces. Faces in plain colours go in one batch with the colour per
-    // vertex; a textured material ends the batch (its texture is bound).
+    // vertex, then the faces of each textured material in one batch per
+    // texture, materials in the order they first appear: a figure whose
+    // textured faces alternate with plain ones would otherwise be thousands
+    // of draws, each with its texture switched. Faces overlap only where
+    // parts do, and there the later batch shows.
     glDisable(GL_BLEND);
-    Binding binding;
-    bool open = false;
-    auto close = [&open] {
-        if (open) glEnd();
-        open = false;
+    glDisable(GL_TEXTURE_2D);
+    using PlacedFace = std::pair<const ModelFace*, Point2D>;
+    std::vector<PlacedFace> textured;
+    auto emitFace = [](const ModelFace& face, Point2D org, const float colour[4]) {
+        glColor4fv(colour);
+        const auto& cs = face.corners;
+        const Point2D p0 = P(*cs[0], org);
+        for (size_t i = 1; i + 1 < cs.size(); ++i) {
+            const Point2D pi = P(*cs[i], org), pj = P(*cs[i + 1], org);
+            glTexCoord2d(cs[0]->u, cs[0]->v);
+            glVertex3d(p0.x, p0.y, kZFaces);
+            glTexCoord2d(cs[i]->u, cs[i]->v);
+            glVertex3d(pi.x, pi.y, kZFaces);
+            glTexCoord2d(cs[i + 1]->u, cs[i + 1]->v);
+            glVertex3d(pj.x, pj.y, kZFaces);
+        }
     };
+    glBegin(GL_TRIANGLES);
     for (const auto& part : fig.parts) {
         const Point2D org = PartOrigin(*part);
         for (const ModelFace* face : part->faces) {
             if (!face || face->corners.size() < 3) continue;
             float colour[4] = {1, 1, 1, 1};
-            const Material* textured = nullptr;
             if (face->flag2 || (d.interferenceCheckOn && part->overlap)) {
                 const DisplayColor c = GetDisplayColor(kColorEditElement);
                 colour[0] = c.r / 255.0f, colour[1] = c.g / 255.0f, colour[2] = c.b / 255.0f;
             } else if (o.faceColorMode == 0 && doc.model) {
                 const Material& m = MaterialOf(doc, face->material);
                 if (m.sourceImage) {
-                    textured = &m;
-                } else {
-                    std::copy(m.displayColor, m.displayColor + 3, colour);
+                    textured.emplace_back(face, org);
+                    continue;
                 }
+                std::copy(m.displayColor, m.displayColor + 3, colour);
             }
-            if (textured) {
-                if (binding.bound != textured) {
-                    close();
-                    binding.Bind(f, face->material);
-                }
-            } else if (binding.bound || !open) {
-                close();
-                glDisable(GL_TEXTURE_2D);
-                binding.bound = nullptr;
-            }
-            if (!open) {
-                glBegin(GL_TRIANGLES);
-                open = true;
-            }
-            glColor4fv(colour);
-            const auto& cs = face->corners;
-            const Point2D p0 = P(*cs[0], org);
-            for (size_t i = 1; i + 1 < cs.size(); ++i) {
-                const Point2D pi = P(*cs[i], org), pj = P(*cs[i + 1], org);
-                glTexCoord2d(cs[0]->u, cs[0]->v);
-                glVertex3d(p0.x, p0.y, kZFaces);
-                glTexCoord2d(cs[i]->u, cs[i]->v);
-                glVertex3d(pi.x, pi.y, kZFaces);
-                glTexCoord2d(cs[i + 1]->u, cs[i + 1]->v);
-                glVertex3d(pj.x, pj.y, kZFaces);
-            }
+            emitFace(*face, org, colour);
         }
     }
-    close();
+    glEnd();
+    const float white[4] = {1, 1, 1, 1};
+    for (const auto& [material, run] :
+         GroupByMaterial(textured, [](const PlacedFace& pf) { return pf.first->material; })) {
+        BindFaceMaterial(f, material);
+        glBegin(GL_TRIANGLES);
+        for (const auto& [face, org] : run) emitFace(*face, org, white);
+        glEnd();
+    }
     glDisable(GL_TEXTURE_2D);
 
     // The fold tint: the faces lit by a light straight on, blended over.
@@ -678,20 +690,21 @@ void DrawOffsetFill(const DevGlFrame& f) {
     DevFigure& fig = *doc.development;
     const double h = f.options.virtualFlapHeightMM;
     std::vector<TexturedTriangle> tris;
-    Binding binding;
     for (const auto& part : fig.parts) {
         if (part->flags[0] == 1) continue;  // kept out of the overflow fill
-        tris.clear();
         AddPartOverflowBand(tris, *part, h, fig.mirrored != 0);
-        for (const TexturedTriangle& t : tris) {
-            binding.Bind(f, t.material);
-            glBegin(GL_TRIANGLES);
+    }
+    for (const auto& [material, run] :
+         GroupByMaterial(tris, [](const TexturedTriangle& t) { return t.material; })) {
+        BindFaceMaterial(f, material);
+        glBegin(GL_TRIANGLES);
+        for (const TexturedTriangle& t : run) {
             for (int i = 0; i < 3; ++i) {
                 glTexCoord2d(t.u[i], t.v[i]);
                 glVertex3d(t.x[i], t.y[i], kZFlaps);
             }
-            glEnd();
         }
+        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
 }
