@@ -13,24 +13,13 @@
 #include "core/Geometry.h"
 #include "core/Model.h"
 #include "core/Unfolder.h"
-#include "io/LoaderOBJ.h"
 #include "support/CheckInvariants.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "support/UnfoldChecker.h"
 
 namespace {
-
-std::unique_ptr<PMdoc> LoadCorpusObj(const std::string& rel) {
-    const std::string path = std::string(FOLDERON_CORPUS) + "/" + rel;
-    auto doc = std::make_unique<PMdoc>();
-    doc->NewModel();
-    doc->path = path;
-    if (LoadOBJ(path, doc.get()) != 0) return nullptr;
-    doc->CleanUpModel(false);
-    doc->PrepareModel();
-    return doc;
-}
 
 bool UnfoldDoc(PMdoc& doc) {
     return builders::Unfold(doc);
@@ -41,7 +30,7 @@ TEST(UnfoldCorpus, ObjModelsUnfoldIntoSoundDevelopments) {
          {"OBJ/box.obj", "OBJ/cube_usemtl.obj", "OBJ/concave_polygon.obj", "OBJ/spider.obj"}) {
         SCOPED_TRACE(rel);
         fakes::PlatformGuard guard;
-        auto doc = LoadCorpusObj(rel);
+        auto doc = builders::LoadCorpusModel(rel);
         ASSERT_NE(doc, nullptr);
         ASSERT_FALSE(doc->model->objects.empty());
         ASSERT_TRUE(UnfoldDoc(*doc));
@@ -54,7 +43,7 @@ TEST(UnfoldCorpus, ObjModelsUnfoldIntoSoundDevelopments) {
 
 TEST(UnfoldCorpus, BoxUnfoldsIntoOneNet) {
     fakes::PlatformGuard guard;
-    auto doc = LoadCorpusObj("OBJ/box.obj");
+    auto doc = builders::LoadCorpusModel("OBJ/box.obj");
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(UnfoldDoc(*doc));
     ASSERT_EQ(doc->development->parts.size(), 1u);
@@ -65,7 +54,7 @@ TEST(UnfoldCorpus, BoxUnfoldsIntoOneNet) {
 // their distance in the model times the scale.
 TEST(UnfoldCorpus, ConcavePolygonKeepsItsShape) {
     fakes::PlatformGuard guard;
-    auto doc = LoadCorpusObj("OBJ/concave_polygon.obj");
+    auto doc = builders::LoadCorpusModel("OBJ/concave_polygon.obj");
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(UnfoldDoc(*doc));
     const DevFigure& fig = *doc->development;

@@ -19,9 +19,8 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Model.h"
-#include "io/LoaderOBJ.h"
-#include "io/LoaderSTL.h"
 #include "support/CheckInvariants.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "support/UnfoldChecker.h"
@@ -130,27 +129,13 @@ TEST(UnfoldScale, GeneratedModelsGiveTheSamePartsAtEveryScale) {
     }
 }
 
-std::unique_ptr<PMdoc> LoadCorpus(const std::string& rel) {
-    const std::string path = std::string(FOLDERON_CORPUS) + "/" + rel;
-    auto doc = std::make_unique<PMdoc>();
-    doc->NewModel();
-    doc->path = path;
-    const bool stl = rel.size() > 4 && (rel.substr(rel.size() - 4) == ".stl");
-    const int status =
-        stl ? LoadSTL(path, doc.get(), [](int&) { return true; }) : LoadOBJ(path, doc.get());
-    if (status != 0) return nullptr;
-    doc->CleanUpModel(false);
-    doc->PrepareModel();
-    return doc;
-}
-
 TEST(UnfoldScale, CorpusModelsGiveTheSamePartsAtEveryScale) {
     for (const char* rel :
          {"OBJ/box.obj", "OBJ/cube_usemtl.obj", "OBJ/concave_polygon.obj",
           "OBJ/mtl_different_folder.obj", "OBJ/spider.obj", "STL/Spider_ascii.stl",
           "STL/Spider_binary.stl", "STL/triangle_with_two_solids.stl"}) {
         SCOPED_TRACE(rel);
-        ExpectSameAtEveryScale([rel] { return LoadCorpus(rel); });
+        ExpectSameAtEveryScale([rel] { return builders::LoadCorpusModel(rel); });
     }
 }
 
