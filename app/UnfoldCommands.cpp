@@ -125,6 +125,9 @@ void UnfoldCommands::OnUnfold() {
     }
     d->keptTexts.clear();
     Idle();
+    // The one recalculation of the bounds after the unfolder's join of close
+    // corners (which moves corners and leaves their flaps' shapes stale); the
+    // development view's unfolded hint counts the pages from these bounds.
     d->development->UpdateExtent(true);
     uiHooks().RebuildObjectList(m);
     uiHooks().RebuildPartsList(*d->development);

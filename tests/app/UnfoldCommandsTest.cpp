@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
@@ -24,8 +26,10 @@
 #include "core/Globals.h"
 #include "core/Model.h"
 #include "core/Options.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
+#include "views/development/DevViewCore.h"
 
 #include <QAction>
 
@@ -304,6 +308,90 @@ TEST(UnfoldCommandsTest, FigureInformationShowsFacesPartsPaperAndLines) {
     EXPECT_EQ(values, (QStringList{QStringLiteral("A3 横置き"), "6", "1"}));
     EXPECT_EQ(modes, (std::vector<int>{1, 1, 2}));  // cut solid, mountain solid, valley none
     EXPECT_FALSE(f.doc.IsModified());
+}
+
+// The unfold command computes every part's bounds once, after the last step
+// that moves corners (the unfolder's join of close corners), and the
+// development view's unfolded hint counts the pages from those bounds. After
+// the command, a fresh recalculation changes nothing: no bound, flap, extent
+// or page count was left stale.
+TEST(UnfoldCommandsTest, BoundsAfterUnfoldingEqualAFreshRecalculation) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<PMdoc>()> make;
+        bool keptText;
+    };
+    const Case cases[] = {
+        {"box", [] { return builders::LoadCorpusModel("OBJ/box.obj"); }, false},
+        {"concave polygon", [] { return builders::LoadCorpusModel("OBJ/concave_polygon.obj"); },
+         false},
+        {"spider", [] { return builders::LoadCorpusModel("OBJ/spider.obj"); }, false},
+        {"cube sphere", [] { return builders::MakeCubeSphere(6); }, false},
+        // Nearly flat: the seams left open land within the join distance of
+        // each other, and joining them moves their corners.
+        {"rippled sheet", [] { return builders::MakeOpenGrid(12, 9, 1.0, 0.002); }, false},
+        // A text kept from an earlier development, far out beyond the parts.
+        {"cube with a kept text", [] { return builders::MakeCube(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto doc = c.make();
+        ASSERT_NE(doc, nullptr);
+        SetCurrentDocument(std::move(doc));
+        if (c.keptText) {
+            auto text = std::make_unique<TKstring>();
+            text->bounds = {900, 700, 40, 12};
+            f.D()->keptTexts.push_back(std::move(text));
+        }
+        DevViewCore view;
+        view.Resize(*f.D(), 800, 600);
+        f.doc.AddViewListener([&](int h) { view.OnUpdate(*f.D(), h); });
+        f.Run(cmd::kUnfold);
+        ASSERT_TRUE(f.D()->development);
+        DevFigure& fig = *f.D()->development;
+
+        struct Seen {
+            std::vector<DevRect> bounds;
+            std::vector<double> flaps;
+            DevRect extent;
+            int across, down;
+        };
+        auto look = [&] {
+            Seen s{{}, {}, fig.extent, f.D()->pagesAcross, f.D()->pagesDown};
+            for (const auto& p : fig.parts) {
+                s.bounds.push_back(p->bounds);
+                for (const ModelFace* face : p->faces)
+                    for (const auto& corner : face->corners)
+                        s.flaps.insert(s.flaps.end(), std::begin(corner->flap.outer),
+                                       std::end(corner->flap.outer));
+            }
+            return s;
+        };
+        const Seen after = look();
+        f.D()->UpdatePageCount(true);
+        const Seen fresh = look();
+
+        // A second pass may move a part's origin by a rounding step.
+        auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(b)); };
+        auto sameRect = [&](const DevRect& a, const DevRect& b) {
+            return near(a.x, b.x) && near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h);
+        };
+        ASSERT_EQ(after.bounds.size(), fresh.bounds.size());
+        for (size_t i = 0; i < fresh.bounds.size(); ++i)
+            EXPECT_TRUE(sameRect(after.bounds[i], fresh.bounds[i])) << "part " << i;
+        ASSERT_EQ(after.flaps.size(), fresh.flaps.size());
+        size_t staleFlaps = 0;
+        for (size_t i = 0; i < fresh.flaps.size(); ++i)
+            staleFlaps += near(after.flaps[i], fresh.flaps[i]) ? 0 : 1;
+        EXPECT_EQ(staleFlaps, 0u);
+        EXPECT_TRUE(sameRect(after.extent, fresh.extent));
+        EXPECT_EQ(after.across, fresh.across);
+        EXPECT_EQ(after.down, fresh.down);
+        if (c.keptText) {
+            EXPECT_GE(after.across, 2);
+        }
+    }
 }
 
 }  // namespace

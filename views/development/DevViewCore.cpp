@@ -317,7 +317,10 @@ HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
             ViewAll(doc);
             break;
         case kHintUnfolded:
-            doc.UpdatePageCount(true);
+            // The unfold command sends this right after recomputing every
+            // part's bounds; another pass over a large development would
+            // only repeat them.
+            doc.UpdatePageCount(false);
             ResetPickState(doc, true);
             ViewAll(doc);
             break;
