@@ -134,8 +134,11 @@ PartOutlineEdge::PartOutlineEdge(const PartOutlineEdge& src, bool restore)
       flat(src.flat),
       lineKind(0),  // classified again after a restore
       boundaryStyle(src.boundaryStyle),
-      flapA(DefaultFlapWidthOfCorner(src.a)),
-      flapB(DefaultFlapWidthOfCorner(src.a)) {
+      // A copy takes each corner's flap below; only a side without a corner,
+      // and every side of a restored record, keeps the default width (the
+      // document's lookup costs a walk through four records per side).
+      flapA(restore || !src.a ? FlapParam(DefaultFlapWidthOfCorner(src.a)) : FlapParam()),
+      flapB(restore || !src.b ? FlapParam(DefaultFlapWidthOfCorner(src.a)) : FlapParam()) {
     if (!restore) {
         if (a) {
             saved[0] = a->pos2d[0];
@@ -206,20 +209,22 @@ void TKpart::RecalcBounds() {
     const bool mirror = figure && figure->mirrored;
     const bool drawFlap = figure ? figure->DrawFlap() : true;
     Span span;
+    // Only a drawn flap's shape is needed for the span: every corner's shape
+    // is computed again below, once the corners are moved.
     for (const auto& rec : outline) {
         ModelHalfEdge* a = rec ? rec->a : nullptr;
-        if (!a) continue;
+        if (!a || !(a->flap.hasFlap && drawFlap)) continue;
         a->flap.ComputeShape(mirror);
-        if (a->flap.hasFlap && drawFlap) {
-            span.Add(a->flap.outer[0], a->flap.outer[1]);
-            span.Add(a->flap.outer[2], a->flap.outer[3]);
-        }
+        span.Add(a->flap.outer[0], a->flap.outer[1]);
+        span.Add(a->flap.outer[2], a->flap.outer[3]);
     }
     for (ModelFace* f : faces) {
         if (!f) continue;
         for (const auto& c : f->corners) span.Add(c->pos2d[0], c->pos2d[1]);
     }
     if (!span.any) {
+        for (const auto& rec : outline)
+            if (rec && rec->a) rec->a->flap.ComputeShape(mirror);
         // Nothing to measure: keep the origin rather than move it by the
         // largest double.
         bounds.w = 0;
