@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "app/App.h"
 #include "app/CommandIds.h"
@@ -25,7 +27,9 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/LineKinds.h"
 #include "core/Model.h"
+#include "core/Undo.h"
 #include "support/ModelBuilders.h"
 #include "views/model3d/ModelView.h"
 
@@ -93,8 +97,34 @@ int main(int argc, char** argv) {
         modelView->grabFramebuffer();
         modelViewMs = Ms(step);
     }
-    const PMdoc* d = CurrentDocument();
+    PMdoc* d = CurrentDocument();
     const size_t windowParts = d->development ? d->development->parts.size() : 0;
+
+    // The handler's own steps after the core's unfold, each once more on the
+    // unfolded development, the median of five runs: the model's display
+    // positions, every part's bounds (the extent update), the first undo
+    // snapshot, and the views' handling of the unfolded hint (the repaint it
+    // asks for is not in it).
+    auto median = [&](const auto& fn) {
+        std::vector<double> ms;
+        for (int run = 0; run < 5; ++run) {
+            step.restart();
+            fn();
+            ms.push_back(Ms(step));
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    double displayMs = 0, extentMs = 0, snapshotMs = 0, hintMs = 0;
+    if (d->development) {
+        displayMs = median([&] { UpdateModelDisplayPositions(*d->model); });
+        extentMs = median([&] { d->development->UpdateExtent(true); });
+        std::vector<std::unique_ptr<DevFigureSnapshot>> snapshots;
+        snapshotMs = median([&] { snapshots.push_back(std::make_unique<DevFigureSnapshot>(*d, 0)); });
+        snapshots.clear();
+        hintMs = median([&] { app.document()->UpdateAllViews(kHintUnfolded); });
+        QCoreApplication::processEvents();
+    }
 
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("big.kvx"));
@@ -127,6 +157,9 @@ int main(int argc, char** argv) {
     const double withoutDev = commandMs - devViewMs;
     std::printf("  without the development view's paint: %.1f ms (window share %.1f ms, %.1f%%)\n",
                 withoutDev, withoutDev - coreMs, 100.0 * (withoutDev - coreMs) / withoutDev);
+    std::printf("  own steps (median of 5): display positions %.1f ms, extent update %.1f ms, undo "
+                "snapshot %.1f ms, unfolded hint %.1f ms\n",
+                displayMs, extentMs, snapshotMs, hintMs);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
     std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
     app.document()->SetModifiedFlag(false);
