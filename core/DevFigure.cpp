@@ -209,22 +209,20 @@ void TKpart::RecalcBounds() {
     const bool mirror = figure && figure->mirrored;
     const bool drawFlap = figure ? figure->DrawFlap() : true;
     Span span;
-    // Only a drawn flap's shape is needed for the span: every corner's shape
-    // is computed again below, once the corners are moved.
     for (const auto& rec : outline) {
         ModelHalfEdge* a = rec ? rec->a : nullptr;
-        if (!a || !(a->flap.hasFlap && drawFlap)) continue;
+        if (!a) continue;
         a->flap.ComputeShape(mirror);
-        span.Add(a->flap.outer[0], a->flap.outer[1]);
-        span.Add(a->flap.outer[2], a->flap.outer[3]);
+        if (a->flap.hasFlap && drawFlap) {
+            span.Add(a->flap.outer[0], a->flap.outer[1]);
+            span.Add(a->flap.outer[2], a->flap.outer[3]);
+        }
     }
     for (ModelFace* f : faces) {
         if (!f) continue;
         for (const auto& c : f->corners) span.Add(c->pos2d[0], c->pos2d[1]);
     }
     if (!span.any) {
-        for (const auto& rec : outline)
-            if (rec && rec->a) rec->a->flap.ComputeShape(mirror);
         // Nothing to measure: keep the origin rather than move it by the
         // largest double.
         bounds.w = 0;
