@@ -23,6 +23,7 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/SaveCommands.h"
+#include "app/UnfoldCommands.h"
 #include "app/settings/Settings.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -78,6 +79,18 @@ int main(int argc, char** argv) {
     // Not findChild: both views are GL widgets without a meta-object of their
     // own, so a qobject_cast cannot tell them apart.
     auto* modelView = dynamic_cast<CModelviewerView*>(frame->modelPane());
+    // The core's unfold inside the command, timed in this very run: the
+    // handler's own share is what the handler spends beyond it.
+    double coreInCommandMs = 0;
+    if (shell::UnfoldCommands* u = app.unfoldCommands()) {
+        u->unfold = [&coreInCommandMs, core = u->unfold](Model3D* model) {
+            QElapsedTimer inner;
+            inner.start();
+            auto fig = core(model);
+            coreInCommandMs = Ms(inner);
+            return fig;
+        };
+    }
     QElapsedTimer step;
     t.restart();
     step.start();
@@ -120,7 +133,8 @@ int main(int argc, char** argv) {
         displayMs = median([&] { UpdateModelDisplayPositions(*d->model); });
         extentMs = median([&] { d->development->UpdateExtent(true); });
         std::vector<std::unique_ptr<DevFigureSnapshot>> snapshots;
-        snapshotMs = median([&] { snapshots.push_back(std::make_unique<DevFigureSnapshot>(*d, 0)); });
+        snapshotMs =
+            median([&] { snapshots.push_back(std::make_unique<DevFigureSnapshot>(*d, 0)); });
         snapshots.clear();
         hintMs = median([&] { app.document()->UpdateAllViews(kHintUnfolded); });
         QCoreApplication::processEvents();
@@ -146,20 +160,28 @@ int main(int argc, char** argv) {
     }
     std::printf("faces %zu, parts core %zu window %zu\n", modelFaces, parts, windowParts);
     std::printf("core unfold alone      %9.1f ms\n", coreMs);
+    // The window's share against the core's unfold of the same run (the
+    // machine's load moves both alike); without that timing, against the
+    // core alone.
+    const double coreShareMs = coreInCommandMs > 0 ? coreInCommandMs : coreMs;
     std::printf("unfold command to drawn %8.1f ms (window share %.1f ms, %.1f%%)\n", commandMs,
-                commandMs - coreMs, 100.0 * (commandMs - coreMs) / commandMs);
+                commandMs - coreShareMs, 100.0 * (commandMs - coreShareMs) / commandMs);
     // The development view and the rest of the window: what remains of the
     // repaint.
     const double devViewMs = repaintMs - modelViewMs;
-    std::printf("  handler %.1f ms (own share %.1f ms), repaint %.1f ms: 3D view first frame about "
-                "%.1f ms, development view and the rest about %.1f ms\n",
-                handlerMs, handlerMs - coreMs, repaintMs, modelViewMs, devViewMs);
+    std::printf(
+        "  handler %.1f ms (the core's unfold in it %.1f ms, own share %.1f ms), repaint %.1f ms: "
+        "3D view first frame about "
+        "%.1f ms, development view and the rest about %.1f ms\n",
+        handlerMs, coreInCommandMs, handlerMs - coreInCommandMs, repaintMs, modelViewMs, devViewMs);
     const double withoutDev = commandMs - devViewMs;
     std::printf("  without the development view's paint: %.1f ms (window share %.1f ms, %.1f%%)\n",
-                withoutDev, withoutDev - coreMs, 100.0 * (withoutDev - coreMs) / withoutDev);
-    std::printf("  own steps (median of 5): display positions %.1f ms, extent update %.1f ms, undo "
-                "snapshot %.1f ms, unfolded hint %.1f ms\n",
-                displayMs, extentMs, snapshotMs, hintMs);
+                withoutDev, withoutDev - coreShareMs,
+                100.0 * (withoutDev - coreShareMs) / withoutDev);
+    std::printf(
+        "  own steps (median of 5): display positions %.1f ms, extent update %.1f ms, undo "
+        "snapshot %.1f ms, unfolded hint %.1f ms\n",
+        displayMs, extentMs, snapshotMs, hintMs);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
     std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
     app.document()->SetModifiedFlag(false);
