@@ -125,10 +125,11 @@ void UnfoldCommands::OnUnfold() {
     }
     d->keptTexts.clear();
     Idle();
-    // The one recalculation of the bounds after the unfolder's join of close
-    // corners (which moves corners and leaves their flaps' shapes stale); the
-    // development view's unfolded hint counts the pages from these bounds.
-    d->development->UpdateExtent(true);
+    // The unfolder leaves every part's bounds matching its corners (its
+    // layout measured them, and its join of close corners measured again the
+    // parts it moved): only the kept texts are new. The development view's
+    // unfolded hint counts the pages from this extent.
+    d->development->UpdateExtent(false);
     uiHooks().RebuildObjectList(m);
     uiHooks().RebuildPartsList(*d->development);
     // The first snapshot is the state undo returns to: nothing to undo yet.

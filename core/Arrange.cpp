@@ -102,10 +102,11 @@ void RotateSelectedPartsQuarterTurn(PMdoc& doc, int direction) {
     doc.PushUndoDevelopment(0);
 }
 
-void JoinCloseCorners(TKpart& part, double distance) {
+bool JoinCloseCorners(TKpart& part, double distance) {
     // Records made redundant are removed in one pass at the end: one by one
     // the removal is quadratic in the part's outline.
     std::unordered_set<const PartOutlineEdge*> dropped;
+    bool joined = false;
     for (ModelFace* f : part.faces) {
         if (!f) continue;
         for (const auto& corner : f->corners) {
@@ -134,10 +135,12 @@ void JoinCloseCorners(TKpart& part, double distance) {
             }
             c->joinedTwin = t;
             t->joinedTwin = c;
+            joined = true;
         }
     }
     if (!dropped.empty())
         std::erase_if(part.outline, [&](const auto& r) { return dropped.count(r.get()) != 0; });
+    return joined;
 }
 
 void JoinCloseCornersAllParts(DevFigure& fig, double distance) {

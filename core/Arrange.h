@@ -31,8 +31,8 @@ void RotateSelectedPartsQuarterTurn(PMdoc& doc, int direction);
 // run between the same two points, each end closer than `distance` (strict):
 // both ends move to their midpoints and the two corners become joined twins
 // sharing one outline record. The edge's line kind is set by the next
-// ClassifyPartEdgeLines.
-void JoinCloseCorners(TKpart& part, double distance);
+// ClassifyPartEdgeLines. True when it joined anything.
+bool JoinCloseCorners(TKpart& part, double distance);
 // JoinCloseCorners on every part, in list order.
 void JoinCloseCornersAllParts(DevFigure& fig, double distance);
 

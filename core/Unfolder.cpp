@@ -261,7 +261,12 @@ void CUnfolder::FinishUnfold(Model3D* model) {
     PlaceFlaps(width);
 
     AutoLayout(figure).Run();
-    JoinCloseCornersAllParts(*figure, CloseCornerJoinDistance());
+    // The layout measured every part; a part whose close corners are joined
+    // is measured again, so that the development leaves here with bounds and
+    // flap shapes that match its corners and nobody has to walk every part.
+    const double joinDistance = CloseCornerJoinDistance();
+    for (const auto& part : figure->parts)
+        if (JoinCloseCorners(*part, joinDistance)) part->RecalcBounds();
     ClassifyPartEdgeLines(*figure);
 }
 

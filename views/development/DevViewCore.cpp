@@ -317,9 +317,9 @@ HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
             ViewAll(doc);
             break;
         case kHintUnfolded:
-            // The unfold command sends this right after recomputing every
-            // part's bounds; another pass over a large development would
-            // only repeat them.
+            // The unfold command sends this right after bringing the
+            // extent up to date; a pass over every part of a large
+            // development would only repeat what the unfolder measured.
             doc.UpdatePageCount(false);
             ResetPickState(doc, true);
             ViewAll(doc);
