@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
     // The handler's own steps after the core's unfold, each once more on the
     // unfolded development, the median of five runs: the model's display
-    // positions, every part's bounds (the extent update), the first undo
+    // positions, the extent update (from the bounds the unfolder left), the first undo
     // snapshot, and the views' handling of the unfolded hint (the repaint it
     // asks for is not in it).
     auto median = [&](const auto& fn) {
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     double displayMs = 0, extentMs = 0, snapshotMs = 0, hintMs = 0;
     if (d->development) {
         displayMs = median([&] { UpdateModelDisplayPositions(*d->model); });
-        extentMs = median([&] { d->development->UpdateExtent(true); });
+        extentMs = median([&] { d->development->UpdateExtent(false); });
         std::vector<std::unique_ptr<DevFigureSnapshot>> snapshots;
         snapshotMs =
             median([&] { snapshots.push_back(std::make_unique<DevFigureSnapshot>(*d, 0)); });
