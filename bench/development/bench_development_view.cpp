@@ -74,28 +74,12 @@ void BM_FrameAfterHint(benchmark::State& state) {
     Counters(state, pane, before);
 }
 
-// The same with the figure compiled into a display list of immediate-mode
-// calls (the former way), for comparison.
-void BM_FrameAfterHintCompiled(benchmark::State& state) {
-    Pane pane(static_cast<int>(state.range(0)));
-    pane.v().figureLists().SetKeep(DevGlFigureLists::Keep::kCompile);
-    const int before = pane.v().compileCount();
-    for (auto _ : state) {
-        pane.v().OnUpdate(kHintRedraw);
-        pane.v().PaintNow();
-    }
-    Counters(state, pane, before);
-}
-
 // The OpenGL pass alone after a hint (no labels, no overlays): the figure
-// recorded (mode 0) or compiled into a display list of immediate-mode calls
-// (mode 1), and drawn.
+// compiled into its display lists and drawn.
 void BM_GlPassAfterHint(benchmark::State& state) {
     Pane pane(static_cast<int>(state.range(0)));
     pane.v().makeCurrent();
     DevGlFigureLists lists;
-    lists.SetKeep(state.range(1) == 0 ? DevGlFigureLists::Keep::kRecord
-                                      : DevGlFigureLists::Keep::kCompile);
     DevGlFrame f;
     f.doc = &pane.doc();
     f.view = &pane.v().core();
@@ -141,11 +125,7 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameAfterHint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameAfterHintCompiled)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlPassAfterHint)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
-    ->ArgNames({"faces", "compiled"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlPassAfterHint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePanning)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameZoomedIn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +136,7 @@ int main(int argc, char** argv) {
         // Each benchmark in a process of its own.
         QCoreApplication app(argc, argv);
         int rc = 0;
-        for (const char* name : {"BM_FrameAfterHint", "BM_FrameAfterHintCompiled", "BM_FramePanning",
+        for (const char* name : {"BM_FrameAfterHint", "BM_GlPassAfterHint", "BM_FramePanning",
                                   "BM_FrameZoomedIn"})
             for (const char* size : {"1000", "10000", "100000"}) {
                 QProcess p;

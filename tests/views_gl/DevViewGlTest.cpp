@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "core/DevFigure.h"
@@ -18,7 +17,6 @@
 #include "core/Material.h"
 #include "core/Model.h"
 #include "tests/core/PartFixtures.h"
-#include "tests/support/ModelBuilders.h"
 #include "tests/views_gl/PixelProbes.h"
 #include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
@@ -490,97 +488,6 @@ TEST_F(DevViewGl, EdgeNumbersInOpenGLAndLabelsPaintedOnTop) {
     for (int y = c.y - 6; y <= c.y + 30; ++y)
         for (int x = c.x - 30; x <= c.x + 30; ++x) olive += Near(img.pixel(x, y), 128, 128, 0, 10);
     EXPECT_GT(olive, 10);
-}
-
-// The figure recorded into vertex buffers draws the very pixels that immediate
-// mode draws, over a varied figure and in every layer's variants.
-TEST_F(DevViewGl, RecordedFigureDrawsTheSamePixelsAsImmediateMode) {
-    std::unique_ptr<PMdoc> owned = builders::MakeCubeSphere(3, 25.0);
-    PMdoc& doc = *owned;
-    Model3D& m = *doc.model;
-    // Cut along half the edges so that there are several parts, with flaps.
-    for (auto& obj : m.objects)
-        for (auto& e : obj->edges) e->designation = e->v1->pos[2] > 0 ? 1 : 0;
-    ASSERT_TRUE(builders::Unfold(doc));
-    ASSERT_GE(doc.development->parts.size(), 2u);
-    auto plain = std::make_unique<Material>();
-    plain->SetColor(0.2f, 0.8f, 0.3f);
-    m.materials.push_back(std::move(plain));
-    auto textured = std::make_unique<Material>();
-    auto* img = new TextureImage;
-    ASSERT_TRUE(img->Allocate(8, 8));
-    for (int i = 0; i < 8 * 8 * 3; ++i) img->pixels[i] = static_cast<uint8_t>(i * 37);
-    ASSERT_TRUE(textured->SetTextureImage(img));
-    m.materials.push_back(std::move(textured));
-    int k = 0, flaps = 0, numbered = 0;
-    for (auto& obj : m.objects)
-        for (auto& f : obj->faces) {
-            f->material = k % 3 == 2 ? -1 : k % 3;  // plain, textured, default
-            for (auto& c : f->corners) {
-                c->u = c->vertex->pos[0] / 7;
-                c->v = c->vertex->pos[1] / 7;
-                c->lineColor[0] = static_cast<float>(k % 5) / 5;
-                c->flap.fillColor[2] = static_cast<float>(k % 4) / 4;
-                if (c->flap.hasFlap) c->flap.lastWord = ++flaps % 3 == 0;  // some flaps red
-                numbered += c->edge && c->edge->workInt != -1;
-            }
-            ++k;
-        }
-    m.objects[0]->faces[4]->flag2 = 1;  // a marked face
-    ASSERT_GT(flaps, 3);
-    ASSERT_GT(numbered, 0);
-    doc.settings.bDrawNumber = 1;
-    doc.settings.bDrawWhiteBkLine = 1;
-    doc.development->UpdateExtent(true);
-    doc.UpdatePageCount(true);
-    SetCurrentDocument(std::move(owned));
-    options.useOpenGLToDrawEdgeID = true;
-    NewView(500, 400);
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (const auto& part : doc.development->parts) {
-        const DevRect& b = part->bounds;
-        x0 = std::min(x0, b.x), y0 = std::min(y0, b.y);
-        x1 = std::max(x1, b.x + b.w), y1 = std::max(y1, b.y + b.h);
-    }
-    Look(std::min(480 / (x1 - x0), 380 / (y1 - y0)), (x0 + x1) / 2, (y0 + y1) / 2);
-    DevGlFigureLists& lists = view_->figureLists();
-    int shot = 0;
-    auto same = [&](const char* what) {
-        view_->OnUpdate(kHintRedraw);
-        const int compiled = view_->compileCount();
-        lists.SetKeep(DevGlFigureLists::Keep::kNothing);
-        const QImage immediate = Grab();
-        lists.SetKeep(DevGlFigureLists::Keep::kRecord);
-        const QImage recorded = Grab();
-        ASSERT_FALSE(immediate.isNull());
-        EXPECT_EQ(view_->compileCount(), compiled + 1) << what;
-        // The figure covers much of the pane.
-        int drawn = 0, differ = 0;
-        for (int y = 0; y < immediate.height(); ++y)
-            for (int x = 0; x < immediate.width(); ++x) {
-                drawn += qGray(immediate.pixel(x, y)) < 250;
-                differ += immediate.pixel(x, y) != recorded.pixel(x, y);
-            }
-        EXPECT_GT(drawn, 500) << what;
-        EXPECT_EQ(differ, 0) << what;
-        if (const char* dir = std::getenv("FOLDERON_SHOTS"))
-            recorded.save(QString::fromUtf8(dir) + "/recorded-" + QString::number(++shot) + ".png");
-    };
-    same("textured and plain faces, flaps red and white, dashes over white lines, edge numbers");
-    devDisplay().emphasizeFoldLines = true;
-    same("fold emphasis and fold tint");
-    options.overflowPaint = true;
-    same("offset fill");
-    options.paintFlapWithNeighbour = true;
-    same("flaps painted with their faces");
-    options.overflowPaint = false;
-    options.applyLineAlpha = true;
-    devDisplay().interferenceCheckOn = true;
-    doc.development->parts[0]->overlap = 1;
-    same("line alpha, an overlapping part");
-    options.faceColorMode = 1;
-    doc.settings.bDrawWhiteBkLine = 0;
-    same("plain white faces, no white lines");
 }
 
 }  // namespace

@@ -119,14 +119,8 @@ class VertexSink {
         cur_.c[3] = a;
         attributes_ |= kColor;
     }
-    void Color4v(const float* c) { Color4(c[0], c[1], c[2], c[3]); }
     void Vertex3(const double* p) {
         if (!rec_) return glVertex3dv(p);
-        Index(AddVertex(p));
-    }
-    void Vertex3(double x, double y, double z) {
-        if (!rec_) return glVertex3d(x, y, z);
-        const double p[3] = {x, y, z};
         Index(AddVertex(p));
     }
     bool recording() const { return rec_ != nullptr; }

@@ -18,7 +18,6 @@
 #include "views/development/DevViewCore.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlMatrix.h"
-#include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"
 #include "views/gl/OutlineFont.h"
 #include "views/output/FillTriangles.h"
@@ -41,8 +40,11 @@ const Material& MaterialOf(const PMdoc& doc, int index) {
     return model.defaultMaterial;
 }
 
-void LineColour(VertexSink& out, const float rgb[3], const DevDrawOptions& o) {
-    out.Color4(rgb[0], rgb[1], rgb[2], o.applyLineAlpha ? static_cast<float>(o.lineAlphaValue) : 1.0f);
+void LineColour(const float rgb[3], const DevDrawOptions& o) {
+    if (o.applyLineAlpha)
+        glColor4f(rgb[0], rgb[1], rgb[2], static_cast<float>(o.lineAlphaValue));
+    else
+        glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
 }
 
 bool Selected(const TKpart& part) {
@@ -67,9 +69,8 @@ std::vector<std::pair<int, std::vector<T>>> GroupByMaterial(const std::vector<T>
 }
 
 // Steps 1 to 8 of the parts: offset fill, images below, flaps, faces, fold
-// tint, lines and fold emphasis. The vertices go through `out` (immediate
-// mode or a recording); the state between the batches straight to OpenGL.
-void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
+// tint, lines and fold emphasis.
+void DrawLowerLayers(const DevGlFrame& f) {
     PMdoc& doc = *f.doc;
     DevFigure& fig = *doc.development;
     const DocSettings& ds = doc.settings;
@@ -80,12 +81,12 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
     const bool paintMode = o.overflowPaint && o.faceColorMode == 0;
     const bool offsetFill = paintMode && !o.paintFlapWithNeighbour && d.emphasizeFoldLines;
     const bool flapPaint = paintMode && o.paintFlapWithNeighbour;
-    if (offsetFill && doc.model) DrawOffsetFill(f, out);
+    if (offsetFill && doc.model) DrawOffsetFill(f);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_DEPTH_TEST);
-    DrawImages(f, fig.imagesBelow, kZImagesBelow, out);
+    DrawImages(f, fig.imagesBelow, kZImagesBelow);
 
     if (fig.DrawFlap()) {
         // Flap fills in one batch, then their outlines in another: a frame
@@ -121,40 +122,40 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
             for (const auto& [material, run] :
                  GroupByMaterial(painted, [](const Flap* fl) { return fl->c->face->material; })) {
                 BindFaceMaterial(f, material);
-                out.Begin(GL_QUADS);
+                glBegin(GL_QUADS);
                 for (const Flap* fl : run) {
                     const ModelHalfEdge* c = fl->c;
                     const ModelHalfEdge* n = c->next;
-                    out.TexCoord(c->u, c->v);
-                    out.Vertex3(fl->q[0].x, fl->q[0].y, kZFlaps);
-                    out.TexCoord(n->u, n->v);
-                    out.Vertex3(fl->q[3].x, fl->q[3].y, kZFlaps);
-                    out.TexCoord(n->u, n->v);
-                    out.Vertex3(fl->q[2].x, fl->q[2].y, kZFlaps);
-                    out.TexCoord(c->u, c->v);
-                    out.Vertex3(fl->q[1].x, fl->q[1].y, kZFlaps);
+                    glTexCoord2d(c->u, c->v);
+                    glVertex3d(fl->q[0].x, fl->q[0].y, kZFlaps);
+                    glTexCoord2d(n->u, n->v);
+                    glVertex3d(fl->q[3].x, fl->q[3].y, kZFlaps);
+                    glTexCoord2d(n->u, n->v);
+                    glVertex3d(fl->q[2].x, fl->q[2].y, kZFlaps);
+                    glTexCoord2d(c->u, c->v);
+                    glVertex3d(fl->q[1].x, fl->q[1].y, kZFlaps);
                 }
-                out.End();
+                glEnd();
             }
         }
         glDisable(GL_TEXTURE_2D);
-        out.Begin(GL_QUADS);
+        glBegin(GL_QUADS);
         for (const Flap& fl : flaps) {
             if (fl.fill == 0) continue;
             if (fl.fill == 2)
-                out.Color4(1, 0, 0, 1);
+                glColor4f(1, 0, 0, 1);
             else
-                out.Color4(1, 1, 1, 1);
-            for (int i : {0, 3, 2, 1}) out.Vertex3(fl.q[i].x, fl.q[i].y, kZFlaps);
+                glColor4f(1, 1, 1, 1);
+            for (int i : {0, 3, 2, 1}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
         }
-        out.End();
+        glEnd();
         glEnable(GL_BLEND);
-        out.Begin(GL_LINES);
+        glBegin(GL_LINES);
         for (const Flap& fl : flaps) {
-            LineColour(out, fl.c->flap.fillColor, o);
-            for (int i : {3, 2, 2, 1, 1, 0}) out.Vertex3(fl.q[i].x, fl.q[i].y, kZFlaps);
+            LineColour(fl.c->flap.fillColor, o);
+            for (int i : {3, 2, 2, 1, 1, 0}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
         }
-        out.End();
+        glEnd();
     }
 
     // Faces. Faces in plain colours go in one batch with the colour per
@@ -167,27 +168,9 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
     glDisable(GL_TEXTURE_2D);
     using PlacedFace = std::pair<const ModelFace*, Point2D>;
     std::vector<PlacedFace> textured;
-    auto emitFace = [&out](const ModelFace& face, Point2D org, const float colour[4]) {
-        const auto& cs = face.corners;
-        if (out.recording()) {
-            // Each corner once, the fan by indices.
-            out.Color4v(colour);
-            uint32_t base = 0;
-            for (size_t i = 0; i < cs.size(); ++i) {
-                const Point2D p = P(*cs[i], org);
-                out.TexCoord(cs[i]->u, cs[i]->v);
-                const double v[3] = {p.x, p.y, kZFaces};
-                const uint32_t at = out.AddVertex(v);
-                if (i == 0) base = at;
-            }
-            for (uint32_t i = 1; i + 1 < cs.size(); ++i) {
-                out.Index(base);
-                out.Index(base + i);
-                out.Index(base + i + 1);
-            }
-            return;
-        }
+    auto emitFace = [](const ModelFace& face, Point2D org, const float colour[4]) {
         glColor4fv(colour);
+        const auto& cs = face.corners;
         const Point2D p0 = P(*cs[0], org);
         for (size_t i = 1; i + 1 < cs.size(); ++i) {
             const Point2D pi = P(*cs[i], org), pj = P(*cs[i + 1], org);
@@ -199,7 +182,7 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
             glVertex3d(pj.x, pj.y, kZFaces);
         }
     };
-    out.Begin(GL_TRIANGLES);
+    glBegin(GL_TRIANGLES);
     for (const auto& part : fig.parts) {
         const Point2D org = PartOrigin(*part);
         for (const ModelFace* face : part->faces) {
@@ -219,14 +202,14 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
             emitFace(*face, org, colour);
         }
     }
-    out.End();
+    glEnd();
     const float white[4] = {1, 1, 1, 1};
     for (const auto& [material, run] :
          GroupByMaterial(textured, [](const PlacedFace& pf) { return pf.first->material; })) {
         BindFaceMaterial(f, material);
-        out.Begin(GL_TRIANGLES);
+        glBegin(GL_TRIANGLES);
         for (const auto& [face, org] : run) emitFace(*face, org, white);
-        out.End();
+        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
 
@@ -244,30 +227,11 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
         doc.highlightMaterial.ApplyGL();
         glDisable(GL_TEXTURE_2D);
         const bool keepSelected = f.tool == 6 || d.highlightPartsIn3D;
-        // Recorded: one batch of fans (a polygon is drawn as the fan from its
-        // first corner).
-        if (out.recording()) out.Begin(GL_TRIANGLES);
         for (const auto& part : fig.parts) {
             if (keepSelected && Selected(*part)) continue;
             const Point2D org = PartOrigin(*part);
             for (const ModelFace* face : part->faces) {
                 if (!face) continue;
-                if (out.recording()) {
-                    const auto& cs = face->corners;
-                    uint32_t base = 0;
-                    for (size_t i = 0; i < cs.size(); ++i) {
-                        const Point2D p = P(*cs[i], org);
-                        const double v[3] = {p.x, p.y, kZFaces};
-                        const uint32_t at = out.AddVertex(v);
-                        if (i == 0) base = at;
-                    }
-                    for (uint32_t i = 1; i + 1 < cs.size(); ++i) {
-                        out.Index(base);
-                        out.Index(base + i);
-                        out.Index(base + i + 1);
-                    }
-                    continue;
-                }
                 glBegin(GL_POLYGON);
                 for (const auto& c : face->corners) {
                     const Point2D p = P(*c, org);
@@ -276,7 +240,6 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
                 glEnd();
             }
         }
-        if (out.recording()) out.End();
         glPolygonOffset(0, 0);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_LIGHT0);
@@ -290,7 +253,7 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LINE_STIPPLE);
-    out.Begin(GL_LINES);
+    glBegin(GL_LINES);
     for (const auto& part : fig.parts) {
         const Point2D org = PartOrigin(*part);
         for (const auto& rec : part->outline) {
@@ -300,47 +263,43 @@ void DrawLowerLayers(const DevGlFrame& f, VertexSink& out) {
             if (style < 0) continue;
             const Point2D a = P(*c, org), b = P(*c->next, org);
             if (style != 0 && ds.bDrawWhiteBkLine) {
-                out.Color4(1, 1, 1, 1);
-                out.Vertex3(a.x, a.y, kZFaces);
-                out.Vertex3(b.x, b.y, kZFaces);
+                glColor4f(1, 1, 1, 1);
+                glVertex3d(a.x, a.y, kZFaces);
+                glVertex3d(b.x, b.y, kZFaces);
             }
-            LineColour(out, c->lineColor, o);
+            LineColour(c->lineColor, o);
             if (style == 0) {
-                out.Vertex3(a.x, a.y, kZFaces);
-                out.Vertex3(b.x, b.y, kZFaces);
+                glVertex3d(a.x, a.y, kZFaces);
+                glVertex3d(b.x, b.y, kZFaces);
             } else {
-                AddDashVertices(out, a.x, a.y, b.x, b.y, style == 2 ? ds.valleyDash : ds.mountainDash);
+                AddDashVertices(a.x, a.y, b.x, b.y, style == 2 ? ds.valleyDash : ds.mountainDash);
             }
         }
     }
-    out.End();
+    glEnd();
 
-    // Fold emphasis lines, in one batch with the colour per vertex.
+    // Fold emphasis lines.
     if (d.emphasizeFoldLines) {
         glLineWidth(3);
-        const DisplayColor mc = GetDisplayColor(kColorMountain), vc = GetDisplayColor(kColorValley);
-        const float alpha = 128 / 255.0f;
-        out.Begin(GL_LINES);
         for (const auto& part : fig.parts) {
             const Point2D org = PartOrigin(*part);
             for (const auto& rec : part->outline) {
                 const ModelHalfEdge* c = rec->a;
                 if (!c || !c->next) continue;
                 const uint32_t k = rec->lineKind;
-                DisplayColor col;
                 if (k == kLineMountain || k == kLineFlapMountain)
-                    col = mc;
+                    GLColorFromTableAlpha(kColorMountain, 128);
                 else if (k == kLineValley || k == kLineFlapValley)
-                    col = vc;
+                    GLColorFromTableAlpha(kColorValley, 128);
                 else
                     continue;
-                out.Color4(col.r / 255.0f, col.g / 255.0f, col.b / 255.0f, alpha);
                 const Point2D a = P(*c, org), b = P(*c->next, org);
-                out.Vertex3(a.x, a.y, kZFaces);
-                out.Vertex3(b.x, b.y, kZFaces);
+                glBegin(GL_LINES);
+                glVertex3d(a.x, a.y, kZFaces);
+                glVertex3d(b.x, b.y, kZFaces);
+                glEnd();
             }
         }
-        out.End();
         glLineWidth(1);
     }
 }
@@ -683,41 +642,21 @@ void DrawPaperSheets(const DevGlFrame& f) {
 void DevGlFigureLists::Release() {
     if (lists_) glDeleteLists(lists_, 2);
     lists_ = 0;
-    rec_.Release();
     haveKey_ = false;
 }
 
 void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
-    if (keep_ == Keep::kNothing) {
-        VertexSink direct;
-        if (which == 0) DrawLowerLayers(f, direct);
-        else DrawUpperLayers(f);
-        return;
-    }
     if (which == 0) {
         const uint64_t k = FrameKey(f, revision_);
         if (!haveKey_ || k != key_ || lists_ == 0) {
             if (lists_ == 0) lists_ = glGenLists(2);
             if (lists_ == 0) {
-                VertexSink direct;
-                DrawLowerLayers(f, direct);
+                DrawLowerLayers(f);
                 return;
             }
-            // The lower layers hold the figure's vertices: recorded into
-            // vertex buffers where there are any, else compiled.
-            if (keep_ == Keep::kRecord && GlRecording::Available()) {
-                VertexSink sink(rec_, lastVertexCount_, lastIndexCount_);
-                DrawLowerLayers(f, sink);
-                lastVertexCount_ = sink.vertices.size();
-                lastIndexCount_ = sink.indices.size();
-                sink.Finish();
-            } else {
-                rec_.Free();
-                glNewList(lists_, GL_COMPILE);
-                VertexSink direct;
-                DrawLowerLayers(f, direct);
-                glEndList();
-            }
+            glNewList(lists_, GL_COMPILE);
+            DrawLowerLayers(f);
+            glEndList();
             glNewList(lists_ + 1, GL_COMPILE);
             DrawUpperLayers(f);
             glEndList();
@@ -730,8 +669,7 @@ void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
         DrawUpperLayers(f);
         return;
     }
-    if (which == 0 && rec_.recorded()) rec_.Replay();
-    else glCallList(lists_ + static_cast<unsigned>(which));
+    glCallList(lists_ + static_cast<unsigned>(which));
 }
 
 void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
@@ -741,14 +679,13 @@ void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
         DrawRotateGuide(f);
         lists->Draw(f, 1);
     } else {
-        VertexSink direct;
-        DrawLowerLayers(f, direct);
+        DrawLowerLayers(f);
         DrawRotateGuide(f);
         DrawUpperLayers(f);
     }
 }
 
-void DrawOffsetFill(const DevGlFrame& f, VertexSink& out) {
+void DrawOffsetFill(const DevGlFrame& f) {
     PMdoc& doc = *f.doc;
     DevFigure& fig = *doc.development;
     const double h = f.options.virtualFlapHeightMM;
@@ -760,14 +697,14 @@ void DrawOffsetFill(const DevGlFrame& f, VertexSink& out) {
     for (const auto& [material, run] :
          GroupByMaterial(tris, [](const TexturedTriangle& t) { return t.material; })) {
         BindFaceMaterial(f, material);
-        out.Begin(GL_TRIANGLES);
+        glBegin(GL_TRIANGLES);
         for (const TexturedTriangle& t : run) {
             for (int i = 0; i < 3; ++i) {
-                out.TexCoord(t.u[i], t.v[i]);
-                out.Vertex3(t.x[i], t.y[i], kZFlaps);
+                glTexCoord2d(t.u[i], t.v[i]);
+                glVertex3d(t.x[i], t.y[i], kZFlaps);
             }
         }
-        out.End();
+        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
 }
@@ -798,23 +735,21 @@ void DrawMaterialHighlight(const DevGlFrame& f) {
     glLineWidth(1);
 }
 
-void AddDashVertices(VertexSink& out, double x1, double y1, double x2, double y2,
-                     const double pattern[6]) {
+void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]) {
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     const auto pieces = DashPieces(len, pattern);
     if (pieces.empty()) return;
     const double ux = dx / len, uy = dy / len;
     for (const auto& [s, e] : pieces) {
-        out.Vertex3(x1 + ux * s, y1 + uy * s, kZFaces);
-        out.Vertex3(x1 + ux * e, y1 + uy * e, kZFaces);
+        glVertex3d(x1 + ux * s, y1 + uy * s, kZFaces);
+        glVertex3d(x1 + ux * e, y1 + uy * e, kZFaces);
     }
 }
 
 void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
-    VertexSink direct;
-    direct.Begin(GL_LINES);
-    AddDashVertices(direct, x1, y1, x2, y2, pattern);
-    direct.End();
+    glBegin(GL_LINES);
+    AddDashVertices(x1, y1, x2, y2, pattern);
+    glEnd();
 }
 
 void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth,
@@ -849,28 +784,23 @@ void BindFaceMaterial(const DevGlFrame& f, int materialIndex) {
                         f.options.textureSmooth, f.uploadTexture);
 }
 
-void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images, double z,
-                VertexSink& out) {
+void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images,
+                double z) {
     for (const auto& img : images) {
         if (!img || !img->material) continue;
         BindMaterialTexture(*img->material, f.useTextureObjects, f.options.textureSmooth,
                             f.uploadTexture);
         const DevRect& b = img->bounds;
-        out.Begin(GL_QUADS);
-        out.TexCoord(0, 1);
-        out.Vertex3(b.x, b.y + b.h, z);
-        out.TexCoord(1, 1);
-        out.Vertex3(b.x + b.w, b.y + b.h, z);
-        out.TexCoord(1, 0);
-        out.Vertex3(b.x + b.w, b.y, z);
-        out.TexCoord(0, 0);
-        out.Vertex3(b.x, b.y, z);
-        out.End();
+        glBegin(GL_QUADS);
+        glTexCoord2d(0, 1);
+        glVertex3d(b.x, b.y + b.h, z);
+        glTexCoord2d(1, 1);
+        glVertex3d(b.x + b.w, b.y + b.h, z);
+        glTexCoord2d(1, 0);
+        glVertex3d(b.x + b.w, b.y, z);
+        glTexCoord2d(0, 0);
+        glVertex3d(b.x, b.y, z);
+        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
-}
-
-void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images, double z) {
-    VertexSink direct;
-    DrawImages(f, images, z, direct);
 }

@@ -4,15 +4,14 @@
 // (offset fill, images, flaps, faces, fold tint, lines, fold emphasis, the
 // rotate guide, the highlighted material, edge numbers). Everything is drawn
 // in layout millimetres under the projection of SetupDevProjection, so the
-// figure's geometry can be recorded once per change and zoom and pan only
-// change the matrices.
+// figure's geometry can be compiled into display lists once per change and
+// zoom and pan only change the matrices.
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "views/development/DevDraw.h"
-#include "views/gl/GlRecording.h"
 
 class PMdoc;
 class Material;
@@ -50,12 +49,10 @@ void InitDevGLState(bool textureSmooth);
 // Viewport (device pixels) and matrices (logical pixels) of the view.
 void SetupDevProjection(const DevViewCore& v, const PMdoc& doc, double devicePixelRatio);
 
-// The figure recorded, kept while nothing that it shows changes: the
-// document, the development, the options it was drawn with, the colours and
-// the parts' places. Edits that change the figure without an update hint
-// call Invalidate. The layers below the rotate guide hold the figure's
-// vertices and are recorded into vertex buffers (GlRecording; a display list
-// where there are none); the small layers above it are a display list.
+// The figure compiled into display lists, kept while nothing that it shows
+// changes: the document, the development, the options it was drawn with,
+// the colours and the parts' places. Edits that change the figure without
+// an update hint call Invalidate.
 class DevGlFigureLists {
   public:
     DevGlFigureLists() = default;
@@ -66,24 +63,12 @@ class DevGlFigureLists {
     // Frees the lists (needs the context current).
     void Release();
     int compileCount() const { return compileCount_; }
-    // Calls (recording first when stale) the layers below the rotate guide
+    // Calls (compiling first when stale) the layers below the rotate guide
     // (which = 0) or above it (which = 1).
     void Draw(const DevGlFrame& f, int which);
-    // How the figure is kept: recorded (where vertex buffers exist), compiled
-    // into a display list of immediate-mode calls, or not kept at all (every
-    // frame drawn in immediate mode: the drawing that the recording must
-    // match pixel for pixel). For tests and timing.
-    enum class Keep { kRecord, kCompile, kNothing };
-    void SetKeep(Keep k) {
-        keep_ = k;
-        haveKey_ = false;
-    }
 
   private:
-    unsigned lists_ = 0;  // two consecutive names: lower layers (unless recorded), upper
-    GlRecording rec_;
-    size_t lastVertexCount_ = 0, lastIndexCount_ = 0;
-    Keep keep_ = Keep::kRecord;
+    unsigned lists_ = 0;  // two consecutive names
     uint64_t key_ = 0;
     bool haveKey_ = false;
     uint64_t revision_ = 0;
@@ -95,17 +80,14 @@ class DevGlFigureLists {
 void RenderLayoutGL(const DevGlFrame& f, DevGlFigureLists* lists);
 void DrawPaperSheets(const DevGlFrame& f);
 void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists);
-void DrawOffsetFill(const DevGlFrame& f, VertexSink& out);
+void DrawOffsetFill(const DevGlFrame& f);
 void DrawMaterialHighlight(const DevGlFrame& f);
 void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]);
-// The dashes' vertices alone, inside a GL_LINES batch of the caller.
-void AddDashVertices(VertexSink& out, double x1, double y1, double x2, double y2,
-                     const double pattern[6]);
+// The dashes' vertices alone, inside a glBegin(GL_LINES) block of the caller.
+void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]);
 // Without texture names (or with useTextureObjects clear) the picture is
 // uploaded at every bind, into the view's upload texture.
 void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth,
                          unsigned uploadTexture);
 void BindFaceMaterial(const DevGlFrame& f, int materialIndex);
 void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images, double z);
-void DrawImages(const DevGlFrame& f, const std::vector<std::unique_ptr<TKimage>>& images, double z,
-                VertexSink& out);

@@ -35,9 +35,8 @@ class CTenkaizuView : public QOpenGLWidget {
 
     DevViewCore& core() { return core_; }
     const DevViewCore& core() const { return core_; }
-    // How many times the figure was recorded.
+    // How many times the figure was compiled into display lists.
     int compileCount() const { return lists_.compileCount(); }
-    DevGlFigureLists& figureLists() { return lists_; }
     // The material whose faces are outlined (the material list's pick).
     const Material* highlightedMaterial = nullptr;
 
