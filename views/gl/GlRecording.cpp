@@ -5,11 +5,6 @@
 
 namespace {
 
-int FloatsPerVertex(int attributes) {
-    return 3 + (attributes & VertexSink::kNormal ? 3 : 0) + (attributes & VertexSink::kTex ? 2 : 0) +
-           (attributes & VertexSink::kColor ? 4 : 0);
-}
-
 const void* At(size_t offset) {
     return reinterpret_cast<const void*>(offset);
 }
@@ -37,9 +32,9 @@ void GlRecording::Release() {
     elements_ = 0;
 }
 
-VertexSink::VertexSink(GlRecording& rec, size_t vertexHint, size_t indexHint) : rec_(&rec) {
+VertexSink::VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint) : rec_(&rec) {
     rec.Free();
-    vertices.reserve(vertexHint);
+    data.reserve(floatHint);
     indices.reserve(indexHint);
     OpenStateList();
 }
@@ -51,26 +46,60 @@ void VertexSink::OpenStateList() {
     glNewList(seg.stateList, GL_COMPILE);
 }
 
-void VertexSink::AddBackOf(uint32_t base, uint32_t n, bool dim) {
-    const uint32_t first = VertexCount();
-    for (uint32_t k = 0; k < n; ++k) {
-        Vertex v = vertices[base + (n - k) % n];
-        for (float& x : v.n) x = -x;
-        if (dim) {
-            for (int i = 0; i < 3; ++i) v.c[i] = 0.7f * v.c[i];
+void VertexSink::End() {
+    if (!rec_) return glEnd();
+    GlRecording::Segment& seg = rec_->segments_.back();
+    seg.count = static_cast<int>(indices.size()) - seg.first;
+    seg.vertexCount = vertexCount_ - seg.firstVertex;
+    seg.attributes = batchAttributes_ < 0 ? 0 : batchAttributes_;
+    seg.stride = FloatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
+    std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
+    std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
+    std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
+    OpenStateList();
+}
+
+const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i) {
+    const auto& segs = rec_->segments_;
+    auto holds = [i](const GlRecording::Segment& s) {
+        return s.vertexCount > 0 && i >= s.firstVertex && i - s.firstVertex < s.vertexCount;
+    };
+    // Faces are mostly asked for in the order they were recorded.
+    if (lastSegment_ < segs.size() && holds(segs[lastSegment_])) return segs[lastSegment_];
+    for (size_t k = 0; k < segs.size(); ++k) {
+        if (holds(segs[k])) {
+            lastSegment_ = k;
+            return segs[k];
         }
-        vertices.push_back(v);
+    }
+    return segs.back();  // not reached: the front vertices are recorded
+}
+
+void VertexSink::AddBackOf(uint32_t base, uint32_t n, bool dim) {
+    if (n == 0) return;
+    const GlRecording::Segment& front = SegmentOf(base);
+    const int fa = front.attributes;
+    const size_t stride = static_cast<size_t>(front.stride) / sizeof(float);
+    const size_t normalAt = 3, colourAt = 3 + (fa & kNormal ? 3 : 0) + (fa & kTex ? 2 : 0);
+    const size_t frontStart = front.byteOffset / sizeof(float);
+    attributes_ |= kNormal | (dim ? kColor : 0);
+    const uint32_t first = vertexCount_;
+    for (uint32_t k = 0; k < n; ++k) {
+        // The front vertex's place in `data` (which AddVertex may move).
+        const size_t v = frontStart + (base + (n - k) % n - front.firstVertex) * stride;
+        const double p[3] = {data[v], data[v + 1], data[v + 2]};
+        if (fa & kNormal) {
+            for (int i = 0; i < 3; ++i) cur_.n[i] = -data[v + normalAt + i];
+        }
+        if (dim && (fa & kColor)) {
+            for (int i = 0; i < 3; ++i) cur_.c[i] = 0.7f * data[v + colourAt + i];
+        }
+        AddVertex(p);
     }
     for (uint32_t k = 1; k + 1 < n; ++k) {
         Index(first);
         Index(first + k);
         Index(first + k + 1);
-    }
-    if (n >= 3) {
-        const Vertex& last = vertices.back();
-        std::memcpy(cur_.n, last.n, sizeof cur_.n);
-        std::memcpy(cur_.c, last.c, sizeof cur_.c);
-        attributes_ |= kNormal | (dim ? kColor : 0);
     }
 }
 
@@ -82,45 +111,10 @@ void VertexSink::Finish() {
 
 void GlRecording::Upload(VertexSink& sink) {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    // The buffer keeps of each batch only what it draws (the edges their
-    // positions alone), each batch's indices counted from its first vertex.
-    size_t total = 0;
-    for (const Segment& seg : segments_) {
-        if (seg.count > 0) total += static_cast<size_t>(seg.vertexCount) * FloatsPerVertex(seg.attributes);
-    }
-    std::vector<float> packed(total);
-    float* w = packed.data();
-    for (Segment& seg : segments_) {
-        if (seg.count == 0) continue;
-        const int a = seg.attributes;
-        seg.byteOffset = static_cast<size_t>(w - packed.data()) * sizeof(float);
-        seg.stride = FloatsPerVertex(a) * static_cast<int>(sizeof(float));
-        const VertexSink::Vertex* v = sink.vertices.data() + seg.firstVertex;
-        const VertexSink::Vertex* end = v + seg.vertexCount;
-        for (; v != end; ++v) {
-            w[0] = v->p[0], w[1] = v->p[1], w[2] = v->p[2];
-            w += 3;
-            if (a & VertexSink::kNormal) {
-                w[0] = v->n[0], w[1] = v->n[1], w[2] = v->n[2];
-                w += 3;
-            }
-            if (a & VertexSink::kTex) {
-                w[0] = v->t[0], w[1] = v->t[1];
-                w += 2;
-            }
-            if (a & VertexSink::kColor) {
-                w[0] = v->c[0], w[1] = v->c[1], w[2] = v->c[2], w[3] = v->c[3];
-                w += 4;
-            }
-        }
-        uint32_t* idx = sink.indices.data() + seg.first;
-        for (int i = 0; i < seg.count; ++i) idx[i] -= seg.firstVertex;
-    }
-    sink.vertices = {};
     if (!buffer_) gl->glGenBuffers(1, &buffer_);
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(packed.size() * sizeof(float)),
-                     packed.data(), GL_STATIC_DRAW);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(sink.data.size() * sizeof(float)),
+                     sink.data.data(), GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!elements_) gl->glGenBuffers(1, &elements_);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
@@ -155,7 +149,7 @@ void GlRecording::Replay() const {
                 offset += 2 * sizeof(float);
             }
             if (seg.attributes & VertexSink::kColor) {
-                glColorPointer(4, GL_FLOAT, seg.stride, At(offset));
+                glColorPointer(3, GL_FLOAT, seg.stride, At(offset));
                 glEnableClientState(GL_COLOR_ARRAY);
             }
             glDrawElements(seg.mode, seg.count, GL_UNSIGNED_INT, At(seg.first * sizeof(uint32_t)));
@@ -168,7 +162,7 @@ void GlRecording::Replay() const {
         // rely on them.
         if (seg.attributes & VertexSink::kNormal) glNormal3fv(seg.lastNormal);
         if (seg.attributes & VertexSink::kTex) glTexCoord2fv(seg.lastTex);
-        if (seg.attributes & VertexSink::kColor) glColor4fv(seg.lastColor);
+        if (seg.attributes & VertexSink::kColor) glColor3fv(seg.lastColor);
     }
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);

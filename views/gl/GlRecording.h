@@ -27,7 +27,7 @@ class GlRecording {
         uint32_t firstVertex = 0, vertexCount = 0;
         size_t byteOffset = 0;  // of its first vertex in the buffer
         int stride = 0;         // bytes from one vertex to the next
-        float lastNormal[3] = {}, lastTex[2] = {}, lastColor[4] = {};
+        float lastNormal[3] = {}, lastTex[2] = {}, lastColor[3] = {};
     };
 
     GlRecording() = default;
@@ -57,19 +57,13 @@ class GlRecording {
 
 class VertexSink {
   public:
-    struct Vertex {
-        float p[3];
-        float n[3];
-        float t[2];
-        float c[4];
-    };
     enum : int { kNormal = 1, kTex = 2, kColor = 4 };
 
     VertexSink() = default;  // straight to OpenGL
     // Records into `rec` (freed first) until Finish; the caller has checked
     // GlRecording::Available. The arrays are sized for about the given
-    // numbers of vertices and indices.
-    VertexSink(GlRecording& rec, size_t vertexHint, size_t indexHint);
+    // numbers of floats and indices.
+    VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint);
     VertexSink(const VertexSink&) = delete;
     VertexSink& operator=(const VertexSink&) = delete;
 
@@ -79,20 +73,12 @@ class VertexSink {
         GlRecording::Segment& seg = rec_->segments_.back();
         seg.mode = mode;
         seg.first = static_cast<int>(indices.size());
-        seg.firstVertex = VertexCount();
+        seg.firstVertex = vertexCount_;
+        seg.byteOffset = data.size() * sizeof(float);
         attributes_ = 0;
+        batchAttributes_ = -1;
     }
-    void End() {
-        if (!rec_) return glEnd();
-        GlRecording::Segment& seg = rec_->segments_.back();
-        seg.count = static_cast<int>(indices.size()) - seg.first;
-        seg.vertexCount = VertexCount() - seg.firstVertex;
-        seg.attributes = attributes_;
-        std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
-        std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
-        std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
-        OpenStateList();
-    }
+    void End();
     void Normal(double x, double y, double z) {
         if (!rec_) return glNormal3d(x, y, z);
         cur_.n[0] = static_cast<float>(x);
@@ -106,17 +92,11 @@ class VertexSink {
         cur_.t[1] = static_cast<float>(v);
         attributes_ |= kTex;
     }
-    // Inside a batch the colour is given for every vertex or for none.
     void Color(float r, float g, float b) {
         if (!rec_) return glColor3f(r, g, b);
-        Color4(r, g, b, 1.0f);
-    }
-    void Color4(float r, float g, float b, float a) {
-        if (!rec_) return glColor4f(r, g, b, a);
         cur_.c[0] = r;
         cur_.c[1] = g;
         cur_.c[2] = b;
-        cur_.c[3] = a;
         attributes_ |= kColor;
     }
     void Vertex3(const double* p) {
@@ -125,30 +105,58 @@ class VertexSink {
     }
     bool recording() const { return rec_ != nullptr; }
     // Recording only: a vertex with the current attributes, drawn where its
-    // index is given.
+    // index is given. A batch keeps the attributes its first vertex has: the
+    // drawing gives every vertex of a batch the same ones.
     uint32_t AddVertex(const double* p) {
-        cur_.p[0] = static_cast<float>(p[0]);
-        cur_.p[1] = static_cast<float>(p[1]);
-        cur_.p[2] = static_cast<float>(p[2]);
-        vertices.push_back(cur_);
-        return static_cast<uint32_t>(vertices.size() - 1);
+        if (batchAttributes_ < 0) batchAttributes_ = attributes_;
+        const size_t at = data.size();
+        data.resize(at + static_cast<size_t>(FloatsPerVertex(batchAttributes_)));
+        float* w = data.data() + at;
+        *w++ = static_cast<float>(p[0]);
+        *w++ = static_cast<float>(p[1]);
+        *w++ = static_cast<float>(p[2]);
+        if (batchAttributes_ & kNormal) w = Put(w, cur_.n, 3);
+        if (batchAttributes_ & kTex) w = Put(w, cur_.t, 2);
+        if (batchAttributes_ & kColor) Put(w, cur_.c, 3);
+        return vertexCount_++;
     }
-    void Index(uint32_t i) { indices.push_back(i); }
-    uint32_t VertexCount() const { return static_cast<uint32_t>(vertices.size()); }
+    // Indices are kept counted from the batch's first vertex.
+    void Index(uint32_t i) { indices.push_back(i - rec_->segments_.back().firstVertex); }
+    uint32_t VertexCount() const { return vertexCount_; }
     // Recording only: the back of a face recorded from its front vertices
-    // (n of them from `base`): corners in reverse order, normal negated, and
-    // with `dim` each colour times 0.7 (else the colours are not drawn).
+    // (n of them from `base`, in an earlier batch): corners in reverse order,
+    // normal negated, and with `dim` each colour times 0.7 (else the colours
+    // are not drawn).
     void AddBackOf(uint32_t base, uint32_t n, bool dim);
     // Closes the last state list and uploads the recording (recording only).
     void Finish();
 
-    std::vector<Vertex> vertices;
+    static int FloatsPerVertex(int attributes) {
+        return 3 + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
+               (attributes & kColor ? 3 : 0);
+    }
+
+    std::vector<float> data;  // the vertices as the buffer holds them
     std::vector<uint32_t> indices;
 
   private:
+    static float* Put(float* w, const float* v, int n) {
+        for (int i = 0; i < n; ++i) *w++ = v[i];
+        return w;
+    }
     void OpenStateList();
+    // The batch holding vertex i (recording only).
+    const GlRecording::Segment& SegmentOf(uint32_t i);
 
+    struct Current {
+        float n[3] = {0, 0, 1};
+        float t[2] = {0, 0};
+        float c[3] = {1, 1, 1};
+    };
     GlRecording* rec_ = nullptr;
-    Vertex cur_ = {{0, 0, 0}, {0, 0, 1}, {0, 0}, {1, 1, 1, 1}};
+    Current cur_;
     int attributes_ = 0;
+    int batchAttributes_ = -1;  // fixed at a batch's first vertex
+    uint32_t vertexCount_ = 0;
+    size_t lastSegment_ = 0;
 };

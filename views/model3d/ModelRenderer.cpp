@@ -340,7 +340,8 @@ bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const Model
     if (!GlRecording::Available()) return false;
     // Sized up front, as growing the arrays step by step would copy them
     // several times: from the model's sizes (each edge has at most two
-    // corners), or the former recording's when larger.
+    // corners; a face's vertex has at most 11 floats, an edge's 3), or the
+    // former recording's when larger.
     size_t corners = 0, faces = 0;
     for (auto& obj : doc->model->objects) {
         if (!obj->IsVisible()) continue;
@@ -351,10 +352,11 @@ bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const Model
     const bool separate = doc->development && s.partsSeparateIndex != 0;
     const size_t passes = 2 + (s.switches.EmphasizeFoldLines ? 1 : 0);  // front, back, wash
     const size_t edgeVertices = (separate ? 2 : 1) * corners;
-    VertexSink sink(rec_, std::max(lastVertexCount_, passes * corners + edgeVertices),
+    const size_t faceFloats = s.faceColorMode == 2 ? 9 : 8;  // position, normal, texture or colour
+    VertexSink sink(rec_, std::max(lastFloatCount_, passes * corners * faceFloats + 3 * edgeVertices),
                     std::max(lastIndexCount_, passes * fan + edgeVertices));
     CompileModel(doc, s, pick, highlighted, sink);
-    lastVertexCount_ = sink.vertices.size();
+    lastFloatCount_ = sink.data.size();
     lastIndexCount_ = sink.indices.size();
     sink.Finish();
     return true;

@@ -111,7 +111,7 @@ class ModelRenderer {
 
     unsigned list_ = 0;
     GlRecording rec_;
-    size_t lastVertexCount_ = 0, lastIndexCount_ = 0;
+    size_t lastFloatCount_ = 0, lastIndexCount_ = 0;
     bool useBuffers_ = true;
     bool haveKey_ = false;
     Key key_;
