@@ -2,9 +2,10 @@
 // A recording of fixed-function drawing: the vertices of every batch in one
 // vertex buffer (with their indices in an element buffer) and the state
 // changes between two batches in small display lists. Building it costs a
-// walk over the drawn data and one copy, where compiling a display list of
-// immediate-mode calls costs a library call per vertex attribute (several
-// times longer with software OpenGL). Replaying it draws the same pixels.
+// walk over the drawn data, each vertex written once in the buffer's layout,
+// where compiling a display list of immediate-mode calls costs a library
+// call per vertex attribute (several times longer with software OpenGL).
+// Replaying it draws the same pixels.
 //
 // The drawing code writes its vertices through a VertexSink, which sends them
 // either straight to OpenGL (immediate mode, also inside a display list being
@@ -13,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 class GlRecording {
@@ -46,7 +46,7 @@ class GlRecording {
 
   private:
     friend class VertexSink;
-    // Packs what the sink recorded into the buffers.
+    // Uploads what the sink recorded into the buffers.
     void Upload(class VertexSink& sink);
 
     std::vector<Segment> segments_;
@@ -55,6 +55,8 @@ class GlRecording {
     bool recorded_ = false;
 };
 
+// Everything drawn between Begin and End passes through the sink; any other
+// call goes to OpenGL (and, while recording, into the open state list).
 class VertexSink {
   public:
     enum : int { kNormal = 1, kTex = 2, kColor = 4 };
