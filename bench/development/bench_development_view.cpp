@@ -25,6 +25,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/LineKinds.h"
+#include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/GlSetup.h"
 
@@ -73,6 +74,29 @@ void BM_FrameAfterHint(benchmark::State& state) {
     Counters(state, pane, before);
 }
 
+// The OpenGL pass alone after a hint (no labels, no overlays): the figure
+// compiled into its display lists and drawn.
+void BM_GlPassAfterHint(benchmark::State& state) {
+    Pane pane(static_cast<int>(state.range(0)));
+    pane.v().makeCurrent();
+    DevGlFigureLists lists;
+    DevGlFrame f;
+    f.doc = &pane.doc();
+    f.view = &pane.v().core();
+    glGenTextures(1, &f.uploadTexture);
+    InitDevGLState(f.options.textureSmooth);
+    SetupDevProjection(pane.v().core(), pane.doc(), 1.0);
+    for (auto _ : state) {
+        lists.Invalidate();
+        RenderLayoutGL(f, &lists);
+        glFinish();
+    }
+    lists.Release();
+    glDeleteTextures(1, &f.uploadTexture);
+    pane.v().doneCurrent();
+    state.counters["faces"] = static_cast<double>(pane.doc().model->GetFaceCount(false));
+}
+
 // Panning by 7 pixels to and fro.
 void BM_FramePanning(benchmark::State& state) {
     Pane pane(static_cast<int>(state.range(0)));
@@ -101,6 +125,7 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameAfterHint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlPassAfterHint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePanning)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameZoomedIn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +136,8 @@ int main(int argc, char** argv) {
         // Each benchmark in a process of its own.
         QCoreApplication app(argc, argv);
         int rc = 0;
-        for (const char* name : {"BM_FrameAfterHint", "BM_FramePanning", "BM_FrameZoomedIn"})
+        for (const char* name : {"BM_FrameAfterHint", "BM_GlPassAfterHint", "BM_FramePanning",
+                                  "BM_FrameZoomedIn"})
             for (const char* size : {"1000", "10000", "100000"}) {
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedChannels);

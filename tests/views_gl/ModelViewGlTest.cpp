@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QTest>
 #include <cstdlib>
+#include <string>
 
 #include <GL/gl.h>
 
@@ -395,6 +396,25 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     drawn("parts");
 }
 
+// Draws the view's model both ways (a display list of immediate-mode calls,
+// then the recording) and expects the very same pixels.
+void ExpectRecordingMatchesImmediate(CModelviewerView* v, const char* what) {
+    const int compiled = v->renderer().compileCount();
+    v->renderer().SetUseVertexBuffers(false);
+    const QImage immediate = v->grabFramebuffer();
+    v->renderer().SetUseVertexBuffers(true);
+    const QImage recorded = v->grabFramebuffer();
+    ASSERT_FALSE(immediate.isNull());
+    EXPECT_EQ(v->renderer().compileCount(), compiled + 2) << what;
+    // The model covers the middle of the picture.
+    EXPECT_NE(immediate.pixel(immediate.width() / 2, immediate.height() / 2), immediate.pixel(1, 1))
+        << what;
+    int differ = 0;
+    for (int y = 0; y < immediate.height(); ++y)
+        for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
+    EXPECT_EQ(differ, 0) << what;
+}
+
 // The recording in vertex buffers draws the very pixels that the display list
 // of immediate-mode calls draws, in every drawing mode.
 TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
@@ -436,22 +456,7 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     v->camera().angleY = 35;
     v->SetupProjection();
     v->highlightedMaterial = m.materials[0].get();
-    auto same = [&](const char* what) {
-        const int compiled = v->renderer().compileCount();
-        v->renderer().SetUseVertexBuffers(false);
-        const QImage immediate = v->grabFramebuffer();
-        v->renderer().SetUseVertexBuffers(true);
-        const QImage recorded = v->grabFramebuffer();
-        ASSERT_FALSE(immediate.isNull());
-        EXPECT_EQ(v->renderer().compileCount(), compiled + 2) << what;
-        // The model covers the middle of the picture.
-        EXPECT_NE(immediate.pixel(immediate.width() / 2, immediate.height() / 2),
-                  immediate.pixel(1, 1)) << what;
-        int differ = 0;
-        for (int y = 0; y < immediate.height(); ++y)
-            for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
-        EXPECT_EQ(differ, 0) << what;
-    };
+    auto same = [&](const char* what) { ExpectRecordingMatchesImmediate(v, what); };
     same("materials, textures and edges");
     settings.faceColorMode = 2;
     same("corner shades");
@@ -478,6 +483,33 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     same("parts, the others as ghosts");
     settings.faceColorMode = 2;
     same("parts in corner shades");
+}
+
+// The back sides (copied from the recorded fronts) show where a model is
+// open: a wavy sheet seen from below, in grey and in dimmed corner shades.
+TEST_F(ModelViewGl, RecordedBackSidesMatchImmediateMode) {
+    auto owned = builders::MakeOpenGrid(8, 8, 2.0, 2.0);
+    int k = 0;
+    for (auto& obj : owned->model->objects)
+        for (auto& f : obj->faces) {
+            for (auto& c : f->corners)
+                for (int i = 0; i < 3; ++i) c->shade[i] = static_cast<float>((k * 17 + i * 53) % 100) / 100;
+            ++k;
+        }
+    owned->model->ComputeBounds();
+    SetCurrentDocument(std::move(owned));
+    int mode = 0;
+    CModelviewerView* v = NewView([&](ModelRenderSettings& s) { s.faceColorMode = mode; });
+    v->OnUpdate(kHintFileLoaded);
+    for (double angle : {25.0, -25.0}) {  // from above, from below
+        v->camera().angleX = angle;
+        v->camera().angleY = 10;
+        v->SetupProjection();
+        for (mode = 0; mode <= 2; mode += 2) {
+            const std::string what = "mode " + std::to_string(mode) + " at " + std::to_string(angle);
+            ExpectRecordingMatchesImmediate(v, what.c_str());
+        }
+    }
 }
 
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {

@@ -2,8 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/Model.h"
 #include "views/gl/DisplayColors.h"
+#include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"
 #include "views/gl/GluCache.h"
 #include "views/model3d/ModelCamera.h"
@@ -25,130 +25,6 @@ ModelDisplaySwitches& modelDisplaySwitches() {
     static ModelDisplaySwitches s;
     return s;
 }
-
-// Where the vertices of the faces and edges go: straight to OpenGL, or into a
-// recording (ModelRenderer::Segment) whose state between two batches is
-// compiled into display lists. Everything drawn between Begin and End passes
-// through here; any other call goes to OpenGL (and, while recording, into the
-// open state list).
-class VertexSink {
-  public:
-    struct Vertex {
-        float p[3];
-        float n[3];
-        float t[2];
-        float c[3];
-    };
-    enum : int { kNormal = 1, kTex = 2, kColor = 4 };
-
-    VertexSink() = default;  // straight to OpenGL
-    explicit VertexSink(std::vector<ModelRenderer::Segment>* out) : out_(out) { OpenStateList(); }
-    VertexSink(const VertexSink&) = delete;
-    VertexSink& operator=(const VertexSink&) = delete;
-
-    void Begin(GLenum mode) {
-        if (!out_) return glBegin(mode);
-        glEndList();
-        ModelRenderer::Segment& seg = out_->back();
-        seg.mode = mode;
-        seg.first = static_cast<int>(indices.size());
-        seg.firstVertex = VertexCount();
-        attributes_ = 0;
-    }
-    void End() {
-        if (!out_) return glEnd();
-        ModelRenderer::Segment& seg = out_->back();
-        seg.count = static_cast<int>(indices.size()) - seg.first;
-        seg.vertexCount = VertexCount() - seg.firstVertex;
-        seg.attributes = attributes_;
-        std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
-        std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
-        std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
-        OpenStateList();
-    }
-    void Normal(double x, double y, double z) {
-        if (!out_) return glNormal3d(x, y, z);
-        cur_.n[0] = static_cast<float>(x);
-        cur_.n[1] = static_cast<float>(y);
-        cur_.n[2] = static_cast<float>(z);
-        attributes_ |= kNormal;
-    }
-    void TexCoord(double u, double v) {
-        if (!out_) return glTexCoord2d(u, v);
-        cur_.t[0] = static_cast<float>(u);
-        cur_.t[1] = static_cast<float>(v);
-        attributes_ |= kTex;
-    }
-    void Color(float r, float g, float b) {
-        if (!out_) return glColor3f(r, g, b);
-        cur_.c[0] = r;
-        cur_.c[1] = g;
-        cur_.c[2] = b;
-        attributes_ |= kColor;
-    }
-    void Vertex3(const double* p) {
-        if (!out_) return glVertex3dv(p);
-        Index(AddVertex(p));
-    }
-    bool recording() const { return out_ != nullptr; }
-    // Recording only: a vertex with the current attributes, drawn where its
-    // index is given.
-    uint32_t AddVertex(const double* p) {
-        cur_.p[0] = static_cast<float>(p[0]);
-        cur_.p[1] = static_cast<float>(p[1]);
-        cur_.p[2] = static_cast<float>(p[2]);
-        vertices.push_back(cur_);
-        return static_cast<uint32_t>(vertices.size() - 1);
-    }
-    void Index(uint32_t i) { indices.push_back(i); }
-    uint32_t VertexCount() const { return static_cast<uint32_t>(vertices.size()); }
-    // Recording only: the back of a face recorded from its front vertices
-    // (n of them from `base`): corners in reverse order, normal negated, and
-    // with `dim` each colour times 0.7 (else the colours are not drawn). The
-    // same vertices EmitFace gives with kReverse, read from the recording
-    // instead of the model.
-    void AddBackOf(uint32_t base, uint32_t n, bool dim) {
-        const uint32_t first = VertexCount();
-        for (uint32_t k = 0; k < n; ++k) {
-            Vertex v = vertices[base + (n - k) % n];
-            for (float& x : v.n) x = -x;
-            if (dim) {
-                for (float& x : v.c) x = 0.7f * x;
-            }
-            vertices.push_back(v);
-        }
-        for (uint32_t k = 1; k + 1 < n; ++k) {
-            Index(first);
-            Index(first + k);
-            Index(first + k + 1);
-        }
-        if (n >= 3) {
-            const Vertex& last = vertices.back();
-            std::memcpy(cur_.n, last.n, sizeof cur_.n);
-            std::memcpy(cur_.c, last.c, sizeof cur_.c);
-            attributes_ |= kNormal | (dim ? kColor : 0);
-        }
-    }
-    // Closes the last state list (recording only).
-    void Finish() {
-        if (out_) glEndList();
-    }
-
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
-
-  private:
-    void OpenStateList() {
-        ModelRenderer::Segment seg;
-        seg.stateList = glGenLists(1);
-        out_->push_back(seg);
-        glNewList(seg.stateList, GL_COMPILE);
-    }
-
-    std::vector<ModelRenderer::Segment>* out_ = nullptr;
-    Vertex cur_ = {};
-    int attributes_ = 0;
-};
 
 const Material& FaceMaterial(const PMdoc& doc, int i) {
     const Model3D& m = *doc.model;
@@ -455,120 +331,35 @@ void ModelRenderer::InitGLState() {
 void ModelRenderer::Release() {
     if (list_) glDeleteLists(list_, 1);
     list_ = 0;
-    FreeRecording();
-    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        if (buffer_) ctx->functions()->glDeleteBuffers(1, &buffer_);
-        if (elements_) ctx->functions()->glDeleteBuffers(1, &elements_);
-    }
-    buffer_ = 0;
-    elements_ = 0;
+    rec_.Release();
     haveKey_ = false;
-}
-
-void ModelRenderer::FreeRecording() {
-    for (const Segment& seg : segments_) glDeleteLists(seg.stateList, 1);
-    segments_.clear();
-    recorded_ = false;
 }
 
 bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
                            const Material* highlighted) {
-    QOpenGLContext* ctx = QOpenGLContext::currentContext();
-    if (!ctx) return false;
-    QOpenGLFunctions* gl = ctx->functions();
-    if (!gl->hasOpenGLFeature(QOpenGLFunctions::Buffers)) return false;
-    VertexSink sink(&segments_);
-    // A model is mostly recorded again at its former size: growing the arrays
-    // step by step would copy them several times.
-    sink.vertices.reserve(lastVertexCount_);
-    sink.indices.reserve(lastIndexCount_);
+    if (!GlRecording::Available()) return false;
+    // Sized up front, as growing the arrays step by step would copy them
+    // several times: from the model's sizes (each edge has at most two
+    // corners; a face's vertex has at most 11 floats, an edge's 3), or the
+    // former recording's when larger.
+    size_t corners = 0, faces = 0;
+    for (auto& obj : doc->model->objects) {
+        if (!obj->IsVisible()) continue;
+        corners += 2 * obj->edges.size();
+        faces += obj->faces.size();
+    }
+    const size_t fan = corners > 2 * faces ? 3 * (corners - 2 * faces) : 0;  // indices per face pass
+    const bool separate = doc->development && s.partsSeparateIndex != 0;
+    const size_t passes = 2 + (s.switches.EmphasizeFoldLines ? 1 : 0);  // front, back, wash
+    const size_t edgeVertices = (separate ? 2 : 1) * corners;
+    const size_t faceFloats = s.faceColorMode == 2 ? 9 : 8;  // position, normal, texture or colour
+    VertexSink sink(rec_, std::max(lastFloatCount_, passes * corners * faceFloats + 3 * edgeVertices),
+                    std::max(lastIndexCount_, passes * fan + edgeVertices));
     CompileModel(doc, s, pick, highlighted, sink);
-    lastVertexCount_ = sink.vertices.size();
+    lastFloatCount_ = sink.data.size();
     lastIndexCount_ = sink.indices.size();
     sink.Finish();
-    // The buffer keeps of each batch only what it draws (the edges their
-    // positions alone), each batch's indices counted from its first vertex.
-    auto floatsPerVertex = [](int attributes) {
-        return 3 + (attributes & VertexSink::kNormal ? 3 : 0) +
-               (attributes & VertexSink::kTex ? 2 : 0) + (attributes & VertexSink::kColor ? 3 : 0);
-    };
-    size_t total = 0;
-    for (const Segment& seg : segments_) {
-        total += static_cast<size_t>(seg.vertexCount) * floatsPerVertex(seg.attributes);
-    }
-    std::vector<float> packed;
-    packed.reserve(total);
-    for (Segment& seg : segments_) {
-        if (seg.count == 0) continue;
-        seg.byteOffset = packed.size() * sizeof(float);
-        seg.stride = floatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
-        for (uint32_t i = 0; i < seg.vertexCount; ++i) {
-            const VertexSink::Vertex& v = sink.vertices[seg.firstVertex + i];
-            packed.insert(packed.end(), v.p, v.p + 3);
-            if (seg.attributes & VertexSink::kNormal) packed.insert(packed.end(), v.n, v.n + 3);
-            if (seg.attributes & VertexSink::kTex) packed.insert(packed.end(), v.t, v.t + 2);
-            if (seg.attributes & VertexSink::kColor) packed.insert(packed.end(), v.c, v.c + 3);
-        }
-        for (int i = 0; i < seg.count; ++i) sink.indices[seg.first + i] -= seg.firstVertex;
-    }
-    sink.vertices = {};
-    if (!buffer_) gl->glGenBuffers(1, &buffer_);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(packed.size() * sizeof(float)),
-                     packed.data(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!elements_) gl->glGenBuffers(1, &elements_);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
-    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<qopengl_GLsizeiptr>(sink.indices.size() * sizeof(uint32_t)),
-                     sink.indices.data(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    recorded_ = true;
     return true;
-}
-
-void ModelRenderer::Replay() const {
-    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
-    for (const Segment& seg : segments_) {
-        glCallList(seg.stateList);
-        if (seg.count > 0) {
-            // Positions, then normals, texture coordinates and colours as
-            // the batch has them.
-            size_t offset = seg.byteOffset;
-            glVertexPointer(3, GL_FLOAT, seg.stride, at(offset));
-            glEnableClientState(GL_VERTEX_ARRAY);
-            offset += 3 * sizeof(float);
-            if (seg.attributes & VertexSink::kNormal) {
-                glNormalPointer(GL_FLOAT, seg.stride, at(offset));
-                glEnableClientState(GL_NORMAL_ARRAY);
-                offset += 3 * sizeof(float);
-            }
-            if (seg.attributes & VertexSink::kTex) {
-                glTexCoordPointer(2, GL_FLOAT, seg.stride, at(offset));
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                offset += 2 * sizeof(float);
-            }
-            if (seg.attributes & VertexSink::kColor) {
-                glColorPointer(3, GL_FLOAT, seg.stride, at(offset));
-                glEnableClientState(GL_COLOR_ARRAY);
-            }
-            glDrawElements(seg.mode, seg.count, GL_UNSIGNED_INT, at(seg.first * sizeof(uint32_t)));
-            glDisableClientState(GL_VERTEX_ARRAY);
-            glDisableClientState(GL_NORMAL_ARRAY);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glDisableClientState(GL_COLOR_ARRAY);
-        }
-        // Immediate mode leaves the last values current; later drawing may
-        // rely on them.
-        if (seg.attributes & VertexSink::kNormal) glNormal3fv(seg.lastNormal);
-        if (seg.attributes & VertexSink::kTex) glTexCoord2fv(seg.lastTex);
-        if (seg.attributes & VertexSink::kColor) glColor3fv(seg.lastColor);
-    }
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void ModelRenderer::DrawBackgroundGradient() {
@@ -648,8 +439,8 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
             k.angleEps = doc->settings.iAngleEps;
             k.hoveredEdge = pick.hoveredEdge;
             k.highlighted = highlightedMaterial;
-            if (!haveKey_ || !(k == key_) || (!recorded_ && list_ == 0)) {
-                FreeRecording();
+            if (!haveKey_ || !(k == key_) || (!rec_.recorded() && list_ == 0)) {
+                rec_.Free();
                 if (useBuffers_ && Record(doc, s, pick, highlightedMaterial)) {
                     if (list_) glDeleteLists(list_, 1);
                     list_ = 0;
@@ -664,7 +455,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
                 key_ = k;
                 haveKey_ = true;
             }
-            if (recorded_) Replay();
+            if (rec_.recorded()) rec_.Replay();
             else glCallList(list_);
         }
         DrawMarkers(doc, s, pick, camera);

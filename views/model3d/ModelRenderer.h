@@ -4,20 +4,18 @@
 // animation, the development's parts), the highlights, the pick markers, the
 // shape gizmo and the axis-wizard overlay.
 //
-// The faces and edges of a model are recorded once and replayed on every
-// frame; the recording is rebuilt when the view is told of a change (an
-// update hint) or when a switch it depends on changes. The recording keeps the
-// vertices in one vertex buffer and the state changes between two batches of
-// vertices in small display lists: building it costs a walk over the model and
-// one copy, where compiling a display list of immediate-mode calls costs a
-// library call per vertex attribute (several times longer with software
-// OpenGL). Where vertex buffers are missing the display list of immediate-mode
-// calls is used. Only the small markers and overlays are drawn anew on every
-// frame, and the folding animation, whose transforms change on every frame.
+// The faces and edges of a model are recorded once (GlRecording: vertex
+// buffers with the state between batches in small display lists) and replayed
+// on every frame; the recording is rebuilt when the view is told of a change
+// (an update hint) or when a switch it depends on changes. Where vertex
+// buffers are missing a display list of immediate-mode calls is used. Only the
+// small markers and overlays are drawn anew on every frame, and the folding
+// animation, whose transforms change on every frame.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "views/gl/GlRecording.h"
 #include "views/model3d/EdgeStyle.h"
 
 class PMdoc;
@@ -26,7 +24,6 @@ class ModelCamera;
 class ModelFace;
 class ModelHalfEdge;
 class ModelVertex;
-class VertexSink;
 
 // Display switches of the 3D view that no other module keeps.
 struct ModelDisplaySwitches {
@@ -88,18 +85,6 @@ class ModelRenderer {
         haveKey_ = false;
     }
 
-    // One batch of vertices drawn from the buffer, after its state list.
-    struct Segment {
-        unsigned stateList = 0;
-        unsigned mode = 0;
-        int first = 0, count = 0;  // indices; count 0: state only
-        int attributes = 0;        // normals, texture coordinates, colours
-        uint32_t firstVertex = 0, vertexCount = 0;
-        size_t byteOffset = 0;  // of its first vertex in the buffer
-        int stride = 0;         // bytes from one vertex to the next
-        float lastNormal[3] = {}, lastTex[2] = {}, lastColor[3] = {};
-    };
-
   private:
     struct Key {
         const void* doc = nullptr;
@@ -120,18 +105,13 @@ class ModelRenderer {
     // buffers are not available.
     bool Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
                 const Material* highlighted);
-    void Replay() const;
-    void FreeRecording();
     void DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
                      ModelCamera& camera);
     void DrawModelOverlay(PMdoc* doc, int mode);
 
     unsigned list_ = 0;
-    std::vector<Segment> segments_;
-    unsigned buffer_ = 0;    // vertices
-    unsigned elements_ = 0;  // their indices, batch after batch
-    bool recorded_ = false;
-    size_t lastVertexCount_ = 0, lastIndexCount_ = 0;
+    GlRecording rec_;
+    size_t lastFloatCount_ = 0, lastIndexCount_ = 0;
     bool useBuffers_ = true;
     bool haveKey_ = false;
     Key key_;

@@ -1,0 +1,164 @@
+#pragma once
+// A recording of fixed-function drawing: the vertices of every batch in one
+// vertex buffer (with their indices in an element buffer) and the state
+// changes between two batches in small display lists. Building it costs a
+// walk over the drawn data, each vertex written once in the buffer's layout,
+// where compiling a display list of immediate-mode calls costs a library
+// call per vertex attribute (several times longer with software OpenGL).
+// Replaying it draws the same pixels.
+//
+// The drawing code writes its vertices through a VertexSink, which sends them
+// either straight to OpenGL (immediate mode, also inside a display list being
+// compiled) or into a recording.
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class GlRecording {
+  public:
+    // One batch of vertices drawn from the buffer, after its state list.
+    struct Segment {
+        unsigned stateList = 0;
+        unsigned mode = 0;
+        int first = 0, count = 0;  // indices; count 0: state only
+        int attributes = 0;        // normals, texture coordinates, colours
+        uint32_t firstVertex = 0, vertexCount = 0;
+        size_t byteOffset = 0;  // of its first vertex in the buffer
+        int stride = 0;         // bytes from one vertex to the next
+        float lastNormal[3] = {}, lastTex[2] = {}, lastColor[3] = {};
+    };
+
+    GlRecording() = default;
+    GlRecording(const GlRecording&) = delete;
+    GlRecording& operator=(const GlRecording&) = delete;
+
+    // Whether the current context has vertex buffers.
+    static bool Available();
+    bool recorded() const { return recorded_; }
+    // Deletes the state lists (the buffers are kept for the next recording).
+    void Free();
+    // Deletes lists and buffers (needs the context current).
+    void Release();
+    // Draws the recording.
+    void Replay() const;
+
+  private:
+    friend class VertexSink;
+    // Uploads what the sink recorded into the buffers.
+    void Upload(class VertexSink& sink);
+
+    std::vector<Segment> segments_;
+    unsigned buffer_ = 0;    // vertices
+    unsigned elements_ = 0;  // their indices, batch after batch
+    bool recorded_ = false;
+};
+
+// Everything drawn between Begin and End passes through the sink; any other
+// call goes to OpenGL (and, while recording, into the open state list).
+class VertexSink {
+  public:
+    enum : int { kNormal = 1, kTex = 2, kColor = 4 };
+
+    VertexSink() = default;  // straight to OpenGL
+    // Records into `rec` (freed first) until Finish; the caller has checked
+    // GlRecording::Available. The arrays are sized for about the given
+    // numbers of floats and indices.
+    VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint);
+    VertexSink(const VertexSink&) = delete;
+    VertexSink& operator=(const VertexSink&) = delete;
+
+    void Begin(GLenum mode) {
+        if (!rec_) return glBegin(mode);
+        glEndList();
+        GlRecording::Segment& seg = rec_->segments_.back();
+        seg.mode = mode;
+        seg.first = static_cast<int>(indices.size());
+        seg.firstVertex = vertexCount_;
+        seg.byteOffset = data.size() * sizeof(float);
+        attributes_ = 0;
+        batchAttributes_ = -1;
+    }
+    void End();
+    void Normal(double x, double y, double z) {
+        if (!rec_) return glNormal3d(x, y, z);
+        cur_.n[0] = static_cast<float>(x);
+        cur_.n[1] = static_cast<float>(y);
+        cur_.n[2] = static_cast<float>(z);
+        attributes_ |= kNormal;
+    }
+    void TexCoord(double u, double v) {
+        if (!rec_) return glTexCoord2d(u, v);
+        cur_.t[0] = static_cast<float>(u);
+        cur_.t[1] = static_cast<float>(v);
+        attributes_ |= kTex;
+    }
+    void Color(float r, float g, float b) {
+        if (!rec_) return glColor3f(r, g, b);
+        cur_.c[0] = r;
+        cur_.c[1] = g;
+        cur_.c[2] = b;
+        attributes_ |= kColor;
+    }
+    void Vertex3(const double* p) {
+        if (!rec_) return glVertex3dv(p);
+        Index(AddVertex(p));
+    }
+    bool recording() const { return rec_ != nullptr; }
+    // Recording only: a vertex with the current attributes, drawn where its
+    // index is given. A batch keeps the attributes its first vertex has: the
+    // drawing gives every vertex of a batch the same ones.
+    uint32_t AddVertex(const double* p) {
+        if (batchAttributes_ < 0) batchAttributes_ = attributes_;
+        const size_t at = data.size();
+        data.resize(at + static_cast<size_t>(FloatsPerVertex(batchAttributes_)));
+        float* w = data.data() + at;
+        *w++ = static_cast<float>(p[0]);
+        *w++ = static_cast<float>(p[1]);
+        *w++ = static_cast<float>(p[2]);
+        if (batchAttributes_ & kNormal) w = Put(w, cur_.n, 3);
+        if (batchAttributes_ & kTex) w = Put(w, cur_.t, 2);
+        if (batchAttributes_ & kColor) Put(w, cur_.c, 3);
+        return vertexCount_++;
+    }
+    // Indices are kept counted from the batch's first vertex.
+    void Index(uint32_t i) { indices.push_back(i - rec_->segments_.back().firstVertex); }
+    uint32_t VertexCount() const { return vertexCount_; }
+    // Recording only: the back of a face recorded from its front vertices
+    // (n of them from `base`, in an earlier batch): corners in reverse order,
+    // normal negated, and with `dim` each colour times 0.7 (else the colours
+    // are not drawn).
+    void AddBackOf(uint32_t base, uint32_t n, bool dim);
+    // Closes the last state list and uploads the recording (recording only).
+    void Finish();
+
+    static int FloatsPerVertex(int attributes) {
+        return 3 + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
+               (attributes & kColor ? 3 : 0);
+    }
+
+    std::vector<float> data;  // the vertices as the buffer holds them
+    std::vector<uint32_t> indices;
+
+  private:
+    static float* Put(float* w, const float* v, int n) {
+        for (int i = 0; i < n; ++i) *w++ = v[i];
+        return w;
+    }
+    void OpenStateList();
+    // The batch holding vertex i (recording only).
+    const GlRecording::Segment& SegmentOf(uint32_t i);
+
+    struct Current {
+        float n[3] = {0, 0, 1};
+        float t[2] = {0, 0};
+        float c[3] = {1, 1, 1};
+    };
+    GlRecording* rec_ = nullptr;
+    Current cur_;
+    int attributes_ = 0;
+    int batchAttributes_ = -1;  // fixed at a batch's first vertex
+    uint32_t vertexCount_ = 0;
+    size_t lastSegment_ = 0;
+};
