@@ -251,6 +251,7 @@ void PMdoc::CleanUpModel(bool warn) {
     const double eps = size * 0.0001;
     const double minArea = size * size * 1e-8;
 
+    bool edgesWithoutGeometry = false;
     for (auto& obj : m.objects) {
         auto& faces = obj->faces;
         // Each face on its own (in parallel for a large object), then the
@@ -278,7 +279,10 @@ void PMdoc::CleanUpModel(bool warn) {
         }
         removedFaces += static_cast<long long>(faces.size() - keptFaces);
         faces.resize(keptFaces);  // deletes the removed faces with their corners
-        obj->AppendVertexCornerLists();
+        // Twins never cross objects: this object's normals are all the fold
+        // angles of its edges need.
+        const bool together = !faces.empty() && obj->AppendCornerListsAndBuildEdges();
+        if (!together) obj->AppendVertexCornerLists();
 
         auto& verts = obj->vertices;
         const size_t before = verts.size();
@@ -286,12 +290,13 @@ void PMdoc::CleanUpModel(bool warn) {
                       [](const std::unique_ptr<ModelVertex>& v) { return v->corners.empty(); });
         removedVertices += static_cast<long long>(before - verts.size());
 
-        if (faces.empty()) continue;
+        if (faces.empty() || together) continue;
         obj->BuildEdges();
+        edgesWithoutGeometry = true;
     }
     // Fold angles need the normals of both faces of an edge; every object's
     // are known now.
-    m.UpdateEdgeGeometry();
+    if (edgesWithoutGeometry) m.UpdateEdgeGeometry();
 
     const size_t objectsBefore = m.objects.size();
     std::erase_if(m.objects,

@@ -242,6 +242,12 @@ class ModelObject {
     // Pairs twin corners and appends one edge per paired side and per unpaired
     // side (needs the corners' next links). Appends: empty the list to rebuild.
     void BuildEdges();
+    // AppendVertexCornerLists, then BuildEdges with ModelEdge::ComputeGeometry
+    // on each new edge (the faces' normals must be known), in one pass over
+    // the corners. Returns false, changing nothing, when a corner has no next
+    // link or starts or ends at a vertex outside the list: those need the
+    // separate passes.
+    bool AppendCornerListsAndBuildEdges();
     // Replaces the two triangles on a two-corner edge by one quadrilateral and
     // removes and deletes the edge. Returns false, changing nothing, when the
     // edge is not shared by two triangles of this object.

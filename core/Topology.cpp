@@ -335,6 +335,25 @@ void ModelEdge::ComputeGeometry() {
     foldAngle = 180 - AngleBetweenVectors(nA, nB) * kDegPerRad;
 }
 
+namespace {
+
+// The sides of an object's corners as vertex numbers, in face and corner
+// order: the corner, the number of its start vertex and of its end vertex.
+struct SideNumbers {
+    std::vector<ModelHalfEdge*> sides;
+    std::vector<uint32_t> starts, ends;
+};
+
+// What the pairing does besides making the edges.
+struct PairingExtras {
+    // Append each corner to the corner list of its start vertex, in face and
+    // corner order (every start vertex is then a listed one).
+    bool cornerLists = false;
+    // ModelEdge::ComputeGeometry on every new edge (the faces' normals are
+    // known).
+    bool geometry = false;
+};
+
 // The sides are grouped by start vertex (a counting sort) and, within a
 // vertex, ordered by end vertex and then by the order in which the corners
 // are met. The corners entered "before" corner k under a side are then a
@@ -345,71 +364,21 @@ void ModelEdge::ComputeGeometry() {
 // runs on the numbers alone. The records are read before it and linked after
 // it in parallel (each corner by one thread); the pairing itself, and the
 // making of the edges in their order, stay on the calling thread.
-void ModelObject::BuildEdges() {
+// The grouping by start vertex is also what the vertices' corner lists are
+// made of: when asked, they are filled from it before the sort by end.
+void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount,
+               PairingExtras extras) {
     struct Entry {
         uint32_t order;  // place of the corner in face and corner order
         uint32_t end;    // number of its end vertex
     };
     constexpr size_t kAhead = 8;
-    const size_t faceCount = faces.size();
-    std::vector<size_t> offsets(faceCount + 1, 0);
-    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
-    const size_t total = offsets[faceCount];
-    VertexNumbers numbers(*this);
-    // Every corner's side as numbers (in parallel over the faces); a corner
-    // without a side leaves a null entry, and a vertex outside the list is
-    // numbered afterwards.
-    std::vector<ModelHalfEdge*> sides(total);
-    std::vector<uint32_t> starts(total), ends(total);
-    std::atomic<bool> gaps{false}, strays{false};
-    ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
-        bool gap = false, stray = false;
-        for (size_t fi = begin; fi < end; ++fi) {
-            PrefetchFaceRecords(faces, fi, end);
-            const auto& cs = faces[fi]->corners;
-            const size_t m = cs.size();
-            const size_t base = offsets[fi];
-            for (size_t i = 0; i < m; ++i) {
-                ModelHalfEdge* c = cs[i].get();
-                if (!c->next) {  // an unlinked face has no sides to speak of
-                    c->edge = nullptr;
-                    c->twin = nullptr;
-                    sides[base + i] = nullptr;
-                    gap = true;
-                    continue;
-                }
-                sides[base + i] = c;
-                starts[base + i] = numbers.Find(c->vertex);
-                // A side ends where the following corner starts.
-                ends[base + i] = numbers.Find(c->next->vertex);
-                stray = stray || starts[base + i] == UINT32_MAX || ends[base + i] == UINT32_MAX;
-            }
-        }
-        if (gap) gaps = true;
-        if (stray) strays = true;
-    });
-    if (gaps) {
-        size_t kept = 0;
-        for (size_t k = 0; k < total; ++k) {
-            if (!sides[k]) continue;
-            sides[kept] = sides[k];
-            starts[kept] = starts[k];
-            ends[kept] = ends[k];
-            ++kept;
-        }
-        sides.resize(kept);
-        starts.resize(kept);
-        ends.resize(kept);
-    }
-    if (strays) {
-        for (size_t k = 0; k < sides.size(); ++k) {
-            if (starts[k] == UINT32_MAX) starts[k] = numbers.Of(sides[k]->vertex);
-            if (ends[k] == UINT32_MAX) ends[k] = numbers.Of(sides[k]->next->vertex);
-        }
-    }
+    const std::vector<ModelHalfEdge*>& sides = numbered.sides;
+    const std::vector<uint32_t>& starts = numbered.starts;
+    const std::vector<uint32_t>& ends = numbered.ends;
     const size_t n = sides.size();
 
-    std::vector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
+    std::vector<uint32_t> first(vertexCount + 1, 0);  // bucket offsets by start
     for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
     for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
     std::vector<Entry> entries(n);
@@ -417,6 +386,17 @@ void ModelObject::BuildEdges() {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < n; ++k) {
             entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
+        }
+    }
+    if (extras.cornerLists) {
+        // On one thread: the lists' memory comes from the general heap, which
+        // threads would only queue for.
+        for (size_t v = 0; v < obj.vertices.size(); ++v) {
+            const uint32_t from = first[v], to = first[v + 1];
+            if (from == to) continue;
+            auto& list = obj.vertices[v]->corners;
+            list.reserve(list.size() + (to - from));
+            for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
         }
     }
     auto byEndThenOrder = [](const Entry& x, const Entry& y) {
@@ -477,6 +457,7 @@ void ModelObject::BuildEdges() {
         while (taken > 0) ModelEdge::operator delete(room[--taken], sizeof(ModelEdge));
         throw;
     }
+    auto& edges = obj.edges;
     const size_t firstNew = edges.size();
     edges.resize(firstNew + count);
     ParallelFor(count, kMinPerThread, [&](size_t begin, size_t end) {
@@ -485,6 +466,18 @@ void ModelObject::BuildEdges() {
                 const uint32_t k = sideOf[j + kAhead];
                 __builtin_prefetch(sides[k], 1);
                 if (twinOf[k] != kUnpaired) __builtin_prefetch(sides[twinOf[k]], 1);
+            }
+            if (extras.geometry && j + kAhead / 2 < end) {
+                // The faces and vertices the geometry reads, once the corners
+                // asked for above are likely in.
+                const uint32_t k = sideOf[j + kAhead / 2];
+                const ModelHalfEdge* c = sides[k];
+                __builtin_prefetch(c->face->normal);
+                __builtin_prefetch(c->vertex->pos);
+                if (twinOf[k] != kUnpaired) {
+                    __builtin_prefetch(sides[twinOf[k]]->face->normal);
+                    __builtin_prefetch(sides[twinOf[k]]->vertex->pos);
+                }
             }
             const uint32_t k = sideOf[j];
             ModelHalfEdge* c = sides[k];
@@ -497,8 +490,124 @@ void ModelObject::BuildEdges() {
                 t->edge = e;
                 t->twin = c;
             }
+            if (extras.geometry) e->ComputeGeometry();
         }
     });
+}
+
+}  // namespace
+
+void ModelObject::BuildEdges() {
+    const size_t faceCount = faces.size();
+    std::vector<size_t> offsets(faceCount + 1, 0);
+    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const size_t total = offsets[faceCount];
+    VertexNumbers numbers(*this);
+    // Every corner's side as numbers (in parallel over the faces); a corner
+    // without a side leaves a null entry, and a vertex outside the list is
+    // numbered afterwards.
+    SideNumbers numbered;
+    std::vector<ModelHalfEdge*>& sides = numbered.sides;
+    std::vector<uint32_t>& starts = numbered.starts;
+    std::vector<uint32_t>& ends = numbered.ends;
+    sides.resize(total);
+    starts.resize(total);
+    ends.resize(total);
+    std::atomic<bool> gaps{false}, strays{false};
+    ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
+        bool gap = false, stray = false;
+        for (size_t fi = begin; fi < end; ++fi) {
+            PrefetchFaceRecords(faces, fi, end);
+            const auto& cs = faces[fi]->corners;
+            const size_t m = cs.size();
+            const size_t base = offsets[fi];
+            for (size_t i = 0; i < m; ++i) {
+                ModelHalfEdge* c = cs[i].get();
+                if (!c->next) {  // an unlinked face has no sides to speak of
+                    c->edge = nullptr;
+                    c->twin = nullptr;
+                    sides[base + i] = nullptr;
+                    gap = true;
+                    continue;
+                }
+                sides[base + i] = c;
+                starts[base + i] = numbers.Find(c->vertex);
+                // A side ends where the following corner starts.
+                ends[base + i] = numbers.Find(c->next->vertex);
+                stray = stray || starts[base + i] == UINT32_MAX || ends[base + i] == UINT32_MAX;
+            }
+        }
+        if (gap) gaps = true;
+        if (stray) strays = true;
+    });
+    if (gaps) {
+        size_t kept = 0;
+        for (size_t k = 0; k < total; ++k) {
+            if (!sides[k]) continue;
+            sides[kept] = sides[k];
+            starts[kept] = starts[k];
+            ends[kept] = ends[k];
+            ++kept;
+        }
+        sides.resize(kept);
+        starts.resize(kept);
+        ends.resize(kept);
+    }
+    if (strays) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            if (starts[k] == UINT32_MAX) starts[k] = numbers.Of(sides[k]->vertex);
+            if (ends[k] == UINT32_MAX) ends[k] = numbers.Of(sides[k]->next->vertex);
+        }
+    }
+    PairSides(*this, numbered, numbers.Count(), PairingExtras{});
+}
+
+// Both passes number the corners by their start vertex and group them by it;
+// together the corners are read once and grouped once.
+bool ModelObject::AppendCornerListsAndBuildEdges() {
+    const size_t faceCount = faces.size();
+    std::vector<size_t> offsets(faceCount + 1, 0);
+    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const size_t total = offsets[faceCount];
+    VertexNumbers numbers(*this);
+    SideNumbers numbered;
+    numbered.sides.resize(total);
+    numbered.starts.resize(total);
+    numbered.ends.resize(total);
+    std::atomic<bool> general{false};
+    ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
+        bool unusual = false;
+        for (size_t fi = begin; fi < end && !unusual; ++fi) {
+            PrefetchFaceRecords(faces, fi, end);
+            const auto& cs = faces[fi]->corners;
+            const size_t base = offsets[fi];
+            for (size_t i = 0; i < cs.size(); ++i) {
+                ModelHalfEdge* c = cs[i].get();
+                // A corner without a side, or one at a vertex outside the
+                // list (or none): left to the separate passes.
+                if (!c->next) {
+                    unusual = true;
+                    break;
+                }
+                const uint32_t s = numbers.Find(c->vertex);
+                const uint32_t e = numbers.Find(c->next->vertex);
+                if (s == UINT32_MAX || e == UINT32_MAX) {
+                    unusual = true;
+                    break;
+                }
+                numbered.sides[base + i] = c;
+                numbered.starts[base + i] = s;
+                numbered.ends[base + i] = e;
+            }
+        }
+        if (unusual) general = true;
+    });
+    if (general) return false;
+    PairingExtras extras;
+    extras.cornerLists = true;
+    extras.geometry = true;
+    PairSides(*this, numbered, numbers.Count(), extras);
+    return true;
 }
 
 bool ModelObject::MergeFacesAcrossEdge(ModelEdge* edge) {
