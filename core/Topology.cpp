@@ -800,7 +800,84 @@ void Model3D::ComputeCornerShades() {
     auto distanceTerm = [&](const ModelVertex* v) {
         return 1 - Distance3D(v->pos, light) * 0.2 / size;
     };
+    // Where every corner of the object is listed exactly once, under its own
+    // vertex, the shades are written from the vertices: each vertex's terms
+    // go straight to its corners, without a second walk over the faces and
+    // without looking the vertex up again per corner.
+    auto fromVertices = [&](ModelObject& obj) {
+        if (!(size > 0)) return false;
+        const auto& verts = obj.vertices;
+        const auto& faces = obj.faces;
+        std::atomic<size_t> cornerCount{0};
+        ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            size_t count = 0;
+            for (size_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) __builtin_prefetch(faces[i + kAhead].get());
+                count += faces[i]->corners.size();
+            }
+            cornerCount += count;
+        });
+        std::atomic<size_t> written{0};
+        std::atomic<bool> unlisted{false};
+        ParallelFor(verts.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            size_t count = 0;
+            std::vector<const ModelHalfEdge*> seen;
+            for (size_t i = begin; i < end; ++i) {
+                if (i + 4 * kAhead < end) __builtin_prefetch(verts[i + 4 * kAhead].get());
+                if (i + 3 * kAhead < end)
+                    __builtin_prefetch(verts[i + 3 * kAhead]->corners.data());
+                if (i + 2 * kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + 2 * kAhead]->corners)
+                        __builtin_prefetch(c);
+                }
+                if (i + kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + kAhead]->corners) {
+                        __builtin_prefetch(c->edge);
+                        __builtin_prefetch(c->face->normal);
+                        __builtin_prefetch(c->shade, 1);
+                    }
+                }
+                const ModelVertex* v = verts[i].get();
+                const auto& list = v->corners;
+                if (list.empty()) continue;
+                // A corner listed twice would be counted twice.
+                bool twice = false;
+                if (list.size() <= 16) {
+                    for (size_t a = 1; a < list.size(); ++a)
+                        for (size_t b = 0; b < a; ++b) twice = twice || list[a] == list[b];
+                } else {
+                    seen.assign(list.begin(), list.end());
+                    std::sort(seen.begin(), seen.end());
+                    twice = std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+                }
+                if (twice) {
+                    unlisted = true;
+                    return;
+                }
+                const double fv = foldTerm(v);
+                const double dv = distanceTerm(v);
+                for (ModelHalfEdge* c : list) {
+                    if (c->vertex != v || !c->face || c->face->object != &obj) {
+                        unlisted = true;
+                        return;
+                    }
+                    const double* n = c->face->normal;
+                    double shade = fv * (1 - (n[0] - n[1] - n[2]) * 0.1) * dv;
+                    if (shade > 1.0) shade = 1.0;
+                    c->shade[0] = static_cast<float>(shade);
+                    c->shade[1] = static_cast<float>(shade);
+                    c->shade[2] = static_cast<float>(0.95 * shade);
+                }
+                count += list.size();
+            }
+            written += count;
+        });
+        // Distinct corners of the object's faces, as many as the faces hold:
+        // every corner has its shade.
+        return !unlisted && written == cornerCount;
+    };
     for (const auto& obj : objects) {
+        if (fromVertices(*obj)) continue;
         // The two vertex terms once per vertex rather than once per corner.
         VertexNumbers numbers(*obj);
         const size_t nv = obj->vertices.size();

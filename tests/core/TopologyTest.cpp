@@ -528,6 +528,47 @@ TEST(TopologyTest, CornerShades) {
     EXPECT_EQ(atOrigin->shade[0], 1.0f);
 }
 
+TEST(TopologyTest, CornerShadesReachCornersTheListsMiss) {
+    // Vertex lists that do not hold each corner once under its own vertex:
+    // a corner listed twice in place of another, a corner under the wrong
+    // vertex, a corner of another object, a corner in no list. Every corner still gets its shade,
+    // each from its own vertex's terms, as with exact lists where the terms
+    // agree.
+    for (int broken = 0; broken < 4; ++broken) {
+        Model3D model, exact;
+        ModelObject* cube = AddMesh(model, Cube());
+        AddMesh(exact, Cube());
+        BuildTopology(model);
+        BuildTopology(exact);
+        exact.ComputeCornerShades();
+        Model3D other;
+        ModelObject* stranger = AddMesh(other, Cube());
+        auto& list = cube->vertices[0]->corners;
+        ASSERT_EQ(list.size(), 3u);
+        ModelHalfEdge* dropped = list[2];
+        if (broken == 0) list[2] = list[1];
+        if (broken == 1) {
+            list.pop_back();
+            cube->vertices[6]->corners.push_back(dropped);
+        }
+        if (broken == 2) list[2] = stranger->faces[0]->corners[0].get();
+        if (broken == 3) list.pop_back();
+        for (const auto& f : cube->faces)
+            for (const auto& c : f->corners) c->shade[0] = -1;
+        model.ComputeCornerShades();
+        for (size_t i = 0; i < cube->faces.size(); ++i) {
+            for (size_t j = 0; j < 4; ++j) {
+                const ModelHalfEdge* c = cube->faces[i]->corners[j].get();
+                EXPECT_GT(c->shade[0], 0.0f) << broken;
+                // Vertices whose lists are intact shade as on the exact cube.
+                if (c->vertex != cube->vertices[0].get() && c->vertex != cube->vertices[6].get()) {
+                    EXPECT_EQ(c->shade[0], exact.objects[0]->faces[i]->corners[j]->shade[0]);
+                }
+            }
+        }
+    }
+}
+
 TEST(TopologyTest, FaceCountMaterialsAndEdgeAttributes) {
     Model3D model;
     AddMesh(model, Cube());
