@@ -216,8 +216,6 @@ void PMdoc::CleanUpModel(bool warn) {
 
     // The pass builds the topology from the faces alone.
     DropEdges(m);
-    for (auto& obj : m.objects)
-        for (auto& v : obj->vertices) v->corners.clear();
 
     // A vertex no size can be taken with goes first, with its faces: one
     // infinite coordinate would make the model's size infinite, and every
@@ -226,8 +224,11 @@ void PMdoc::CleanUpModel(bool warn) {
     // vertex.)
     auto unusable = [](const ModelVertex* v) { return v && !UsableCoordinates(v->pos); };
     bool anyUnusable = false;
-    for (const auto& obj : m.objects)
-        for (const auto& v : obj->vertices) anyUnusable = anyUnusable || unusable(v.get());
+    for (auto& obj : m.objects)
+        for (auto& v : obj->vertices) {
+            v->corners.clear();
+            anyUnusable = anyUnusable || unusable(v.get());
+        }
     if (anyUnusable) {
         for (auto& obj : m.objects) {
             const size_t before = obj->faces.size();

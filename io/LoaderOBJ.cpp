@@ -44,6 +44,7 @@ struct LoaderOBJ::Read {
     Material* currentMaterial = nullptr;
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
+    bool materialGiven = false;  // a face of this read took a material
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
@@ -68,6 +69,28 @@ struct LoaderOBJ::Read {
 
     uint64_t VertexCount() const { return positions.size() / 3; }
     size_t objectsBefore = 0;  // objects the model held before the read
+
+    // In file order, with flag 1 and index 0, the copies of `obj` when they
+    // are exactly the copies the current stamp finds (the object that was
+    // current last, none of its copies dropped): one walk over the table
+    // instead of sorting. Otherwise changes nothing and returns false.
+    bool ListCopiesInFileOrder(ModelObject* obj) {
+        if (obj != current || stamp == 0) return false;
+        auto& verts = obj->vertices;
+        if (static_cast<size_t>(std::count(copyStamp.begin(), copyStamp.end(), stamp)) !=
+            verts.size())
+            return false;
+        for (auto& v : verts) v.release();  // each is in the table
+        size_t k = 0;
+        for (size_t i = 0; i < copyStamp.size(); ++i) {
+            if (copyStamp[i] != stamp) continue;
+            ModelVertex* v = copyOf[i];
+            v->flag = 1;
+            v->index = 0;
+            verts[k++].reset(v);
+        }
+        return true;
+    }
 
     void MakeCurrent(ModelObject* obj) {
         current = obj;
@@ -177,8 +200,8 @@ size_t CountWords(std::string_view s) {
 
 // Puts the vertices in the order of their index words, as a sort would, in
 // one pass over `slots` (null on entry and on return) when every index word
-// is distinct and below the number of slots; otherwise changes nothing and
-// returns false.
+// is distinct and below the number of slots, and clears the index words;
+// otherwise changes nothing and returns false.
 bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
                       std::vector<ModelVertex*>& slots) {
     size_t placed = 0;
@@ -195,6 +218,7 @@ bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
     size_t k = 0;
     for (ModelVertex*& slot : slots) {
         if (!slot) continue;
+        slot->index = 0;
         verts[k++].reset(slot);
         slot = nullptr;
     }
@@ -257,7 +281,10 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             } else if (word == "f" || word == "fo") {
                 if (!r.current) r.MakeCurrent(model_->AddObject());
                 ModelFace* face = r.current->AddFace();
-                if (r.currentMaterial) face->material = r.currentMaterial->listIndex;
+                if (r.currentMaterial) {
+                    face->material = r.currentMaterial->listIndex;
+                    r.materialGiven = true;
+                }
 
                 std::string_view rest = in.RestOfLine();
                 io::TextReader corners(rest);
@@ -397,31 +424,46 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         std::vector<ModelVertex*> slots;
         for (size_t k = 0; k < model_->objects.size(); ++k) {
             ModelObject* obj = model_->objects[k].get();
+            const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
+                                        const std::unique_ptr<ModelVertex>& b) {
+                return a->index < b->index;
+            };
+            if (k >= r.objectsBefore && r.skippedFaces == 0 && r.ListCopiesInFileOrder(obj))
+                continue;
+            bool sorted = true;
             if (k >= r.objectsBefore && r.skippedFaces == 0) {
                 // Every copy in an object of this read was made for a corner
-                // of a face that stayed: no need to visit the corners.
-                for (const auto& v : obj->vertices) v->flag = 1;
+                // of a face that stayed: no need to visit the corners. (The
+                // order is checked in the same walk.)
+                uint32_t last = 0;
+                for (const auto& v : obj->vertices) {
+                    v->flag = 1;
+                    sorted = sorted && v->index >= last;
+                    last = v->index;
+                }
             } else {
                 for (const auto& face : obj->faces) {
                     for (const auto& c : face->corners) c->vertex->flag = 1;
                 }
                 std::erase_if(obj->vertices,
                               [](const std::unique_ptr<ModelVertex>& v) { return v->flag == 0; });
+                sorted = std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
             }
-            const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
-                                        const std::unique_ptr<ModelVertex>& b) {
-                return a->index < b->index;
-            };
-            if (!std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder)) {
+            bool indexCleared = false;
+            if (!sorted) {
                 // Many copies: placed by their numbers in one pass.
                 const bool many = obj->vertices.size() >= r.VertexCount() / 8;
                 if (many && slots.empty()) slots.resize(r.VertexCount(), nullptr);
-                if (!many || !PlaceInFileOrder(obj->vertices, slots))
+                indexCleared = many && PlaceInFileOrder(obj->vertices, slots);
+                if (!indexCleared)
                     std::sort(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
             }
-            for (const auto& v : obj->vertices) v->index = 0;
+            if (!indexCleared)
+                for (const auto& v : obj->vertices) v->index = 0;
         }
-        ValidateImportedModel(*model_);
+        // Only a material number given before a later library replaced the
+        // list can be out of range (or one the model held before the read).
+        if (r.materialGiven || r.objectsBefore > 0) ValidateImportedModel(*model_);
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }
