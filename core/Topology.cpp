@@ -197,6 +197,22 @@ class VertexNumbers {
     std::unordered_map<const ModelVertex*, uint32_t> strays_;
 };
 
+// Where each face's corners start in face and corner order (one more entry
+// than faces: the total). The counts are read in parallel: the face records
+// are spread over much memory.
+std::vector<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
+    std::vector<size_t> offsets(faces.size() + 1, 0);
+    ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
+        constexpr size_t kAhead = 16;
+        for (size_t f = begin; f < end; ++f) {
+            if (f + kAhead < end) __builtin_prefetch(faces[f + kAhead].get());
+            offsets[f + 1] = faces[f]->corners.size();
+        }
+    });
+    for (size_t f = 0; f < faces.size(); ++f) offsets[f + 1] += offsets[f];
+    return offsets;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- faces
@@ -389,15 +405,15 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
         }
     }
     if (extras.cornerLists) {
-        // On one thread: the lists' memory comes from the general heap, which
-        // threads would only queue for.
-        for (size_t v = 0; v < obj.vertices.size(); ++v) {
-            const uint32_t from = first[v], to = first[v + 1];
-            if (from == to) continue;
-            auto& list = obj.vertices[v]->corners;
-            list.reserve(list.size() + (to - from));
-            for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
-        }
+        ParallelFor(obj.vertices.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            for (size_t v = begin; v < end; ++v) {
+                const uint32_t from = first[v], to = first[v + 1];
+                if (from == to) continue;
+                auto& list = obj.vertices[v]->corners;
+                list.reserve(list.size() + (to - from));
+                for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
+            }
+        });
     }
     auto byEndThenOrder = [](const Entry& x, const Entry& y) {
         return x.end != y.end ? x.end < y.end : x.order < y.order;
@@ -499,8 +515,7 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
 
 void ModelObject::BuildEdges() {
     const size_t faceCount = faces.size();
-    std::vector<size_t> offsets(faceCount + 1, 0);
-    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     // Every corner's side as numbers (in parallel over the faces); a corner
@@ -566,8 +581,7 @@ void ModelObject::BuildEdges() {
 // together the corners are read once and grouped once.
 bool ModelObject::AppendCornerListsAndBuildEdges() {
     const size_t faceCount = faces.size();
-    std::vector<size_t> offsets(faceCount + 1, 0);
-    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     SideNumbers numbered;
@@ -579,6 +593,10 @@ bool ModelObject::AppendCornerListsAndBuildEdges() {
         bool unusual = false;
         for (size_t fi = begin; fi < end && !unusual; ++fi) {
             PrefetchFaceRecords(faces, fi, end);
+            // The vertex numbers lie past the first line of a vertex record.
+            if (fi + 8 < end) {
+                for (const auto& c : faces[fi + 8]->corners) __builtin_prefetch(&c->vertex->index);
+            }
             const auto& cs = faces[fi]->corners;
             const size_t base = offsets[fi];
             for (size_t i = 0; i < cs.size(); ++i) {
@@ -640,8 +658,7 @@ void ModelObject::FillVertexCornerLists(bool replace) {
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
     const size_t nf = faces.size();
-    std::vector<size_t> offsets(nf + 1, 0);
-    for (size_t f = 0; f < nf; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[nf];
     std::vector<uint32_t> place(total);
     std::vector<ModelHalfEdge*> corner(total);
