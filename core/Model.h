@@ -207,6 +207,8 @@ class ModelEdge {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Room for n records (each freed with operator delete), all or none.
+    static void AllocateMany(std::size_t n, void** out);
 
 
     // Length, fold angle and mountain flag (needs the faces' normals).

@@ -466,13 +466,7 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
     // The memory is taken first, all or none, so that a refusal leaves the
     // list as it was; the records are then made in parallel.
     std::vector<void*> room(count);
-    size_t taken = 0;
-    try {
-        for (; taken < count; ++taken) room[taken] = ModelEdge::operator new(sizeof(ModelEdge));
-    } catch (...) {
-        while (taken > 0) ModelEdge::operator delete(room[--taken], sizeof(ModelEdge));
-        throw;
-    }
+    ModelEdge::AllocateMany(count, room.data());
     auto& edges = obj.edges;
     const size_t firstNew = edges.size();
     edges.resize(firstNew + count);
