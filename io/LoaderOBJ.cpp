@@ -45,6 +45,7 @@ struct LoaderOBJ::Read {
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
     bool materialGiven = false;  // a face of this read took a material
+    std::vector<std::string_view> words;  // of the face statement at hand
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
@@ -187,17 +188,6 @@ int LoaderOBJ::LoadFromText(std::string_view text) {
 
 namespace {
 
-size_t CountWords(std::string_view s) {
-    size_t n = 0;
-    bool inWord = false;
-    for (char c : s) {
-        const bool space = io::IsSpace(c);
-        n += !space && !inWord;
-        inWord = !space;
-    }
-    return n;
-}
-
 // Puts the vertices in the order of their index words, as a sort would, in
 // one pass over `slots` (null on entry and on return) when every index word
 // is distinct and below the number of slots, and clears the index words;
@@ -286,20 +276,31 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                     r.materialGiven = true;
                 }
 
+                // The words first (one walk over the line), then the
+                // corners, as many as there are words.
                 std::string_view rest = in.RestOfLine();
                 io::TextReader corners(rest);
                 std::string_view tok;
-                if (corners.NextWord(tok) && tok == "\\") {
-                    rest = in.RestOfLine();  // the corners stand on the next line
+                r.words.clear();
+                if (corners.NextWord(tok)) {
+                    if (tok == "\\") {
+                        // The corners stand on the next line.
+                        corners = io::TextReader(in.RestOfLine());
+                    } else {
+                        r.words.push_back(tok);
+                    }
                 }
-                corners = io::TextReader(rest);
-                face->corners.reserve(CountWords(rest));
+                while (corners.NextWord(tok)) r.words.push_back(tok);
+                face->corners.reserve(r.words.size());
                 const size_t deferredBefore = r.deferred.size();
-                while (corners.NextWord(tok)) {
-                    const int written = io::ParseInt(tok);
+                for (const std::string_view w : r.words) {
+                    tok = w;
+                    size_t digits = 0;
+                    const int written = io::ParseInt(tok, &digits);
                     int64_t n = written;
                     int64_t t = 0;
-                    const size_t slash = tok.find('/');
+                    // No '/' among the sign and digits the number took.
+                    const size_t slash = tok.find('/', digits);
                     if (slash != std::string_view::npos && slash + 1 < tok.size() &&
                         tok[slash + 1] != '/') {
                         t = io::ParseInt(tok.substr(slash + 1));
