@@ -282,13 +282,16 @@ void PMdoc::CleanUpModel(bool warn) {
         faces.resize(keptFaces);  // deletes the removed faces with their corners
         // Twins never cross objects: this object's normals are all the fold
         // angles of its edges need.
-        const bool together = !faces.empty() && obj->AppendCornerListsAndBuildEdges();
+        size_t cornerless = 1;
+        const bool together = !faces.empty() && obj->AppendCornerListsAndBuildEdges(&cornerless);
         if (!together) obj->AppendVertexCornerLists();
 
         auto& verts = obj->vertices;
         const size_t before = verts.size();
-        std::erase_if(verts,
-                      [](const std::unique_ptr<ModelVertex>& v) { return v->corners.empty(); });
+        if (cornerless > 0) {
+            std::erase_if(verts,
+                          [](const std::unique_ptr<ModelVertex>& v) { return v->corners.empty(); });
+        }
         removedVertices += static_cast<long long>(before - verts.size());
 
         if (faces.empty() || together) continue;

@@ -248,8 +248,9 @@ class ModelObject {
     // on each new edge (the faces' normals must be known), in one pass over
     // the corners. Returns false, changing nothing, when a corner has no next
     // link or starts or ends at a vertex outside the list: those need the
-    // separate passes.
-    bool AppendCornerListsAndBuildEdges();
+    // separate passes. `cornerless` (if given) receives the number of
+    // listed vertices whose corner list is still empty.
+    bool AppendCornerListsAndBuildEdges(size_t* cornerless = nullptr);
     // Replaces the two triangles on a two-corner edge by one quadrilateral and
     // removes and deletes the edge. Returns false, changing nothing, when the
     // edge is not shared by two triangles of this object.

@@ -368,6 +368,9 @@ struct PairingExtras {
     // ModelEdge::ComputeGeometry on every new edge (the faces' normals are
     // known).
     bool geometry = false;
+    // With the corner lists: receives the number of listed vertices whose
+    // list is still empty.
+    size_t* cornerless = nullptr;
 };
 
 // The sides are grouped by start vertex (a counting sort) and, within a
@@ -404,25 +407,30 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
             entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
         }
     }
-    if (extras.cornerLists) {
-        ParallelFor(obj.vertices.size(), kMinPerThread, [&](size_t begin, size_t end) {
-            for (size_t v = begin; v < end; ++v) {
-                const uint32_t from = first[v], to = first[v + 1];
-                if (from == to) continue;
-                auto& list = obj.vertices[v]->corners;
-                list.reserve(list.size() + (to - from));
-                for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
-            }
-        });
-    }
+    // Per vertex (in parallel): its corner list from its bucket, in corner
+    // order, then the bucket sorted by end.
     auto byEndThenOrder = [](const Entry& x, const Entry& y) {
         return x.end != y.end ? x.end < y.end : x.order < y.order;
     };
-    for (size_t v = 0; v + 1 < first.size(); ++v) {
-        if (first[v + 1] - first[v] > 1) {
-            std::sort(entries.begin() + first[v], entries.begin() + first[v + 1], byEndThenOrder);
+    std::atomic<size_t> cornerless{0};
+    ParallelFor(vertexCount, kMinPerThread, [&](size_t begin, size_t end) {
+        size_t none = 0;
+        for (size_t v = begin; v < end; ++v) {
+            const uint32_t from = first[v], to = first[v + 1];
+            if (extras.cornerLists) {
+                auto& list = obj.vertices[v]->corners;
+                if (from == to) {
+                    none += list.empty();
+                } else {
+                    list.reserve(list.size() + (to - from));
+                    for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
+                }
+            }
+            if (to - from > 1) std::sort(entries.begin() + from, entries.begin() + to, byEndThenOrder);
         }
-    }
+        cornerless += none;
+    });
+    if (extras.cornerless) *extras.cornerless = cornerless;
 
     // The pairs: a corner is paired with the first unpaired corner entered
     // before it under the reversed side.
@@ -573,7 +581,7 @@ void ModelObject::BuildEdges() {
 
 // Both passes number the corners by their start vertex and group them by it;
 // together the corners are read once and grouped once.
-bool ModelObject::AppendCornerListsAndBuildEdges() {
+bool ModelObject::AppendCornerListsAndBuildEdges(size_t* cornerless) {
     const size_t faceCount = faces.size();
     const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
@@ -618,6 +626,7 @@ bool ModelObject::AppendCornerListsAndBuildEdges() {
     PairingExtras extras;
     extras.cornerLists = true;
     extras.geometry = true;
+    extras.cornerless = cornerless;
     PairSides(*this, numbered, numbers.Count(), extras);
     return true;
 }
