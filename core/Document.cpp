@@ -1,6 +1,7 @@
 #include "core/Document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -223,12 +224,18 @@ void PMdoc::CleanUpModel(bool warn) {
     // (Faces first, in every object: a corner may start at another object's
     // vertex.)
     auto unusable = [](const ModelVertex* v) { return v && !UsableCoordinates(v->pos); };
-    bool anyUnusable = false;
-    for (auto& obj : m.objects)
-        for (auto& v : obj->vertices) {
-            v->corners.clear();
-            anyUnusable = anyUnusable || unusable(v.get());
-        }
+    std::atomic<bool> anyUnusable{false};
+    for (auto& obj : m.objects) {
+        auto& verts = obj->vertices;
+        ParallelFor(verts.size(), kFacesPerThread, [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end; ++i) {
+                verts[i]->corners.clear();
+                found = found || unusable(verts[i].get());
+            }
+            if (found) anyUnusable = true;
+        });
+    }
     if (anyUnusable) {
         for (auto& obj : m.objects) {
             const size_t before = obj->faces.size();
