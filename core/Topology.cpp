@@ -852,7 +852,11 @@ void Model3D::ComputeCornerShades() {
                 }
                 if (i + kAhead < end) {
                     for (const ModelHalfEdge* c : verts[i + kAhead]->corners) {
-                        __builtin_prefetch(c->edge);
+                        // The two fields the fold term reads lie a line apart.
+                        if (const ModelEdge* e = c->edge) {
+                            __builtin_prefetch(&e->foldAngle);
+                            __builtin_prefetch(&e->mountain);
+                        }
                         __builtin_prefetch(c->face->normal);
                         __builtin_prefetch(c->shade, 1);
                     }
