@@ -1,6 +1,7 @@
 #include "core/Document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -216,8 +217,6 @@ void PMdoc::CleanUpModel(bool warn) {
 
     // The pass builds the topology from the faces alone.
     DropEdges(m);
-    for (auto& obj : m.objects)
-        for (auto& v : obj->vertices) v->corners.clear();
 
     // A vertex no size can be taken with goes first, with its faces: one
     // infinite coordinate would make the model's size infinite, and every
@@ -225,9 +224,18 @@ void PMdoc::CleanUpModel(bool warn) {
     // (Faces first, in every object: a corner may start at another object's
     // vertex.)
     auto unusable = [](const ModelVertex* v) { return v && !UsableCoordinates(v->pos); };
-    bool anyUnusable = false;
-    for (const auto& obj : m.objects)
-        for (const auto& v : obj->vertices) anyUnusable = anyUnusable || unusable(v.get());
+    std::atomic<bool> anyUnusable{false};
+    for (auto& obj : m.objects) {
+        auto& verts = obj->vertices;
+        ParallelFor(verts.size(), kFacesPerThread, [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end; ++i) {
+                verts[i]->corners.clear();
+                found = found || unusable(verts[i].get());
+            }
+            if (found) anyUnusable = true;
+        });
+    }
     if (anyUnusable) {
         for (auto& obj : m.objects) {
             const size_t before = obj->faces.size();
@@ -251,6 +259,7 @@ void PMdoc::CleanUpModel(bool warn) {
     const double eps = size * 0.0001;
     const double minArea = size * size * 1e-8;
 
+    bool edgesWithoutGeometry = false;
     for (auto& obj : m.objects) {
         auto& faces = obj->faces;
         // Each face on its own (in parallel for a large object), then the
@@ -278,20 +287,27 @@ void PMdoc::CleanUpModel(bool warn) {
         }
         removedFaces += static_cast<long long>(faces.size() - keptFaces);
         faces.resize(keptFaces);  // deletes the removed faces with their corners
-        obj->AppendVertexCornerLists();
+        // Twins never cross objects: this object's normals are all the fold
+        // angles of its edges need.
+        size_t cornerless = 1;
+        const bool together = !faces.empty() && obj->AppendCornerListsAndBuildEdges(&cornerless);
+        if (!together) obj->AppendVertexCornerLists();
 
         auto& verts = obj->vertices;
         const size_t before = verts.size();
-        std::erase_if(verts,
-                      [](const std::unique_ptr<ModelVertex>& v) { return v->corners.empty(); });
+        if (cornerless > 0) {
+            std::erase_if(verts,
+                          [](const std::unique_ptr<ModelVertex>& v) { return v->corners.empty(); });
+        }
         removedVertices += static_cast<long long>(before - verts.size());
 
-        if (faces.empty()) continue;
+        if (faces.empty() || together) continue;
         obj->BuildEdges();
+        edgesWithoutGeometry = true;
     }
     // Fold angles need the normals of both faces of an edge; every object's
     // are known now.
-    m.UpdateEdgeGeometry();
+    if (edgesWithoutGeometry) m.UpdateEdgeGeometry();
 
     const size_t objectsBefore = m.objects.size();
     std::erase_if(m.objects,

@@ -55,6 +55,9 @@ void* ModelEdge::operator new(std::size_t size) {
 void ModelEdge::operator delete(void* p, std::size_t size) noexcept {
     DeleteRecord<ModelEdge>(p, size);
 }
+void ModelEdge::AllocateMany(std::size_t n, void** out) {
+    PoolOf<ModelEdge>().AllocateMany(n, out);
+}
 
 uint64_t NewRecordSerial() {
     static std::atomic<uint64_t> next{1};

@@ -207,6 +207,8 @@ class ModelEdge {
     // Records come from a pool of their own (see core/RecordPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Room for n records (each freed with operator delete), all or none.
+    static void AllocateMany(std::size_t n, void** out);
 
 
     // Length, fold angle and mountain flag (needs the faces' normals).
@@ -242,6 +244,13 @@ class ModelObject {
     // Pairs twin corners and appends one edge per paired side and per unpaired
     // side (needs the corners' next links). Appends: empty the list to rebuild.
     void BuildEdges();
+    // AppendVertexCornerLists, then BuildEdges with ModelEdge::ComputeGeometry
+    // on each new edge (the faces' normals must be known), in one pass over
+    // the corners. Returns false, changing nothing, when a corner has no next
+    // link or starts or ends at a vertex outside the list: those need the
+    // separate passes. `cornerless` (if given) receives the number of
+    // listed vertices whose corner list is still empty.
+    bool AppendCornerListsAndBuildEdges(size_t* cornerless = nullptr);
     // Replaces the two triangles on a two-corner edge by one quadrilateral and
     // removes and deletes the edge. Returns false, changing nothing, when the
     // edge is not shared by two triangles of this object.

@@ -166,6 +166,21 @@ void RecordPool::Release(Chunk* c) noexcept {
 
 void* RecordPool::Allocate() {
     std::lock_guard<std::mutex> lock(mutex_);
+    return AllocateLocked();
+}
+
+void RecordPool::AllocateMany(size_t n, void** out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t taken = 0;
+    try {
+        for (; taken < n; ++taken) out[taken] = AllocateLocked();
+    } catch (...) {
+        while (taken > 0) FreeLocked(out[--taken]);
+        throw;
+    }
+}
+
+void* RecordPool::AllocateLocked() {
     if (!room_) Link(NewChunk());
     Chunk* c = room_;
     void* p;
@@ -188,8 +203,12 @@ void* RecordPool::Allocate() {
 
 void RecordPool::Free(void* p) noexcept {
     if (!p) return;
-    Chunk* c = Chunk::Of(p);
     std::lock_guard<std::mutex> lock(mutex_);
+    FreeLocked(p);
+}
+
+void RecordPool::FreeLocked(void* p) noexcept {
+    Chunk* c = Chunk::Of(p);
     *static_cast<void**>(p) = c->freeList;
     c->freeList = p;
     POOL_POISON(p, recordSize_);

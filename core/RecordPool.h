@@ -30,6 +30,9 @@ class RecordPool {
 
     // Room for one record; throws std::bad_alloc when the system has none.
     void* Allocate();
+    // Room for n records into out[0..n), under one lock: all or none (throws
+    // std::bad_alloc, having taken none, when the system has too little).
+    void AllocateMany(size_t n, void** out);
     // Gives back a record this pool handed out (null is ignored).
     void Free(void* p) noexcept;
 
@@ -44,6 +47,8 @@ class RecordPool {
     void Link(Chunk* c);
     void Unlink(Chunk* c);
     void Release(Chunk* c) noexcept;
+    void* AllocateLocked();
+    void FreeLocked(void* p) noexcept;
 
     const size_t recordSize_;
     mutable std::mutex mutex_;

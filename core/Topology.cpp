@@ -197,6 +197,22 @@ class VertexNumbers {
     std::unordered_map<const ModelVertex*, uint32_t> strays_;
 };
 
+// Where each face's corners start in face and corner order (one more entry
+// than faces: the total). The counts are read in parallel: the face records
+// are spread over much memory.
+std::vector<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
+    std::vector<size_t> offsets(faces.size() + 1, 0);
+    ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
+        constexpr size_t kAhead = 16;
+        for (size_t f = begin; f < end; ++f) {
+            if (f + kAhead < end) __builtin_prefetch(faces[f + kAhead].get());
+            offsets[f + 1] = faces[f]->corners.size();
+        }
+    });
+    for (size_t f = 0; f < faces.size(); ++f) offsets[f + 1] += offsets[f];
+    return offsets;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- faces
@@ -335,6 +351,28 @@ void ModelEdge::ComputeGeometry() {
     foldAngle = 180 - AngleBetweenVectors(nA, nB) * kDegPerRad;
 }
 
+namespace {
+
+// The sides of an object's corners as vertex numbers, in face and corner
+// order: the corner, the number of its start vertex and of its end vertex.
+struct SideNumbers {
+    std::vector<ModelHalfEdge*> sides;
+    std::vector<uint32_t> starts, ends;
+};
+
+// What the pairing does besides making the edges.
+struct PairingExtras {
+    // Append each corner to the corner list of its start vertex, in face and
+    // corner order (every start vertex is then a listed one).
+    bool cornerLists = false;
+    // ModelEdge::ComputeGeometry on every new edge (the faces' normals are
+    // known).
+    bool geometry = false;
+    // With the corner lists: receives the number of listed vertices whose
+    // list is still empty.
+    size_t* cornerless = nullptr;
+};
+
 // The sides are grouped by start vertex (a counting sort) and, within a
 // vertex, ordered by end vertex and then by the order in which the corners
 // are met. The corners entered "before" corner k under a side are then a
@@ -345,22 +383,153 @@ void ModelEdge::ComputeGeometry() {
 // runs on the numbers alone. The records are read before it and linked after
 // it in parallel (each corner by one thread); the pairing itself, and the
 // making of the edges in their order, stay on the calling thread.
-void ModelObject::BuildEdges() {
+// The grouping by start vertex is also what the vertices' corner lists are
+// made of: when asked, they are filled from it before the sort by end.
+void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount,
+               PairingExtras extras) {
     struct Entry {
         uint32_t order;  // place of the corner in face and corner order
         uint32_t end;    // number of its end vertex
     };
     constexpr size_t kAhead = 8;
+    const std::vector<ModelHalfEdge*>& sides = numbered.sides;
+    const std::vector<uint32_t>& starts = numbered.starts;
+    const std::vector<uint32_t>& ends = numbered.ends;
+    const size_t n = sides.size();
+
+    std::vector<uint32_t> first(vertexCount + 1, 0);  // bucket offsets by start
+    for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
+    for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
+    std::vector<Entry> entries(n);
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (size_t k = 0; k < n; ++k) {
+            entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
+        }
+    }
+    // Per vertex (in parallel): its corner list from its bucket, in corner
+    // order, then the bucket sorted by end.
+    auto byEndThenOrder = [](const Entry& x, const Entry& y) {
+        return x.end != y.end ? x.end < y.end : x.order < y.order;
+    };
+    std::atomic<size_t> cornerless{0};
+    ParallelFor(vertexCount, kMinPerThread, [&](size_t begin, size_t end) {
+        size_t none = 0;
+        for (size_t v = begin; v < end; ++v) {
+            const uint32_t from = first[v], to = first[v + 1];
+            if (extras.cornerLists) {
+                auto& list = obj.vertices[v]->corners;
+                if (from == to) {
+                    none += list.empty();
+                } else {
+                    list.reserve(list.size() + (to - from));
+                    for (uint32_t i = from; i < to; ++i) list.push_back(sides[entries[i].order]);
+                }
+            }
+            if (to - from > 1) std::sort(entries.begin() + from, entries.begin() + to, byEndThenOrder);
+        }
+        cornerless += none;
+    });
+    if (extras.cornerless) *extras.cornerless = cornerless;
+
+    // The pairs: a corner is paired with the first unpaired corner entered
+    // before it under the reversed side.
+    constexpr uint32_t kUnpaired = UINT32_MAX;
+    std::vector<uint32_t> twinOf(n, kUnpaired);
+    size_t pairs = 0;
+    bool warned = false;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t s = starts[k], e = ends[k], order = static_cast<uint32_t>(k);
+        // Entries under (e, s) made so far: the run in e's bucket that ends at
+        // s, up to this corner.
+        const auto bucketEnd = entries.begin() + first[e + 1];
+        const auto run =
+            std::lower_bound(entries.begin() + first[e], bucketEnd, Entry{0, s}, byEndThenOrder);
+        if (run == bucketEnd || run->end != s || run->order > order) continue;
+        // Already paired, or a side from a vertex to itself finding its own
+        // entry: no twin.
+        if (twinOf[run->order] != kUnpaired || run->order == order) continue;
+        twinOf[k] = run->order;
+        twinOf[run->order] = order;
+        ++pairs;
+        const auto second = run + 1;
+        if (second != bucketEnd && second->end == s && second->order <= order) {
+            std::fputs("Warning: two or more halfedges are assigned to one halfedge\n", stdout);
+            warned = true;
+        }
+    }
+    if (warned) std::fflush(stdout);
+
+    // One edge per pair, in the order of the pair's later corner; then the
+    // unpaired sides, in face and corner order (a fixed order that does not
+    // depend on where the records happen to lie in memory). The order is
+    // settled here; the records are made and linked in parallel.
+    const size_t count = n - pairs;
+    std::vector<uint32_t> sideOf;
+    sideOf.reserve(count);
+    for (size_t k = 0; k < n; ++k)
+        if (twinOf[k] < k) sideOf.push_back(static_cast<uint32_t>(k));
+    for (size_t k = 0; k < n; ++k)
+        if (twinOf[k] == kUnpaired) sideOf.push_back(static_cast<uint32_t>(k));
+    // The memory is taken first, all or none, so that a refusal leaves the
+    // list as it was; the records are then made in parallel.
+    std::vector<void*> room(count);
+    ModelEdge::AllocateMany(count, room.data());
+    auto& edges = obj.edges;
+    const size_t firstNew = edges.size();
+    edges.resize(firstNew + count);
+    ParallelFor(count, kMinPerThread, [&](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j) {
+            if (j + kAhead < end) {
+                const uint32_t k = sideOf[j + kAhead];
+                __builtin_prefetch(sides[k], 1);
+                if (twinOf[k] != kUnpaired) __builtin_prefetch(sides[twinOf[k]], 1);
+            }
+            if (extras.geometry && j + kAhead / 2 < end) {
+                // The faces and vertices the geometry reads, once the corners
+                // asked for above are likely in.
+                const uint32_t k = sideOf[j + kAhead / 2];
+                const ModelHalfEdge* c = sides[k];
+                __builtin_prefetch(c->face->normal);
+                __builtin_prefetch(c->vertex->pos);
+                if (twinOf[k] != kUnpaired) {
+                    __builtin_prefetch(sides[twinOf[k]]->face->normal);
+                    __builtin_prefetch(sides[twinOf[k]]->vertex->pos);
+                }
+            }
+            const uint32_t k = sideOf[j];
+            ModelHalfEdge* c = sides[k];
+            ModelHalfEdge* t = twinOf[k] == kUnpaired ? nullptr : sides[twinOf[k]];
+            auto* e = ::new (room[j]) ModelEdge(c, t, c->vertex, t ? t->vertex : c->next->vertex);
+            edges[firstNew + j].reset(e);
+            c->edge = e;
+            c->twin = t;
+            if (t) {
+                t->edge = e;
+                t->twin = c;
+            }
+            if (extras.geometry) e->ComputeGeometry();
+        }
+    });
+}
+
+}  // namespace
+
+void ModelObject::BuildEdges() {
     const size_t faceCount = faces.size();
-    std::vector<size_t> offsets(faceCount + 1, 0);
-    for (size_t f = 0; f < faceCount; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     // Every corner's side as numbers (in parallel over the faces); a corner
     // without a side leaves a null entry, and a vertex outside the list is
     // numbered afterwards.
-    std::vector<ModelHalfEdge*> sides(total);
-    std::vector<uint32_t> starts(total), ends(total);
+    SideNumbers numbered;
+    std::vector<ModelHalfEdge*>& sides = numbered.sides;
+    std::vector<uint32_t>& starts = numbered.starts;
+    std::vector<uint32_t>& ends = numbered.ends;
+    sides.resize(total);
+    starts.resize(total);
+    ends.resize(total);
     std::atomic<bool> gaps{false}, strays{false};
     ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
         bool gap = false, stray = false;
@@ -407,98 +576,59 @@ void ModelObject::BuildEdges() {
             if (ends[k] == UINT32_MAX) ends[k] = numbers.Of(sides[k]->next->vertex);
         }
     }
-    const size_t n = sides.size();
+    PairSides(*this, numbered, numbers.Count(), PairingExtras{});
+}
 
-    std::vector<uint32_t> first(numbers.Count() + 1, 0);  // bucket offsets by start
-    for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
-    for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
-    std::vector<Entry> entries(n);
-    {
-        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-        for (size_t k = 0; k < n; ++k) {
-            entries[fill[starts[k]]++] = {static_cast<uint32_t>(k), ends[k]};
-        }
-    }
-    auto byEndThenOrder = [](const Entry& x, const Entry& y) {
-        return x.end != y.end ? x.end < y.end : x.order < y.order;
-    };
-    for (size_t v = 0; v + 1 < first.size(); ++v) {
-        if (first[v + 1] - first[v] > 1) {
-            std::sort(entries.begin() + first[v], entries.begin() + first[v + 1], byEndThenOrder);
-        }
-    }
-
-    // The pairs: a corner is paired with the first unpaired corner entered
-    // before it under the reversed side.
-    constexpr uint32_t kUnpaired = UINT32_MAX;
-    std::vector<uint32_t> twinOf(n, kUnpaired);
-    size_t pairs = 0;
-    bool warned = false;
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t s = starts[k], e = ends[k], order = static_cast<uint32_t>(k);
-        // Entries under (e, s) made so far: the run in e's bucket that ends at
-        // s, up to this corner.
-        const auto bucketEnd = entries.begin() + first[e + 1];
-        const auto run =
-            std::lower_bound(entries.begin() + first[e], bucketEnd, Entry{0, s}, byEndThenOrder);
-        if (run == bucketEnd || run->end != s || run->order > order) continue;
-        // Already paired, or a side from a vertex to itself finding its own
-        // entry: no twin.
-        if (twinOf[run->order] != kUnpaired || run->order == order) continue;
-        twinOf[k] = run->order;
-        twinOf[run->order] = order;
-        ++pairs;
-        const auto second = run + 1;
-        if (second != bucketEnd && second->end == s && second->order <= order) {
-            std::fputs("Warning: two or more halfedges are assigned to one halfedge\n", stdout);
-            warned = true;
-        }
-    }
-    if (warned) std::fflush(stdout);
-
-    // One edge per pair, in the order of the pair's later corner; then the
-    // unpaired sides, in face and corner order (a fixed order that does not
-    // depend on where the records happen to lie in memory). The order is
-    // settled here; the records are made and linked in parallel.
-    const size_t count = n - pairs;
-    std::vector<uint32_t> sideOf;
-    sideOf.reserve(count);
-    for (size_t k = 0; k < n; ++k)
-        if (twinOf[k] < k) sideOf.push_back(static_cast<uint32_t>(k));
-    for (size_t k = 0; k < n; ++k)
-        if (twinOf[k] == kUnpaired) sideOf.push_back(static_cast<uint32_t>(k));
-    // The memory is taken first, all or none, so that a refusal leaves the
-    // list as it was; the records are then made in parallel.
-    std::vector<void*> room(count);
-    size_t taken = 0;
-    try {
-        for (; taken < count; ++taken) room[taken] = ModelEdge::operator new(sizeof(ModelEdge));
-    } catch (...) {
-        while (taken > 0) ModelEdge::operator delete(room[--taken], sizeof(ModelEdge));
-        throw;
-    }
-    const size_t firstNew = edges.size();
-    edges.resize(firstNew + count);
-    ParallelFor(count, kMinPerThread, [&](size_t begin, size_t end) {
-        for (size_t j = begin; j < end; ++j) {
-            if (j + kAhead < end) {
-                const uint32_t k = sideOf[j + kAhead];
-                __builtin_prefetch(sides[k], 1);
-                if (twinOf[k] != kUnpaired) __builtin_prefetch(sides[twinOf[k]], 1);
+// Both passes number the corners by their start vertex and group them by it;
+// together the corners are read once and grouped once.
+bool ModelObject::AppendCornerListsAndBuildEdges(size_t* cornerless) {
+    const size_t faceCount = faces.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
+    const size_t total = offsets[faceCount];
+    VertexNumbers numbers(*this);
+    SideNumbers numbered;
+    numbered.sides.resize(total);
+    numbered.starts.resize(total);
+    numbered.ends.resize(total);
+    std::atomic<bool> general{false};
+    ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
+        bool unusual = false;
+        for (size_t fi = begin; fi < end && !unusual; ++fi) {
+            PrefetchFaceRecords(faces, fi, end);
+            // The vertex numbers lie past the first line of a vertex record.
+            if (fi + 8 < end) {
+                for (const auto& c : faces[fi + 8]->corners) __builtin_prefetch(&c->vertex->index);
             }
-            const uint32_t k = sideOf[j];
-            ModelHalfEdge* c = sides[k];
-            ModelHalfEdge* t = twinOf[k] == kUnpaired ? nullptr : sides[twinOf[k]];
-            auto* e = ::new (room[j]) ModelEdge(c, t, c->vertex, t ? t->vertex : c->next->vertex);
-            edges[firstNew + j].reset(e);
-            c->edge = e;
-            c->twin = t;
-            if (t) {
-                t->edge = e;
-                t->twin = c;
+            const auto& cs = faces[fi]->corners;
+            const size_t base = offsets[fi];
+            for (size_t i = 0; i < cs.size(); ++i) {
+                ModelHalfEdge* c = cs[i].get();
+                // A corner without a side, or one at a vertex outside the
+                // list (or none): left to the separate passes.
+                if (!c->next) {
+                    unusual = true;
+                    break;
+                }
+                const uint32_t s = numbers.Find(c->vertex);
+                const uint32_t e = numbers.Find(c->next->vertex);
+                if (s == UINT32_MAX || e == UINT32_MAX) {
+                    unusual = true;
+                    break;
+                }
+                numbered.sides[base + i] = c;
+                numbered.starts[base + i] = s;
+                numbered.ends[base + i] = e;
             }
         }
+        if (unusual) general = true;
     });
+    if (general) return false;
+    PairingExtras extras;
+    extras.cornerLists = true;
+    extras.geometry = true;
+    extras.cornerless = cornerless;
+    PairSides(*this, numbered, numbers.Count(), extras);
+    return true;
 }
 
 bool ModelObject::MergeFacesAcrossEdge(ModelEdge* edge) {
@@ -531,8 +661,7 @@ void ModelObject::FillVertexCornerLists(bool replace) {
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
     const size_t nf = faces.size();
-    std::vector<size_t> offsets(nf + 1, 0);
-    for (size_t f = 0; f < nf; ++f) offsets[f + 1] = offsets[f] + faces[f]->corners.size();
+    const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[nf];
     std::vector<uint32_t> place(total);
     std::vector<ModelHalfEdge*> corner(total);
@@ -691,7 +820,88 @@ void Model3D::ComputeCornerShades() {
     auto distanceTerm = [&](const ModelVertex* v) {
         return 1 - Distance3D(v->pos, light) * 0.2 / size;
     };
+    // Where every corner of the object is listed exactly once, under its own
+    // vertex, the shades are written from the vertices: each vertex's terms
+    // go straight to its corners, without a second walk over the faces and
+    // without looking the vertex up again per corner.
+    auto fromVertices = [&](ModelObject& obj) {
+        if (!(size > 0)) return false;
+        const auto& verts = obj.vertices;
+        const auto& faces = obj.faces;
+        std::atomic<size_t> cornerCount{0};
+        ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            size_t count = 0;
+            for (size_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) __builtin_prefetch(faces[i + kAhead].get());
+                count += faces[i]->corners.size();
+            }
+            cornerCount += count;
+        });
+        std::atomic<size_t> written{0};
+        std::atomic<bool> unlisted{false};
+        ParallelFor(verts.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            size_t count = 0;
+            std::vector<const ModelHalfEdge*> seen;
+            for (size_t i = begin; i < end; ++i) {
+                if (i + 4 * kAhead < end) __builtin_prefetch(verts[i + 4 * kAhead].get());
+                if (i + 3 * kAhead < end)
+                    __builtin_prefetch(verts[i + 3 * kAhead]->corners.data());
+                if (i + 2 * kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + 2 * kAhead]->corners)
+                        __builtin_prefetch(c);
+                }
+                if (i + kAhead < end) {
+                    for (const ModelHalfEdge* c : verts[i + kAhead]->corners) {
+                        // The two fields the fold term reads lie a line apart.
+                        if (const ModelEdge* e = c->edge) {
+                            __builtin_prefetch(&e->foldAngle);
+                            __builtin_prefetch(&e->mountain);
+                        }
+                        __builtin_prefetch(c->face->normal);
+                        __builtin_prefetch(c->shade, 1);
+                    }
+                }
+                const ModelVertex* v = verts[i].get();
+                const auto& list = v->corners;
+                if (list.empty()) continue;
+                // A corner listed twice would be counted twice.
+                bool twice = false;
+                if (list.size() <= 16) {
+                    for (size_t a = 1; a < list.size(); ++a)
+                        for (size_t b = 0; b < a; ++b) twice = twice || list[a] == list[b];
+                } else {
+                    seen.assign(list.begin(), list.end());
+                    std::sort(seen.begin(), seen.end());
+                    twice = std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+                }
+                if (twice) {
+                    unlisted = true;
+                    return;
+                }
+                const double fv = foldTerm(v);
+                const double dv = distanceTerm(v);
+                for (ModelHalfEdge* c : list) {
+                    if (c->vertex != v || !c->face || c->face->object != &obj) {
+                        unlisted = true;
+                        return;
+                    }
+                    const double* n = c->face->normal;
+                    double shade = fv * (1 - (n[0] - n[1] - n[2]) * 0.1) * dv;
+                    if (shade > 1.0) shade = 1.0;
+                    c->shade[0] = static_cast<float>(shade);
+                    c->shade[1] = static_cast<float>(shade);
+                    c->shade[2] = static_cast<float>(0.95 * shade);
+                }
+                count += list.size();
+            }
+            written += count;
+        });
+        // Distinct corners of the object's faces, as many as the faces hold:
+        // every corner has its shade.
+        return !unlisted && written == cornerCount;
+    };
     for (const auto& obj : objects) {
+        if (fromVertices(*obj)) continue;
         // The two vertex terms once per vertex rather than once per corner.
         VertexNumbers numbers(*obj);
         const size_t nv = obj->vertices.size();

@@ -44,6 +44,8 @@ struct LoaderOBJ::Read {
     Material* currentMaterial = nullptr;
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
+    bool materialGiven = false;  // a face of this read took a material
+    std::vector<std::string_view> words;  // of the face statement at hand
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
@@ -68,6 +70,28 @@ struct LoaderOBJ::Read {
 
     uint64_t VertexCount() const { return positions.size() / 3; }
     size_t objectsBefore = 0;  // objects the model held before the read
+
+    // In file order, with flag 1 and index 0, the copies of `obj` when they
+    // are exactly the copies the current stamp finds (the object that was
+    // current last, none of its copies dropped): one walk over the table
+    // instead of sorting. Otherwise changes nothing and returns false.
+    bool ListCopiesInFileOrder(ModelObject* obj) {
+        if (obj != current || stamp == 0) return false;
+        auto& verts = obj->vertices;
+        if (static_cast<size_t>(std::count(copyStamp.begin(), copyStamp.end(), stamp)) !=
+            verts.size())
+            return false;
+        for (auto& v : verts) v.release();  // each is in the table
+        size_t k = 0;
+        for (size_t i = 0; i < copyStamp.size(); ++i) {
+            if (copyStamp[i] != stamp) continue;
+            ModelVertex* v = copyOf[i];
+            v->flag = 1;
+            v->index = 0;
+            verts[k++].reset(v);
+        }
+        return true;
+    }
 
     void MakeCurrent(ModelObject* obj) {
         current = obj;
@@ -164,21 +188,10 @@ int LoaderOBJ::LoadFromText(std::string_view text) {
 
 namespace {
 
-size_t CountWords(std::string_view s) {
-    size_t n = 0;
-    bool inWord = false;
-    for (char c : s) {
-        const bool space = io::IsSpace(c);
-        n += !space && !inWord;
-        inWord = !space;
-    }
-    return n;
-}
-
 // Puts the vertices in the order of their index words, as a sort would, in
 // one pass over `slots` (null on entry and on return) when every index word
-// is distinct and below the number of slots; otherwise changes nothing and
-// returns false.
+// is distinct and below the number of slots, and clears the index words;
+// otherwise changes nothing and returns false.
 bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
                       std::vector<ModelVertex*>& slots) {
     size_t placed = 0;
@@ -195,6 +208,7 @@ bool PlaceInFileOrder(RecordList<ModelVertex>& verts,
     size_t k = 0;
     for (ModelVertex*& slot : slots) {
         if (!slot) continue;
+        slot->index = 0;
         verts[k++].reset(slot);
         slot = nullptr;
     }
@@ -257,22 +271,36 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             } else if (word == "f" || word == "fo") {
                 if (!r.current) r.MakeCurrent(model_->AddObject());
                 ModelFace* face = r.current->AddFace();
-                if (r.currentMaterial) face->material = r.currentMaterial->listIndex;
+                if (r.currentMaterial) {
+                    face->material = r.currentMaterial->listIndex;
+                    r.materialGiven = true;
+                }
 
+                // The words first (one walk over the line), then the
+                // corners, as many as there are words.
                 std::string_view rest = in.RestOfLine();
                 io::TextReader corners(rest);
                 std::string_view tok;
-                if (corners.NextWord(tok) && tok == "\\") {
-                    rest = in.RestOfLine();  // the corners stand on the next line
+                r.words.clear();
+                if (corners.NextWord(tok)) {
+                    if (tok == "\\") {
+                        // The corners stand on the next line.
+                        corners = io::TextReader(in.RestOfLine());
+                    } else {
+                        r.words.push_back(tok);
+                    }
                 }
-                corners = io::TextReader(rest);
-                face->corners.reserve(CountWords(rest));
+                while (corners.NextWord(tok)) r.words.push_back(tok);
+                face->corners.reserve(r.words.size());
                 const size_t deferredBefore = r.deferred.size();
-                while (corners.NextWord(tok)) {
-                    const int written = io::ParseInt(tok);
+                for (const std::string_view w : r.words) {
+                    tok = w;
+                    size_t digits = 0;
+                    const int written = io::ParseInt(tok, &digits);
                     int64_t n = written;
                     int64_t t = 0;
-                    const size_t slash = tok.find('/');
+                    // No '/' among the sign and digits the number took.
+                    const size_t slash = tok.find('/', digits);
                     if (slash != std::string_view::npos && slash + 1 < tok.size() &&
                         tok[slash + 1] != '/') {
                         t = io::ParseInt(tok.substr(slash + 1));
@@ -397,31 +425,46 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         std::vector<ModelVertex*> slots;
         for (size_t k = 0; k < model_->objects.size(); ++k) {
             ModelObject* obj = model_->objects[k].get();
+            const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
+                                        const std::unique_ptr<ModelVertex>& b) {
+                return a->index < b->index;
+            };
+            if (k >= r.objectsBefore && r.skippedFaces == 0 && r.ListCopiesInFileOrder(obj))
+                continue;
+            bool sorted = true;
             if (k >= r.objectsBefore && r.skippedFaces == 0) {
                 // Every copy in an object of this read was made for a corner
-                // of a face that stayed: no need to visit the corners.
-                for (const auto& v : obj->vertices) v->flag = 1;
+                // of a face that stayed: no need to visit the corners. (The
+                // order is checked in the same walk.)
+                uint32_t last = 0;
+                for (const auto& v : obj->vertices) {
+                    v->flag = 1;
+                    sorted = sorted && v->index >= last;
+                    last = v->index;
+                }
             } else {
                 for (const auto& face : obj->faces) {
                     for (const auto& c : face->corners) c->vertex->flag = 1;
                 }
                 std::erase_if(obj->vertices,
                               [](const std::unique_ptr<ModelVertex>& v) { return v->flag == 0; });
+                sorted = std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
             }
-            const auto byFileOrder = [](const std::unique_ptr<ModelVertex>& a,
-                                        const std::unique_ptr<ModelVertex>& b) {
-                return a->index < b->index;
-            };
-            if (!std::is_sorted(obj->vertices.begin(), obj->vertices.end(), byFileOrder)) {
+            bool indexCleared = false;
+            if (!sorted) {
                 // Many copies: placed by their numbers in one pass.
                 const bool many = obj->vertices.size() >= r.VertexCount() / 8;
                 if (many && slots.empty()) slots.resize(r.VertexCount(), nullptr);
-                if (!many || !PlaceInFileOrder(obj->vertices, slots))
+                indexCleared = many && PlaceInFileOrder(obj->vertices, slots);
+                if (!indexCleared)
                     std::sort(obj->vertices.begin(), obj->vertices.end(), byFileOrder);
             }
-            for (const auto& v : obj->vertices) v->index = 0;
+            if (!indexCleared)
+                for (const auto& v : obj->vertices) v->index = 0;
         }
-        ValidateImportedModel(*model_);
+        // Only a material number given before a later library replaced the
+        // list can be out of range (or one the model held before the read).
+        if (r.materialGiven || r.objectsBefore > 0) ValidateImportedModel(*model_);
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }

@@ -191,6 +191,37 @@ TEST(RecordPoolTest, StaysWholeWhenTheSystemRefusesAChunk) {
 #endif
 }
 
+TEST(RecordPoolTest, ManyAtOnceAreAllOrNone) {
+#ifdef FOLDERON_SANITIZE
+    GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
+#else
+    const int status = testproc::ExitStatusOfChild([] {
+        RecordPool pool(1024);
+        // Across chunks, distinct, after a freed record is reused.
+        std::vector<void*> first(3 * RecordsPerChunk(1024));
+        pool.AllocateMany(first.size(), first.data());
+        pool.Free(first[7]);
+        first[7] = pool.Allocate();
+        std::set<void*> distinct(first.begin(), first.end());
+        if (distinct.size() != first.size() || pool.LiveRecords() != first.size()) return 3;
+        for (void* p : first) std::memset(p, 0xab, 1024);
+        // More than the address space has room for: nothing taken.
+        if (!testproc::LimitAddressSpace(12 * RecordPool::kChunkSize)) return 4;
+        std::vector<void*> more(64 * RecordsPerChunk(1024), nullptr);
+        try {
+            pool.AllocateMany(more.size(), more.data());
+            return 5;
+        } catch (const std::bad_alloc&) {
+        }
+        if (pool.LiveRecords() != first.size()) return 6;
+        for (void* p : first) pool.Free(p);
+        if (pool.LiveRecords() != 0 || pool.ChunkCount() != 1) return 7;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+#endif
+}
+
 TEST(RecordPoolTest, ModelRecordsComeFromTheSharedPools) {
     // Records of one rounded size share a pool.
     std::map<RecordPool*, size_t> added;

@@ -349,6 +349,95 @@ TEST(TopologyTest, PassesKeepVertexIndexWordsAndHandleForeignVertices) {
     }
 }
 
+// Corner lists, edges, twins and edge geometry of an object, with records
+// named by their place (corner: face * 100 + corner).
+std::vector<double> TopologyOf(const ModelObject& obj) {
+    auto cornerId = [&](const ModelHalfEdge* c) -> double {
+        if (!c) return -1;
+        for (size_t i = 0; i < obj.faces.size(); ++i)
+            for (size_t j = 0; j < obj.faces[i]->corners.size(); ++j)
+                if (obj.faces[i]->corners[j].get() == c) return static_cast<double>(i * 100 + j);
+        return -2;
+    };
+    auto vertexId = [&](const ModelVertex* v) -> double {
+        for (size_t i = 0; i < obj.vertices.size(); ++i)
+            if (obj.vertices[i].get() == v) return static_cast<double>(i);
+        return -2;
+    };
+    auto edgeId = [&](const ModelEdge* e) -> double {
+        for (size_t i = 0; i < obj.edges.size(); ++i)
+            if (obj.edges[i].get() == e) return static_cast<double>(i);
+        return -1;
+    };
+    std::vector<double> out;
+    for (const auto& v : obj.vertices) {
+        out.push_back(-10);
+        for (const ModelHalfEdge* c : v->corners) out.push_back(cornerId(c));
+    }
+    for (const auto& f : obj.faces)
+        for (const auto& c : f->corners) {
+            out.push_back(edgeId(c->edge));
+            out.push_back(cornerId(c->twin));
+        }
+    for (const auto& e : obj.edges) {
+        for (double x : {-20.0, cornerId(e->a), cornerId(e->b), vertexId(e->v1), vertexId(e->v2),
+                         e->length, e->foldAngle, static_cast<double>(e->mountain)})
+            out.push_back(x);
+    }
+    return out;
+}
+
+TEST(TopologyTest, CornerListsAndEdgesTogetherMatchTheSeparatePasses) {
+    const std::vector<std::vector<double>> fan = {
+        {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}, {0.5, 0, 1}};
+    const Mesh meshes[] = {
+        Cube(),
+        {fan, {{0, 1, 2}, {0, 1, 4}, {1, 0, 3}}},  // a side of three faces
+        {fan, {{0, 1, 2}, {0, 1, 3}}},             // sides running the same way
+        {fan, {{0, 0, 1}, {2, 3, 4}}},             // a side from a vertex to itself
+        {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0.5}, {2, 1, 0}, {9, 9, 9}},
+         {{0, 1, 4, 3}, {1, 2, 5, 4}, {4, 1, 0}}},  // boundary, a fold, an unused vertex
+    };
+    for (const Mesh& mesh : meshes) {
+        Model3D separate, together;
+        ModelObject* a = AddMesh(separate, mesh);
+        ModelObject* b = AddMesh(together, mesh);
+        a->AppendVertexCornerLists();
+        a->BuildEdges();
+        separate.UpdateEdgeGeometry();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(b->AppendCornerListsAndBuildEdges());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(TopologyOf(*a), TopologyOf(*b));
+        EXPECT_EQ(b->edges.size(), a->edges.size());
+    }
+}
+
+TEST(TopologyTest, CornerListsAndEdgesTogetherLeaveUnusualObjectsAlone) {
+    // A corner at a vertex outside the list, and a face whose corners are not
+    // linked: refused, nothing changed (the separate passes take them).
+    for (int unusual = 0; unusual < 2; ++unusual) {
+        Model3D model;
+        ModelObject* obj = AddMesh(model, Cube());
+        auto outside = std::make_unique<ModelVertex>(2, 2, 2);
+        if (unusual == 0) obj->faces[1]->corners[2]->vertex = outside.get();
+        if (unusual == 1) {
+            ModelFace* f = obj->AddFace();
+            for (int i : {0, 1, 2}) f->AddCorner(obj->vertices[i].get());
+        }
+        for (size_t i = 0; i < obj->vertices.size(); ++i)
+            obj->vertices[i]->index = static_cast<uint32_t>(50 + i);
+        EXPECT_FALSE(obj->AppendCornerListsAndBuildEdges());
+        EXPECT_TRUE(obj->edges.empty());
+        for (size_t i = 0; i < obj->vertices.size(); ++i) {
+            EXPECT_TRUE(obj->vertices[i]->corners.empty());
+            EXPECT_EQ(obj->vertices[i]->index, 50 + i);
+        }
+        for (const auto& f : obj->faces)
+            for (const auto& c : f->corners) EXPECT_EQ(c->edge, nullptr);
+    }
+}
+
 TEST(TopologyTest, FaceNormalAreaAndCentre) {
     Model3D model;
     // A quad whose first fan triangle is small: the larger one gives the normal.
@@ -437,6 +526,47 @@ TEST(TopologyTest, CornerShades) {
     model.size = 0;
     model.ComputeCornerShades();
     EXPECT_EQ(atOrigin->shade[0], 1.0f);
+}
+
+TEST(TopologyTest, CornerShadesReachCornersTheListsMiss) {
+    // Vertex lists that do not hold each corner once under its own vertex:
+    // a corner listed twice in place of another, a corner under the wrong
+    // vertex, a corner of another object, a corner in no list. Every corner still gets its shade,
+    // each from its own vertex's terms, as with exact lists where the terms
+    // agree.
+    for (int broken = 0; broken < 4; ++broken) {
+        Model3D model, exact;
+        ModelObject* cube = AddMesh(model, Cube());
+        AddMesh(exact, Cube());
+        BuildTopology(model);
+        BuildTopology(exact);
+        exact.ComputeCornerShades();
+        Model3D other;
+        ModelObject* stranger = AddMesh(other, Cube());
+        auto& list = cube->vertices[0]->corners;
+        ASSERT_EQ(list.size(), 3u);
+        ModelHalfEdge* dropped = list[2];
+        if (broken == 0) list[2] = list[1];
+        if (broken == 1) {
+            list.pop_back();
+            cube->vertices[6]->corners.push_back(dropped);
+        }
+        if (broken == 2) list[2] = stranger->faces[0]->corners[0].get();
+        if (broken == 3) list.pop_back();
+        for (const auto& f : cube->faces)
+            for (const auto& c : f->corners) c->shade[0] = -1;
+        model.ComputeCornerShades();
+        for (size_t i = 0; i < cube->faces.size(); ++i) {
+            for (size_t j = 0; j < 4; ++j) {
+                const ModelHalfEdge* c = cube->faces[i]->corners[j].get();
+                EXPECT_GT(c->shade[0], 0.0f) << broken;
+                // Vertices whose lists are intact shade as on the exact cube.
+                if (c->vertex != cube->vertices[0].get() && c->vertex != cube->vertices[6].get()) {
+                    EXPECT_EQ(c->shade[0], exact.objects[0]->faces[i]->corners[j]->shade[0]);
+                }
+            }
+        }
+    }
 }
 
 TEST(TopologyTest, FaceCountMaterialsAndEdgeAttributes) {

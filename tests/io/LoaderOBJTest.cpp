@@ -195,6 +195,41 @@ TEST(LoaderOBJTest, EachObjectKeepsTheVerticesItsFacesUseInFileOrder) {
     EXPECT_TRUE(l.out.empty()) << l.out;
 }
 
+TEST(LoaderOBJTest, VertexFileOrderWhateverTheOrderOfUse) {
+    // Vertices used out of order, by the last object and by one whose
+    // forward number is resolved after the read (it is current again then);
+    // a face naming no vertex drops copies.
+    struct Case {
+        const char* text;
+        std::vector<std::vector<double>> xs;  // per object, x of each vertex
+    };
+    const Case cases[] = {
+        {"v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nf 4 2 3\nf 3 1 4\n", {{0, 1, 2, 3}}},
+        {"v 0 0 0\nv 1 0 0\nv 2 0 0\no a\nf 3 5 1\no b\nf 2 3 1\nf 3 2 1\nv 4 0 0\nv 5 0 0\n",
+         {{0, 2, 5}, {0, 1, 2}}},
+        {"v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nf 4 2 3\nf 4 1 9\nf 3 1 2\n", {{0, 1, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        fakes::PlatformGuard guard;
+        Model3D model;
+        LoaderOBJ loader(Data("obj/none.obj"), &model);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(loader.LoadFromText(c.text), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(model.objects.size(), c.xs.size()) << c.text;
+        for (size_t o = 0; o < c.xs.size(); ++o) {
+            const auto& verts = model.objects[o]->vertices;
+            std::vector<double> xs;
+            for (const auto& v : verts) {
+                xs.push_back(v->pos[0]);
+                EXPECT_EQ(v->flag, 1u);
+                EXPECT_EQ(v->index, 0u);
+            }
+            EXPECT_EQ(xs, c.xs[o]) << c.text;
+        }
+    }
+}
+
 TEST(LoaderOBJTest, VerticesReadAfterTheObjectBeganAreFound) {
     Loaded l("obj/interleaved.obj");
     ASSERT_EQ(l.status, 0);
