@@ -336,7 +336,9 @@ inline void PrefetchFaceRecords(const RecordList<ModelFace>& faces, size_t i,
                                 size_t end = SIZE_MAX) {
     constexpr size_t kAhead = 8;
     const size_t n = std::min(faces.size(), end);
-    if (i + 3 * kAhead < n) __builtin_prefetch(faces[i + 3 * kAhead].get());
+    if (i + 4 * kAhead < n) __builtin_prefetch(faces[i + 4 * kAhead].get());
+    // The corner list lies apart from its face.
+    if (i + 3 * kAhead < n) __builtin_prefetch(faces[i + 3 * kAhead]->corners.data());
     if (i + 2 * kAhead < n) {
         for (const auto& c : faces[i + 2 * kAhead]->corners) __builtin_prefetch(c.get());
     }

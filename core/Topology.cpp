@@ -32,6 +32,30 @@ constexpr size_t kMinPerThread = 16384;
 // Normals closer than this (dot product) count as one plane.
 constexpr double kFlatDot = 0.99999;
 
+// Storage for large scratch arrays whose every element is written before it
+// is read: resize leaves the elements uninitialised, so the pages are first
+// touched by the (parallel) pass that fills them, not by a zero fill first.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <typename U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using ScratchArray = std::vector<T, UninitAllocator<T>>;
+
 uint64_t MixHash(uint64_t x) {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ull;
@@ -356,8 +380,8 @@ namespace {
 // The sides of an object's corners as vertex numbers, in face and corner
 // order: the corner, the number of its start vertex and of its end vertex.
 struct SideNumbers {
-    std::vector<ModelHalfEdge*> sides;
-    std::vector<uint32_t> starts, ends;
+    ScratchArray<ModelHalfEdge*> sides;
+    ScratchArray<uint32_t> starts, ends;
 };
 
 // What the pairing does besides making the edges.
@@ -392,15 +416,15 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
         uint32_t end;    // number of its end vertex
     };
     constexpr size_t kAhead = 8;
-    const std::vector<ModelHalfEdge*>& sides = numbered.sides;
-    const std::vector<uint32_t>& starts = numbered.starts;
-    const std::vector<uint32_t>& ends = numbered.ends;
+    const auto& sides = numbered.sides;
+    const auto& starts = numbered.starts;
+    const auto& ends = numbered.ends;
     const size_t n = sides.size();
 
     std::vector<uint32_t> first(vertexCount + 1, 0);  // bucket offsets by start
     for (size_t k = 0; k < n; ++k) ++first[starts[k] + 1];
     for (size_t v = 0; v + 1 < first.size(); ++v) first[v + 1] += first[v];
-    std::vector<Entry> entries(n);
+    ScratchArray<Entry> entries(n);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < n; ++k) {
@@ -473,7 +497,7 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
         if (twinOf[k] == kUnpaired) sideOf.push_back(static_cast<uint32_t>(k));
     // The memory is taken first, all or none, so that a refusal leaves the
     // list as it was; the records are then made in parallel.
-    std::vector<void*> room(count);
+    ScratchArray<void*> room(count);
     ModelEdge::AllocateMany(count, room.data());
     auto& edges = obj.edges;
     const size_t firstNew = edges.size();
@@ -524,9 +548,9 @@ void ModelObject::BuildEdges() {
     // without a side leaves a null entry, and a vertex outside the list is
     // numbered afterwards.
     SideNumbers numbered;
-    std::vector<ModelHalfEdge*>& sides = numbered.sides;
-    std::vector<uint32_t>& starts = numbered.starts;
-    std::vector<uint32_t>& ends = numbered.ends;
+    auto& sides = numbered.sides;
+    auto& starts = numbered.starts;
+    auto& ends = numbered.ends;
     sides.resize(total);
     starts.resize(total);
     ends.resize(total);
@@ -663,8 +687,8 @@ void ModelObject::FillVertexCornerLists(bool replace) {
     const size_t nf = faces.size();
     const std::vector<size_t> offsets = CornerOffsets(faces);
     const size_t total = offsets[nf];
-    std::vector<uint32_t> place(total);
-    std::vector<ModelHalfEdge*> corner(total);
+    ScratchArray<uint32_t> place(total);
+    ScratchArray<ModelHalfEdge*> corner(total);
     ParallelFor(nf, kMinPerThread / 4, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             PrefetchFaceRecords(faces, f, end);
@@ -685,7 +709,7 @@ void ModelObject::FillVertexCornerLists(bool replace) {
         }
     }
     for (size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
-    std::vector<ModelHalfEdge*> grouped(first[nv]);
+    ScratchArray<ModelHalfEdge*> grouped(first[nv]);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t k = 0; k < total; ++k)
