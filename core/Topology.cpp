@@ -618,10 +618,17 @@ bool ModelObject::AppendCornerListsAndBuildEdges(size_t* cornerless) {
     ParallelFor(faceCount, kMinPerThread / 4, [&](size_t begin, size_t end) {
         bool unusual = false;
         for (size_t fi = begin; fi < end && !unusual; ++fi) {
-            PrefetchFaceRecords(faces, fi, end);
-            // The vertex numbers lie past the first line of a vertex record.
-            if (fi + 8 < end) {
-                for (const auto& c : faces[fi + 8]->corners) __builtin_prefetch(&c->vertex->index);
+            // The records ahead, a link at a time: the face, its corner list,
+            // the corners, then only the line of each vertex that holds its
+            // number (the pass reads nothing else of a vertex).
+            constexpr size_t kAhead = 8;
+            if (fi + 4 * kAhead < end) __builtin_prefetch(faces[fi + 4 * kAhead].get());
+            if (fi + 3 * kAhead < end) __builtin_prefetch(faces[fi + 3 * kAhead]->corners.data());
+            if (fi + 2 * kAhead < end) {
+                for (const auto& c : faces[fi + 2 * kAhead]->corners) __builtin_prefetch(c.get());
+            }
+            if (fi + kAhead < end) {
+                for (const auto& c : faces[fi + kAhead]->corners) __builtin_prefetch(&c->vertex->index);
             }
             const auto& cs = faces[fi]->corners;
             const size_t base = offsets[fi];
