@@ -224,8 +224,9 @@ class VertexNumbers {
 // Where each face's corners start in face and corner order (one more entry
 // than faces: the total). The counts are read in parallel: the face records
 // are spread over much memory.
-std::vector<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
-    std::vector<size_t> offsets(faces.size() + 1, 0);
+ScratchArray<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
+    ScratchArray<size_t> offsets(faces.size() + 1);
+    offsets[0] = 0;
     ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
         constexpr size_t kAhead = 16;
         for (size_t f = begin; f < end; ++f) {
@@ -541,7 +542,7 @@ void PairSides(ModelObject& obj, const SideNumbers& numbered, size_t vertexCount
 
 void ModelObject::BuildEdges() {
     const size_t faceCount = faces.size();
-    const std::vector<size_t> offsets = CornerOffsets(faces);
+    const auto offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     // Every corner's side as numbers (in parallel over the faces); a corner
@@ -607,7 +608,7 @@ void ModelObject::BuildEdges() {
 // together the corners are read once and grouped once.
 bool ModelObject::AppendCornerListsAndBuildEdges(size_t* cornerless) {
     const size_t faceCount = faces.size();
-    const std::vector<size_t> offsets = CornerOffsets(faces);
+    const auto offsets = CornerOffsets(faces);
     const size_t total = offsets[faceCount];
     VertexNumbers numbers(*this);
     SideNumbers numbered;
@@ -692,7 +693,7 @@ void ModelObject::FillVertexCornerLists(bool replace) {
     VertexNumbers numbers(*this);
     const size_t nv = vertices.size();
     const size_t nf = faces.size();
-    const std::vector<size_t> offsets = CornerOffsets(faces);
+    const auto offsets = CornerOffsets(faces);
     const size_t total = offsets[nf];
     ScratchArray<uint32_t> place(total);
     ScratchArray<ModelHalfEdge*> corner(total);
