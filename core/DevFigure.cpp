@@ -134,11 +134,8 @@ PartOutlineEdge::PartOutlineEdge(const PartOutlineEdge& src, bool restore)
       flat(src.flat),
       lineKind(0),  // classified again after a restore
       boundaryStyle(src.boundaryStyle),
-      // A copy takes each corner's flap below; only a side without a corner,
-      // and every side of a restored record, keeps the default width (the
-      // document's lookup costs a walk through four records per side).
-      flapA(restore || !src.a ? FlapParam(DefaultFlapWidthOfCorner(src.a)) : FlapParam()),
-      flapB(restore || !src.b ? FlapParam(DefaultFlapWidthOfCorner(src.a)) : FlapParam()) {
+      flapA(DefaultFlapWidthOfCorner(src.a)),
+      flapB(DefaultFlapWidthOfCorner(src.a)) {
     if (!restore) {
         if (a) {
             saved[0] = a->pos2d[0];
