@@ -32,6 +32,7 @@
 #include "core/Model.h"
 #include "core/Undo.h"
 #include "support/ModelBuilders.h"
+#include "views/development/widget/DevelopmentView.h"
 #include "views/model3d/ModelView.h"
 
 namespace {
@@ -129,6 +130,20 @@ int main(int argc, char** argv) {
         return ms[ms.size() / 2];
     };
     double displayMs = 0, extentMs = 0, snapshotMs = 0, hintMs = 0;
+    // Each view's first frame after a change on its own, the median of five:
+    // steadier than the one repaint above, for comparing changes to drawing.
+    double modelFrameMs = 0, devFrameMs = 0;
+    auto* devView = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    if (d->development && modelView && devView) {
+        modelFrameMs = median([&] {
+            modelView->renderer().Invalidate();
+            modelView->grabFramebuffer();
+        });
+        devFrameMs = median([&] {
+            devView->InvalidateFigure();
+            devView->PaintNow();
+        });
+    }
     if (d->development) {
         displayMs = median([&] { UpdateModelDisplayPositions(*d->model); });
         extentMs = median([&] { d->development->UpdateExtent(false); });
@@ -182,6 +197,8 @@ int main(int argc, char** argv) {
         "  own steps (median of 5): display positions %.1f ms, extent update %.1f ms, undo "
         "snapshot %.1f ms, unfolded hint %.1f ms\n",
         displayMs, extentMs, snapshotMs, hintMs);
+    std::printf("  first frames (median of 5): 3D view %.1f ms, development view %.1f ms\n",
+                modelFrameMs, devFrameMs);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");
     std::printf("open from the window   %9.1f ms (%s)\n", openMs, opened ? "opened" : "FAILED");
     app.document()->SetModifiedFlag(false);
