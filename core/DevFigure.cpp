@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/Document.h"
+#include "core/Parallel.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -196,10 +197,23 @@ TKpart::TKpart(DevFigure* owner, TKpart& src, bool relink)
             if (f) f->part = this;
         }
     }
-    outline.reserve(src.outline.size());
-    for (const auto& rec : src.outline) {
-        if (rec) outline.push_back(std::make_unique<PartOutlineEdge>(*rec, relink));
+    if (relink) {
+        outline.reserve(src.outline.size());
+        for (const auto& rec : src.outline) {
+            if (rec) outline.push_back(std::make_unique<PartOutlineEdge>(*rec, true));
+        }
+        return;
     }
+    // A capture only reads the corners: a large part's records are made on
+    // several threads (most of the time is the first touch of their memory).
+    const size_t n = src.outline.size();
+    outline.resize(n);
+    ParallelFor(n, 16384, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (src.outline[i]) outline[i] = std::make_unique<PartOutlineEdge>(*src.outline[i], false);
+        }
+    });
+    std::erase(outline, nullptr);
 }
 
 void TKpart::RecalcBounds() {

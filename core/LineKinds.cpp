@@ -8,6 +8,7 @@
 #include "core/Document.h"
 #include "core/Model.h"
 #include "core/Options.h"
+#include "core/Parallel.h"
 #include "core/SpatialIndex.h"
 
 const DocSettings& SettingsOf(const DevFigure& fig) {
@@ -194,12 +195,19 @@ void ClassifyPartEdgeLines(DevFigure& fig) {
 // ------------------------------------------------------------ seam display
 
 void UpdateModelDisplayPositions(Model3D& model) {
-    for (const auto& obj : model.objects)
-        for (const auto& f : obj->faces)
-            for (const auto& c : f->corners) {
-                if (!c->vertex) continue;
-                for (int k = 0; k < 3; ++k) c->extra[k] = c->vertex->pos[k];
+    // Each corner takes its own vertex's place: split across threads.
+    for (const auto& obj : model.objects) {
+        const auto& faces = obj->faces;
+        ParallelFor(faces.size(), 16384, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PrefetchFaceRecords(faces, i, end);
+                for (const auto& c : faces[i]->corners) {
+                    if (!c->vertex) continue;
+                    for (int k = 0; k < 3; ++k) c->extra[k] = c->vertex->pos[k];
+                }
             }
+        });
+    }
 
     // A negative level (a damaged setting) shows the model closed as 0 does.
     const int level = options().iPartsSeparateIndex;

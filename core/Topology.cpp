@@ -1011,13 +1011,18 @@ void Model3D::ResetEdgeAttributes() {
 }
 
 void Model3D::ResetFlapAngles() {
+    // Each corner's angles depend only on its twin face's vertices.
     for (const auto& obj : objects) {
-        for (const auto& f : obj->faces) {
-            for (const auto& c : f->corners) {
-                c->flap.angle1 = GetCornerAngleForFlap(c.get(), true);
-                c->flap.angle2 = GetCornerAngleForFlap(c.get(), false);
+        const auto& faces = obj->faces;
+        ParallelFor(faces.size(), kMinPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PrefetchFaceRecords(faces, i, end);
+                for (const auto& c : faces[i]->corners) {
+                    c->flap.angle1 = GetCornerAngleForFlap(c.get(), true);
+                    c->flap.angle2 = GetCornerAngleForFlap(c.get(), false);
+                }
             }
-        }
+        });
     }
 }
 

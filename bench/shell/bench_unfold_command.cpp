@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         std::sort(ms.begin(), ms.end());
         return ms[ms.size() / 2];
     };
-    double displayMs = 0, extentMs = 0, snapshotMs = 0, hintMs = 0;
+    double anglesMs = 0, displayMs = 0, extentMs = 0, snapshotMs = 0, hintMs = 0;
     // Each view's first frame after a change on its own, the median of five:
     // steadier than the one repaint above, for comparing changes to drawing.
     double modelFrameMs = 0, devFrameMs = 0;
@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
         });
     }
     if (d->development) {
+        anglesMs = median([&] { d->model->ResetFlapAngles(); });
         displayMs = median([&] { UpdateModelDisplayPositions(*d->model); });
         extentMs = median([&] { d->development->UpdateExtent(false); });
         std::vector<std::unique_ptr<DevFigureSnapshot>> snapshots;
@@ -194,9 +195,9 @@ int main(int argc, char** argv) {
                 withoutDev, withoutDev - coreShareMs,
                 100.0 * (withoutDev - coreShareMs) / withoutDev);
     std::printf(
-        "  own steps (median of 5): display positions %.1f ms, extent update %.1f ms, undo "
+        "  own steps (median of 5): flap angles %.1f ms, display positions %.1f ms, extent update %.1f ms, undo "
         "snapshot %.1f ms, unfolded hint %.1f ms\n",
-        displayMs, extentMs, snapshotMs, hintMs);
+        anglesMs, displayMs, extentMs, snapshotMs, hintMs);
     std::printf("  first frames (median of 5): 3D view %.1f ms, development view %.1f ms\n",
                 modelFrameMs, devFrameMs);
     std::printf("save from the window   %9.1f ms (%s)\n", saveMs, saved ? "written" : "FAILED");

@@ -18,9 +18,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/DevFigure.h"
 #include "core/Document.h"
+#include "core/LineKinds.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
+#include "core/Undo.h"
 #include "support/ChildProcess.h"
 #include "support/Fakes.h"
 
@@ -281,6 +284,69 @@ TEST(ParallelPassTest, RebuildingCornerListsOnManyThreadsKeepsFaceOrder) {
     WorkerLimit single(1);
     for (const auto& obj : doc->model->objects) obj->RebuildVertexCornerLists();
     EXPECT_EQ(Fingerprint(*doc), rebuilt);
+}
+
+// The unfold command's passes over every corner: flap angles, display
+// positions and the undo copy of a large part, bit for bit the same on one
+// thread and on four.
+TEST(ParallelPassTest, UnfoldCommandPassesGiveTheSameOnOneThreadAndOnMany) {
+    fakes::PlatformGuard platform;
+    OneProcessor pinned;
+    ASSERT_TRUE(pinned.Pinned());
+    auto run = [](size_t workers) {
+        WorkerLimit limit(workers);
+        auto doc = RawModel();
+        doc->CleanUpModel(false);
+        doc->PrepareModel();
+        // One part holding every face of the large object, with every corner
+        // an outline record (and an empty slot the copy drops), each corner
+        // at its own place with its own flap.
+        ModelObject& obj = *doc->model->objects[1];
+        doc->SetDevelopment(std::make_unique<DevFigure>());
+        auto part = std::make_unique<TKpart>(doc->development.get(), &obj);
+        double x = 0;
+        for (const auto& f : obj.faces) {
+            part->faces.push_back(f.get());
+            f->part = part.get();
+            for (const auto& c : f->corners) {
+                c->pos2d[0] = x += 0.25;
+                c->pos2d[1] = -x;
+                c->flap.width = x / 7;
+                c->flap.hasFlap = static_cast<uint32_t>(x) % 2;
+                c->shade[1] = static_cast<float>(x / 3);
+                part->outline.push_back(std::make_unique<PartOutlineEdge>(c.get()));
+                if (part->outline.size() == 1000) part->outline.push_back(nullptr);
+            }
+        }
+        doc->development->parts.push_back(std::move(part));
+        doc->model->ResetFlapAngles();
+        UpdateModelDisplayPositions(*doc->model);
+        DevFigureSnapshot snapshot(*doc, 0);
+        std::vector<double> out;
+        for (const auto& f : obj.faces)
+            for (const auto& c : f->corners)
+                out.insert(out.end(), {c->flap.angle1, c->flap.angle2, c->extra[0], c->extra[1],
+                                       c->extra[2]});
+        const TKpart& copy = *snapshot.development->parts.at(0);
+        const TKpart& live = *doc->development->parts.at(0);
+        EXPECT_EQ(copy.outline.size() + 1, live.outline.size());
+        size_t outOfOrder = 0;
+        for (size_t i = 0; i < copy.outline.size(); ++i) {
+            const PartOutlineEdge& r = *copy.outline[i];
+            // The copies keep the live records' order.
+            outOfOrder += r.a != live.outline[i < 1000 ? i : i + 1]->a;
+            out.insert(out.end(), {r.saved[0], r.saved[1], r.flapA.width,
+                                   static_cast<double>(r.flapA.hasFlap), r.flapA.angle1,
+                                   static_cast<double>(r.savedShades[1])});
+        }
+        EXPECT_EQ(outOfOrder, 0u);
+        return out;
+    };
+    const std::vector<double> one = run(1);
+    const std::vector<double> many = run(4);
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    EXPECT_GT(one.size(), 2000000u);
 }
 
 }  // namespace
