@@ -735,10 +735,18 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
     if (!partsMode) {
         pass.display = dev && s.devTool != 8;
-        std::vector<const ModelFace*> faces;
+        // The visible objects' faces, and the unmarked ones among them.
+        std::vector<const ModelFace*> all, faces;
+        size_t count = 0;
+        for (auto& obj : model.objects) {
+            if (obj->IsVisible()) count += obj->faces.size();
+        }
+        all.reserve(count);
+        faces.reserve(count);
         for (auto& obj : model.objects) {
             if (!obj->IsVisible()) continue;
             for (auto& f : obj->faces) {
+                all.push_back(f.get());
                 if (!f->flag2) faces.push_back(f.get());
             }
         }
@@ -754,25 +762,30 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, red);
             glDisable(GL_TEXTURE_2D);
             glColor3f(1, 0, 0);
+            // Mostly nothing is marked or selected: then no face is asked.
+            bool anySelected = false;
+            if (dev) {
+                for (auto& p : dev->parts) anySelected = anySelected || p->selected;
+            }
+            const bool anyMarked = faces.size() < all.size();
             // One batch per run of faces with the same marking, so that a
             // selected part of many faces is one batch.
             int batchMarked = -1;
-            for (auto& obj : model.objects) {
-                if (!obj->IsVisible()) continue;
-                for (auto& f : obj->faces) {
-                    const bool marked = f->flag2 != 0;
-                    const bool selected = dev && f->part && f->part->selected;
-                    if (!marked && !selected) continue;
-                    if (batchMarked != static_cast<int>(marked)) {
-                        if (batchMarked != -1) out.End();
-                        SetLighting(!marked);
-                        SetBlend(!marked);
-                        out.Begin(GL_TRIANGLES);
-                        batchMarked = marked;
-                    }
-                    EmitFace(out, *f, pass.display, 0);
-                    if (selected) EmitFace(out, *f, pass.display, kReverse);
+            const size_t walked = anyMarked || anySelected ? all.size() : 0;
+            for (size_t i = 0; i < walked; ++i) {
+                const ModelFace* f = all[i];
+                const bool marked = f->flag2 != 0;
+                const bool selected = anySelected && f->part && f->part->selected;
+                if (!marked && !selected) continue;
+                if (batchMarked != static_cast<int>(marked)) {
+                    if (batchMarked != -1) out.End();
+                    SetLighting(!marked);
+                    SetBlend(!marked);
+                    out.Begin(GL_TRIANGLES);
+                    batchMarked = marked;
                 }
+                EmitFace(out, *f, pass.display, 0);
+                if (selected) EmitFace(out, *f, pass.display, kReverse);
             }
             if (batchMarked != -1) out.End();
             SetLighting(true);
@@ -781,15 +794,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         glDisable(GL_TEXTURE_2D);
         SetLighting(false);
         SetBlend(true);
-        if (s.switches.ShowModelEdges) {
-            std::vector<const ModelFace*> all;
-            all.reserve(faces.size());
-            for (auto& obj : model.objects) {
-                if (!obj->IsVisible()) continue;
-                for (auto& f : obj->faces) all.push_back(f.get());
-            }
-            pass.Edges(all);
-        }
+        if (s.switches.ShowModelEdges) pass.Edges(all);
         if (highlighted) DrawMaterialOutline(doc, highlighted);
         return;
     }
