@@ -54,9 +54,8 @@ int main(int argc, char** argv) {
         const double drawOnly = t.nsecsElapsed() / 1e6 / frames;
         view.doneCurrent();
         std::printf("%8zu faces: first frame %8.1f ms, frame while turning %7.1f ms with read-back, "
-                    "%7.1f ms drawing only (lists compiled %d, %.1f MB kept for the next recording)\n",
-                    faces, first, frame, drawOnly, view.renderer().compileCount(),
-                    view.renderer().KeptBytes() / 1048576.0);
+                    "%7.1f ms drawing only (lists compiled %d)\n",
+                    faces, first, frame, drawOnly, view.renderer().compileCount());
         std::fflush(stdout);
     }
     SetCurrentDocument(nullptr);

@@ -31,16 +31,10 @@ void GlRecording::Release() {
     }
     buffer_ = 0;
     elements_ = 0;
-    keptData_.Free();
-    keptIndices_.Free();
 }
 
 VertexSink::VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint) : rec_(&rec) {
     rec.Free();
-    data.swap(rec.keptData_);
-    indices.swap(rec.keptIndices_);
-    data.clear();
-    indices.clear();
     data.reserve(floatHint);
     indices.reserve(indexHint);
     OpenStateList();
@@ -147,11 +141,8 @@ void VertexSink::Finish() {
     if (!rec_) return;
     glEndList();
     rec_->Upload(*this);
-    // Kept for the next recording, unless far larger than this one needed.
-    if (data.size() < data.capacity() / 4) data.Free();
-    if (indices.size() < indices.capacity() / 4) indices.Free();
-    data.swap(rec_->keptData_);
-    indices.swap(rec_->keptIndices_);
+    data.Free();
+    indices.Free();
 }
 
 void GlRecording::Upload(VertexSink& sink) {

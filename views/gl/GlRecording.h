@@ -93,13 +93,8 @@ class GlRecording {
     bool recorded() const { return recorded_; }
     // Deletes the state lists (the buffers are kept for the next recording).
     void Free();
-    // Deletes lists and buffers (needs the context current) and the arrays
-    // kept for the next recording.
+    // Deletes lists and buffers (needs the context current).
     void Release();
-    // Bytes of the arrays kept from one recording to the next.
-    size_t KeptBytes() const {
-        return keptData_.capacity() * sizeof(float) + keptIndices_.capacity() * sizeof(uint32_t);
-    }
     // Draws the recording.
     void Replay() const;
 
@@ -109,11 +104,6 @@ class GlRecording {
     void Upload(class VertexSink& sink);
 
     std::vector<Segment> segments_;
-    // The sink's arrays between two recordings: a recording is mostly about
-    // as large as the one before, and writing into memory already mapped
-    // spares the page faults of fresh arrays.
-    PodArray<float> keptData_;
-    PodArray<uint32_t> keptIndices_;
     unsigned buffer_ = 0;    // vertices
     unsigned elements_ = 0;  // their indices, batch after batch
     bool recorded_ = false;
@@ -127,8 +117,8 @@ class VertexSink {
 
     VertexSink() = default;  // straight to OpenGL
     // Records into `rec` (freed first) until Finish; the caller has checked
-    // GlRecording::Available. The arrays (the ones `rec` kept from its last
-    // recording) are sized for about the given numbers of floats and indices.
+    // GlRecording::Available. The arrays are sized for about the given
+    // numbers of floats and indices.
     VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint);
     VertexSink(const VertexSink&) = delete;
     VertexSink& operator=(const VertexSink&) = delete;

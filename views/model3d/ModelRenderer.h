@@ -94,8 +94,6 @@ class ModelRenderer {
         minFacesPerThread_ = n;
         haveKey_ = false;
     }
-    // Bytes kept from one recording for the next.
-    size_t KeptBytes() const { return rec_.KeptBytes(); }
 
   private:
     struct Key {
