@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "platform/Services.h"
 #include "support/ModelBuilders.h"
 #include "tests/views_gl/PixelProbes.h"
@@ -397,22 +398,32 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
 }
 
 // Draws the view's model both ways (a display list of immediate-mode calls,
-// then the recording) and expects the very same pixels.
+// then the recording) and expects the very same pixels; the recording also
+// with its long batches split across four threads, in pieces of one face on
+// and in pieces of 40 (some batches then too short to split).
 void ExpectRecordingMatchesImmediate(CModelviewerView* v, const char* what) {
     const int compiled = v->renderer().compileCount();
     v->renderer().SetUseVertexBuffers(false);
     const QImage immediate = v->grabFramebuffer();
     v->renderer().SetUseVertexBuffers(true);
-    const QImage recorded = v->grabFramebuffer();
     ASSERT_FALSE(immediate.isNull());
-    EXPECT_EQ(v->renderer().compileCount(), compiled + 2) << what;
     // The model covers the middle of the picture.
     EXPECT_NE(immediate.pixel(immediate.width() / 2, immediate.height() / 2), immediate.pixel(1, 1))
         << what;
-    int differ = 0;
-    for (int y = 0; y < immediate.height(); ++y)
-        for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
-    EXPECT_EQ(differ, 0) << what;
+    const size_t savedLimit = ParallelWorkerLimit();
+    const size_t splits[] = {kMinFacesPerThread, 1, 40};
+    for (size_t minPerThread : splits) {
+        SetParallelWorkerLimit(minPerThread == kMinFacesPerThread ? savedLimit : 4);
+        v->renderer().SetMinFacesPerThread(minPerThread);
+        const QImage recorded = v->grabFramebuffer();
+        int differ = 0;
+        for (int y = 0; y < immediate.height(); ++y)
+            for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
+        EXPECT_EQ(differ, 0) << what << ", at least " << minPerThread << " faces per thread";
+    }
+    SetParallelWorkerLimit(savedLimit);
+    v->renderer().SetMinFacesPerThread(kMinFacesPerThread);
+    EXPECT_EQ(v->renderer().compileCount(), compiled + 1 + std::size(splits)) << what;
 }
 
 // The recording in vertex buffers draws the very pixels that the display list
@@ -510,6 +521,45 @@ TEST_F(ModelViewGl, RecordedBackSidesMatchImmediateMode) {
             ExpectRecordingMatchesImmediate(v, what.c_str());
         }
     }
+}
+
+// Several objects, one of them hidden, split across threads: the pieces run
+// over the objects' faces as one list, and the hidden one's are left out.
+TEST_F(ModelViewGl, RecordingOfSeveralObjectsWithAHiddenOneMatchesImmediateMode) {
+    auto owned = builders::MakeCubeSphere(3);
+    Model3D& m = *owned->model;
+    for (double dx : {25.0, -25.0}) {
+        auto other = builders::MakeCubeSphere(2, 8.0);
+        std::unique_ptr<ModelObject> moved = std::move(other->model->objects[0]);
+        moved->model = &m;
+        for (auto& vx : moved->vertices) vx->pos[0] += dx;
+        m.objects.push_back(std::move(moved));
+    }
+    m.objects[1]->visible = 0;
+    int k = 0;
+    for (auto& obj : m.objects)
+        for (auto& f : obj->faces) {
+            for (auto& c : f->corners)
+                for (int i = 0; i < 3; ++i) c->shade[i] = static_cast<float>((k * 29 + i * 41) % 100) / 100;
+            ++k;
+        }
+    m.ComputeBounds();
+    PMdoc& doc = *owned;
+    SetCurrentDocument(std::move(owned));
+    int mode = 0;
+    CModelviewerView* v = NewView([&](ModelRenderSettings& s) { s.faceColorMode = mode; });
+    v->OnUpdate(kHintFileLoaded);
+    v->camera().angleX = 20;
+    v->camera().angleY = 30;
+    v->SetupProjection();
+    for (mode = 0; mode <= 2; mode += 2) ExpectRecordingMatchesImmediate(v, "model");
+    mode = 0;
+    ASSERT_TRUE(builders::Unfold(doc));
+    UpdateModelDisplayPositions(m);
+    v->OnUpdate(kHintUnfolded);
+    ExpectRecordingMatchesImmediate(v, "development");
+    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    ExpectRecordingMatchesImmediate(v, "parts");
 }
 
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {

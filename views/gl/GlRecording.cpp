@@ -60,54 +60,89 @@ void VertexSink::End() {
     OpenStateList();
 }
 
-const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i) {
+const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i, size_t& hint) const {
     const auto& segs = rec_->segments_;
     auto holds = [i](const GlRecording::Segment& s) {
         return s.vertexCount > 0 && i >= s.firstVertex && i - s.firstVertex < s.vertexCount;
     };
     // Faces are mostly asked for in the order they were recorded.
-    if (lastSegment_ < segs.size() && holds(segs[lastSegment_])) return segs[lastSegment_];
+    if (hint < segs.size() && holds(segs[hint])) return segs[hint];
     for (size_t k = 0; k < segs.size(); ++k) {
         if (holds(segs[k])) {
-            lastSegment_ = k;
+            hint = k;
             return segs[k];
         }
     }
     return segs.back();  // not reached: the front vertices are recorded
 }
 
-void VertexSink::AddBackOf(uint32_t base, uint32_t n, bool dim) {
+VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int attributes) {
+    attributes_ |= attributes;
+    if (vertices > 0 && batchAttributes_ < 0) batchAttributes_ = attributes;
+    Room room;
+    room.floats = data.Extend(static_cast<size_t>(vertices) * static_cast<size_t>(FloatsPerVertex(attributes)));
+    room.indices = indices.Extend(indexCount);
+    room.firstVertex = vertexCount_;
+    room.batchFirst = rec_->segments_.back().firstVertex;
+    vertexCount_ += vertices;
+    return room;
+}
+
+void VertexSink::Filled() {
+    if (batchAttributes_ < 0) return;  // no vertex in this batch yet
+    const float* v = data.data() + data.size() - FloatsPerVertex(batchAttributes_) + 3;
+    if (batchAttributes_ & kNormal) {
+        std::memcpy(cur_.n, v, sizeof cur_.n);
+        v += 3;
+    }
+    if (batchAttributes_ & kTex) {
+        std::memcpy(cur_.t, v, sizeof cur_.t);
+        v += 2;
+    }
+    if (batchAttributes_ & kColor) std::memcpy(cur_.c, v, sizeof cur_.c);
+}
+
+void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint32_t* idx,
+                             uint32_t rel, size_t& hint) const {
     if (n == 0) return;
-    const GlRecording::Segment& front = SegmentOf(base);
+    const GlRecording::Segment& front = SegmentOf(base, hint);
     const int fa = front.attributes;
     const size_t stride = static_cast<size_t>(front.stride) / sizeof(float);
     const size_t normalAt = 3, colourAt = 3 + (fa & kNormal ? 3 : 0) + (fa & kTex ? 2 : 0);
-    const size_t frontStart = front.byteOffset / sizeof(float);
-    attributes_ |= kNormal | (dim ? kColor : 0);
-    const uint32_t first = vertexCount_;
+    const float* frontStart = data.data() + front.byteOffset / sizeof(float);
     for (uint32_t k = 0; k < n; ++k) {
-        // The front vertex's place in `data` (which AddVertex may move).
-        const size_t v = frontStart + (base + (n - k) % n - front.firstVertex) * stride;
-        const double p[3] = {data[v], data[v + 1], data[v + 2]};
-        if (fa & kNormal) {
-            for (int i = 0; i < 3; ++i) cur_.n[i] = -data[v + normalAt + i];
+        const float* v = frontStart + (base + (n - k) % n - front.firstVertex) * stride;
+        *w++ = v[0];
+        *w++ = v[1];
+        *w++ = v[2];
+        // The fronts always carry normals (and colours where backs are
+        // dimmed); else the current values stand.
+        for (int i = 0; i < 3; ++i) *w++ = fa & kNormal ? -v[normalAt + i] : cur_.n[i];
+        if (dim) {
+            for (int i = 0; i < 3; ++i) *w++ = fa & kColor ? 0.7f * v[colourAt + i] : cur_.c[i];
         }
-        if (dim && (fa & kColor)) {
-            for (int i = 0; i < 3; ++i) cur_.c[i] = 0.7f * data[v + colourAt + i];
-        }
-        AddVertex(p);
     }
     for (uint32_t k = 1; k + 1 < n; ++k) {
-        Index(first);
-        Index(first + k);
-        Index(first + k + 1);
+        *idx++ = rel;
+        *idx++ = rel + k;
+        *idx++ = rel + k + 1;
     }
+}
+
+void VertexSink::AddBackOf(uint32_t base, uint32_t n, bool dim) {
+    if (n == 0) return;
+    const Room room = Reserve(n, n >= 3 ? 3 * static_cast<size_t>(n - 2) : 0, BackAttributes(dim));
+    WriteBackOf(base, n, dim, room.floats, room.indices, room.firstVertex - room.batchFirst,
+                lastSegment_);
+    Filled();
 }
 
 void VertexSink::Finish() {
     if (!rec_) return;
     glEndList();
     rec_->Upload(*this);
+    data.Free();
+    indices.Free();
 }
 
 void GlRecording::Upload(VertexSink& sink) {

@@ -12,9 +12,63 @@
 // compiled) or into a recording.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
+
+// A growable array of plain values that leaves new elements unset (a vector
+// would zero them first) and grows in place where the allocator can.
+template <typename T>
+class PodArray {
+  public:
+    PodArray() = default;
+    ~PodArray() { std::free(p_); }
+    PodArray(const PodArray&) = delete;
+    PodArray& operator=(const PodArray&) = delete;
+    void swap(PodArray& o) noexcept {
+        std::swap(p_, o.p_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return cap_; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    void clear() { size_ = 0; }
+    void reserve(size_t n) {
+        if (n > cap_) Reallocate(n);
+    }
+    // n more elements, unset; returns the first of them.
+    T* Extend(size_t n) {
+        if (n > cap_ - size_) Reallocate(std::max(size_ + n, 2 * cap_));
+        T* at = p_ + size_;
+        size_ += n;
+        return at;
+    }
+    void push_back(T v) { *Extend(1) = v; }
+    void Free() {
+        std::free(p_);
+        p_ = nullptr;
+        size_ = cap_ = 0;
+    }
+
+  private:
+    void Reallocate(size_t n) {
+        void* q = std::realloc(p_, n * sizeof(T));
+        if (!q) throw std::bad_alloc();
+        p_ = static_cast<T*>(q);
+        cap_ = n;
+    }
+    T* p_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+};
 
 class GlRecording {
   public:
@@ -111,9 +165,7 @@ class VertexSink {
     // drawing gives every vertex of a batch the same ones.
     uint32_t AddVertex(const double* p) {
         if (batchAttributes_ < 0) batchAttributes_ = attributes_;
-        const size_t at = data.size();
-        data.resize(at + static_cast<size_t>(FloatsPerVertex(batchAttributes_)));
-        float* w = data.data() + at;
+        float* w = data.Extend(static_cast<size_t>(FloatsPerVertex(batchAttributes_)));
         *w++ = static_cast<float>(p[0]);
         *w++ = static_cast<float>(p[1]);
         *w++ = static_cast<float>(p[2]);
@@ -130,6 +182,26 @@ class VertexSink {
     // normal negated, and with `dim` each colour times 0.7 (else the colours
     // are not drawn).
     void AddBackOf(uint32_t base, uint32_t n, bool dim);
+
+    // Filling a batch in bulk, also from several threads (recording only).
+    // Room: `vertices` more vertices with `attributes` (the batch's, as its
+    // first vertex fixes them) and `indexCount` more indices, all unset.
+    struct Room {
+        float* floats;
+        uint32_t* indices;
+        uint32_t firstVertex;  // the number of the first new vertex
+        uint32_t batchFirst;   // indices count from this vertex
+    };
+    Room Reserve(uint32_t vertices, size_t indexCount, int attributes);
+    // After the room is written: the current attributes are the last vertex's.
+    void Filled();
+    // The attributes a back copy of the front vertices has.
+    static int BackAttributes(bool dim) { return kNormal | (dim ? kColor : 0); }
+    // Writes the back of a face as AddBackOf does, at w (vertices) and at idx
+    // (indices counted from rel, the first vertex's); `hint` is a batch to
+    // look in first, kept per thread. Reads the recording only.
+    void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint32_t* idx, uint32_t rel,
+                     size_t& hint) const;
     // Closes the last state list and uploads the recording (recording only).
     void Finish();
 
@@ -138,8 +210,8 @@ class VertexSink {
                (attributes & kColor ? 3 : 0);
     }
 
-    std::vector<float> data;  // the vertices as the buffer holds them
-    std::vector<uint32_t> indices;
+    PodArray<float> data;  // the vertices as the buffer holds them
+    PodArray<uint32_t> indices;
 
   private:
     static float* Put(float* w, const float* v, int n) {
@@ -147,8 +219,9 @@ class VertexSink {
         return w;
     }
     void OpenStateList();
-    // The batch holding vertex i (recording only).
-    const GlRecording::Segment& SegmentOf(uint32_t i);
+    // The batch holding vertex i (recording only), looked for first at
+    // `hint`, which is left at the batch found.
+    const GlRecording::Segment& SegmentOf(uint32_t i, size_t& hint) const;
 
     struct Current {
         float n[3] = {0, 0, 1};

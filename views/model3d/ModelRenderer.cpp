@@ -15,6 +15,7 @@
 #include "core/FoldAnimation.h"
 #include "core/Globals.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"
@@ -82,27 +83,78 @@ void ApplyFaceMaterial(const PMdoc& doc, int i) {
 
 // Large models do not fit in the caches: a walk over faces asks for their
 // records some faces ahead, a link at a time (the face, its corners, their
-// vertices), as PrefetchFaceRecords does for a model's face list. `order`
-// lists the places in `faces` in the order of the walk.
+// vertices), as PrefetchFaceRecords does for a model's face list. faceAt(j)
+// is the walk's j-th face; the walk ends before `end`.
 constexpr size_t kAhead = 8;
-void PrefetchFaces(const std::vector<const ModelFace*>& faces, const std::vector<uint32_t>& order,
-                   size_t j) {
-    const size_t n = order.size();
-    if (j + 3 * kAhead < n) __builtin_prefetch(faces[order[j + 3 * kAhead]]);
-    if (j + 2 * kAhead < n) {
-        for (const auto& c : faces[order[j + 2 * kAhead]]->corners) __builtin_prefetch(c.get());
+template <typename FaceAt>
+void PrefetchFaces(const FaceAt& faceAt, size_t j, size_t end) {
+    if (j + 3 * kAhead < end) __builtin_prefetch(faceAt(j + 3 * kAhead));
+    if (j + 2 * kAhead < end) {
+        for (const auto& c : faceAt(j + 2 * kAhead)->corners) __builtin_prefetch(c.get());
     }
-    if (j + kAhead < n) {
-        for (const auto& c : faces[order[j + kAhead]]->corners) __builtin_prefetch(c->vertex);
+    if (j + kAhead < end) {
+        for (const auto& c : faceAt(j + kAhead)->corners) __builtin_prefetch(c->vertex);
     }
 }
 
 enum FaceAttr { kWithTex = 1, kWithShade = 2, kReverse = 4, kShadeDim = 8 };
 
+// What a face's recorded vertices carry.
+int FaceAttributes(int attr) {
+    return VertexSink::kNormal | (attr & kWithTex ? VertexSink::kTex : 0) |
+           (attr & kWithShade ? VertexSink::kColor : 0);
+}
+// Indices of a polygon of n corners drawn as a fan of triangles.
+size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
+
+// The recorded face: each corner once (in reverse order for a back side),
+// with the attributes FaceAttributes gives, written at w; the fan by indices
+// counted from `rel` (its first vertex's) at idx, so a vertex is transformed
+// once per face rather than once per triangle. Returns past its floats.
+float* WriteFace(const ModelFace& f, bool display, int attr, float* w, uint32_t*& idx,
+                 uint32_t rel) {
+    const size_t n = f.corners.size();
+    if (n < 3) return w;
+    const bool rev = attr & kReverse;
+    float normal[3];
+    for (int i = 0; i < 3; ++i) normal[i] = static_cast<float>(rev ? -f.normal[i] : f.normal[i]);
+    for (size_t k = 0; k < n; ++k) {
+        const ModelHalfEdge* c = f.corners[rev ? (n - k) % n : k].get();
+        const double* p = CornerPos(c, display);
+        *w++ = static_cast<float>(p[0]);
+        *w++ = static_cast<float>(p[1]);
+        *w++ = static_cast<float>(p[2]);
+        *w++ = normal[0];
+        *w++ = normal[1];
+        *w++ = normal[2];
+        if (attr & kWithTex) {
+            *w++ = static_cast<float>(c->u);
+            *w++ = static_cast<float>(c->v);
+        }
+        if (attr & kWithShade) {
+            for (int i = 0; i < 3; ++i) *w++ = attr & kShadeDim ? 0.7f * c->shade[i] : c->shade[i];
+        }
+    }
+    for (size_t k = 1; k + 1 < n; ++k) {
+        *idx++ = rel;
+        *idx++ = rel + static_cast<uint32_t>(k);
+        *idx++ = rel + static_cast<uint32_t>(k + 1);
+    }
+    return w;
+}
+
 // The face as a fan of triangles (inside a GL_TRIANGLES block).
 void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
     const size_t n = f.corners.size();
     if (n < 3) return;
+    if (out.recording()) {
+        const VertexSink::Room room =
+            out.Reserve(static_cast<uint32_t>(n), FanIndices(n), FaceAttributes(attr));
+        uint32_t* idx = room.indices;
+        WriteFace(f, display, attr, room.floats, idx, room.firstVertex - room.batchFirst);
+        out.Filled();
+        return;
+    }
     const bool rev = attr & kReverse;
     if (rev) out.Normal(-f.normal[0], -f.normal[1], -f.normal[2]);
     else out.Normal(f.normal[0], f.normal[1], f.normal[2]);
@@ -115,32 +167,57 @@ void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
         }
         out.Vertex3(CornerPos(c, display));
     };
-    if (out.recording()) {
-        // Each corner once, the fan by indices (so a vertex is transformed
-        // once per face rather than once per triangle).
-        uint32_t base = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const ModelHalfEdge* c = f.corners[rev ? (n - k) % n : k].get();
-            if (attr & kWithTex) out.TexCoord(c->u, c->v);
-            if (attr & kWithShade) {
-                if (attr & kShadeDim) out.Color(0.7f * c->shade[0], 0.7f * c->shade[1], 0.7f * c->shade[2]);
-                else out.Color(c->shade[0], c->shade[1], c->shade[2]);
-            }
-            const uint32_t i = out.AddVertex(CornerPos(c, display));
-            if (k == 0) base = i;
-        }
-        for (size_t k = 1; k + 1 < n; ++k) {
-            out.Index(base);
-            out.Index(base + static_cast<uint32_t>(k));
-            out.Index(base + static_cast<uint32_t>(k + 1));
-        }
-        return;
-    }
     for (size_t k = 1; k + 1 < n; ++k) {
         vertex(0);
         vertex(k);
         vertex(k + 1);
     }
+}
+
+// Long batches are written by several threads: the walk is cut into
+// contiguous pieces of at least `minPerThread` items, one per thread.
+size_t Pieces(size_t n, size_t minPerThread) {
+    const size_t most = minPerThread ? n / minPerThread : n;
+    return std::clamp<size_t>(std::min(ParallelWorkerLimit(), most), 1, kMaxParallelWorkers);
+}
+
+struct Amount {
+    size_t vertices = 0, indices = 0;
+};
+
+// Fills the open batch of a recording from `pieces` pieces of work, each on
+// its own thread: count(p) is what piece p writes, and write(p, floats,
+// indices, first vertex, its index) writes it at its own place, so the batch
+// holds the very vertices and indices the pieces one after the other would
+// give. OpenGL is called on this thread only, before and after.
+template <typename Count, typename Write>
+void FillBatch(VertexSink& out, size_t pieces, int attributes, const Count& count, const Write& write) {
+    Amount amounts[kMaxParallelWorkers];
+    ParallelFor(pieces, 1, [&](size_t b, size_t e) {
+        for (size_t p = b; p < e; ++p) amounts[p] = count(p);
+    });
+    Amount total;
+    for (size_t p = 0; p < pieces; ++p) {
+        total.vertices += amounts[p].vertices;
+        total.indices += amounts[p].indices;
+    }
+    if (total.vertices == 0 && total.indices == 0) return;
+    const VertexSink::Room room =
+        out.Reserve(static_cast<uint32_t>(total.vertices), total.indices, attributes);
+    const size_t stride = static_cast<size_t>(VertexSink::FloatsPerVertex(attributes));
+    ParallelFor(pieces, 1, [&](size_t b, size_t e) {
+        for (size_t p = b; p < e; ++p) {
+            Amount at;
+            for (size_t q = 0; q < p; ++q) {
+                at.vertices += amounts[q].vertices;
+                at.indices += amounts[q].indices;
+            }
+            const uint32_t first = room.firstVertex + static_cast<uint32_t>(at.vertices);
+            write(p, room.floats + at.vertices * stride, room.indices + at.indices, first,
+                  first - room.batchFirst);
+        }
+    });
+    out.Filled();
 }
 
 // Edges bucketed by their style, drawn one GL_LINES block per style.
@@ -158,12 +235,45 @@ class EdgeBuckets {
         last_->push_back(p);
         last_->push_back(q);
     }
-    void Draw(VertexSink& out) const {
-        for (const auto& [k, pts] : buckets_) {
+    void Draw(VertexSink& out) const { Draw(out, this, 1); }
+    // The edges of `n` buckets filled from consecutive pieces of one walk,
+    // style by style, each style's edges in the order of the walk.
+    static void Draw(VertexSink& out, const EdgeBuckets* pieces, size_t n) {
+        std::vector<Style> styles;
+        for (size_t p = 0; p < n; ++p)
+            for (const auto& kv : pieces[p].buckets_) styles.push_back(kv.first);
+        std::sort(styles.begin(), styles.end());
+        styles.erase(std::unique(styles.begin(), styles.end()), styles.end());
+        for (const Style& k : styles) {
             glLineWidth(std::get<0>(k));
             glColor3f(std::get<1>(k), std::get<2>(k), std::get<3>(k));
+            const std::vector<const double*>* lists[kMaxParallelWorkers] = {};
+            for (size_t p = 0; p < n; ++p) {
+                auto it = pieces[p].buckets_.find(k);
+                if (it != pieces[p].buckets_.end()) lists[p] = &it->second;
+            }
             out.Begin(GL_LINES);
-            for (const double* p : pts) out.Vertex3(p);
+            if (out.recording()) {
+                FillBatch(
+                    out, n, 0,
+                    [&](size_t p) {
+                        const size_t m = lists[p] ? lists[p]->size() : 0;
+                        return Amount{m, m};
+                    },
+                    [&](size_t p, float* w, uint32_t* idx, uint32_t, uint32_t rel) {
+                        if (!lists[p]) return;
+                        for (const double* q : *lists[p]) {
+                            *w++ = static_cast<float>(q[0]);
+                            *w++ = static_cast<float>(q[1]);
+                            *w++ = static_cast<float>(q[2]);
+                            *idx++ = rel++;
+                        }
+                    });
+            } else {
+                for (size_t p = 0; p < n; ++p)
+                    if (lists[p])
+                        for (const double* q : *lists[p]) out.Vertex3(q);
+            }
             out.End();
         }
         glLineWidth(1);
@@ -205,6 +315,47 @@ struct Pass {
         out.Add(st, c.vertex->pos, c.next->vertex->pos);
     }
 
+    // Faces per thread in a long batch.
+    size_t minPerThread = kMinFacesPerThread;
+
+    // The faces faceAt(0..n) into the open batch, as EmitFace draws them;
+    // while recording, onFace(j, first vertex, vertex count) for each.
+    template <typename FaceAt, typename OnFace>
+    void EmitFaces(size_t n, const FaceAt& faceAt, int attr, const OnFace& onFace) const {
+        if (!out.recording()) {
+            for (size_t j = 0; j < n; ++j) EmitFace(out, *faceAt(j), display, attr);
+            return;
+        }
+        const size_t pieces = Pieces(n, minPerThread);
+        auto from = [&](size_t p) { return n * p / pieces; };
+        FillBatch(
+            out, pieces, FaceAttributes(attr),
+            [&](size_t p) {
+                Amount a;
+                const size_t end = from(p + 1);
+                for (size_t j = from(p); j < end; ++j) {
+                    if (j + 4 * kAhead < end) __builtin_prefetch(faceAt(j + 4 * kAhead));
+                    const size_t k = faceAt(j)->corners.size();
+                    if (k < 3) continue;
+                    a.vertices += k;
+                    a.indices += FanIndices(k);
+                }
+                return a;
+            },
+            [&](size_t p, float* w, uint32_t* idx, uint32_t first, uint32_t rel) {
+                const size_t end = from(p + 1);
+                for (size_t j = from(p); j < end; ++j) {
+                    PrefetchFaces(faceAt, j, end);
+                    const ModelFace& f = *faceAt(j);
+                    const uint32_t k = f.corners.size() >= 3 ? static_cast<uint32_t>(f.corners.size()) : 0;
+                    onFace(j, first, k);
+                    w = WriteFace(f, display, attr, w, idx, rel);
+                    first += k;
+                    rel += k;
+                }
+            });
+    }
+
     // While recording: where each face's front vertices start, and how many
     // there are, by the face's place in the list last given to FrontFaces.
     std::vector<uint32_t> frontBase, frontCount;
@@ -213,8 +364,16 @@ struct Pass {
         const int mode = s.faceColorMode;
         // Per material, so that a material is applied once per batch.
         std::map<int, std::vector<uint32_t>> byMaterial;
+        int lastMaterial = 0;
+        std::vector<uint32_t>* last = nullptr;
         for (size_t i = 0; i < faces.size(); ++i) {
-            byMaterial[perFaceMaterial ? faces[i]->material : 0].push_back(static_cast<uint32_t>(i));
+            const int mat = perFaceMaterial ? faces[i]->material : 0;
+            // Neighbouring faces mostly share a material.
+            if (!last || mat != lastMaterial) {
+                last = &byMaterial[mat];
+                lastMaterial = mat;
+            }
+            last->push_back(static_cast<uint32_t>(i));
         }
         if (out.recording()) {
             frontBase.assign(faces.size(), 0);
@@ -228,13 +387,12 @@ struct Pass {
             }
             if (mode == 2) attr |= kWithShade;
             out.Begin(GL_TRIANGLES);
-            for (size_t j = 0; j < list.size(); ++j) {
-                PrefetchFaces(faces, list, j);
-                const uint32_t i = list[j];
-                if (out.recording()) frontBase[i] = out.VertexCount();
-                EmitFace(out, *faces[i], display, attr);
-                if (out.recording()) frontCount[i] = out.VertexCount() - frontBase[i];
-            }
+            EmitFaces(
+                list.size(), [&](size_t j) { return faces[list[j]]; }, attr,
+                [&](size_t j, uint32_t first, uint32_t k) {
+                    frontBase[list[j]] = first;
+                    frontCount[list[j]] = k;
+                });
             out.End();
         }
         glDisable(GL_TEXTURE_2D);
@@ -246,15 +404,37 @@ struct Pass {
         doc.model->baseMaterial.ApplyGL();
         glColor3f(0.7f, 0.7f, 0.7f);
         out.Begin(GL_TRIANGLES);
-        const int attr = kReverse | (s.faceColorMode == 2 ? kWithShade | kShadeDim : 0);
+        const bool dim = s.faceColorMode == 2;
         if (out.recording() && frontBase.size() == faces.size()) {
             // The fronts of these very faces are recorded: the backs are
             // copied from them, a forward read of the recording.
-            for (size_t i = 0; i < faces.size(); ++i) {
-                out.AddBackOf(frontBase[i], frontCount[i], s.faceColorMode == 2);
-            }
+            const int attributes = VertexSink::BackAttributes(dim);
+            const size_t stride = static_cast<size_t>(VertexSink::FloatsPerVertex(attributes));
+            const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
+            auto from = [&](size_t p) { return n * p / pieces; };
+            FillBatch(
+                out, pieces, attributes,
+                [&](size_t p) {
+                    Amount a;
+                    for (size_t i = from(p); i < from(p + 1); ++i) {
+                        a.vertices += frontCount[i];
+                        a.indices += FanIndices(frontCount[i]);
+                    }
+                    return a;
+                },
+                [&](size_t p, float* w, uint32_t* idx, uint32_t, uint32_t rel) {
+                    size_t segment = 0;  // the batch of the last front, per thread
+                    for (size_t i = from(p); i < from(p + 1); ++i) {
+                        const uint32_t k = frontCount[i];
+                        out.WriteBackOf(frontBase[i], k, dim, w, idx, rel, segment);
+                        w += k * stride;
+                        idx += FanIndices(k);
+                        rel += k;
+                    }
+                });
         } else {
-            for (const ModelFace* f : faces) EmitFace(out, *f, display, attr);
+            const int attr = kReverse | (dim ? kWithShade | kShadeDim : 0);
+            EmitFaces(faces.size(), [&](size_t j) { return faces[j]; }, attr, [](size_t, uint32_t, uint32_t) {});
         }
         out.End();
     }
@@ -267,9 +447,27 @@ struct Pass {
         doc.highlightMaterial.ApplyGL();
         glDisable(GL_TEXTURE_2D);
         out.Begin(GL_TRIANGLES);
-        for (const ModelFace* f : faces) EmitFace(out, *f, display, 0);
+        EmitFaces(faces.size(), [&](size_t j) { return faces[j]; }, 0, [](size_t, uint32_t, uint32_t) {});
         out.End();
         glPolygonOffset(2, 5);
+    }
+
+    // The edges of the faces (DrawEdgeLine, not plain), collected by pieces
+    // of the list on their own threads.
+    void Edges(const std::vector<const ModelFace*>& faces) const {
+        const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
+        EdgeBuckets buckets[kMaxParallelWorkers];
+        auto faceAt = [&](size_t j) { return faces[j]; };
+        ParallelFor(pieces, 1, [&](size_t b, size_t e) {
+            for (size_t p = b; p < e; ++p) {
+                const size_t end = n * (p + 1) / pieces;
+                for (size_t j = n * p / pieces; j < end; ++j) {
+                    PrefetchFaces(faceAt, j, end);
+                    for (auto& c : faces[j]->corners) AddEdge(buckets[p], *c, false);
+                }
+            }
+        });
+        EdgeBuckets::Draw(out, buckets, pieces);
     }
 
     void FaceLighting() const {
@@ -470,7 +668,8 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
     DevFigure* dev = doc.development.get();
-    Pass pass{doc, out, s, {}, dev != nullptr, false, {}, {}};
+    Pass pass{doc, out, s, {}, dev != nullptr, false, kMinFacesPerThread, {}, {}};
+    pass.minPerThread = minFacesPerThread_;
     pass.rules.hoveredEdge = pick.hoveredEdge;
     pass.rules.hasDevelopment = dev != nullptr;
     pass.rules.symmetricSelection = s.symmetricSelection;
@@ -536,10 +735,18 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
     if (!partsMode) {
         pass.display = dev && s.devTool != 8;
-        std::vector<const ModelFace*> faces;
+        // The visible objects' faces, and the unmarked ones among them.
+        std::vector<const ModelFace*> all, faces;
+        size_t count = 0;
+        for (auto& obj : model.objects) {
+            if (obj->IsVisible()) count += obj->faces.size();
+        }
+        all.reserve(count);
+        faces.reserve(count);
         for (auto& obj : model.objects) {
             if (!obj->IsVisible()) continue;
             for (auto& f : obj->faces) {
+                all.push_back(f.get());
                 if (!f->flag2) faces.push_back(f.get());
             }
         }
@@ -555,25 +762,30 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, red);
             glDisable(GL_TEXTURE_2D);
             glColor3f(1, 0, 0);
+            // Mostly nothing is marked or selected: then no face is asked.
+            bool anySelected = false;
+            if (dev) {
+                for (auto& p : dev->parts) anySelected = anySelected || p->selected;
+            }
+            const bool anyMarked = faces.size() < all.size();
             // One batch per run of faces with the same marking, so that a
             // selected part of many faces is one batch.
             int batchMarked = -1;
-            for (auto& obj : model.objects) {
-                if (!obj->IsVisible()) continue;
-                for (auto& f : obj->faces) {
-                    const bool marked = f->flag2 != 0;
-                    const bool selected = dev && f->part && f->part->selected;
-                    if (!marked && !selected) continue;
-                    if (batchMarked != static_cast<int>(marked)) {
-                        if (batchMarked != -1) out.End();
-                        SetLighting(!marked);
-                        SetBlend(!marked);
-                        out.Begin(GL_TRIANGLES);
-                        batchMarked = marked;
-                    }
-                    EmitFace(out, *f, pass.display, 0);
-                    if (selected) EmitFace(out, *f, pass.display, kReverse);
+            const size_t walked = anyMarked || anySelected ? all.size() : 0;
+            for (size_t i = 0; i < walked; ++i) {
+                const ModelFace* f = all[i];
+                const bool marked = f->flag2 != 0;
+                const bool selected = anySelected && f->part && f->part->selected;
+                if (!marked && !selected) continue;
+                if (batchMarked != static_cast<int>(marked)) {
+                    if (batchMarked != -1) out.End();
+                    SetLighting(!marked);
+                    SetBlend(!marked);
+                    out.Begin(GL_TRIANGLES);
+                    batchMarked = marked;
                 }
+                EmitFace(out, *f, pass.display, 0);
+                if (selected) EmitFace(out, *f, pass.display, kReverse);
             }
             if (batchMarked != -1) out.End();
             SetLighting(true);
@@ -582,17 +794,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         glDisable(GL_TEXTURE_2D);
         SetLighting(false);
         SetBlend(true);
-        if (s.switches.ShowModelEdges) {
-            EdgeBuckets edges;
-            for (auto& obj : model.objects) {
-                if (!obj->IsVisible()) continue;
-                for (size_t i = 0; i < obj->faces.size(); ++i) {
-                    PrefetchFaceRecords(obj->faces, i);
-                    for (auto& c : obj->faces[i]->corners) pass.AddEdge(edges, *c, false);
-                }
-            }
-            edges.Draw(out);
-        }
+        if (s.switches.ShowModelEdges) pass.Edges(all);
         if (highlighted) DrawMaterialOutline(doc, highlighted);
         return;
     }
@@ -631,13 +833,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     pass.BackSides(drawn);
     SetLighting(false);
     SetBlend(true);
-    if (s.switches.ShowModelEdges) {
-        EdgeBuckets edges;
-        for (const ModelFace* f : drawn) {
-            for (auto& c : f->corners) pass.AddEdge(edges, *c, false);
-        }
-        edges.Draw(out);
-    }
+    if (s.switches.ShowModelEdges) pass.Edges(drawn);
     SetLighting(true);
     if (!ghosts.empty()) {
         SetLighting(false);
@@ -645,7 +841,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         SetBlend(true);
         glDisable(GL_CULL_FACE);
         out.Begin(GL_TRIANGLES);
-        for (const ModelFace* f : ghosts) EmitFace(out, *f, true, 0);
+        pass.EmitFaces(ghosts.size(), [&](size_t j) { return ghosts[j]; }, 0, [](size_t, uint32_t, uint32_t) {});
         out.End();
         SetBlend(false);
         glEnable(GL_CULL_FACE);

@@ -25,6 +25,10 @@ class ModelFace;
 class ModelHalfEdge;
 class ModelVertex;
 
+// A recording's long batches are split across threads in pieces of at least
+// this many faces: below it, starting a thread costs about what it saves.
+constexpr size_t kMinFacesPerThread = 4096;
+
 // Display switches of the 3D view that no other module keeps.
 struct ModelDisplaySwitches {
     uint8_t ShowModelFaces = 1;
@@ -84,6 +88,12 @@ class ModelRenderer {
         useBuffers_ = on;
         haveKey_ = false;
     }
+    // Faces (or edges' faces) a thread takes at least of a long batch while
+    // recording; tests make it small to split small models.
+    void SetMinFacesPerThread(size_t n) {
+        minFacesPerThread_ = n;
+        haveKey_ = false;
+    }
 
   private:
     struct Key {
@@ -113,6 +123,7 @@ class ModelRenderer {
     GlRecording rec_;
     size_t lastFloatCount_ = 0, lastIndexCount_ = 0;
     bool useBuffers_ = true;
+    size_t minFacesPerThread_ = kMinFacesPerThread;
     bool haveKey_ = false;
     Key key_;
     uint64_t revision_ = 0;
