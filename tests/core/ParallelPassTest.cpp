@@ -251,25 +251,35 @@ std::vector<double> Fingerprint(const PMdoc& doc) {
     return out;
 }
 
-TEST(ParallelPassTest, PostLoadPassesGiveTheSameModelOnOneThreadAndOnMany) {
-    fakes::PlatformGuard platform;
-    // Even on a one-processor machine the comparison splits the passes.
+// Runs `run` (which makes and measures a large model) with one worker and
+// with four, even on a one-processor machine, and expects the same values bit
+// for bit: every value is computed the same way on either path.
+template <typename Run>
+void ExpectTheSameOnOneThreadAndOnMany(const Run& run, size_t atLeast) {
     OneProcessor pinned;
     ASSERT_TRUE(pinned.Pinned());
-    auto run = [](size_t workers) {
+    auto with = [&](size_t workers) {
         WorkerLimit limit(workers);
         EXPECT_EQ(ParallelWorkerLimit(), workers);
-        auto doc = RawModel();
-        doc->CleanUpModel(false);
-        doc->PrepareModel();
-        return Fingerprint(*doc);
+        return run();
     };
-    const std::vector<double> one = run(1);
-    const std::vector<double> many = run(4);
+    const std::vector<double> one = with(1);
+    const std::vector<double> many = with(4);
     ASSERT_EQ(one.size(), many.size());
-    // Bit for bit: every value is computed the same way on either path.
     EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
-    EXPECT_GT(one.size(), 1000000u);
+    EXPECT_GT(one.size(), atLeast);
+}
+
+TEST(ParallelPassTest, PostLoadPassesGiveTheSameModelOnOneThreadAndOnMany) {
+    fakes::PlatformGuard platform;
+    ExpectTheSameOnOneThreadAndOnMany(
+        [] {
+            auto doc = RawModel();
+            doc->CleanUpModel(false);
+            doc->PrepareModel();
+            return Fingerprint(*doc);
+        },
+        1000000u);
 }
 
 TEST(ParallelPassTest, RebuildingCornerListsOnManyThreadsKeepsFaceOrder) {
@@ -291,10 +301,7 @@ TEST(ParallelPassTest, RebuildingCornerListsOnManyThreadsKeepsFaceOrder) {
 // thread and on four.
 TEST(ParallelPassTest, UnfoldCommandPassesGiveTheSameOnOneThreadAndOnMany) {
     fakes::PlatformGuard platform;
-    OneProcessor pinned;
-    ASSERT_TRUE(pinned.Pinned());
-    auto run = [](size_t workers) {
-        WorkerLimit limit(workers);
+    auto run = [] {
         auto doc = RawModel();
         doc->CleanUpModel(false);
         doc->PrepareModel();
@@ -342,11 +349,7 @@ TEST(ParallelPassTest, UnfoldCommandPassesGiveTheSameOnOneThreadAndOnMany) {
         EXPECT_EQ(outOfOrder, 0u);
         return out;
     };
-    const std::vector<double> one = run(1);
-    const std::vector<double> many = run(4);
-    ASSERT_EQ(one.size(), many.size());
-    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
-    EXPECT_GT(one.size(), 2000000u);
+    ExpectTheSameOnOneThreadAndOnMany(run, 2000000u);
 }
 
 }  // namespace
