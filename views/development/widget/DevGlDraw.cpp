@@ -86,19 +86,26 @@ constexpr int FloatsPerVertex(int attributes) {
     return 3 + (attributes & kColourAttr ? 4 : 0) + (attributes & kTexAttr ? 2 : 0);
 }
 
-// The vertices one stretch of the walk writes into one batch: each distinct
-// vertex once (bit for bit), and the index of every vertex drawn, in order.
-// Corners and line ends are shared by several faces, flaps and lines, and
-// Mesa's software renderer shades the vertex of each distinct index once:
-// a figure drawn from plain arrays of its vertices takes markedly longer.
+// The vertices one stretch of the walk writes into one batch, and the index
+// of every vertex drawn, in order. For a vertex buffer each distinct vertex
+// is kept once (bit for bit): corners and line ends are shared by several
+// faces, flaps and lines, and Mesa's software renderer shades the vertex of
+// each distinct index once, where a figure drawn from plain arrays of its
+// vertices takes markedly longer. Drawn vertex by vertex, nothing is shared.
 class VertexRun {
   public:
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
 
+    explicit VertexRun(bool share) : share_(share) {}
     // A vertex of n floats (the same n for every vertex of a run).
     void Add(const float* v, int n) {
         n_ = n;
+        if (!share_) {
+            vertices.insert(vertices.end(), v, v + n);
+            indices.push_back(count_++);
+            return;
+        }
         if ((count_ + 1) * 2 > slots_.size()) Grow();
         const size_t mask = slots_.size() - 1;
         for (size_t s = Hash(v, n) & mask;; s = (s + 1) & mask) {
@@ -146,6 +153,7 @@ class VertexRun {
     std::vector<uint32_t> slots_;  // a vertex's index + 1; 0 free
     uint32_t count_ = 0;
     int n_ = 3;
+    bool share_;
 };
 
 // One draw of the lower layers: its vertices and indices as the walk over
@@ -201,10 +209,11 @@ void PutVertex(VertexRun& out, Point2D p, double z, double u, double v) {
 // bind and one draw per material.
 class MaterialRuns {
   public:
+    explicit MaterialRuns(bool share) : share_(share) {}
     VertexRun& For(int material) {
         if (material != lastMaterial_ || runs_.empty()) {
             const auto [at, added] = place_.try_emplace(material, runs_.size());
-            if (added) runs_.emplace_back(material, VertexRun());
+            if (added) runs_.emplace_back(material, VertexRun(share_));
             lastMaterial_ = material;
             last_ = at->second;
         }
@@ -227,21 +236,22 @@ class MaterialRuns {
     std::unordered_map<int, size_t> place_;  // models may have a material per face
     int lastMaterial_ = 0;
     size_t last_ = 0;
+    bool share_;
 };
 
 // Calls visit(stretch, part index, item index) for every item (outline record
 // or face, `count(part)` of them) of every part in order. The items are cut
 // into contiguous stretches walked on several threads; each visit writes
-// only into its stretch's output, so that the outputs taken stretch by
-// stretch come in the items' order.
+// only into its stretch's output (a copy of `blank`), so that the outputs
+// taken stretch by stretch come in the items' order.
 template <class Out, class Count, class Visit>
-std::vector<Out> WalkParts(const DevFigure& fig, Count count, Visit visit) {
+std::vector<Out> WalkParts(const DevFigure& fig, const Out& blank, Count count, Visit visit) {
     std::vector<size_t> start(fig.parts.size() + 1, 0);
     for (size_t p = 0; p < fig.parts.size(); ++p) start[p + 1] = start[p] + count(*fig.parts[p]);
     const size_t total = start.back();
     constexpr size_t kItemsPerStretch = 4096, kMostStretches = 16;
     const size_t stretches = std::clamp<size_t>(total / kItemsPerStretch, 1, kMostStretches);
-    std::vector<Out> outs(stretches);
+    std::vector<Out> outs(stretches, blank);
     ParallelFor(stretches, 1, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
             const size_t begin = total * k / stretches, end = total * (k + 1) / stretches;
@@ -291,7 +301,7 @@ struct DevGlLowerFigure {
 namespace {
 
 // The offset fill's triangles, one batch per material.
-std::vector<Batch> OffsetBands(const DevGlFrame& f) {
+std::vector<Batch> OffsetBands(const DevGlFrame& f, bool shareVertices) {
     DevFigure& fig = *f.doc->development;
     const double h = f.options.virtualFlapHeightMM;
     std::vector<TexturedTriangle> tris;
@@ -299,7 +309,7 @@ std::vector<Batch> OffsetBands(const DevGlFrame& f) {
         if (part->flags[0] == 1) continue;  // kept out of the overflow fill
         AddPartOverflowBand(tris, *part, h, fig.mirrored != 0);
     }
-    MaterialRuns runs;
+    MaterialRuns runs(shareVertices);
     for (const TexturedTriangle& t : tris) {
         VertexRun& out = runs.For(t.material);
         for (int i = 0; i < 3; ++i) PutVertex(out, {t.x[i], t.y[i]}, kZFlaps, t.u[i], t.v[i]);
@@ -310,8 +320,9 @@ std::vector<Batch> OffsetBands(const DevGlFrame& f) {
     return bands;
 }
 
-// The walk over the figure: every vertex of the lower layers, batch by batch.
-DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f) {
+// The walk over the figure: every vertex of the lower layers, batch by batch,
+// each distinct one once per stretch with shareVertices.
+DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
     PMdoc& doc = *f.doc;
     const DevFigure& fig = *doc.development;
     const DocSettings& ds = doc.settings;
@@ -327,7 +338,7 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f) {
     lf.drawFlaps = fig.DrawFlap();
     lf.tint = d.emphasizeFoldLines && o.faceColorMode == 0;
     lf.emphasis = d.emphasizeFoldLines;
-    if (lf.offsetFill) lf.bands = OffsetBands(f);
+    if (lf.offsetFill) lf.bands = OffsetBands(f, shareVertices);
 
     std::vector<Point2D> origins;
     for (const auto& part : fig.parts) origins.push_back(PartOrigin(*part));
@@ -348,8 +359,10 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f) {
         VertexRun fills, flapLines, lines, emphasis;
         MaterialRuns pictures;
     };
-    auto outlines = WalkParts<OutlineOut>(
-        fig, [](const TKpart& p) { return p.outline.size(); },
+    const VertexRun run(shareVertices);
+    auto outlines = WalkParts(
+        fig, OutlineOut{run, run, run, run, MaterialRuns(shareVertices)},
+        [](const TKpart& p) { return p.outline.size(); },
         [&](OutlineOut& out, size_t p, size_t i) {
             const TKpart& part = *fig.parts[p];
             const PartOutlineEdge& rec = *part.outline[i];
@@ -424,8 +437,9 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f) {
         MaterialRuns textured;
     };
     const bool keepSelected = f.tool == 6 || d.highlightPartsIn3D;
-    auto faces = WalkParts<FaceOut>(
-        fig, [](const TKpart& p) { return p.faces.size(); },
+    auto faces = WalkParts(
+        fig, FaceOut{run, run, MaterialRuns(shareVertices)},
+        [](const TKpart& p) { return p.faces.size(); },
         [&](FaceOut& out, size_t p, size_t i) {
             const TKpart& part = *fig.parts[p];
             const ModelFace* face = part.faces[i];
@@ -993,7 +1007,7 @@ void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
     if (which == 0) {
         const uint64_t k = FrameKey(f, revision_);
         if (!haveKey_ || k != key_ || !lower_) {
-            lower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(f));
+            lower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(f, HaveVertexBuffers()));
             LowerBuffers buffers{vertexBuffer_, indexBuffer_};
             uploaded_ = UploadLowerFigure(*lower_, buffers);
             vertexBuffer_ = buffers.vertices;
@@ -1038,14 +1052,14 @@ void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
         DrawRotateGuide(f);
         lists->Draw(f, 1);
     } else {
-        DrawLowerLayers(f, BuildLowerFigure(f), nullptr);
+        DrawLowerLayers(f, BuildLowerFigure(f, false), nullptr);
         DrawRotateGuide(f);
         DrawUpperLayers(f);
     }
 }
 
 void DrawOffsetFill(const DevGlFrame& f) {
-    DrawMaterialBatches(f, OffsetBands(f), nullptr, false);
+    DrawMaterialBatches(f, OffsetBands(f, false), nullptr, false);
     glDisable(GL_TEXTURE_2D);
 }
 
