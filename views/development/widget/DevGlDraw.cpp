@@ -563,11 +563,19 @@ bool UploadLowerFigure(DevGlLowerFigure& lf, LowerBuffers& buffers) {
     if (!buffers.vertices) gl->glGenBuffers(1, &buffers.vertices);
     if (!buffers.indices) gl->glGenBuffers(1, &buffers.indices);
     if (!buffers.vertices || !buffers.indices) return false;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }  // earlier errors are not ours
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffers.vertices);
     gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
     gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(indexBytes), nullptr,
                      GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        // No room for the buffers: the figure goes into a display list.
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return false;
+    }
     lf.ForEachBatch([gl](Batch& b) {
         size_t at = b.byteOffset, indexAt = b.indexByteOffset;
         uint32_t first = 0;  // the run's first vertex in the batch
