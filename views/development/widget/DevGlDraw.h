@@ -65,7 +65,7 @@ class DevGlFigureLists {
     DevGlFigureLists& operator=(const DevGlFigureLists&) = delete;
 
     void Invalidate() { ++revision_; }
-    // Frees the lists and the buffer (needs the context current).
+    // Frees the lists and the buffers (needs the context current).
     void Release();
     int compileCount() const { return compileCount_; }
     // Draws (compiling first when stale) the layers below the rotate guide
