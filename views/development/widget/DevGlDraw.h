@@ -4,7 +4,7 @@
 // (offset fill, images, flaps, faces, fold tint, lines, fold emphasis, the
 // rotate guide, the highlighted material, edge numbers). Everything is drawn
 // in layout millimetres under the projection of SetupDevProjection, so the
-// figure's geometry can be compiled into display lists once per change and
+// figure's geometry can be compiled once per change (DevGlFigureLists) and
 // zoom and pan only change the matrices.
 #include <cstdint>
 #include <memory>
