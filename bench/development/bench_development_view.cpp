@@ -1,7 +1,7 @@
 // Frames of the development view's widget in a 1000 x 800 pane under Xvfb
 // (OpenGL pass and the QPainter labels and overlays, waited for with
 // glFinish): the first frame after an update hint (the figure is compiled
-// into display lists and the label index built), then frames while panning
+// into its vertex buffers and the label index built), then frames while panning
 // and while zooming, which must compile nothing. Models are unfolded cube
 // spheres of 1k, 10k and 100k faces in four materials, one textured, with
 // edge numbers on.
@@ -75,7 +75,7 @@ void BM_FrameAfterHint(benchmark::State& state) {
 }
 
 // The OpenGL pass alone after a hint (no labels, no overlays): the figure
-// compiled into its display lists and drawn.
+// compiled into its vertex buffers and drawn.
 void BM_GlPassAfterHint(benchmark::State& state) {
     Pane pane(static_cast<int>(state.range(0)));
     pane.v().makeCurrent();

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
+#include <GL/gl.h>
+
 #include <cmath>
 #include <memory>
 
@@ -18,9 +20,11 @@
 #include "core/Model.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views_gl/PixelProbes.h"
+#include "support/ModelBuilders.h"
 #include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/DisplayColors.h"
+#include "views/gl/OutlineFont.h"
 
 namespace {
 
@@ -371,6 +375,119 @@ TEST_F(DevViewGl, PanAndZoomCompileNothingAndAHintCompilesAgain) {
     view_->OnUpdate(kHintRedraw);
     Grab();
     EXPECT_EQ(view_->compileCount(), compiled + 1);
+}
+
+// The figure compiled for the view (vertex buffers, each distinct vertex once)
+// draws the very pixels of the figure drawn vertex by vertex, in every layer:
+// textured and plain faces, white and red flaps, painted flaps, solid and
+// dashed lines over white ones, fold emphasis and tint, the overflow band,
+// marked faces, hidden records and edge numbers in OpenGL.
+TEST_F(DevViewGl, CompiledFigureDrawsTheSamePixelsAsImmediateDrawing) {
+    SetCurrentDocument(builders::MakeTorus(6, 10, 30.0, 12.0));
+    PMdoc& doc = Doc();
+    ASSERT_TRUE(builders::Unfold(doc));
+    Model3D& model = *doc.model;
+    for (int i = 0; i < 2; ++i) {
+        auto plain = std::make_unique<Material>();
+        plain->SetColor(i ? 0.3f : 1.0f, 0.3f, i ? 1.0f : 0.3f);
+        model.materials.push_back(std::move(plain));
+        auto textured = std::make_unique<Material>();
+        auto* img = new TextureImage;
+        ASSERT_TRUE(img->Allocate(16, 16));
+        for (int k = 0; k < 16 * 16 * 3; ++k) img->pixels[k] = static_cast<uint8_t>(k * (7 + i));
+        ASSERT_TRUE(textured->SetTextureImage(img));
+        model.materials.push_back(std::move(textured));
+    }
+    DevFigure& fig = *doc.development;
+    int k = 0;
+    for (auto& part : fig.parts) {
+        for (ModelFace* face : part->faces) {
+            face->material = k % 5 == 4 ? -1 : k % 5;  // -1: the default material
+            face->flag2 = k % 23 == 0;
+            for (auto& c : face->corners) {
+                c->u = c->vertex->pos[0] / 10, c->v = c->vertex->pos[1] / 10;
+                if (k % 3 == 0) c->lineColor[0] = 0.9f, c->lineColor[1] = 0.1f;
+                c->flap.lastWord = k % 7 == 0;
+            }
+            ++k;
+        }
+        int r = 0;
+        for (auto& rec : part->outline) rec->flat = ++r % 17 == 0;
+    }
+    fig.parts[0]->overlap = 1;
+    fig.parts[0]->selected = 1;
+    doc.settings.bDrawWhiteBkLine = 1;
+    doc.settings.bDrawNumber = 1;
+    ClassifyPartEdgeLines(fig);
+    doc.UpdatePageCount(true);
+    NewView(600, 500);
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (auto& p : fig.parts) {
+        x0 = std::min(x0, p->bounds.x), y0 = std::min(y0, p->bounds.y);
+        x1 = std::max(x1, p->bounds.x + p->bounds.w), y1 = std::max(y1, p->bounds.y + p->bounds.h);
+    }
+    Look(std::min(580 / (x1 - x0), 480 / (y1 - y0)), (x0 + x1) / 2, (y0 + y1) / 2);
+
+    view_->makeCurrent();
+    model.materials[1]->CreateGLTexture();
+    DevGlFrame f;
+    f.doc = &doc;
+    f.view = &view_->core();
+    f.fontBase = BuildOutlineFont("Arial");
+    glGenTextures(1, &f.uploadTexture);  // material 3 is uploaded at each bind
+    auto draw = [&](DevGlFigureLists* lists) {
+        InitDevGLState(f.options.textureSmooth);
+        SetupDevProjection(view_->core(), doc, 1.0);
+        RenderLayoutGL(f, lists);
+        glFinish();
+        QImage img(600, 500, QImage::Format_RGBA8888);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, 600, 500, GL_RGBA, GL_UNSIGNED_BYTE, img.bits());
+        return img;
+    };
+    struct Case {
+        const char* name;
+        bool emphasize, interference, overflow, paintFlaps, lineAlpha, edgeNumbers;
+        int faceColorMode;
+    };
+    const Case table[] = {
+        {"plain", false, false, false, false, false, false, 0},
+        {"emphasis, tint, overflow band, line alpha", true, false, true, false, true, false, 0},
+        {"painted flaps, edge numbers", false, false, true, true, false, true, 0},
+        {"interference, white faces", true, true, false, false, false, false, 1},
+    };
+    for (const Case& c : table) {
+        devDisplay().emphasizeFoldLines = c.emphasize;
+        devDisplay().interferenceCheckOn = c.interference;
+        f.options.overflowPaint = c.overflow;
+        f.options.paintFlapWithNeighbour = c.paintFlaps;
+        f.options.applyLineAlpha = c.lineAlpha;
+        f.options.useOpenGLToDrawEdgeID = c.edgeNumbers;
+        f.options.faceColorMode = c.faceColorMode;
+        f.options.virtualFlapHeightMM = 2;
+        DevGlFigureLists lists;
+        const QImage immediate = draw(nullptr);
+        const QImage compiled = draw(&lists);
+        const QImage again = draw(&lists);  // from the compiled figure
+        EXPECT_EQ(lists.compileCount(), 1) << c.name;
+        lists.Release();
+        EXPECT_TRUE(compiled == immediate) << c.name;
+        EXPECT_TRUE(again == immediate) << c.name;
+        // The figure is there: flaps in red, lines in their colour.
+        int red = 0, lined = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const QRgb p = immediate.pixel(x, y);
+                red += Near(p, 255, 0, 0, 2);
+                lined += Near(p, 230, 26, 0, 40);
+            }
+        EXPECT_GT(red, 20) << c.name;
+        EXPECT_GT(lined, 20) << c.name;
+    }
+    glDeleteTextures(1, &f.uploadTexture);
+    DeleteOutlineFont(f.fontBase);
+    model.materials[1]->ReleaseGLTexture();
+    view_->doneCurrent();
 }
 
 TEST_F(DevViewGl, TexturedFaceShowsItsTextureColour) {

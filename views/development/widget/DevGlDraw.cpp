@@ -2,7 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,6 +20,7 @@
 #include "core/LineKinds.h"
 #include "core/Material.h"
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "views/development/DevViewCore.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlMatrix.h"
@@ -40,181 +46,609 @@ const Material& MaterialOf(const PMdoc& doc, int index) {
     return model.defaultMaterial;
 }
 
-void LineColour(const float rgb[3], const DevDrawOptions& o) {
-    if (o.applyLineAlpha)
-        glColor4f(rgb[0], rgb[1], rgb[2], static_cast<float>(o.lineAlphaValue));
-    else
-        glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
-}
-
 bool Selected(const TKpart& part) {
     return part.selected != 0;
 }
 
-// Items grouped by the material they are drawn with, materials in the order
-// they first appear and items in their own order within a material: one
-// texture bind and one batch per material.
-template <class T, class MaterialOfItem>
-std::vector<std::pair<int, std::vector<T>>> GroupByMaterial(const std::vector<T>& items,
-                                                            MaterialOfItem materialOf) {
-    std::vector<std::pair<int, std::vector<T>>> groups;
-    std::unordered_map<int, size_t> place;  // models may have a material per face
-    for (const T& item : items) {
-        const int m = materialOf(item);
-        const auto [at, added] = place.try_emplace(m, groups.size());
-        if (added) groups.emplace_back(m, std::vector<T>());
-        groups[at->second].second.push_back(item);
+// The dash pieces (start, end) of a line of the given length, in order; see
+// DashPieces.
+template <class Fn>
+void ForEachDashPiece(double length, const double pattern[6], Fn&& fn) {
+    if (!(pattern[0] >= 0.01) || !(length > 0) || !std::isfinite(length)) return;
+    // The cycle: the leading whole pairs.
+    int pairs = 0;
+    while (pairs < 3) {
+        const double on = pattern[2 * pairs], off = pattern[2 * pairs + 1];
+        if (!(on > 0.01) || !(off > 0) || !std::isfinite(on) || !std::isfinite(off)) break;
+        ++pairs;
     }
-    return groups;
+    if (pairs == 0) {
+        fn(0.0, length);
+        return;
+    }
+    double s = 0;
+    int i = 0;
+    for (;;) {
+        const double e = s + pattern[2 * i];
+        if (s >= length) break;  // (a piece at the very end would have no length)
+        fn(s, std::min(e, length));
+        if (e >= length) break;
+        s = e + pattern[2 * i + 1];
+        i = (i + 1) % pairs;
+    }
 }
 
-// Steps 1 to 8 of the parts: offset fill, images below, flaps, faces, fold
-// tint, lines and fold emphasis.
-void DrawLowerLayers(const DevGlFrame& f) {
+// Attributes of a batch's vertices after the position (three floats): a
+// colour (four floats), then texture coordinates (two).
+enum : int { kColourAttr = 1, kTexAttr = 2 };
+
+constexpr int FloatsPerVertex(int attributes) {
+    return 3 + (attributes & kColourAttr ? 4 : 0) + (attributes & kTexAttr ? 2 : 0);
+}
+
+// The vertices one stretch of the walk writes into one batch, and the index
+// of every vertex drawn, in order. For a vertex buffer each distinct vertex
+// is kept once (bit for bit): corners and line ends are shared by several
+// faces, flaps and lines, and Mesa's software renderer shades the vertex of
+// each distinct index once, where a figure drawn from plain arrays of its
+// vertices takes markedly longer. Drawn vertex by vertex, nothing is shared.
+class VertexRun {
+  public:
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+
+    explicit VertexRun(bool share) : share_(share) {}
+    // A vertex of n floats (the same n for every vertex of a run).
+    void Add(const float* v, int n) {
+        n_ = n;
+        if (!share_) {
+            vertices.insert(vertices.end(), v, v + n);
+            indices.push_back(count_++);
+            return;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = Hash(v, n) & mask;; s = (s + 1) & mask) {
+            const uint32_t at = slots_[s];
+            if (at == 0) {
+                slots_[s] = count_ + 1;
+                vertices.insert(vertices.end(), v, v + n);
+                indices.push_back(count_++);
+                return;
+            }
+            if (std::memcmp(vertices.data() + size_t{at - 1} * static_cast<size_t>(n), v,
+                            static_cast<size_t>(n) * sizeof(float)) == 0) {
+                indices.push_back(at - 1);
+                return;
+            }
+        }
+    }
+    uint32_t VertexCount() const { return count_; }
+    // Frees the table of the vertices seen (once the run is complete).
+    void Done() { slots_ = {}; }
+
+  private:
+    static uint64_t Hash(const float* v, int n) {
+        uint64_t h = 0;
+        for (int i = 0; i < n; ++i) {
+            uint32_t w;
+            std::memcpy(&w, v + i, sizeof w);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
+    }
+    void Grow() {
+        std::vector<uint32_t> table(std::max<size_t>(slots_.size() * 2, 1024), 0);
+        const size_t mask = table.size() - 1;
+        for (uint32_t i = 0; i < count_; ++i) {
+            size_t s = Hash(vertices.data() + size_t{i} * static_cast<size_t>(n_), n_) & mask;
+            while (table[s]) s = (s + 1) & mask;
+            table[s] = i + 1;
+        }
+        slots_.swap(table);
+    }
+
+    std::vector<uint32_t> slots_;  // a vertex's index + 1; 0 free
+    uint32_t count_ = 0;
+    int n_ = 3;
+    bool share_;
+};
+
+// One draw of the lower layers: its vertices and indices as the walk over
+// the figure wrote them, a run per stretch of the walk, in order, until they
+// are uploaded into the buffers.
+struct Batch {
+    GLenum mode = GL_TRIANGLES;
+    int attributes = 0;
+    int material = 0;  // of a textured batch
+    std::vector<VertexRun> runs;
+    size_t vertexCount = 0;
+    size_t indexCount = 0;
+    size_t byteOffset = 0;       // of the first vertex in the vertex buffer
+    size_t indexByteOffset = 0;  // of the first index in the index buffer
+    // Immediate mode leaves the last colour current; a draw from arrays
+    // leaves it undefined, so the draw sets it after.
+    float lastColour[4] = {1, 1, 1, 1};
+
+    Batch() = default;
+    Batch(GLenum m, int a, int mat = 0) : mode(m), attributes(a), material(mat) {}
+    void Add(VertexRun&& run) {
+        if (run.indices.empty()) return;
+        run.Done();
+        vertexCount += run.VertexCount();
+        indexCount += run.indices.size();
+        if (attributes & kColourAttr) {
+            const size_t last = size_t{run.indices.back()} * static_cast<size_t>(FloatsPerVertex(attributes));
+            std::copy_n(run.vertices.begin() + static_cast<long>(last) + 3, 4, lastColour);
+        }
+        runs.push_back(std::move(run));
+    }
+};
+
+void PutVertex(VertexRun& out, Point2D p, double z) {
+    const float v[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(z)};
+    out.Add(v, 3);
+}
+
+void PutVertex(VertexRun& out, Point2D p, double z, const float colour[4]) {
+    const float v[7] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(z),
+                        colour[0], colour[1], colour[2], colour[3]};
+    out.Add(v, 7);
+}
+
+void PutVertex(VertexRun& out, Point2D p, double z, double u, double v) {
+    const float w[5] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(z),
+                        static_cast<float>(u), static_cast<float>(v)};
+    out.Add(w, 5);
+}
+
+// The vertices of one kind of batch per material, materials in the order they
+// first appear and items in their own order within a material: one texture
+// bind and one draw per material.
+class MaterialRuns {
+  public:
+    explicit MaterialRuns(bool share) : share_(share) {}
+    VertexRun& For(int material) {
+        if (material != lastMaterial_ || runs_.empty()) {
+            const auto [at, added] = place_.try_emplace(material, runs_.size());
+            if (added) runs_.emplace_back(material, VertexRun(share_));
+            lastMaterial_ = material;
+            last_ = at->second;
+        }
+        return runs_[last_].second;
+    }
+    // Appends the runs to the batches of their materials (made as needed).
+    void MoveInto(std::vector<Batch>& batches, GLenum mode, int attributes,
+                  std::unordered_map<int, size_t>& place) {
+        for (auto& [material, run] : runs_) {
+            const auto [at, added] = place.try_emplace(material, batches.size());
+            if (added) batches.emplace_back(mode, attributes, material);
+            batches[at->second].Add(std::move(run));
+        }
+        runs_.clear();
+        place_.clear();
+    }
+
+  private:
+    std::vector<std::pair<int, VertexRun>> runs_;
+    std::unordered_map<int, size_t> place_;  // models may have a material per face
+    int lastMaterial_ = 0;
+    size_t last_ = 0;
+    bool share_;
+};
+
+// Calls visit(stretch, part index, item index) for every item (outline record
+// or face, `count(part)` of them) of every part in order. The items are cut
+// into contiguous stretches walked on several threads; each visit writes
+// only into its stretch's output (a copy of `blank`), so that the outputs
+// taken stretch by stretch come in the items' order.
+template <class Out, class Count, class Visit>
+std::vector<Out> WalkParts(const DevFigure& fig, const Out& blank, Count count, Visit visit) {
+    std::vector<size_t> start(fig.parts.size() + 1, 0);
+    for (size_t p = 0; p < fig.parts.size(); ++p) start[p + 1] = start[p] + count(*fig.parts[p]);
+    const size_t total = start.back();
+    constexpr size_t kItemsPerStretch = 4096, kMostStretches = 16;
+    const size_t stretches = std::clamp<size_t>(total / kItemsPerStretch, 1, kMostStretches);
+    std::vector<Out> outs(stretches, blank);
+    ParallelFor(stretches, 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) {
+            const size_t begin = total * k / stretches, end = total * (k + 1) / stretches;
+            if (begin == end) continue;
+            size_t p = static_cast<size_t>(std::upper_bound(start.begin(), start.end(), begin) -
+                                           start.begin()) -
+                       1;
+            for (size_t i = begin; i < end; ++i) {
+                while (i >= start[p + 1]) ++p;
+                visit(outs[k], p, i - start[p]);
+            }
+        }
+    });
+    return outs;
+}
+
+}  // namespace
+
+// The lower layers (offset fill, flaps, faces, fold tint, lines, fold
+// emphasis) as batches, and the switches they were made with.
+struct DevGlLowerFigure {
+    bool offsetFill = false;
+    bool flapPaint = false;
+    bool drawFlaps = false;
+    bool tint = false;
+    bool emphasis = false;
+    std::vector<Batch> bands;     // offset fill, per material
+    std::vector<Batch> pictures;  // painted flaps, per material
+    Batch flapFills{GL_QUADS, kColourAttr};
+    Batch flapLines{GL_LINES, kColourAttr};
+    Batch plainFaces{GL_TRIANGLES, kColourAttr};
+    std::vector<Batch> texturedFaces;  // per material
+    Batch tintFaces{GL_TRIANGLES, 0};
+    Batch lines{GL_LINES, kColourAttr};
+    Batch emphasisLines{GL_LINES, kColourAttr};
+
+    template <class Fn>
+    void ForEachBatch(Fn&& fn) {
+        for (Batch& b : bands) fn(b);
+        for (Batch& b : pictures) fn(b);
+        for (Batch* b : {&flapFills, &flapLines, &plainFaces}) fn(*b);
+        for (Batch& b : texturedFaces) fn(b);
+        for (Batch* b : {&tintFaces, &lines, &emphasisLines}) fn(*b);
+    }
+};
+
+namespace {
+
+// The offset fill's triangles, one batch per material.
+std::vector<Batch> OffsetBands(const DevGlFrame& f, bool shareVertices) {
+    DevFigure& fig = *f.doc->development;
+    const double h = f.options.virtualFlapHeightMM;
+    std::vector<TexturedTriangle> tris;
+    for (const auto& part : fig.parts) {
+        if (part->flags[0] == 1) continue;  // kept out of the overflow fill
+        AddPartOverflowBand(tris, *part, h, fig.mirrored != 0);
+    }
+    MaterialRuns runs(shareVertices);
+    for (const TexturedTriangle& t : tris) {
+        VertexRun& out = runs.For(t.material);
+        for (int i = 0; i < 3; ++i) PutVertex(out, {t.x[i], t.y[i]}, kZFlaps, t.u[i], t.v[i]);
+    }
+    std::vector<Batch> bands;
+    std::unordered_map<int, size_t> place;
+    runs.MoveInto(bands, GL_TRIANGLES, kTexAttr, place);
+    return bands;
+}
+
+// The walk over the figure: every vertex of the lower layers, batch by batch,
+// each distinct one once per stretch with shareVertices.
+DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
     PMdoc& doc = *f.doc;
-    DevFigure& fig = *doc.development;
+    const DevFigure& fig = *doc.development;
     const DocSettings& ds = doc.settings;
     const DevDrawOptions& o = f.options;
     const DevDisplayState& d = devDisplay();
+    DevGlLowerFigure lf;
+    const bool paintMode = o.overflowPaint && o.faceColorMode == 0;
+    // Flaps are left unfilled for the offset fill even without a model to
+    // paint it.
+    const bool unfilledFlaps = paintMode && !o.paintFlapWithNeighbour && d.emphasizeFoldLines;
+    lf.offsetFill = unfilledFlaps && doc.model;
+    lf.flapPaint = paintMode && o.paintFlapWithNeighbour && doc.model;
+    lf.drawFlaps = fig.DrawFlap();
+    lf.tint = d.emphasizeFoldLines && o.faceColorMode == 0;
+    lf.emphasis = d.emphasizeFoldLines;
+    if (lf.offsetFill) lf.bands = OffsetBands(f, shareVertices);
+
+    std::vector<Point2D> origins;
+    for (const auto& part : fig.parts) origins.push_back(PartOrigin(*part));
+    auto rgba = [](DisplayColor c, int alpha) {
+        return std::array<float, 4>{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha / 255.0f};
+    };
+    const std::array<float, 4> editColour = rgba(GetDisplayColor(kColorEditElement), 255);
+    const std::array<float, 4> mountainEmphasis = rgba(GetDisplayColor(kColorMountain), 128);
+    const std::array<float, 4> valleyEmphasis = rgba(GetDisplayColor(kColorValley), 128);
+    const float red[4] = {1, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    const float lineAlpha = o.applyLineAlpha ? static_cast<float>(o.lineAlphaValue) : 1.0f;
+    auto lineColour = [lineAlpha](const float rgb[3]) {
+        return std::array<float, 4>{rgb[0], rgb[1], rgb[2], lineAlpha};
+    };
+
+    // Outline records: flaps, lines and fold emphasis.
+    struct OutlineOut {
+        VertexRun fills, flapLines, lines, emphasis;
+        MaterialRuns pictures;
+    };
+    const VertexRun run(shareVertices);
+    auto outlines = WalkParts(
+        fig, OutlineOut{run, run, run, run, MaterialRuns(shareVertices)},
+        [](const TKpart& p) { return p.outline.size(); },
+        [&](OutlineOut& out, size_t p, size_t i) {
+            const TKpart& part = *fig.parts[p];
+            const PartOutlineEdge& rec = *part.outline[i];
+            const Point2D org = origins[p];
+            const ModelHalfEdge* c = rec.a;
+            Point2D q[4];  // Q1, O2, O1, Q2
+            if (lf.drawFlaps && IsFlapLineKind(rec.lineKind) && c && FlapOutlinePoints(*c, org, q)) {
+                const bool marked = (d.interferenceCheckFlaps && c->flap.lastWord) ||
+                                    (d.interferenceCheckOn && part.overlap);
+                if (marked || !(unfilledFlaps || lf.flapPaint)) {
+                    for (int k : {0, 3, 2, 1}) PutVertex(out.fills, q[k], kZFlaps, marked ? red : white);
+                } else if (lf.flapPaint) {
+                    // Painted with the picture of the flap's face.
+                    const ModelHalfEdge* n = c->next;
+                    VertexRun& pic = out.pictures.For(c->face->material);
+                    PutVertex(pic, q[0], kZFlaps, c->u, c->v);
+                    PutVertex(pic, q[3], kZFlaps, n->u, n->v);
+                    PutVertex(pic, q[2], kZFlaps, n->u, n->v);
+                    PutVertex(pic, q[1], kZFlaps, c->u, c->v);
+                }
+                const auto colour = lineColour(c->flap.fillColor);
+                for (int k : {3, 2, 2, 1, 1, 0}) PutVertex(out.flapLines, q[k], kZFlaps, colour.data());
+            }
+            if (!c || !c->next) return;
+            const int style = OutlineLineStyle(rec, ds);
+            const Point2D a = P(*c, org), b = P(*c->next, org);
+            if (style >= 0) {
+                if (style != 0 && ds.bDrawWhiteBkLine) {
+                    PutVertex(out.lines, a, kZFaces, white);
+                    PutVertex(out.lines, b, kZFaces, white);
+                }
+                const auto colour = lineColour(c->lineColor);
+                if (style == 0) {
+                    PutVertex(out.lines, a, kZFaces, colour.data());
+                    PutVertex(out.lines, b, kZFaces, colour.data());
+                } else {
+                    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+                    const double ux = dx / len, uy = dy / len;
+                    ForEachDashPiece(len, style == 2 ? ds.valleyDash : ds.mountainDash,
+                                     [&](double s, double e) {
+                                         PutVertex(out.lines, {a.x + ux * s, a.y + uy * s}, kZFaces,
+                                                   colour.data());
+                                         PutVertex(out.lines, {a.x + ux * e, a.y + uy * e}, kZFaces,
+                                                   colour.data());
+                                     });
+                }
+            }
+            if (lf.emphasis) {
+                const uint32_t k = rec.lineKind;
+                const float* colour = k == kLineMountain || k == kLineFlapMountain ? mountainEmphasis.data()
+                                      : k == kLineValley || k == kLineFlapValley   ? valleyEmphasis.data()
+                                                                                   : nullptr;
+                if (colour) {
+                    PutVertex(out.emphasis, a, kZFaces, colour);
+                    PutVertex(out.emphasis, b, kZFaces, colour);
+                }
+            }
+        });
+    std::unordered_map<int, size_t> place;
+    for (OutlineOut& out : outlines) {
+        lf.flapFills.Add(std::move(out.fills));
+        out.pictures.MoveInto(lf.pictures, GL_QUADS, kTexAttr, place);
+        lf.flapLines.Add(std::move(out.flapLines));
+        lf.lines.Add(std::move(out.lines));
+        lf.emphasisLines.Add(std::move(out.emphasis));
+    }
+
+    // Faces: plain ones with their colour per vertex, textured ones per
+    // material, and the fold tint.
+    struct FaceOut {
+        VertexRun plain, tint;
+        MaterialRuns textured;
+    };
+    const bool keepSelected = f.tool == 6 || d.highlightPartsIn3D;
+    auto faces = WalkParts(
+        fig, FaceOut{run, run, MaterialRuns(shareVertices)},
+        [](const TKpart& p) { return p.faces.size(); },
+        [&](FaceOut& out, size_t p, size_t i) {
+            const TKpart& part = *fig.parts[p];
+            const ModelFace* face = part.faces[i];
+            if (!face) return;
+            const auto& cs = face->corners;
+            if (cs.size() < 3) return;
+            const Point2D org = origins[p];
+            const Point2D p0 = P(*cs[0], org);
+            if (lf.tint && !(keepSelected && Selected(part))) {
+                // Selected parts keep their plain look in those two cases.
+                for (size_t k = 1; k + 1 < cs.size(); ++k) {
+                    PutVertex(out.tint, p0, kZFaces);
+                    PutVertex(out.tint, P(*cs[k], org), kZFaces);
+                    PutVertex(out.tint, P(*cs[k + 1], org), kZFaces);
+                }
+            }
+            std::array<float, 4> colour{1, 1, 1, 1};
+            if (face->flag2 || (d.interferenceCheckOn && part.overlap)) {
+                colour = editColour;
+            } else if (o.faceColorMode == 0 && doc.model) {
+                const Material& m = MaterialOf(doc, face->material);
+                if (m.sourceImage) {
+                    VertexRun& tex = out.textured.For(face->material);
+                    for (size_t k = 1; k + 1 < cs.size(); ++k) {
+                        PutVertex(tex, p0, kZFaces, cs[0]->u, cs[0]->v);
+                        PutVertex(tex, P(*cs[k], org), kZFaces, cs[k]->u, cs[k]->v);
+                        PutVertex(tex, P(*cs[k + 1], org), kZFaces, cs[k + 1]->u, cs[k + 1]->v);
+                    }
+                    return;
+                }
+                std::copy(m.displayColor, m.displayColor + 3, colour.begin());
+            }
+            for (size_t k = 1; k + 1 < cs.size(); ++k) {
+                PutVertex(out.plain, p0, kZFaces, colour.data());
+                PutVertex(out.plain, P(*cs[k], org), kZFaces, colour.data());
+                PutVertex(out.plain, P(*cs[k + 1], org), kZFaces, colour.data());
+            }
+        });
+    place.clear();
+    for (FaceOut& out : faces) {
+        lf.plainFaces.Add(std::move(out.plain));
+        out.textured.MoveInto(lf.texturedFaces, GL_TRIANGLES, kTexAttr, place);
+        lf.tintFaces.Add(std::move(out.tint));
+    }
+    return lf;
+}
+
+const void* BufferOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
+// The buffers the lower layers are drawn from.
+struct LowerBuffers {
+    unsigned vertices = 0;
+    unsigned indices = 0;
+};
+
+// Draws a batch: from the buffers when there are any, else vertex by vertex
+// in immediate mode (also into a display list being compiled).
+void DrawBatch(const Batch& b, const LowerBuffers* buffers) {
+    if (b.indexCount == 0) return;
+    const bool colour = b.attributes & kColourAttr, tex = b.attributes & kTexAttr;
+    const int floats = FloatsPerVertex(b.attributes);
+    if (!buffers) {
+        glBegin(b.mode);
+        for (const VertexRun& run : b.runs) {
+            for (uint32_t i : run.indices) {
+                const float* v = run.vertices.data() + size_t{i} * static_cast<size_t>(floats);
+                if (colour) glColor4fv(v + 3);
+                if (tex) glTexCoord2fv(v + (colour ? 7 : 3));
+                glVertex3fv(v);
+            }
+        }
+        glEnd();
+        return;
+    }
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    const int stride = floats * static_cast<int>(sizeof(float));
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffers->vertices);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->indices);
+    glVertexPointer(3, GL_FLOAT, stride, BufferOffset(b.byteOffset));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (colour) {
+        glColorPointer(4, GL_FLOAT, stride, BufferOffset(b.byteOffset + 3 * sizeof(float)));
+        glEnableClientState(GL_COLOR_ARRAY);
+    }
+    if (tex) {
+        glTexCoordPointer(2, GL_FLOAT, stride,
+                          BufferOffset(b.byteOffset + (colour ? 7 : 3) * sizeof(float)));
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    // The range given, so that the library need not look through the indices.
+    glDrawRangeElements(b.mode, 0, static_cast<GLuint>(b.vertexCount - 1),
+                        static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                        BufferOffset(b.indexByteOffset));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (colour) glColor4fv(b.lastColour);
+}
+
+bool HaveVertexBuffers() {
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    return ctx && ctx->functions()->hasOpenGLFeature(QOpenGLFunctions::Buffers);
+}
+
+// Uploads every batch into the buffers (made when their names are 0) and
+// frees the vertices. False, with nothing changed, without vertex buffers.
+bool UploadLowerFigure(DevGlLowerFigure& lf, LowerBuffers& buffers) {
+    if (!HaveVertexBuffers()) return false;
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    size_t bytes = 0, indexBytes = 0;
+    lf.ForEachBatch([&](Batch& b) {
+        b.byteOffset = bytes;
+        b.indexByteOffset = indexBytes;
+        bytes += b.vertexCount * static_cast<size_t>(FloatsPerVertex(b.attributes)) * sizeof(float);
+        indexBytes += b.indexCount * sizeof(uint32_t);
+    });
+    if (!buffers.vertices) gl->glGenBuffers(1, &buffers.vertices);
+    if (!buffers.indices) gl->glGenBuffers(1, &buffers.indices);
+    if (!buffers.vertices || !buffers.indices) return false;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }  // earlier errors are not ours
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffers.vertices);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(indexBytes), nullptr,
+                     GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        // No room for the buffers: the figure goes into a display list.
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return false;
+    }
+    lf.ForEachBatch([gl](Batch& b) {
+        size_t at = b.byteOffset, indexAt = b.indexByteOffset;
+        uint32_t first = 0;  // the run's first vertex in the batch
+        for (VertexRun& run : b.runs) {
+            const size_t n = run.vertices.size() * sizeof(float);
+            gl->glBufferSubData(GL_ARRAY_BUFFER, static_cast<qopengl_GLintptr>(at),
+                                static_cast<qopengl_GLsizeiptr>(n), run.vertices.data());
+            at += n;
+            for (uint32_t& i : run.indices) i += first;
+            const size_t m = run.indices.size() * sizeof(uint32_t);
+            gl->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<qopengl_GLintptr>(indexAt),
+                                static_cast<qopengl_GLsizeiptr>(m), run.indices.data());
+            indexAt += m;
+            first += run.VertexCount();
+        }
+        b.runs = {};
+    });
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+// Binds each batch's material and draws it.
+void DrawMaterialBatches(const DevGlFrame& f, const std::vector<Batch>& batches,
+                         const LowerBuffers* buffers,
+                         bool white) {
+    for (const Batch& b : batches) {
+        BindFaceMaterial(f, b.material);
+        if (white) glColor4f(1, 1, 1, 1);
+        DrawBatch(b, buffers);
+    }
+}
+
+// Steps 1 to 8 of the parts: offset fill, images below, flaps, faces, fold
+// tint, lines and fold emphasis. Flap fills, flap outlines, faces in plain
+// colours, lines and the fold emphasis are one draw each (the colour per
+// vertex), textured faces and painted flaps one draw per material: a frame
+// of thousands of them would otherwise be thousands of draws, each with its
+// texture switched. Faces overlap only where parts do, and there the later
+// batch shows.
+void DrawLowerLayers(const DevGlFrame& f, const DevGlLowerFigure& lf, const LowerBuffers* buffers) {
+    PMdoc& doc = *f.doc;
+    DevFigure& fig = *doc.development;
     glDisable(GL_LIGHTING);
     glLineWidth(1);
-    const bool paintMode = o.overflowPaint && o.faceColorMode == 0;
-    const bool offsetFill = paintMode && !o.paintFlapWithNeighbour && d.emphasizeFoldLines;
-    const bool flapPaint = paintMode && o.paintFlapWithNeighbour;
-    if (offsetFill && doc.model) DrawOffsetFill(f);
+    if (lf.offsetFill) {
+        DrawMaterialBatches(f, lf.bands, buffers, false);
+        glDisable(GL_TEXTURE_2D);
+    }
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_DEPTH_TEST);
     DrawImages(f, fig.imagesBelow, kZImagesBelow);
 
-    if (fig.DrawFlap()) {
-        // Flap fills in one batch, then their outlines in another: a frame
-        // of thousands of flaps would otherwise be thousands of draws.
+    if (lf.drawFlaps) {
         glDisable(GL_LINE_STIPPLE);
-        struct Flap {
-            const ModelHalfEdge* c;
-            Point2D q[4];  // Q1, O2, O1, Q2
-            int fill;      // 0 none, 1 white, 2 red
-        };
-        std::vector<Flap> flaps;
-        for (const auto& part : fig.parts) {
-            const Point2D org = PartOrigin(*part);
-            for (const auto& rec : part->outline) {
-                ModelHalfEdge* c = rec->a;
-                Flap fl{c, {}, 1};
-                if (!IsFlapLineKind(rec->lineKind) || !c || !FlapOutlinePoints(*c, org, fl.q)) continue;
-                if ((d.interferenceCheckFlaps && c->flap.lastWord) ||
-                    (d.interferenceCheckOn && part->overlap))
-                    fl.fill = 2;
-                else if (offsetFill || (flapPaint && doc.model))
-                    fl.fill = 0;
-                flaps.push_back(fl);
-            }
-        }
         glDisable(GL_BLEND);
-        if (flapPaint && doc.model) {
-            // One batch per material of the faces the flaps take their
-            // picture from.
-            std::vector<const Flap*> painted;
-            for (const Flap& fl : flaps)
-                if (fl.fill == 0) painted.push_back(&fl);
-            for (const auto& [material, run] :
-                 GroupByMaterial(painted, [](const Flap* fl) { return fl->c->face->material; })) {
-                BindFaceMaterial(f, material);
-                glBegin(GL_QUADS);
-                for (const Flap* fl : run) {
-                    const ModelHalfEdge* c = fl->c;
-                    const ModelHalfEdge* n = c->next;
-                    glTexCoord2d(c->u, c->v);
-                    glVertex3d(fl->q[0].x, fl->q[0].y, kZFlaps);
-                    glTexCoord2d(n->u, n->v);
-                    glVertex3d(fl->q[3].x, fl->q[3].y, kZFlaps);
-                    glTexCoord2d(n->u, n->v);
-                    glVertex3d(fl->q[2].x, fl->q[2].y, kZFlaps);
-                    glTexCoord2d(c->u, c->v);
-                    glVertex3d(fl->q[1].x, fl->q[1].y, kZFlaps);
-                }
-                glEnd();
-            }
-        }
+        if (lf.flapPaint) DrawMaterialBatches(f, lf.pictures, buffers, false);
         glDisable(GL_TEXTURE_2D);
-        glBegin(GL_QUADS);
-        for (const Flap& fl : flaps) {
-            if (fl.fill == 0) continue;
-            if (fl.fill == 2)
-                glColor4f(1, 0, 0, 1);
-            else
-                glColor4f(1, 1, 1, 1);
-            for (int i : {0, 3, 2, 1}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
-        }
-        glEnd();
+        DrawBatch(lf.flapFills, buffers);
         glEnable(GL_BLEND);
-        glBegin(GL_LINES);
-        for (const Flap& fl : flaps) {
-            LineColour(fl.c->flap.fillColor, o);
-            for (int i : {3, 2, 2, 1, 1, 0}) glVertex3d(fl.q[i].x, fl.q[i].y, kZFlaps);
-        }
-        glEnd();
+        DrawBatch(lf.flapLines, buffers);
     }
 
-    // Faces. Faces in plain colours go in one batch with the colour per
-    // vertex, then the faces of each textured material in one batch per
-    // texture, materials in the order they first appear: a figure whose
-    // textured faces alternate with plain ones would otherwise be thousands
-    // of draws, each with its texture switched. Faces overlap only where
-    // parts do, and there the later batch shows.
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    using PlacedFace = std::pair<const ModelFace*, Point2D>;
-    std::vector<PlacedFace> textured;
-    auto emitFace = [](const ModelFace& face, Point2D org, const float colour[4]) {
-        glColor4fv(colour);
-        const auto& cs = face.corners;
-        const Point2D p0 = P(*cs[0], org);
-        for (size_t i = 1; i + 1 < cs.size(); ++i) {
-            const Point2D pi = P(*cs[i], org), pj = P(*cs[i + 1], org);
-            glTexCoord2d(cs[0]->u, cs[0]->v);
-            glVertex3d(p0.x, p0.y, kZFaces);
-            glTexCoord2d(cs[i]->u, cs[i]->v);
-            glVertex3d(pi.x, pi.y, kZFaces);
-            glTexCoord2d(cs[i + 1]->u, cs[i + 1]->v);
-            glVertex3d(pj.x, pj.y, kZFaces);
-        }
-    };
-    glBegin(GL_TRIANGLES);
-    for (const auto& part : fig.parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const ModelFace* face : part->faces) {
-            if (!face || face->corners.size() < 3) continue;
-            float colour[4] = {1, 1, 1, 1};
-            if (face->flag2 || (d.interferenceCheckOn && part->overlap)) {
-                const DisplayColor c = GetDisplayColor(kColorEditElement);
-                colour[0] = c.r / 255.0f, colour[1] = c.g / 255.0f, colour[2] = c.b / 255.0f;
-            } else if (o.faceColorMode == 0 && doc.model) {
-                const Material& m = MaterialOf(doc, face->material);
-                if (m.sourceImage) {
-                    textured.emplace_back(face, org);
-                    continue;
-                }
-                std::copy(m.displayColor, m.displayColor + 3, colour);
-            }
-            emitFace(*face, org, colour);
-        }
-    }
-    glEnd();
-    const float white[4] = {1, 1, 1, 1};
-    for (const auto& [material, run] :
-         GroupByMaterial(textured, [](const PlacedFace& pf) { return pf.first->material; })) {
-        BindFaceMaterial(f, material);
-        glBegin(GL_TRIANGLES);
-        for (const auto& [face, org] : run) emitFace(*face, org, white);
-        glEnd();
-    }
+    DrawBatch(lf.plainFaces, buffers);
+    DrawMaterialBatches(f, lf.texturedFaces, buffers, true);
     glDisable(GL_TEXTURE_2D);
 
     // The fold tint: the faces lit by a light straight on, blended over.
-    if (d.emphasizeFoldLines && o.faceColorMode == 0) {
+    if (lf.tint) {
         glPolygonOffset(0, -1);
         glEnable(GL_POLYGON_OFFSET_FILL);
         const float pos[4] = {0, 0, 1, 0};
@@ -226,84 +660,27 @@ void DrawLowerLayers(const DevGlFrame& f) {
         glColor4f(1, 1, 1, 1);
         doc.highlightMaterial.ApplyGL();
         glDisable(GL_TEXTURE_2D);
-        const bool keepSelected = f.tool == 6 || d.highlightPartsIn3D;
-        for (const auto& part : fig.parts) {
-            if (keepSelected && Selected(*part)) continue;
-            const Point2D org = PartOrigin(*part);
-            for (const ModelFace* face : part->faces) {
-                if (!face) continue;
-                glBegin(GL_POLYGON);
-                for (const auto& c : face->corners) {
-                    const Point2D p = P(*c, org);
-                    glVertex3d(p.x, p.y, kZFaces);
-                }
-                glEnd();
-            }
-        }
+        DrawBatch(lf.tintFaces, buffers);
         glPolygonOffset(0, 0);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_LIGHT0);
         glDisable(GL_LIGHTING);
     }
 
-    // Lines, in one batch with the colour per vertex.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glDisable(GL_LIGHTING);
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LINE_STIPPLE);
-    glBegin(GL_LINES);
-    for (const auto& part : fig.parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            const ModelHalfEdge* c = rec->a;
-            if (!c || !c->next) continue;
-            const int style = OutlineLineStyle(*rec, ds);
-            if (style < 0) continue;
-            const Point2D a = P(*c, org), b = P(*c->next, org);
-            if (style != 0 && ds.bDrawWhiteBkLine) {
-                glColor4f(1, 1, 1, 1);
-                glVertex3d(a.x, a.y, kZFaces);
-                glVertex3d(b.x, b.y, kZFaces);
-            }
-            LineColour(c->lineColor, o);
-            if (style == 0) {
-                glVertex3d(a.x, a.y, kZFaces);
-                glVertex3d(b.x, b.y, kZFaces);
-            } else {
-                AddDashVertices(a.x, a.y, b.x, b.y, style == 2 ? ds.valleyDash : ds.mountainDash);
-            }
-        }
-    }
-    glEnd();
+    DrawBatch(lf.lines, buffers);
 
-    // Fold emphasis lines.
-    if (d.emphasizeFoldLines) {
+    if (lf.emphasis) {
         glLineWidth(3);
-        for (const auto& part : fig.parts) {
-            const Point2D org = PartOrigin(*part);
-            for (const auto& rec : part->outline) {
-                const ModelHalfEdge* c = rec->a;
-                if (!c || !c->next) continue;
-                const uint32_t k = rec->lineKind;
-                if (k == kLineMountain || k == kLineFlapMountain)
-                    GLColorFromTableAlpha(kColorMountain, 128);
-                else if (k == kLineValley || k == kLineFlapValley)
-                    GLColorFromTableAlpha(kColorValley, 128);
-                else
-                    continue;
-                const Point2D a = P(*c, org), b = P(*c->next, org);
-                glBegin(GL_LINES);
-                glVertex3d(a.x, a.y, kZFaces);
-                glVertex3d(b.x, b.y, kZFaces);
-                glEnd();
-            }
-        }
+        DrawBatch(lf.emphasisLines, buffers);
         glLineWidth(1);
     }
 }
-
 // Step 9: the rotate tool's guide, drawn at every frame.
 void DrawRotateGuide(const DevGlFrame& f) {
     const DevViewCore& v = *f.view;
@@ -437,28 +814,7 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
 
 std::vector<std::pair<double, double>> DashPieces(double length, const double pattern[6]) {
     std::vector<std::pair<double, double>> out;
-    if (!(pattern[0] >= 0.01) || !(length > 0) || !std::isfinite(length)) return out;
-    // The cycle: the leading whole pairs.
-    int pairs = 0;
-    while (pairs < 3) {
-        const double on = pattern[2 * pairs], off = pattern[2 * pairs + 1];
-        if (!(on > 0.01) || !(off > 0) || !std::isfinite(on) || !std::isfinite(off)) break;
-        ++pairs;
-    }
-    if (pairs == 0) {
-        out.emplace_back(0.0, length);
-        return out;
-    }
-    double s = 0;
-    int i = 0;
-    for (;;) {
-        const double e = s + pattern[2 * i];
-        if (s >= length) break;  // (a piece at the very end would have no length)
-        out.emplace_back(s, std::min(e, length));
-        if (e >= length) break;
-        s = e + pattern[2 * i + 1];
-        i = (i + 1) % pairs;
-    }
+    ForEachDashPiece(length, pattern, [&out](double s, double e) { out.emplace_back(s, e); });
     return out;
 }
 
@@ -639,37 +995,62 @@ void DrawPaperSheets(const DevGlFrame& f) {
     glEnable(GL_DEPTH_TEST);
 }
 
+DevGlFigureLists::DevGlFigureLists() = default;
+DevGlFigureLists::~DevGlFigureLists() = default;
+
 void DevGlFigureLists::Release() {
     if (lists_) glDeleteLists(lists_, 2);
     lists_ = 0;
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        for (unsigned* name : {&vertexBuffer_, &indexBuffer_})
+            if (*name) ctx->functions()->glDeleteBuffers(1, name);
+    }
+    vertexBuffer_ = indexBuffer_ = 0;
+    uploaded_ = false;
+    lower_.reset();
     haveKey_ = false;
 }
 
 void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
     if (which == 0) {
         const uint64_t k = FrameKey(f, revision_);
-        if (!haveKey_ || k != key_ || lists_ == 0) {
+        if (!haveKey_ || k != key_ || !lower_) {
+            lower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(f, HaveVertexBuffers()));
+            LowerBuffers buffers{vertexBuffer_, indexBuffer_};
+            uploaded_ = UploadLowerFigure(*lower_, buffers);
+            vertexBuffer_ = buffers.vertices;
+            indexBuffer_ = buffers.indices;
             if (lists_ == 0) lists_ = glGenLists(2);
-            if (lists_ == 0) {
-                DrawLowerLayers(f);
-                return;
+            if (lists_ != 0) {
+                if (!uploaded_) {
+                    // No vertex buffers: the lower layers in a display list.
+                    glNewList(lists_, GL_COMPILE);
+                    DrawLowerLayers(f, *lower_, nullptr);
+                    glEndList();
+                    lower_->ForEachBatch([](Batch& b) { b.runs = {}; });
+                }
+                glNewList(lists_ + 1, GL_COMPILE);
+                DrawUpperLayers(f);
+                glEndList();
             }
-            glNewList(lists_, GL_COMPILE);
-            DrawLowerLayers(f);
-            glEndList();
-            glNewList(lists_ + 1, GL_COMPILE);
-            DrawUpperLayers(f);
-            glEndList();
             ++compileCount_;
             key_ = k;
             haveKey_ = true;
         }
-    }
-    if (lists_ == 0) {
-        DrawUpperLayers(f);
+        if (uploaded_) {
+            const LowerBuffers buffers{vertexBuffer_, indexBuffer_};
+            DrawLowerLayers(f, *lower_, &buffers);
+        } else if (lists_ != 0) {
+            glCallList(lists_);
+        } else {
+            DrawLowerLayers(f, *lower_, nullptr);
+        }
         return;
     }
-    glCallList(lists_ + static_cast<unsigned>(which));
+    if (lists_ == 0)
+        DrawUpperLayers(f);
+    else
+        glCallList(lists_ + 1);
 }
 
 void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
@@ -679,33 +1060,14 @@ void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
         DrawRotateGuide(f);
         lists->Draw(f, 1);
     } else {
-        DrawLowerLayers(f);
+        DrawLowerLayers(f, BuildLowerFigure(f, false), nullptr);
         DrawRotateGuide(f);
         DrawUpperLayers(f);
     }
 }
 
 void DrawOffsetFill(const DevGlFrame& f) {
-    PMdoc& doc = *f.doc;
-    DevFigure& fig = *doc.development;
-    const double h = f.options.virtualFlapHeightMM;
-    std::vector<TexturedTriangle> tris;
-    for (const auto& part : fig.parts) {
-        if (part->flags[0] == 1) continue;  // kept out of the overflow fill
-        AddPartOverflowBand(tris, *part, h, fig.mirrored != 0);
-    }
-    for (const auto& [material, run] :
-         GroupByMaterial(tris, [](const TexturedTriangle& t) { return t.material; })) {
-        BindFaceMaterial(f, material);
-        glBegin(GL_TRIANGLES);
-        for (const TexturedTriangle& t : run) {
-            for (int i = 0; i < 3; ++i) {
-                glTexCoord2d(t.u[i], t.v[i]);
-                glVertex3d(t.x[i], t.y[i], kZFlaps);
-            }
-        }
-        glEnd();
-    }
+    DrawMaterialBatches(f, OffsetBands(f, false), nullptr, false);
     glDisable(GL_TEXTURE_2D);
 }
 
@@ -737,13 +1099,11 @@ void DrawMaterialHighlight(const DevGlFrame& f) {
 
 void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]) {
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
-    const auto pieces = DashPieces(len, pattern);
-    if (pieces.empty()) return;
     const double ux = dx / len, uy = dy / len;
-    for (const auto& [s, e] : pieces) {
+    ForEachDashPiece(len, pattern, [&](double s, double e) {
         glVertex3d(x1 + ux * s, y1 + uy * s, kZFaces);
         glVertex3d(x1 + ux * e, y1 + uy * e, kZFaces);
-    }
+    });
 }
 
 void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {

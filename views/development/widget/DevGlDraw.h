@@ -4,7 +4,7 @@
 // (offset fill, images, flaps, faces, fold tint, lines, fold emphasis, the
 // rotate guide, the highlighted material, edge numbers). Everything is drawn
 // in layout millimetres under the projection of SetupDevProjection, so the
-// figure's geometry can be compiled into display lists once per change and
+// figure's geometry can be compiled once per change (DevGlFigureLists) and
 // zoom and pan only change the matrices.
 #include <cstdint>
 #include <memory>
@@ -49,26 +49,36 @@ void InitDevGLState(bool textureSmooth);
 // Viewport (device pixels) and matrices (logical pixels) of the view.
 void SetupDevProjection(const DevViewCore& v, const PMdoc& doc, double devicePixelRatio);
 
-// The figure compiled into display lists, kept while nothing that it shows
-// changes: the document, the development, the options it was drawn with,
-// the colours and the parts' places. Edits that change the figure without
-// an update hint call Invalidate.
+// The figure compiled, kept while nothing that it shows changes: the
+// document, the development, the options it was drawn with, the colours and
+// the parts' places. Edits that change the figure without an update hint
+// call Invalidate. The layers below the rotate guide are kept as batches of
+// vertices in a vertex buffer, drawn with their few state changes at each
+// frame (in a display list where the context has no vertex buffers); the
+// layers above it in a display list.
+struct DevGlLowerFigure;
 class DevGlFigureLists {
   public:
-    DevGlFigureLists() = default;
+    DevGlFigureLists();
+    ~DevGlFigureLists();
     DevGlFigureLists(const DevGlFigureLists&) = delete;
     DevGlFigureLists& operator=(const DevGlFigureLists&) = delete;
 
     void Invalidate() { ++revision_; }
-    // Frees the lists (needs the context current).
+    // Frees the lists and the buffers (needs the context current).
     void Release();
     int compileCount() const { return compileCount_; }
-    // Calls (compiling first when stale) the layers below the rotate guide
+    // Draws (compiling first when stale) the layers below the rotate guide
     // (which = 0) or above it (which = 1).
     void Draw(const DevGlFrame& f, int which);
 
   private:
     unsigned lists_ = 0;  // two consecutive names
+    // The lower layers' vertices, and the indices they are drawn with.
+    unsigned vertexBuffer_ = 0;
+    unsigned indexBuffer_ = 0;
+    bool uploaded_ = false;  // the lower layers are drawn from the buffers
+    std::unique_ptr<DevGlLowerFigure> lower_;
     uint64_t key_ = 0;
     bool haveKey_ = false;
     uint64_t revision_ = 0;

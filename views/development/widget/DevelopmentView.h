@@ -35,7 +35,7 @@ class CTenkaizuView : public QOpenGLWidget {
 
     DevViewCore& core() { return core_; }
     const DevViewCore& core() const { return core_; }
-    // How many times the figure was compiled into display lists.
+    // How many times the figure was compiled (DevGlFigureLists).
     int compileCount() const { return lists_.compileCount(); }
     // The material whose faces are outlined (the material list's pick).
     const Material* highlightedMaterial = nullptr;
