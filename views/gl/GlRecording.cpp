@@ -129,14 +129,6 @@ void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint
     }
 }
 
-void VertexSink::AddBackOf(uint32_t base, uint32_t n, bool dim) {
-    if (n == 0) return;
-    const Room room = Reserve(n, n >= 3 ? 3 * static_cast<size_t>(n - 2) : 0, BackAttributes(dim));
-    WriteBackOf(base, n, dim, room.floats, room.indices, room.firstVertex - room.batchFirst,
-                lastSegment_);
-    Filled();
-}
-
 void VertexSink::Finish() {
     if (!rec_) return;
     glEndList();

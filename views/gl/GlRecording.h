@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <utility>
 #include <vector>
 
 // A growable array of plain values that leaves new elements unset (a vector
@@ -29,11 +28,6 @@ class PodArray {
     ~PodArray() { std::free(p_); }
     PodArray(const PodArray&) = delete;
     PodArray& operator=(const PodArray&) = delete;
-    void swap(PodArray& o) noexcept {
-        std::swap(p_, o.p_);
-        std::swap(size_, o.size_);
-        std::swap(cap_, o.cap_);
-    }
 
     size_t size() const { return size_; }
     size_t capacity() const { return cap_; }
@@ -41,7 +35,6 @@ class PodArray {
     const T* data() const { return p_; }
     T& operator[](size_t i) { return p_[i]; }
     const T& operator[](size_t i) const { return p_[i]; }
-    void clear() { size_ = 0; }
     void reserve(size_t n) {
         if (n > cap_) Reallocate(n);
     }
@@ -177,12 +170,6 @@ class VertexSink {
     // Indices are kept counted from the batch's first vertex.
     void Index(uint32_t i) { indices.push_back(i - rec_->segments_.back().firstVertex); }
     uint32_t VertexCount() const { return vertexCount_; }
-    // Recording only: the back of a face recorded from its front vertices
-    // (n of them from `base`, in an earlier batch): corners in reverse order,
-    // normal negated, and with `dim` each colour times 0.7 (else the colours
-    // are not drawn).
-    void AddBackOf(uint32_t base, uint32_t n, bool dim);
-
     // Filling a batch in bulk, also from several threads (recording only).
     // Room: `vertices` more vertices with `attributes` (the batch's, as its
     // first vertex fixes them) and `indexCount` more indices, all unset.
@@ -197,9 +184,12 @@ class VertexSink {
     void Filled();
     // The attributes a back copy of the front vertices has.
     static int BackAttributes(bool dim) { return kNormal | (dim ? kColor : 0); }
-    // Writes the back of a face as AddBackOf does, at w (vertices) and at idx
-    // (indices counted from rel, the first vertex's); `hint` is a batch to
-    // look in first, kept per thread. Reads the recording only.
+    // The back of a face recorded from its front vertices (n of them from
+    // `base`, in an earlier batch): corners in reverse order, normal negated,
+    // and with `dim` each colour times 0.7 (else the colours are not drawn).
+    // Written at w (vertices) and at idx (indices counted from rel, the first
+    // vertex's); `hint` is a batch to look in first, kept per thread. Reads
+    // the recording only.
     void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint32_t* idx, uint32_t rel,
                      size_t& hint) const;
     // Closes the last state list and uploads the recording (recording only).
@@ -233,5 +223,4 @@ class VertexSink {
     int attributes_ = 0;
     int batchAttributes_ = -1;  // fixed at a batch's first vertex
     uint32_t vertexCount_ = 0;
-    size_t lastSegment_ = 0;
 };

@@ -621,10 +621,7 @@ void DrawLowerLayers(const DevGlFrame& f, const DevGlLowerFigure& lf, const Lowe
     DevFigure& fig = *doc.development;
     glDisable(GL_LIGHTING);
     glLineWidth(1);
-    if (lf.offsetFill) {
-        DrawMaterialBatches(f, lf.bands, buffers, false);
-        glDisable(GL_TEXTURE_2D);
-    }
+    if (lf.offsetFill) DrawMaterialBatches(f, lf.bands, buffers, false);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glEnable(GL_LINE_SMOOTH);
@@ -681,6 +678,7 @@ void DrawLowerLayers(const DevGlFrame& f, const DevGlLowerFigure& lf, const Lowe
         glLineWidth(1);
     }
 }
+
 // Step 9: the rotate tool's guide, drawn at every frame.
 void DrawRotateGuide(const DevGlFrame& f) {
     const DevViewCore& v = *f.view;
@@ -1097,18 +1095,14 @@ void DrawMaterialHighlight(const DevGlFrame& f) {
     glLineWidth(1);
 }
 
-void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]) {
+void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     const double ux = dx / len, uy = dy / len;
+    glBegin(GL_LINES);
     ForEachDashPiece(len, pattern, [&](double s, double e) {
         glVertex3d(x1 + ux * s, y1 + uy * s, kZFaces);
         glVertex3d(x1 + ux * e, y1 + uy * e, kZFaces);
     });
-}
-
-void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
-    glBegin(GL_LINES);
-    AddDashVertices(x1, y1, x2, y2, pattern);
     glEnd();
 }
 

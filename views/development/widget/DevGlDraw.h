@@ -93,8 +93,6 @@ void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists);
 void DrawOffsetFill(const DevGlFrame& f);
 void DrawMaterialHighlight(const DevGlFrame& f);
 void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]);
-// The dashes' vertices alone, inside a glBegin(GL_LINES) block of the caller.
-void AddDashVertices(double x1, double y1, double x2, double y2, const double pattern[6]);
 // Without texture names (or with useTextureObjects clear) the picture is
 // uploaded at every bind, into the view's upload texture.
 void BindMaterialTexture(const Material& m, bool useTextureObjects, bool smooth,
