@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// The installed font face names (the font enumeration of the original design).
+// The face names of the fonts installed on this system, behind an interface so
+// that tests can give a fixed list.
 class FontCatalog {
   public:
     virtual ~FontCatalog() = default;

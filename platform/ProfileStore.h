@@ -1,7 +1,7 @@
 #pragma once
-// The application profile (registry in the original design): sections of
-// named values. The application backs it with QSettings; tests use memory.
-// Values set are written out by Save, once for a whole batch of them.
+// The application profile: the user's settings as sections of named values.
+// The application backs it with QSettings; tests use memory. Values set are
+// written out by Save, once for a whole batch of them.
 #include <string>
 
 namespace platform {
