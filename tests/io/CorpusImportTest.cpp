@@ -1,4 +1,4 @@
-// Every OBJ and STL file of the shared corpus imports, and its raw faces and
+// Every OBJ and STL file of tests/data/corpus imports, and its raw faces and
 // corners (before any post-load pass) equal what an independent reader,
 // `assimp info FILE -r` (assimp 5.2.5, polygon faces only), counted once.
 #include <gtest/gtest.h>

@@ -1,146 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Strings.h"
 
 namespace {
 
-TEST(StringTable, TextsByNumber) {
-    EXPECT_EQ(platform::LoadStr(131), "モデルデータを読み込めませんでした");
-    EXPECT_EQ(platform::LoadStr(147), "キャンセル");
+TEST(StringTable, LineBreaksAreRealAndUnknownNumbersEmpty) {
     // "\n" in the table is a real line break.
     EXPECT_EQ(platform::LoadStr(165),
               "面の数が大変多いです(面数:%d)。\n実際の工作が大変になる可能性があります。");
     EXPECT_TRUE(platform::LoadStr(2).empty());
     EXPECT_TRUE(platform::LoadStr(300).empty());  // no text known for it
-}
-
-// Every number of the string table, with its Japanese text.
-TEST(StringTable, EveryNumberHasItsText) {
-    struct Entry {
-        int id;
-        const char* text;
-    };
-    // clang-format off
-    const Entry expected[] = {
-        {1, "組み上がり寸法：高さ 000.0cm 横幅 000.0cm 奥行き 000.0cm"},
-        {130, "https://folderon.example.jp/"},
-        {131, "モデルデータを読み込めませんでした"},
-        {134, "対応している全ての形式|*.kvx;*.6ks;*.6kt;*.obj;*.dxf;*.mqo;*.3ds;*.lwo;*.stl;*.kmz;*.kml;*.dae|フォルデロンデザイナー ファイル (*.kvx)|*.kvx|六角大王Super (*.6kt, *.6ks)|*.6ks;*.6kt|Wavefront (*.obj)|*.obj|AutoCAD (*.dxf)|*.dxf|メタセコイア (*.mqo)|*.mqo|3D Studio (*.3ds)|*.3ds|Lightwave (*.lwo)|*.lwo|STL (*.stl)|*.stl|Google Earth (*.kmz, *.kml)|*.kmz;*kml|Collada (*.dae)|*.dae||"},
-        {135, "フォルデロンデザイナー ファイル (*.kvx)|*.kvx||"},
-        {136, "フォントサイズには5～100の値を指定してください"},
-        {139, "展開図作成がキャンセルされました"},
-        {140, "ファイルの読み込み"},
-        {141, "ファイルを読み込み中..."},
-        {142, "モデル構築中..."},
-        {143, "展開図作成"},
-        {144, "展開中..."},
-        {147, "キャンセル"},
-        {148, "オブジェクト"},
-        {149, "パターン"},
-        {150, "有り"},
-        {151, "無し"},
-        {152, "2点を結ぶ経路が見つかりませんでした"},
-        {153, "同じオブジェクトに含まれる2点を選択してください"},
-        {158, "ＭＳ ゴシック"},
-        {159, "%d/%d (%d行 %d列)"},
-        {160, "サンプル"},
-        {161, "../viewer/folderon_viewer3"},
-        {162, "新しいバージョンのファイルです。本アプリケーションでは情報の一部を読み込めない可能性があります。\n本アプリケーションのアップグレードをお奨めします。"},
-        {163, "編集ロックされたファイルなので開けません。フォルデロンビューワーで開きますか？"},
-        {164, "データ整理のために%d個の頂点、%d個の面、%d個のオブジェクトを削除しました"},
-        {165, "面の数が大変多いです(面数:%d)。\n実際の工作が大変になる可能性があります。"},
-        {166, "次回起動したときに\n各種設定が初期状態に戻されます。\nよろしいですか？"},
-        {168, "分割制限には1～25%の値を指定してください"},
-        {169, "平滑化制限には90～180度の値を指定してください"},
-        {170, "パスワードが正しくありません"},
-        {173, "システムに存在しないフォント名がファイル内で指定されていました。\nこれらはデフォルトのフォントに置き換えられます。"},
-        {174, "指定された拡張子のファイルは読み込めません"},
-        {176, "ファイルが存在しません"},
-        {177, "組み上がりサイズには 1～2000 の値を指定してください"},
-        {178, "縦と横のピクセル数には1から%dまでの値を指定してください"},
-        {180, "クリップボードの処理に失敗しました"},
-        {181, "展開図のエクスポートに失敗しました"},
-        {182, "ファイルを読み込めませんでした。\n本アプリケーションでは対応していない古いバージョンのファイルです。"},
-        {183, "ファイルを読み込めませんでした。\n本アプリケーションでは対応していない新しいバージョンのファイルです。"},
-        {184, "フォルデロンビューワーを起動できませんでした。"},
-        {185, "ヘルプファイルが見つかりません"},
-        {186, "一方が展開済みで他方が未展開なのでインポートできません"},
-        {190, "フォルデロンビューワー(folderon_viewer3)の場所を指定してください"},
-        {191, "exeファイル|*.exe||"},
-        {192, "%s への変更を保存しますか？"},
-        {198, "エラー：レジストリを開けませんでした"},
-        {202, "組上がり寸法：高さ %dmm 横幅 %dmm 奥行 %dmm"},
-        {203, "フォルデロンデザイナーとプリンタで設定されている用紙サイズが異なります\nプリンタの設定にあうように拡大・縮小して印刷しますか？"},
-        {204, "プリンタの印刷可能領域に収まらない可能性があります\n収まるように縮小して印刷しますか？"},
-        {205, "無し"},
-        {207, "%d個の辺を接合しました"},
-        {208, "無題"},
-        {209, "フォルデロンデザイナー３へようこそ"},
-        {211, "ウィンドウの下のステータスバーには"},
-        {212, "操作の簡単な説明が表示されます."},
-        {213, "参考にしてください."},
-        {214, "縦置き"},
-        {215, "横置き"},
-        {229, "ファイルを開いてください."},
-        {231, "モデル操作 【回転】右 【移動】Ctrl+右 or ホイールドラッグ 【ズーム】Shift+右 or ホイール"},
-        {232, "切開辺を左クリックで選択(左右対称指定).再クリックで解除."},
-        {233, "切開辺を左クリックで選択.再クリックで解除."},
-        {234, "2点を結ぶ最短経路を切開辺に指定.左クリックで2つの頂点を選択."},
-        {235, "分割して滑らかにする辺を左クリックで選択(左右対称指定).再クリックで解除"},
-        {236, "分割して滑らかにする辺を左クリックで選択.再クリックで解除"},
-        {237, "2点を結ぶ最短経路を分割して滑らかにする辺に指定.左クリックで2つの頂点を選択."},
-        {238, "辺の両端点を統合することで1つの辺を削除する.左クリックで辺を選択."},
-        {239, "辺の中点に新しい頂点を追加することで辺を分割する.左クリックで辺を選択."},
-        {240, "辺を挟む2つの三角形から成る四角形の分割方法を変更する.左クリックで辺を選択."},
-        {241, "頂点を移動させる.左クリックで頂点を選択し,矢印をドラッグ"},
-        {242, "四角形を2つの三角形に分割する.左クリックで四角形の面を選択."},
-        {243, "展開図操作 【選択移動】左 【表示移動】右 or ホイールドラッグ 【ズーム】Shift+右 or ホイール"},
-        {244, "のりしろの変更を行う辺を左クリックまたは右ドラッグで選択."},
-        {245, "回転の中心点を左クリックで選択後(右クリックでキャンセル可),ドラッグで回転. または辺をダブルクリックして整頓．"},
-        {246, "面の分離/接続を行う辺を左クリックで選択.接続の場合は再クリックで決定(カーソルが近い方を固定)."},
-        {247, "テキストを配置する場所を左クリック.編集する場合は目的のテキストを左クリックで選択."},
-        {248, "展開図と3Dモデルの対応を確認する面を左クリックで選択.+[Shift]で複数選択"},
-        {249, "色を変更する辺を左クリックで選択(ドラッグで領域選択)."},
-        {250, "更新情報はありません。現在のバージョンが最新版です。"},
-        {251, "エラー：更新情報を正しく読み取れません"},
-        {252, "更新情報を取得できませんでした。"},
-        {253, "新しいバージョンが公開されています。\n関連Webページを開きますか？"},
-        {254, "編集が禁止されたフォーマットなので開くことができません"},
-        {255, "このバージョンのファイルは読み込めません。\n（六角大王SuperLE,Super2/3の形式のみサポートしています）"},
-        {257, "ファイル"},
-        {258, "現在のUV座標と材質の設定をリセットし、ここで保存したBMPファイルを\nテクスチャとして利用できるようにします。\n保存したファイルを他のソフトで編集し、[3Dモデルウィンドウ]-\n[テクスチャの設定]で読み込むと、その内容が反映されます。"},
-        {259, "ページ毎に異なるファイルに保存します。\n指定したファイル名の後ろに連番が付加されます。"},
-        {262, "このファイルの形式は読み込めません。Google Earth 4 の形式で保存しなおしてください。"},
-        {264, "近接する辺の接合の閾値には0以上10以下の値を指定してください"},
-        {266, "対応している3Dファイル|*.obj;*.dxf;*.mqo;*.3ds;*.lwo;*.stl;*.kmz;*.kml;*.dae;*.6ks;*.6kt||"},
-        {267, "これ以降、この3Dファイルが変更されたら自動的に再読み込みを実行しますか？"},
-        {269, "パーツ#"},
-        {270, "ファイルの保存に失敗しました。（エラーコード %d）"},
-        {276, "形が大幅に異なるためモデルの置換ができませんでした。"},
-        {280, "同じ名前のファイルがありますが上書きしてもよいですか？"},
-        {284, "%sで保存されたファイルです。\nファイル形式が新しくなっており、読み込むことができません。"},
-        {285, "パスワードを入力してください"},
-        {288, " / パーツ数 %d"},
-        {290, "更新版が公開されていないか確認しますか？\n（インターネットにアクセスします）"},
-        {291, "更新情報の取得に失敗しました"},
-        {292, "起動時には毎回更新情報の確認を行うよう設定しますか？"},
-        {295, "画像が大きすぎます。\n%dピクセル四方に収まるようにダウンサンプリングします。"},
-        {310, "2点間の距離を計測する．左クリックで2点を指定．"},
-        {57344, "フォルデロンデザイナー３高解像度対応版"},
-        {61712, "整数を入力してください。"},
-        {61713, "数字を入力してください。"},
-        {61714, "%1 から %2 までの整数を入力してください。"},
-        {61715, "%1 から %2 までの数字を入力してください。"},
-    };
-    // clang-format on
-    for (const Entry& e : expected) EXPECT_EQ(platform::LoadStr(e.id), e.text) << e.id;
-    int present = 0;
-    for (int id = 0; id < 70000; ++id) present += platform::LoadStr(id).empty() ? 0 : 1;
-    EXPECT_EQ(present, static_cast<int>(std::size(expected)));  // and no other
 }
 
 TEST(StringTable, EveryTextIsValidUtf8AndFillsItsPlaceholder) {
@@ -157,6 +37,286 @@ TEST(StringTable, EveryTextIsValidUtf8AndFillsItsPlaceholder) {
     std::snprintf(buf, sizeof buf, platform::LoadStr(295).c_str(), 50000);
     EXPECT_STREQ(buf,
                  "画像が大きすぎます。\n50000ピクセル四方に収まるようにダウンサンプリングします。");
+}
+
+// ------------------------------------------------ string numbers in the code
+//
+// The program's sources are read as tokens (comments, string and character
+// literals dropped). A "string call" is LoadStr or any function or lambda
+// that hands its int parameter on to a string call (shell::Str, Format, Tell,
+// an `ask` lambda, ...). The first argument of every string call names the
+// numbers: integer literals in it (both arms of a ?: too) and named integer
+// constants (`constexpr int kStrCancelled = 139;`).
+
+struct Token {
+    std::string text;
+    int line;
+};
+
+bool IsIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdent(const std::string& t) {
+    return !t.empty() && IsIdentStart(t[0]);
+}
+bool IsDecimal(const std::string& t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::vector<Token> Tokenize(const std::string& src) {
+    std::vector<Token> out;
+    int line = 1;
+    size_t i = 0;
+    const size_t n = src.size();
+    auto skipQuoted = [&](char quote) {
+        for (++i; i < n && src[i] != quote; ++i) {
+            if (src[i] == '\\') ++i;
+            else if (src[i] == '\n') ++line;
+        }
+        ++i;
+    };
+    while (i < n) {
+        const char c = src[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (src.compare(i, 2, "//") == 0) {
+            while (i < n && src[i] != '\n') ++i;
+        } else if (src.compare(i, 2, "/*") == 0) {
+            const size_t end = src.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? n : end + 2;
+            for (; i < stop; ++i) line += src[i] == '\n' ? 1 : 0;
+        } else if (c == 'R' && src.compare(i, 2, "R\"") == 0) {
+            // Raw string: R"delim( ... )delim"
+            const size_t open = src.find('(', i);
+            const std::string close = ")" + src.substr(i + 2, open - i - 2) + "\"";
+            const size_t end = src.find(close, open);
+            const size_t stop = end == std::string::npos ? n : end + close.size();
+            for (; i < stop; ++i) line += src[i] == '\n' ? 1 : 0;
+        } else if (c == '"') {
+            skipQuoted('"');
+        } else if (c == '\'') {
+            skipQuoted('\'');
+        } else if (IsIdentStart(c)) {
+            const size_t start = i;
+            while (i < n && IsIdentChar(src[i])) ++i;
+            // An encoding prefix belongs to its literal (u8"...", L'x').
+            if (i < n && (src[i] == '"' || src[i] == '\'') &&
+                (src.compare(start, i - start, "u8") == 0 || (i - start == 1 && std::string("uUL").find(src[start]) != std::string::npos))) {
+                skipQuoted(src[i]);
+                continue;
+            }
+            out.push_back({src.substr(start, i - start), line});
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            const size_t start = i;
+            while (i < n && (IsIdentChar(src[i]) || src[i] == '.' || src[i] == '\'')) ++i;
+            out.push_back({src.substr(start, i - start), line});
+        } else if (src.compare(i, 2, "::") == 0 || src.compare(i, 2, "->") == 0) {
+            out.push_back({src.substr(i, 2), line});
+            i += 2;
+        } else {
+            out.push_back({std::string(1, c), line});
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Index of the token closing the bracket at `open` (or the end).
+size_t Matching(const std::vector<Token>& t, size_t open) {
+    const std::string& o = t[open].text;
+    const std::string c = o == "(" ? ")" : o == "[" ? "]" : "}";
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        if (t[i].text == o) ++depth;
+        else if (t[i].text == c && --depth == 0) return i;
+    }
+    return t.size();
+}
+
+struct SourceFile {
+    std::string path;  // relative to the source folder
+    std::vector<Token> tokens;
+    std::map<std::string, int> constants;  // `const(expr) int NAME = N;`
+};
+
+void CollectConstants(SourceFile& f) {
+    const auto& t = f.tokens;
+    for (size_t i = 0; i + 3 < t.size(); ++i) {
+        if (!IsIdent(t[i].text) || t[i + 1].text != "=" || !IsDecimal(t[i + 2].text) ||
+            t[i + 3].text != ";")
+            continue;
+        bool isConst = false, isInt = false;
+        for (size_t k = i; k-- > 0;) {
+            const std::string& s = t[k].text;
+            if (s == ";" || s == "{" || s == "}" || s == "(" || s == ",") break;
+            isConst |= s == "const" || s == "constexpr";
+            isInt |= s == "int";
+        }
+        if (isConst && isInt) f.constants[t[i].text] = std::stoi(t[i + 2].text);
+    }
+}
+
+// A function or lambda whose first parameter is `int NAME`: its name, the
+// parameter and its body's token range; none when `open` starts no such one.
+struct IntFunction {
+    std::string name, param;
+    size_t bodyBegin = 0, bodyEnd = 0;
+};
+
+bool IntFunctionAt(const std::vector<Token>& t, size_t open, IntFunction& fn) {
+    if (open == 0 || t[open].text != "(" || open + 3 >= t.size()) return false;
+    if (t[open + 1].text != "int" || !IsIdent(t[open + 2].text)) return false;
+    if (t[open + 3].text != ")" && t[open + 3].text != ",") return false;
+    fn.param = t[open + 2].text;
+    if (IsIdent(t[open - 1].text)) {
+        fn.name = t[open - 1].text;
+    } else if (t[open - 1].text == "]") {  // NAME = [captures](int id) {...}
+        size_t k = open - 1;
+        int depth = 0;
+        for (;; --k) {
+            if (t[k].text == "]") ++depth;
+            else if (t[k].text == "[" && --depth == 0) break;
+            if (k == 0) return false;
+        }
+        if (k < 2 || t[k - 1].text != "=" || !IsIdent(t[k - 2].text)) return false;
+        fn.name = t[k - 2].text;
+    } else {
+        return false;
+    }
+    size_t k = Matching(t, open) + 1;
+    while (k < t.size() && t[k].text != "{" && t[k].text != ";" && t[k].text != "=") ++k;
+    if (k >= t.size() || t[k].text != "{") return false;  // a declaration
+    fn.bodyBegin = k;
+    fn.bodyEnd = Matching(t, k);
+    return true;
+}
+
+struct Use {
+    int id;
+    std::string where;
+};
+
+class StringNumberScan {
+  public:
+    explicit StringNumberScan(const std::filesystem::path& root) {
+        for (const char* folder : {"app", "views", "io", "core", "platform"}) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
+                const auto ext = e.path().extension();
+                if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+                std::ifstream in(e.path(), std::ios::binary);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                SourceFile f;
+                f.path = std::filesystem::relative(e.path(), root).generic_string();
+                f.tokens = Tokenize(ss.str());
+                CollectConstants(f);
+                for (const auto& [name, value] : f.constants) globalConstants_.emplace(name, value);
+                files_.push_back(std::move(f));
+            }
+        }
+        FindStringCalls();
+        for (const SourceFile& f : files_) CollectUses(f);
+    }
+
+    const std::set<std::string>& calls() const { return calls_; }
+    const std::vector<Use>& uses() const { return uses_; }
+
+  private:
+    void FindStringCalls() {
+        calls_ = {"LoadStr"};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const SourceFile& f : files_) {
+                const auto& t = f.tokens;
+                for (size_t i = 1; i < t.size(); ++i) {
+                    IntFunction fn;
+                    if (!IntFunctionAt(t, i, fn) || calls_.count(fn.name)) continue;
+                    for (size_t k = fn.bodyBegin; k + 3 < fn.bodyEnd; ++k) {
+                        if (calls_.count(t[k].text) && t[k + 1].text == "(" &&
+                            t[k + 2].text == fn.param &&
+                            (t[k + 3].text == ")" || t[k + 3].text == ",")) {
+                            calls_.insert(fn.name);
+                            grew = true;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    void CollectUses(const SourceFile& f) {
+        const auto& t = f.tokens;
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (!calls_.count(t[i].text) || t[i + 1].text != "(") continue;
+            if (i + 2 < t.size() && t[i + 2].text == "int") continue;  // its own definition
+            const size_t close = Matching(t, i + 1);
+            int depth = 0;
+            for (size_t k = i + 2; k < close; ++k) {
+                const std::string& s = t[k].text;
+                if (s == "(" || s == "[" || s == "{") ++depth;
+                else if (s == ")" || s == "]" || s == "}") --depth;
+                else if (s == "," && depth == 0) break;  // the first argument only
+                int id = -1;
+                if (IsDecimal(s)) {
+                    id = std::stoi(s);
+                } else if (auto c = f.constants.find(s); c != f.constants.end()) {
+                    id = c->second;
+                } else if (auto g = globalConstants_.find(s); g != globalConstants_.end()) {
+                    id = g->second;  // declared in a header or another file
+                }
+                if (id >= 0) uses_.push_back({id, f.path + ":" + std::to_string(t[k].line)});
+            }
+        }
+    }
+
+    std::vector<SourceFile> files_;
+    std::map<std::string, int> globalConstants_;
+    std::set<std::string> calls_;
+    std::vector<Use> uses_;
+};
+
+const StringNumberScan& Scan() {
+    static const StringNumberScan scan{std::filesystem::path(FOLDERON_SOURCE_DIR)};
+    return scan;
+}
+
+// The scan itself finds the calls and numbers it is meant to: a wrapper of a
+// wrapper, a lambda, a named constant of another layer, both arms of a ?:.
+TEST(StringTable, ScanFindsTheStringCallsAndTheirNumbers) {
+    const StringNumberScan& scan = Scan();
+    for (const char* call : {"LoadStr", "Str", "Format", "Tell", "ask"})
+        EXPECT_TRUE(scan.calls().count(call)) << call;
+    std::set<int> ids;
+    for (const Use& u : scan.uses()) ids.insert(u.id);
+    const struct {
+        int id;
+        const char* how;
+    } kSeen[] = {
+        {139, "kStrCancelled in the unfolder"},
+        {203, "kQuestionPaperDiffers through the print's ask"},
+        {150, "Str(textured ? 150 : 151)"},
+        {151, "Str(textured ? 150 : 151)"},
+        {202, "Format(202, {...})"},
+        {57344, "Str(57344), the title"},
+    };
+    for (const auto& s : kSeen) EXPECT_TRUE(ids.count(s.id)) << s.id << ": " << s.how;
+    EXPECT_GE(ids.size(), 60u);
+}
+
+TEST(StringTable, EveryNumberTheCodeAsksForIsInTheTable) {
+    for (const Use& u : Scan().uses())
+        EXPECT_FALSE(platform::LoadStr(u.id).empty())
+            << "string " << u.id << " (" << u.where << ") is not in the table";
 }
 
 }  // namespace

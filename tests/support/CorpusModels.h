@@ -1,5 +1,5 @@
 #pragma once
-// A model of the shared corpus (an OBJ or STL file), read and put through the
+// A model of tests/data/corpus (an OBJ or STL file), read and put through the
 // post-load passes as opening it does.
 #include <memory>
 #include <string>
