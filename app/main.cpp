@@ -4,8 +4,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <cstdio>
+#include <memory>
 
 #include "app/App.h"
 #include "app/AppStrings.h"
@@ -24,35 +26,110 @@
 namespace {
 
 // Developer hooks for the screenshot script and the start-up timing:
-// FOLDERON_SCREENSHOT=out.png writes the main window once the splash is gone
-// and the program is idle, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints
-// "shown" and the window title once the window is up, then closes it.
+// FOLDERON_SCREENSHOT=out.png writes the main window once the program has
+// settled, then closes it; FOLDERON_QUIT_WHEN_SHOWN prints "shown" and the
+// window title once the window is up, then closes it.
+
+// What keeps the program from being photographed: a modal window (the
+// orientation wizard, a message box), the progress window or the splash.
+// Empty when none is up.
+QString Unsettled() {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+        return QStringLiteral("a modal window is up (%1)").arg(w->metaObject()->className());
+    }
+    if (CSplashWnd::Live()) return QStringLiteral("the splash is up");
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (w->objectName() == QLatin1String("ProgressWindow")) {
+            return QStringLiteral("the progress window is up");
+        }
+        if (w->isModal()) {
+            return QStringLiteral("a modal window is up (%1)").arg(w->metaObject()->className());
+        }
+    }
+    return {};
+}
+
+// FOLDERON_UNFOLD=1 unfolds the opened model through the unfold command
+// with 全自動 ticked, once nothing modal is up; FOLDERON_SCREENSHOT then
+// waits for the development. Both watch the program's state on the event
+// loop rather than a clock, since a loaded machine may take many seconds to
+// open and unfold; a run that does not settle in time ends with a message
+// and exit code 1 instead of a picture of the wrong state.
+void WatchUnattendedRun(CModelviewerApp& app, const QString& shot, bool unfold) {
+    constexpr qint64 kGiveUpMs = 180000;
+    // Polls in a row that must find the program settled before the picture:
+    // the views repaint in between.
+    constexpr int kSettledPolls = 3;
+    CMainFrame* frame = app.frame();
+    struct Watch {
+        QElapsedTimer clock;
+        bool unfoldRun = false;
+        bool inStep = false;  // the unfold pumps events, this poll among them
+        int settled = 0;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->clock.start();
+    auto* poll = new QTimer(frame);
+    poll->setInterval(100);
+    auto giveUp = [&app, frame, poll, shot](const QString& why) {
+        poll->stop();
+        std::fprintf(stderr, "%s: gave up: %s\n", shot.isEmpty() ? "unfold" : "screenshot",
+                     qPrintable(why));
+        app.document()->SetModifiedFlag(false);
+        frame->close();
+        QCoreApplication::exit(1);
+    };
+    QObject::connect(poll, &QTimer::timeout, frame, [&app, frame, shot, unfold, watch, poll, giveUp] {
+        if (watch->inStep) return;
+        const bool late = watch->clock.elapsed() > kGiveUpMs;
+        if (const QString busy = Unsettled(); !busy.isEmpty()) {
+            watch->settled = 0;
+            if (late) giveUp(busy);
+            return;
+        }
+        const PMdoc* d = CurrentDocument();
+        if (unfold && !watch->unfoldRun) {
+            if (!d || !d->model) {
+                giveUp(QStringLiteral("no model to unfold"));
+                return;
+            }
+            watch->unfoldRun = true;
+            watch->inStep = true;
+            frame->unfoldBar()->scaleAuto->setChecked(true);
+            frame->commands().UpdateAll();
+            frame->commands().Execute(cmd::kUnfold);
+            watch->inStep = false;
+            watch->settled = 0;
+            return;
+        }
+        if (unfold && (!d || !d->development)) {
+            giveUp(QStringLiteral("the unfold made no development"));
+            return;
+        }
+        if (shot.isEmpty()) {
+            poll->stop();
+            return;
+        }
+        frame->commands().UpdateAll();
+        if (++watch->settled < kSettledPolls) return;
+        poll->stop();
+        // The picture is all this run is for: no save question.
+        app.document()->SetModifiedFlag(false);
+        const bool ok = frame->grab().save(shot, "PNG");
+        std::fprintf(stderr, ok ? "screenshot: %s\n" : "screenshot failed: %s\n",
+                     qPrintable(shot));
+        frame->close();
+        if (!ok) QCoreApplication::exit(1);
+    });
+    poll->start();
+}
 
 void InstallDeveloperHooks(CModelviewerApp& app) {
     CMainFrame* frame = app.frame();
     const QString shot = qEnvironmentVariable("FOLDERON_SCREENSHOT");
-    // FOLDERON_UNFOLD=1: unfolds the opened model through the unfold command
-    // with 全自動 ticked, before the screenshot is taken.
-    if (qEnvironmentVariableIsSet("FOLDERON_UNFOLD")) {
-        QTimer::singleShot(300, frame, [frame] {
-            frame->unfoldBar()->scaleAuto->setChecked(true);
-            frame->commands().UpdateAll();
-            frame->commands().Execute(cmd::kUnfold);
-        });
-    }
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, frame, [&app, frame, shot] {
-            frame->commands().UpdateAll();
-            QTimer::singleShot(0, frame, [&app, frame, shot] {
-                // The picture is all this run is for: no save question.
-                app.document()->SetModifiedFlag(false);
-                const bool ok = frame->grab().save(shot, "PNG");
-                std::fprintf(stderr, ok ? "screenshot: %s\n" : "screenshot failed: %s\n",
-                             qPrintable(shot));
-                frame->close();
-            });
-        });
-    }
+    const bool unfold = qEnvironmentVariableIsSet("FOLDERON_UNFOLD");
+    if (unfold || !shot.isEmpty()) WatchUnattendedRun(app, shot, unfold);
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, frame, [frame] {
             // The title, the status text and the open model's face count.

@@ -22,9 +22,12 @@ if ! command -v clang++ >/dev/null; then
   echo "clang++ is needed for the fuzz targets" >&2
   exit 1
 fi
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON -DFOLDERON_FUZZ=ON -DFOLDERON_BENCH=OFF
+    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON -DFOLDERON_FUZZ=ON -DFOLDERON_BENCH=OFF \
+    "${launcher[@]}"
 fi
 targets=$(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 export QT_QPA_PLATFORM=offscreen

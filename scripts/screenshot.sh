@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Writes a PNG of the program's main window: starts it under Xvfb with a fresh
 # profile in which the first-start questions are already answered (as for a
-# returning user), opens FILE when given, waits until the program is idle,
-# saves the window and quits.
+# returning user), opens FILE when given, waits until no modal, progress or
+# splash window is up (and, with --unfold, until the development is made),
+# saves the window and quits. A run that does not get there ends with a
+# message and no image.
 # Usage: scripts/screenshot.sh [--unfold] OUT.png [FILE]
 #   --unfold: unfolds FILE through the program's unfold command first.
 #        scripts/screenshot.sh --dialogs OUTDIR
@@ -25,6 +27,7 @@ out="$(realpath -m "$1")"
 shift
 "$here/scripts/setup.sh" >/dev/null
 exe="$here/build/app/folderon3"
+rm -f "$out"
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
 mkdir -p "$config/zuziroreraz"

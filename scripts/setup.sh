@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests and benchmarks need
-# (idempotent: a quick dpkg check first), then configures and builds.
+# (idempotent: one quick dpkg query first), then configures and builds
+# (nothing when no file changed since the last build).
 # Usage: scripts/setup.sh [--no-build]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,11 +18,14 @@ packages=(
   python3-ezdxf fonts-liberation2
 )
 
+# One query for all of them (a query per package costs seconds).
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
@@ -50,4 +54,14 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
+# Nothing in the tree newer than the last complete build: nothing to build.
+# (A find is a few milliseconds; the build tool's own check re-runs CMake's
+# glob checks and costs a large part of a second.)
+stamp="$build/.built"
+if [ -f "$stamp" ] && [ -z "$(find "$here" \( -path "$here/.git" -o -path "$here/build*" -o -path "$build" \) \
+    -prune -o -newer "$stamp" -print -quit)" ]; then
+  exit 0
+fi
+touch "$stamp.next"
 cmake --build "$build" -j "$(nproc)"
+mv "$stamp.next" "$stamp"

@@ -13,9 +13,11 @@ trap 'rm -f "$summary"' EXIT
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600 | tee -a "$summary"
 
 asan="$here/build-asan"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$asan/build.ninja" ]; then
   cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON
+    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON "${launcher[@]}"
 fi
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
