@@ -80,7 +80,7 @@ void WatchUnattendedRun(CModelviewerApp& app, const QString& shot, bool unfold) 
         frame->close();
         QCoreApplication::exit(1);
     };
-    QObject::connect(poll, &QTimer::timeout, frame, [&app, frame, shot, unfold, watch, poll, giveUp] {
+    auto step = [&app, frame, shot, unfold, watch, poll, giveUp] {
         if (watch->inStep) return;
         const bool late = watch->clock.elapsed() > kGiveUpMs;
         if (const QString busy = Unsettled(); !busy.isEmpty()) {
@@ -121,7 +121,8 @@ void WatchUnattendedRun(CModelviewerApp& app, const QString& shot, bool unfold) 
                      qPrintable(shot));
         frame->close();
         if (!ok) QCoreApplication::exit(1);
-    });
+    };
+    QObject::connect(poll, &QTimer::timeout, frame, step);
     poll->start();
 }
 

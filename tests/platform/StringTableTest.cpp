@@ -109,12 +109,13 @@ std::vector<Token> Tokenize(const std::string& src) {
             const size_t start = i;
             while (i < n && IsIdentChar(src[i])) ++i;
             // An encoding prefix belongs to its literal (u8"...", L'x').
+            const std::string word = src.substr(start, i - start);
             if (i < n && (src[i] == '"' || src[i] == '\'') &&
-                (src.compare(start, i - start, "u8") == 0 || (i - start == 1 && std::string("uUL").find(src[start]) != std::string::npos))) {
+                (word == "u8" || word == "u" || word == "U" || word == "L")) {
                 skipQuoted(src[i]);
                 continue;
             }
-            out.push_back({src.substr(start, i - start), line});
+            out.push_back({word, line});
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             const size_t start = i;
             while (i < n && (IsIdentChar(src[i]) || src[i] == '.' || src[i] == '\'')) ++i;
