@@ -1,15 +1,35 @@
 #pragma once
 // The program's commands (texts, shortcuts, status tips, icons, update rules)
 // and the main menu built from them.
-class CommandTable;
+#include <functional>
+
+#include "app/CommandTable.h"
+
+class PMdoc;
 class QMenuBar;
 class QMenu;
 
 namespace shell {
 
-// Adds every command with its shared update rule (enabled by what the
-// document holds, checked by the state it switches).
-void DefineCommands(CommandTable& table);
+// What the frame tells the update rules beyond the document; each may stay
+// empty (tests, or before the window exists).
+struct CommandQueries {
+    // A mouse drag is in progress in a view (the gate kGateDrag).
+    std::function<bool()> dragInProgress;
+    std::function<bool()> partsListVisible;
+};
+
+// The state the gates and rules read: the current document, its edit lock
+// in force, its fold animation, and the queries.
+CommandState ReadCommandState(const CommandQueries& queries);
+// The lock level that protects `doc` now (0 none, 1, 2).
+int EditLockInForce(const PMdoc& doc);
+
+// Adds every command of the program, each with its update rule (enabled by
+// what the document holds, checked by the state it switches) and its gates,
+// and makes the table read its state through `queries`. Every update rule is
+// here; other files give handlers only.
+void DefineCommands(CommandTable& table, CommandQueries queries = {});
 
 // Fills the menu bar. Returns the File menu's submenu that lists the recent
 // files (the application fills it).

@@ -30,6 +30,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
+#include "views/DisplayState.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(Frame, SplitterKeepsItsRatio) {
     // A drag to three quarters.
     const int pos = s->width() * 3 / 4;
     emit s->splitterMoved(pos, 1);
-    EXPECT_NEAR(shellOptions().SplitterRatio, 0.75, 0.01);
+    EXPECT_NEAR(displayState().SplitterRatio, 0.75, 0.01);
     f.frame.resize(1400, 700);
     QCoreApplication::processEvents();
     EXPECT_NEAR(static_cast<double>(s->sizes()[0]) / s->width(), 0.75, 0.01);
