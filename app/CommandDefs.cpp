@@ -22,8 +22,7 @@ static void InitIconResources() {
 namespace shell {
 namespace {
 
-// The shared enable rules of the commands: what the document must hold.
-enum class E { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo };
+using E = Enable;
 
 bool HasModel(const PMdoc* d) {
     return d && d->model;
@@ -58,10 +57,7 @@ bool Enabled(E r, const CommandState& s) {
     return false;
 }
 
-// The check marks: each reads the switch its command toggles. A row with a
-// check is a checkable action.
-using Check = bool (*)(const CommandState&);
-
+// The check marks: each reads the switch its command toggles.
 template <int N>
 bool ToolIs(const CommandState&) {
     return CurrentDevTool == N;
@@ -105,20 +101,9 @@ constexpr unsigned kTextures = kGateFullLock | kGateAnimation | kGateDrag;
 // a tool that only looks.
 constexpr unsigned kBusy = kGateAnimation | kGateDrag;
 
-// One row per command: its texts, key, enable rule, check, gates and icon.
-struct Def {
-    int id;
-    const char* text;
-    const char* tip;  // status bar text; null: the menu text
-    const char* key;
-    E enable;
-    Check check;  // null: not checkable
-    unsigned gates;
-    const char* icon;
-};
-
 // clang-format off
-const Def kDefs[] = {
+const CommandDef kDefs[] = {
+    // id, menu text, status tip, key, enable rule, check, gates, icon
     // File
     {cmd::kFileNew, "新規作成(&N)", "新しい作品を作成します", "Ctrl+N", E::Always, nullptr, kBusy, nullptr},
     {cmd::kFileOpen, "開く(&O)...", "3Dモデルまたは作品ファイルを開きます", "Ctrl+O", E::Always, nullptr, kBusy, "open"},
@@ -238,6 +223,10 @@ const Def kDefs[] = {
 
 }  // namespace
 
+std::span<const CommandDef> CommandDefinitions() {
+    return kDefs;
+}
+
 int EditLockInForce(const PMdoc& d) {
     // A document opened from a locked file after its pass was entered keeps
     // its lock level; only a lock without the pass entered protects it.
@@ -259,11 +248,11 @@ CommandState ReadCommandState(const CommandQueries& q) {
 
 void DefineCommands(CommandTable& table, CommandQueries queries) {
     InitIconResources();
-    for (const Def& d : kDefs) {
+    for (const CommandDef& d : kDefs) {
         const QString text = QString::fromUtf8(d.text);
         QString tip = d.tip ? QString::fromUtf8(d.tip) : text;
         const E enable = d.enable;
-        const Check check = d.check;
+        const CheckRule check = d.check;
         table.Add(d.id, text, tip, d.key ? QString::fromLatin1(d.key) : QString(), check != nullptr,
                   d.icon ? QString::fromLatin1(d.icon) : QString(), d.gates,
                   [enable, check](const CommandState& s, CmdUI& ui) {

@@ -2,6 +2,7 @@
 // The program's commands (texts, shortcuts, status tips, icons, update rules)
 // and the main menu built from them.
 #include <functional>
+#include <span>
 
 #include "app/CommandTable.h"
 
@@ -10,6 +11,26 @@ class QMenuBar;
 class QMenu;
 
 namespace shell {
+
+// The shared enable rules: what the document must hold.
+enum class Enable { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo };
+// A check mark: reads the switch its command toggles.
+using CheckRule = bool (*)(const CommandState&);
+
+// One row of the command table: its texts, key, update rule (enable rule and
+// check), central gates and icon.
+struct CommandDef {
+    int id;
+    const char* text;
+    const char* tip;  // status bar text; null: the menu text
+    const char* key;  // QKeySequence portable text, or null
+    Enable enable;
+    CheckRule check;  // null: not checkable
+    unsigned gates;   // CommandGate bits
+    const char* icon;
+};
+// Every row, in menu order.
+std::span<const CommandDef> CommandDefinitions();
 
 // What the frame tells the update rules beyond the document; each may stay
 // empty (tests, or before the window exists).
