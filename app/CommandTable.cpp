@@ -54,7 +54,8 @@ void CommandTable::SetHandler(int id, Handler handler) {
 }
 
 bool CommandTable::Gated(unsigned gates, const CommandState& s) {
-    return ((gates & kGateLock) && s.editLock >= 1) || ((gates & kGateFullLock) && s.editLock >= 2) ||
+    return ((gates & kGateLock) && s.editLock >= 1) ||
+           ((gates & kGateFullLock) && s.editLock >= 2) ||
            ((gates & kGateAnimation) && s.animating) || ((gates & kGateDrag) && s.dragging);
 }
 

@@ -3,7 +3,8 @@
 // and toolbar buttons switch, set by the commands and read by the views when
 // they draw. They live for the run and start at their defaults at every start
 // (none of them is saved; the stored options are the shell's ShellOptions).
-// There is one instance; the views read it directly, nothing copies it.
+// There is one instance and nothing keeps a second copy: the views read it
+// when they draw (a frame of the 3D view takes it into its render settings).
 
 struct DisplayState {
     // 3D view.

@@ -35,7 +35,9 @@ std::unique_ptr<PMdoc> Opened(bool unfolded) {
     if (!unfolded) return d;
     EXPECT_TRUE(builders::Unfold(*d));
     auto& parts = d->development->parts;
-    if (parts.size() < 2) builders::AddRectanglePart(*d->development, d->model->objects[0].get(), 20, 10, 50, 50);
+    if (parts.size() < 2) {
+        builders::AddRectanglePart(*d->development, d->model->objects[0].get(), 20, 10, 50, 50);
+    }
     d->undoDevelopment.clear();
     d->PushUndoDevelopment(0);
     d->PushUndoDevelopment(0);
@@ -225,10 +227,10 @@ TEST(CommandTable, EveryCheckMarkFollowsItsCommand) {
     ASSERT_TRUE(app.InitInstance());
     CommandTable& table = app.frame()->commands();
     const std::set<int> choices = {
-        cmd::kToolSelect,       cmd::kToolFlap,         cmd::kToolRotate,     cmd::kToolSeparateJoin,
-        cmd::kToolText,         cmd::kToolPartsList,    cmd::kToolEdgeColour, cmd::kToolMeasure,
-        cmd::kModeCutEdges,     cmd::kModeAvoidCutEdges, cmd::kModeSplitSmooth, cmd::kModeShapeOps,
-        cmd::kEdgePickSingle,   cmd::kEdgePickShortestPath, cmd::kPartsListDialog};
+        cmd::kToolSelect,    cmd::kToolFlap,       cmd::kToolRotate,         cmd::kToolSeparateJoin,
+        cmd::kToolText,      cmd::kToolPartsList,  cmd::kToolEdgeColour,     cmd::kToolMeasure,
+        cmd::kModeCutEdges,  cmd::kModeAvoidCutEdges, cmd::kModeSplitSmooth, cmd::kModeShapeOps,
+        cmd::kEdgePickSingle, cmd::kEdgePickShortestPath, cmd::kPartsListDialog};
     std::set<int> seen;
     for (bool unfolded : {false, true}) {
         SetCurrentDocument(Opened(unfolded));
