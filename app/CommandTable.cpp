@@ -10,7 +10,8 @@
 CommandTable::CommandTable(QObject* parent) : QObject(parent) {}
 
 QAction* CommandTable::Add(int id, const QString& text, const QString& statusTip,
-                           const QString& shortcut, bool checkable, const QString& icon) {
+                           const QString& shortcut, bool checkable, const QString& icon,
+                           unsigned gates, UpdateRule update) {
     if (Command* c = findMutable(id)) return c->action;
     auto* a = new QAction(text, this);
     a->setData(id);
@@ -29,7 +30,7 @@ QAction* CommandTable::Add(int id, const QString& text, const QString& statusTip
     a->setEnabled(false);
     connect(a, &QAction::triggered, this, [this, id] { Execute(id); });
     index_[id] = commands_.size();
-    commands_.push_back(Command{id, nullptr, nullptr, a});
+    commands_.push_back(Command{id, gates, nullptr, update, a});
     return a;
 }
 
@@ -52,8 +53,17 @@ void CommandTable::SetHandler(int id, Handler handler) {
     if (Command* c = findMutable(id)) c->handler = std::move(handler);
 }
 
-void CommandTable::SetUpdate(int id, UpdateRule rule) {
-    if (Command* c = findMutable(id)) c->update = std::move(rule);
+bool CommandTable::Gated(unsigned gates, const CommandState& s) {
+    return ((gates & kGateLock) && s.editLock >= 1) ||
+           ((gates & kGateFullLock) && s.editLock >= 2) ||
+           ((gates & kGateAnimation) && s.animating) || ((gates & kGateDrag) && s.dragging);
+}
+
+CmdUI CommandTable::Evaluate(const Command& c, const CommandState& state) const {
+    CmdUI ui;
+    if (c.update) c.update(state, ui);
+    if (Gated(c.gates, state)) ui.enabled = false;
+    return ui;
 }
 
 void CommandTable::Execute(int id) {
@@ -61,9 +71,9 @@ void CommandTable::Execute(int id) {
     if (!c || !c->handler) return;
     // A checkable action toggles itself on a click; the update rule, not the
     // click, decides its state, so the handler sees the program's own value.
-    CmdUI ui;
-    if (c->update) c->update(ui);
-    if (!ui.enabled) {
+    // A shortcut may arrive before the idle pass has greyed the action out:
+    // the gates and the rule are asked again here.
+    if (!Evaluate(*c, CurrentState()).enabled) {
         UpdateAll();
         return;
     }
@@ -74,15 +84,16 @@ void CommandTable::Execute(int id) {
 }
 
 void CommandTable::UpdateAll() {
+    const CommandState state = CurrentState();
     for (Command& c : commands_) {
-        CmdUI ui;
-        if (c.update) c.update(ui);
+        const CmdUI ui = Evaluate(c, state);
         const bool enabled = ui.enabled && c.handler != nullptr;
         if (c.action->isEnabled() != enabled) c.action->setEnabled(enabled);
         if (c.action->isCheckable() && c.action->isChecked() != ui.checked) {
             c.action->setChecked(ui.checked);
         }
     }
+    if (afterUpdate_) afterUpdate_(state);
 }
 
 void CommandTable::WatchMenu(QMenu* menu) {

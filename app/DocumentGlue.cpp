@@ -31,6 +31,7 @@
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 #include "io/WorkFile.h"
+#include "views/DisplayState.h"
 #include "views/gl/DisplayColors.h"
 
 namespace glue {
@@ -91,8 +92,8 @@ bool HasFaces(const Model3D& model) {
 
 void SetGuideLines(const PMdoc& doc) {
     const CPaper& p = doc.settings.paper;
-    shellOptions().GuideLineX = (p.GetWidth() - 2.0 * p.dPageMarginSide) * 0.5;
-    shellOptions().GuideLineY = (p.GetHeight() - 2.0 * p.dPageMarginTop) * 0.5;
+    displayState().GuideLineX = (p.GetWidth() - 2.0 * p.dPageMarginSide) * 0.5;
+    displayState().GuideLineY = (p.GetHeight() - 2.0 * p.dPageMarginTop) * 0.5;
 }
 
 }  // namespace

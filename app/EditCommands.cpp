@@ -17,34 +17,26 @@
 #include "core/Options.h"
 #include "core/OrphanJoin.h"
 #include "core/Selection.h"
+#include "views/DisplayState.h"
 #include "views/model3d/ModelRenderer.h"
 
 namespace shell {
-
-FrameSwitches& frameSwitches() {
-    static FrameSwitches s;
-    return s;
-}
 
 namespace {
 
 PMdoc* Doc() {
     return CurrentDocument();
 }
-bool HasModel() {
-    const PMdoc* d = Doc();
-    return d && d->model;
-}
 bool HasDev() {
     const PMdoc* d = Doc();
     return d && d->development;
 }
-bool ModelOnly() {
-    return HasModel() && !HasDev();
-}
 
 void Toggle(uint8_t& v) {
     v = v ? 0 : 1;
+}
+void Toggle(bool& v) {
+    v = !v;
 }
 
 }  // namespace
@@ -58,39 +50,30 @@ void EndShapeOperationMode(CModelviewerDoc& doc, const std::function<void()>& hi
 void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandWindows w) {
     auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
     auto modified = [&doc] { doc.SetModifiedFlag(true); };
-    // A switch command: its handler and its check, enabled by `enabled`.
-    auto toggle = [&table](int id, std::function<bool()> enabled, std::function<void()> handler,
-                           std::function<bool()> checked) {
-        table.SetHandler(id, std::move(handler));
-        table.SetUpdate(id, [enabled = std::move(enabled), checked = std::move(checked)](CmdUI& ui) {
-            ui.enabled = enabled ? enabled() : true;
-            ui.checked = checked();
-        });
-    };
-    auto always = std::function<bool()>();
-    FrameSwitches& fs = frameSwitches();
+    // The switch commands' checks and enable rules are the table's
+    // (CommandDefs.cpp); here are their handlers.
+    DisplayState& ds = displayState();
     ShellOptions& so = shellOptions();
 
     // ------------------------------------------------------------ 3D display
-    toggle(cmd::kLighting, HasModel, [=, &so] {
-        Toggle(so.ModelLightingOn);
+    table.SetHandler(cmd::kLighting, [=, &ds] {
+        Toggle(ds.ModelLightingOn);
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
-    }, [&so] { return so.ModelLightingOn != 0; });
-    toggle(cmd::kHideFaces, HasModel, [=, &so] {
-        Toggle(so.ShowModelFaces);
+    });
+    table.SetHandler(cmd::kHideFaces, [=, &ds] {
+        Toggle(ds.ShowModelFaces);
         redraw(kHintRedraw);
-    }, [&so] { return so.ShowModelFaces == 0; });
-    toggle(cmd::kTexturedFaces, HasModel, [=, &so] {
-        so.FaceColorMode = so.FaceColorMode == 0 ? 1 : 0;
+    });
+    table.SetHandler(cmd::kTexturedFaces, [=, &ds] {
+        ds.FaceColorMode = ds.FaceColorMode == 0 ? 1 : 0;
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
-    }, [&so] { return so.FaceColorMode == 0; });
-    toggle(cmd::kSymmetricSelection, ModelOnly, [] { bSymmetricEdgeEdit = !bSymmetricEdgeEdit; },
-           [] { return bSymmetricEdgeEdit; });
+    });
+    table.SetHandler(cmd::kSymmetricSelection, [] { bSymmetricEdgeEdit = !bSymmetricEdgeEdit; });
     table.SetHandler(cmd::kResetModelPosition, [=] { redraw(kHintModelPositionReset); });
-    table.SetHandler(cmd::kRotationCentre, [&fs] {
-        if (CurrentModelEditMode != 5) fs.PreviousModelEditMode = CurrentModelEditMode;
+    table.SetHandler(cmd::kRotationCentre, [&ds] {
+        if (CurrentModelEditMode != 5) ds.PreviousModelEditMode = CurrentModelEditMode;
         CurrentModelEditMode = 5;
     });
     table.SetHandler(cmd::kRenderSettings, [w] {
@@ -99,9 +82,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kObjectList, [w] {
         if (w.showObjectList) w.showObjectList();
     });
-    toggle(cmd::kPartsListDialog, HasDev, [w] {
+    table.SetHandler(cmd::kPartsListDialog, [w] {
         if (w.showPartsList) w.showPartsList();
-    }, [w] { return w.partsListVisible && w.partsListVisible(); });
+    });
 
     // ------------------------------------------------------------ model edits
     table.SetHandler(cmd::kResetEdgeAttributes, [=] {
@@ -172,76 +155,74 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     });
 
     // ------------------------------------------------------ development display
-    ModelDisplaySwitches& md = modelDisplaySwitches();
-    toggle(cmd::kEmphasizeFolds, HasDev, [=, &md] {
-        Toggle(md.EmphasizeFoldLines);
+    table.SetHandler(cmd::kEmphasizeFolds, [=, &ds] {
+        Toggle(ds.EmphasizeFoldLines);
         redraw(kHintRedraw);
-    }, [&md] { return md.EmphasizeFoldLines != 0; });
+    });
     // Edge numbers and fold angles share the edge labels: one at a time.
-    toggle(cmd::kShowEdgeNumbers, [] { return HasModel() && HasDev(); }, [=, &fs] {
+    table.SetHandler(cmd::kShowEdgeNumbers, [=, &ds] {
         DocSettings& s = Doc()->settings;
         Toggle(s.bDrawNumber);
-        if (s.bDrawNumber) fs.ShowFoldAngles = 0;
+        if (s.bDrawNumber) ds.ShowFoldAngles = false;
         redraw(kHintRedraw);
-    }, [] { return Doc() && Doc()->settings.bDrawNumber != 0; });
-    toggle(cmd::kShowFoldAngles, [] { return HasModel() && HasDev(); }, [=, &fs] {
-        Toggle(fs.ShowFoldAngles);
-        if (fs.ShowFoldAngles) Doc()->settings.bDrawNumber = 0;
+    });
+    table.SetHandler(cmd::kShowFoldAngles, [=, &ds] {
+        Toggle(ds.ShowFoldAngles);
+        if (ds.ShowFoldAngles) Doc()->settings.bDrawNumber = 0;
         redraw(kHintRedraw);
-    }, [&fs] { return fs.ShowFoldAngles != 0; });
-    toggle(cmd::kShowPageNumbers, HasDev, [=, &fs] {
-        Toggle(fs.ShowCheckPageNumbers);
+    });
+    table.SetHandler(cmd::kShowPageNumbers, [=, &ds] {
+        Toggle(ds.ShowCheckPageNumbers);
         redraw(kHintRedraw);
-    }, [&fs] { return fs.ShowCheckPageNumbers != 0; });
-    toggle(cmd::kShowFlaps, HasDev, [=, &fs] {
+    });
+    table.SetHandler(cmd::kShowFlaps, [=, &ds] {
         PMdoc* d = Doc();
         Toggle(d->settings.bDrawFlap);
         if (d->development) {
             ClassifyPartEdgeLines(*d->development);
             d->development->UpdateExtent(true);
-            if (fs.InterferenceCheckOn) d->development->CheckInterference();
+            if (ds.InterferenceCheckOn) d->development->CheckInterference();
         }
         redraw(kHintFlapsShown);
-    }, [] { return Doc() && Doc()->settings.bDrawFlap != 0; });
+    });
     for (int id : {cmd::kOverflowPaint, cmd::kOverflowPaintPrompt}) {
-        toggle(id, HasDev, [=, &fs] {
-            Toggle(fs.OverflowPaint);
+        table.SetHandler(id, [=, &ds] {
+            Toggle(ds.OverflowPaint);
             redraw(kHintRedraw);
-        }, [&fs] { return fs.OverflowPaint != 0; });
+        });
     }
-    toggle(cmd::kShowPartNames, HasDev, [=, &so] {
+    table.SetHandler(cmd::kShowPartNames, [=, &so] {
         Toggle(so.bDispPartsName);
         redraw(kHintRedraw);
-    }, [&so] { return so.bDispPartsName != 0; });
-    toggle(cmd::kLineAlphaOnScreen, HasDev, [=, &so] {
+    });
+    table.SetHandler(cmd::kLineAlphaOnScreen, [=, &so] {
         Toggle(so.bApplyTransparencyToEdgeDraw);
         redraw(kHintRedraw);
-    }, [&so] { return so.bApplyTransparencyToEdgeDraw != 0; });
-    toggle(cmd::kInterferenceCheck, HasDev, [=, &fs] {
-        Toggle(fs.InterferenceCheckOn);
-        fs.InterferenceCheckFlaps = fs.InterferenceCheckOn;
-        bCollisionCheck = fs.InterferenceCheckOn != 0;
-        if (fs.InterferenceCheckOn && Doc()->development) Doc()->development->CheckInterference();
+    });
+    table.SetHandler(cmd::kInterferenceCheck, [=, &ds] {
+        Toggle(ds.InterferenceCheckOn);
+        ds.InterferenceCheckFlaps = ds.InterferenceCheckOn;
+        bCollisionCheck = ds.InterferenceCheckOn;
+        if (ds.InterferenceCheckOn && Doc()->development) Doc()->development->CheckInterference();
         redraw(kHintRedraw);
-    }, [&fs] { return fs.InterferenceCheckOn != 0; });
-    toggle(cmd::kShowGrid, always, [=, &fs] {
-        Toggle(fs.ShowGrid);
+    });
+    table.SetHandler(cmd::kShowGrid, [=, &ds] {
+        Toggle(ds.ShowGrid);
         redraw(kHintRedraw);
-    }, [&fs] { return fs.ShowGrid != 0; });
-    toggle(cmd::kShowGuides, always, [=, &fs] {
-        Toggle(fs.ShowGuides);
+    });
+    table.SetHandler(cmd::kShowGuides, [=, &ds] {
+        Toggle(ds.ShowGuides);
         redraw(kHintRedraw);
-    }, [&fs] { return fs.ShowGuides != 0; });
-    toggle(cmd::kSnapToGrid, always, [&so] { Toggle(so.bSnapToGrid); },
-           [&so] { return so.bSnapToGrid != 0; });
+    });
+    table.SetHandler(cmd::kSnapToGrid, [&so] { Toggle(so.bSnapToGrid); });
     table.SetHandler(cmd::kWholeFigure, [=] { redraw(kHintShowWholeDevelopment); });
-    toggle(cmd::kHighlightSeams, HasDev, [=] {
+    table.SetHandler(cmd::kHighlightSeams, [=] {
         int& index = options().iPartsSeparateIndex;
         index = index != 0 ? 0 : 3;
         if (Doc()->model) UpdateModelDisplayPositions(*Doc()->model);
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
-    }, [] { return options().iPartsSeparateIndex != 0; });
+    });
 
     // The development view's own operations.
     for (int id : {cmd::kCopy, cmd::kPasteImage, cmd::kExportImage, cmd::kExportPageImages,

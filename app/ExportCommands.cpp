@@ -21,6 +21,7 @@
 #include "core/Material.h"
 #include "core/Options.h"
 #include "platform/Strings.h"
+#include "views/DisplayState.h"
 #include "views/export/ExporterDXF.h"
 #include "views/export/ExporterEMF.h"
 #include "views/export/ExporterEPS.h"
@@ -60,7 +61,7 @@ RenderSettings ShellRenderSettings() {
     RenderSettings rs;
     const ShellOptions& so = shellOptions();
     rs.lineWidthId = so.iLineWidthID;
-    rs.faceDisplayMode = so.FaceColorMode;
+    rs.faceDisplayMode = displayState().FaceColorMode;
     return rs;
 }
 
@@ -137,7 +138,7 @@ void ExportEpsCommand() {
     o.noFaceFill = dlg.noFaceFill != 0;
     o.noFlapFill = dlg.noFlapFill != 0;
     EpsOptions run = o;
-    run.faceColorMode = shellOptions().FaceColorMode;
+    run.faceColorMode = displayState().FaceColorMode;
     if (ExportEPS(path.toStdString(), *d, run) != 0) Tell(181);
 }
 

@@ -10,11 +10,11 @@
 #include "app/ModelReload.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
-#include "app/settings/ShellOptions.h"
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/UiHooks.h"
 #include "io/LoaderSTL.h"
+#include "views/DisplayState.h"
 
 namespace glue {
 
@@ -62,24 +62,12 @@ std::unique_ptr<DocumentGlue> MakeProgramGlue(CModelviewerApp& app) {
         if (!path.isEmpty()) glue->ImportWorkFile(path);
     });
     commands.SetHandler(cmd::kShowFaces, [doc] {
-        shellOptions().ShowModelFaces = !shellOptions().ShowModelFaces;
+        displayState().ShowModelFaces = !displayState().ShowModelFaces;
         doc->UpdateAllViews(kHintRedraw);
     });
     commands.SetHandler(cmd::kShowEdges, [doc] {
-        shellOptions().ShowModelEdges = !shellOptions().ShowModelEdges;
+        displayState().ShowModelEdges = !displayState().ShowModelEdges;
         doc->UpdateAllViews(kHintRedraw);
-    });
-    auto modelLoaded = [] {
-        const PMdoc* d = CurrentDocument();
-        return d && d->model;
-    };
-    commands.SetUpdate(cmd::kShowFaces, [modelLoaded](CmdUI& ui) {
-        ui.checked = shellOptions().ShowModelFaces != 0;
-        ui.enabled = modelLoaded();
-    });
-    commands.SetUpdate(cmd::kShowEdges, [modelLoaded](CmdUI& ui) {
-        ui.checked = shellOptions().ShowModelEdges != 0;
-        ui.enabled = modelLoaded();
     });
     return g;
 }

@@ -38,6 +38,7 @@
 #include "core/DevFigure.h"
 #include "core/Options.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "views/DisplayState.h"
 #include "views/gl/DisplayColors.h"
 #include "core/Document.h"
 #include "core/Globals.h"
@@ -74,24 +75,15 @@ DevDrawOptions DevelopmentDrawOptions() {
     o.hasModel = doc && doc->model;
     o.applyLineAlpha = so.bApplyTransparencyToEdgeDraw && so.bLineAlpha;
     o.lineAlphaValue = so.dLineAlphaValue;
-    o.faceColorMode = so.FaceColorMode;
+    const DisplayState& ds = displayState();
+    o.faceColorMode = ds.FaceColorMode;
     o.textureSmooth = options().bTextureSmooth != 0;
     const DisplayColor c = GetDisplayColor(kColorEditElement);
     o.editColor = QColor(c.r, c.g, c.b);
     o.paintFlapWithNeighbour = so.bPaintFlapWithNeighboringFaceInsteadOfOffsetFill != 0;
     o.virtualFlapHeightMM = so.iVirtualFlapHeightMM;
-    // The frame's display switches as the development view reads them.
-    const shell::FrameSwitches& fs = shell::frameSwitches();
-    o.showFoldAngles = fs.ShowFoldAngles != 0;
-    o.overflowPaint = fs.OverflowPaint != 0;
-    DevDisplayState& d = devDisplay();
-    d.showGrid = fs.ShowGrid != 0;
-    d.showGuides = fs.ShowGuides != 0;
-    d.showCheckPageNumbers = fs.ShowCheckPageNumbers != 0;
-    d.interferenceCheckOn = fs.InterferenceCheckOn != 0;
-    d.interferenceCheckFlaps = fs.InterferenceCheckFlaps != 0;
-    d.emphasizeFoldLines = modelDisplaySwitches().EmphasizeFoldLines != 0;
-    d.highlightPartsIn3D = modelDisplaySwitches().HighlightPartsIn3D != 0;
+    o.showFoldAngles = ds.ShowFoldAngles;
+    o.overflowPaint = ds.OverflowPaint;
     return o;
 }
 
@@ -147,12 +139,12 @@ CMySplitter::CMySplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setChildrenCollapsible(true);
     setOpaqueResize(false);
     connect(this, &QSplitter::splitterMoved, this, [this](int pos, int) {
-        if (width() > 0) shellOptions().SplitterRatio = static_cast<double>(pos) / width();
+        if (width() > 0) displayState().SplitterRatio = static_cast<double>(pos) / width();
     });
 }
 
 void CMySplitter::ApplyRatio(double ratio) {
-    shellOptions().SplitterRatio = ratio;
+    displayState().SplitterRatio = ratio;
     Layout();
 }
 
@@ -165,7 +157,7 @@ void CMySplitter::Layout() {
     if (count() < 2) return;
     const int w = width();
     if (w <= 0) return;
-    int left = static_cast<int>(w * shellOptions().SplitterRatio);
+    int left = static_cast<int>(w * displayState().SplitterRatio);
     if (left < 0) left = 0;
     setSizes({left, std::max(0, w - left - handleWidth())});
 }
@@ -183,6 +175,11 @@ CDialogBarNoClose::CDialogBarNoClose(QWidget* parent)
     row->addWidget(unfoldButton);
     row->addWidget(scaleAuto);
     addWidget(box);
+}
+
+void CDialogBarNoClose::ShowDevelopment(bool developed) {
+    const QString text = developed ? QStringLiteral("元に戻す") : QStringLiteral("展開");
+    if (unfoldButton->text() != text) unfoldButton->setText(text);
 }
 
 // --------------------------------------------------------------------- frame
@@ -220,7 +217,13 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     resize(1200, 800);
     // The commands exist from construction on, so that the application can
     // give its own commands their handlers before the window is created.
-    shell::DefineCommands(commands_);
+    shell::CommandQueries queries;
+    queries.dragInProgress = [this] { return DragInProgress(); };
+    queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    shell::DefineCommands(commands_, std::move(queries));
+    commands_.SetAfterUpdate([this](const CommandState& s) {
+        if (unfoldBar_) unfoldBar_->ShowDevelopment(s.doc && s.doc->development);
+    });
     recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
 }
 
@@ -228,13 +231,7 @@ QWidget* CMainFrame::CreateModelView() {
     auto* modelView = new CModelviewerView(splitter_);
     modelView->SetSettingsSource([](ModelRenderSettings& s) {
         const ShellOptions& so = shellOptions();
-        s.lighting = so.ModelLightingOn != 0;
-        // The face and edge switches of the 3D model menu.
-        s.switches.ShowModelFaces = so.ShowModelFaces;
-        s.switches.ShowModelEdges = so.ShowModelEdges;
-        s.faceColorMode = so.FaceColorMode;
         s.useEdgeColor = so.bUseEdgeColor != 0;
-        s.edgeSelectionMethod = so.EdgeSelectionMethod;
         s.zoomWheelInvert = so.bZoomWheelInvert != 0;
         s.animationSpeedIndex = so.iFaceCheckAnimationSpeedIndex;
     });
@@ -245,6 +242,12 @@ QWidget* CMainFrame::CreateModelView() {
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+}
+
+bool CMainFrame::DragInProgress() const {
+    if (dragQuery_) return dragQuery_();
+    const auto* v = dynamic_cast<const CTenkaizuView*>(devPane_);
+    return v && (v->core().dragging || v->core().leftDown);
 }
 
 bool CMainFrame::Create() {
@@ -267,7 +270,6 @@ bool CMainFrame::Create() {
     animation_ = new CUnfoldAnimationDialog(this);
     shell::EditCommandWindows windows;
     windows.showPartsList = [this] { partsList_->show(); };
-    windows.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
     windows.resetPickStates = [this] {
         if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
     };
@@ -307,7 +309,7 @@ bool CMainFrame::Create() {
     unfoldBar_->scaleAuto->setChecked(options().bTenkaizuScaleAuto != 0);
     connect(unfoldBar_->scaleAuto, &QCheckBox::toggled, this,
             [](bool on) { options().bTenkaizuScaleAuto = on ? 1 : 0; });
-    splitter_->ApplyRatio(shellOptions().SplitterRatio);
+    splitter_->ApplyRatio(displayState().SplitterRatio);
     InstalledFontNames = EnumerateSystemFonts();
 
     const QByteArray state = profile_.value(QStringLiteral("ControlBars/State")).toByteArray();
@@ -404,7 +406,7 @@ void CMainFrame::OnSetMessageString(int id, const QString& text) {
     s.hasDevelopment = d && d->development;
     s.devTool = CurrentDevTool;
     s.modelMode = CurrentModelEditMode;
-    s.edgeSelection = shellOptions().EdgeSelectionMethod;
+    s.edgeSelection = displayState().EdgeSelectionMethod;
     s.symmetric = bSymmetricEdgeEdit;
     s.shapeSubMode = CurrentShapeOperation;
     const IdleGuidance g = ChooseIdleGuidance(s);

@@ -46,6 +46,8 @@ class CToolBarNoClose : public QToolBar {
 class CDialogBarNoClose : public QToolBar {
   public:
     explicit CDialogBarNoClose(QWidget* parent);
+    // The button reads "展開" before and "元に戻す" after unfolding.
+    void ShowDevelopment(bool developed);
     QPushButton* unfoldButton = nullptr;
     QCheckBox* scaleAuto = nullptr;
 };
@@ -83,6 +85,11 @@ class CMainFrame : public QMainWindow {
     // has a key.
     void RebuildUserAccelerators();
     bool HasUserAccelerators() const { return !userKeys_.empty(); }
+    // Whether a mouse drag is in progress in a view: the command table's drag
+    // gate. By default the development view's left or right drag answers;
+    // a tool host that keeps its own drags answers through `query`.
+    void SetDragQuery(std::function<bool()> query) { dragQuery_ = std::move(query); }
+    bool DragInProgress() const;
     // The print preview's scale factor for the size pane (0: no preview).
     void SetPrintPreviewFactor(double f) { printPreviewFactor_ = f; }
 
@@ -147,6 +154,7 @@ class CMainFrame : public QMainWindow {
     std::function<void(const QString&)> dropHandler_;
     std::function<void()> afterCreate_;
     std::function<void()> reload_;
+    std::function<bool()> dragQuery_;
     QTimer* modelWatch_ = nullptr;
 };
 

@@ -12,7 +12,7 @@
 #include "core/EdgeOps.h"
 #include "core/Globals.h"
 #include "core/Options.h"
-#include "views/model3d/ModelRenderer.h"
+#include "views/DisplayState.h"
 
 namespace shell {
 
@@ -124,7 +124,7 @@ class AxisWizard {
 
   private:
     void Overlay(int mode, int hint) {
-        modelDisplaySwitches().ModelOverlayMode = mode;
+        displayState().ModelOverlayMode = mode;
         doc_.UpdateAllViews(hint);
     }
     void End() { Overlay(-1, kHintAxesChanged); }

@@ -29,6 +29,7 @@
 #include "core/Model.h"
 #include "core/Options.h"
 #include "core/Unfolder.h"
+#include "views/DisplayState.h"
 
 namespace shell {
 namespace {
@@ -238,7 +239,7 @@ void UnfoldCommands::OnModeAvoidCutEdges() {
 }
 
 void UnfoldCommands::OnEdgePick(int method) {
-    shellOptions().EdgeSelectionMethod = method;
+    displayState().EdgeSelectionMethod = method;
     Idle();
     doc_.UpdateAllViews(kHintEditModeChanged);
 }
@@ -246,7 +247,7 @@ void UnfoldCommands::OnEdgePick(int method) {
 void UnfoldCommands::OnModeSplitSmooth() {
     Hide(4);
     CurrentModelEditMode = 3;
-    shellOptions().EdgeSelectionMethod = 0;
+    displayState().EdgeSelectionMethod = 0;
     doc_.UpdateAllViews(kHintRedraw);
     if (showModelTool) showModelTool(3);
     Idle();
@@ -336,15 +337,6 @@ void UnfoldCommands::Install(CommandTable& t) {
     t.SetHandler(cmd::kFigureInfo, [this] { OnFigureInfo(); });
     t.SetHandler(cmd::kHelp, [this] { OnHelp(); });
     t.SetHandler(cmd::kHomePage, [this] { OnHomePage(); });
-    // The unfold bar's button reads "展開" before and "元に戻す" after unfolding.
-    t.SetUpdate(cmd::kUnfoldButton, [this](CmdUI& ui) {
-        const PMdoc* d = Doc();
-        ui.enabled = d && d->model;
-        if (frame_ && frame_->unfoldBar() && frame_->unfoldBar()->unfoldButton) {
-            frame_->unfoldBar()->unfoldButton->setText(
-                d && d->development ? QStringLiteral("元に戻す") : QStringLiteral("展開"));
-        }
-    });
 }
 
 }  // namespace shell

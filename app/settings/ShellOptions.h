@@ -75,18 +75,10 @@ struct ShellOptions {
         {1, 0, 32859}, {1, 0, 32854}, {1, 0, 32869}, {1, 0, 32943}, {1, 0, 32818},
         {1, 0, 32884}, {1, 0, 32910}, {1, 0, 32958}, {1, 0, 32960}};
 
-    // Session state, never stored.
+    // Session state, never stored. The display switches of the views are
+    // their DisplayState (views/DisplayState.h).
     uint8_t SettingsWereReset = 0;
     uint8_t LastTextInfoSet = 0;
-    uint8_t ModelLightingOn = 1;
-    int FaceColorMode = 0;
-    int EdgeSelectionMethod = 0;
-    double SplitterRatio = 0.5;
-    uint8_t ShowModelFaces = 1;
-    uint8_t ShowModelEdges = 1;
-    // Guide lines of the development view, millimetres.
-    double GuideLineX = 0.0;
-    double GuideLineY = 0.0;
 };
 
 // The program-wide shell options. Tests reset them with `shellOptions() = {}`.

@@ -5,6 +5,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
+#include "views/DisplayState.h"
 #include "views/gl/DisplayColors.h"
 
 namespace appfakes {
@@ -15,6 +16,7 @@ Guard::Guard() {
     previous_ = shell::Install({&messages, &files, &desktop, &dialogs});
     options() = Options{};
     shellOptions() = ShellOptions{};
+    displayState() = {};
     displayColorTable() = {};
     CurrentDevTool = 1;
     CurrentModelEditMode = 0;
@@ -27,6 +29,7 @@ Guard::~Guard() {
     shell::Install(previous_);
     options() = Options{};
     shellOptions() = ShellOptions{};
+    displayState() = {};
     displayColorTable() = {};
     CurrentDevTool = 1;
     SetCurrentDocument(nullptr);

@@ -25,6 +25,7 @@
 #include "io/WorkFile.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
+#include "views/development/DevViewCore.h"
 
 namespace {
 
@@ -203,9 +204,14 @@ TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     EXPECT_TRUE(d->undoDevelopment.empty());
     EXPECT_EQ(CurrentDevTool, 1);
     EXPECT_EQ(CurrentModelEditMode, 0);
+    // The development view's guides cross in the middle of the printable
+    // area: asked where the view finds them, not where they are stored.
     const CPaper& p = d->settings.paper;
-    EXPECT_DOUBLE_EQ(shellOptions().GuideLineX, (p.GetWidth() - 2 * p.dPageMarginSide) / 2);
-    EXPECT_DOUBLE_EQ(shellOptions().GuideLineY, (p.GetHeight() - 2 * p.dPageMarginTop) / 2);
+    DevViewCore view;
+    view.Resize(*d, 1000, 800);
+    const ScreenPoint middle = view.LayoutToScreen(*d, (p.GetWidth() - 2 * p.dPageMarginSide) / 2,
+                                                   (p.GetHeight() - 2 * p.dPageMarginTop) / 2);
+    EXPECT_EQ(view.HitGuideLine(*d, middle), 3);
     // Once after the install, once more after the wizard and the join.
     EXPECT_EQ(f.hints, (std::vector<int>{1000, 1000}));
     EXPECT_EQ(f.doc.GetTitle(), QStringLiteral("box"));

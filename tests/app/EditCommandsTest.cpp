@@ -23,7 +23,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Selection.h"
-#include "views/model3d/ModelRenderer.h"
+#include "views/DisplayState.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ struct Fixture {
     std::vector<int> hints;
     int animationStarts = 0, animationStops = 0, pickResets = 0;
     Fixture() {
-        shell::frameSwitches() = {};
-        modelDisplaySwitches() = {};
+        displayState() = {};
         doc.AddViewListener([this](int h) { hints.push_back(h); });
         shell::DefineCommands(table);
         shell::EditCommandWindows w;
@@ -79,16 +78,8 @@ struct Fixture {
         if (s == State::Group) d.GroupSelection();
         return d;
     }
-    bool Enabled(int id) {
-        CmdUI ui;
-        table.find(id)->update(ui);
-        return ui.enabled;
-    }
-    bool Checked(int id) {
-        CmdUI ui;
-        table.find(id)->update(ui);
-        return ui.checked;
-    }
+    bool Enabled(int id) { return table.Evaluate(*table.find(id), table.CurrentState()).enabled; }
+    bool Checked(int id) { return table.Evaluate(*table.find(id), table.CurrentState()).checked; }
 };
 
 TEST(EditCommands, CommandTable) {
@@ -242,7 +233,7 @@ TEST(EditCommands, SwitchesToggleTheirChecks) {
     f.table.Execute(cmd::kOverflowPaint);
     EXPECT_TRUE(f.Checked(cmd::kOverflowPaintPrompt));
     f.table.Execute(cmd::kInterferenceCheck);
-    EXPECT_EQ(shell::frameSwitches().InterferenceCheckFlaps, 1);
+    EXPECT_TRUE(displayState().InterferenceCheckFlaps);
 }
 
 TEST(EditCommands, RotationCentreRemembersThePreviousMode) {
@@ -252,7 +243,7 @@ TEST(EditCommands, RotationCentreRemembersThePreviousMode) {
     f.table.Execute(cmd::kRotationCentre);
     EXPECT_EQ(CurrentModelEditMode, 5);
     f.table.Execute(cmd::kRotationCentre);
-    EXPECT_EQ(shell::frameSwitches().PreviousModelEditMode, 1);
+    EXPECT_EQ(displayState().PreviousModelEditMode, 1);
 }
 
 TEST(EditCommands, StoppingTheAnimationLeavesNoTool) {

@@ -30,6 +30,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
+#include "views/DisplayState.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(Frame, SplitterKeepsItsRatio) {
     // A drag to three quarters.
     const int pos = s->width() * 3 / 4;
     emit s->splitterMoved(pos, 1);
-    EXPECT_NEAR(shellOptions().SplitterRatio, 0.75, 0.01);
+    EXPECT_NEAR(displayState().SplitterRatio, 0.75, 0.01);
     f.frame.resize(1400, 700);
     QCoreApplication::processEvents();
     EXPECT_NEAR(static_cast<double>(s->sizes()[0]) / s->width(), 0.75, 0.01);
@@ -283,6 +284,43 @@ TEST(Frame, CloseAfterResetWritesNoPlacement) {
     EXPECT_FALSE(f.profile->childGroups().contains("ControlBars"));
     EXPECT_FALSE(f.profile->childGroups().contains("MyOptions"));
     EXPECT_TRUE(f.profile->childGroups().contains("MySettings"));
+}
+
+TEST(Frame, TheUnfoldButtonNamesWhatItWillDo) {
+    FrameFixture f;
+    QPushButton* button = f.frame.unfoldBar()->unfoldButton;
+    f.frame.commands().SetHandler(cmd::kUnfoldButton, [] {});
+    f.frame.commands().UpdateAll();
+    EXPECT_EQ(button->text(), "展開");
+    EXPECT_FALSE(button->isEnabled());
+    UnfoldedCube();
+    f.doc.UpdateAllViews(kHintUnfolded);
+    EXPECT_EQ(button->text(), "元に戻す");
+    EXPECT_TRUE(button->isEnabled());
+    SetCurrentDocument(builders::MakeCube());
+    f.frame.commands().UpdateAll();
+    EXPECT_EQ(button->text(), "展開");
+}
+
+TEST(Frame, ADragInAViewClosesTheEditsTillItEnds) {
+    FrameFixture f;
+    PMdoc& d = UnfoldedCube();
+    d.PushUndoDevelopment(0);
+    d.PushUndoDevelopment(0);
+    bool dragging = false;
+    f.frame.SetDragQuery([&dragging] { return dragging; });
+    f.frame.commands().SetHandler(cmd::kUndo, [] {});
+    QAction* undo = f.frame.commands().action(cmd::kUndo);
+    QAction* grid = f.frame.commands().action(cmd::kShowGrid);
+    f.frame.commands().UpdateAll();
+    EXPECT_TRUE(undo->isEnabled());
+    dragging = true;
+    f.frame.commands().UpdateAll();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(grid->isEnabled());
+    dragging = false;
+    f.frame.commands().UpdateAll();
+    EXPECT_TRUE(undo->isEnabled());
 }
 
 TEST(Frame, UpdateRulesRunBeforeAMenuShowsAndAfterViewUpdates) {

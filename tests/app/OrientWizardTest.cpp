@@ -20,7 +20,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
-#include "views/model3d/ModelRenderer.h"
+#include "views/DisplayState.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ struct Fixture {
     std::deque<int> results;           // one per dialog, in order
     std::vector<int> overlayAtDialog;  // the overlay while each dialog shows
     Fixture() {
-        modelDisplaySwitches() = {};
+        displayState() = {};
         doc.AddViewListener([this](int h) { hints.push_back(h); });
         guard.dialogs.script = [this](QDialog&) {
-            overlayAtDialog.push_back(modelDisplaySwitches().ModelOverlayMode);
+            overlayAtDialog.push_back(displayState().ModelOverlayMode);
             if (results.empty()) return 3;  // "閉じる"/"完了": end
             const int r = results.front();
             results.pop_front();
@@ -80,7 +80,7 @@ TEST(OrientWizard, TwoQuarterTurnsEqualOneHalfTurn) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(pa[i][k], pb[i][k], 1e-9);
     // Back shows the front marker again; the turn before Back stayed.
     EXPECT_EQ(twice.overlayAtDialog, (std::vector<int>{-1, 1, 2, 1, 2, 3}));
-    EXPECT_EQ(modelDisplaySwitches().ModelOverlayMode, -1);
+    EXPECT_EQ(displayState().ModelOverlayMode, -1);
     EXPECT_EQ(twice.hints.back(), kHintAxesChanged);
 }
 

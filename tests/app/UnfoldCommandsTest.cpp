@@ -29,6 +29,7 @@
 #include "support/CorpusModels.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
+#include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
 
 #include <QAction>
@@ -224,7 +225,7 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
         f.hints.clear();
         f.Run(s.id);
         EXPECT_EQ(CurrentModelEditMode, s.mode) << s.id;
-        EXPECT_EQ(shellOptions().EdgeSelectionMethod, s.method) << s.id;
+        EXPECT_EQ(displayState().EdgeSelectionMethod, s.method) << s.id;
         EXPECT_EQ(f.hints, s.hints) << s.id;
     }
     EXPECT_EQ(wizardRuns, 2);

@@ -20,6 +20,7 @@
 #include "tests/core/PartFixtures.h"
 #include "tests/views/DevViewFixtures.h"
 #include "views/development/DevDraw.h"
+#include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
 #include "views/output/RenderFigure.h"
 
@@ -176,9 +177,9 @@ TEST(DevViewCore, GuideLinesHitAndSnap) {
     DevViewCore v;
     v.Resize(w.doc, 1000, 800);
     v.zoom = 10;
-    devDisplay() = {};
-    devDisplay().guideLineX = 50;
-    devDisplay().guideLineY = 80;
+    displayState() = {};
+    displayState().GuideLineX = 50;
+    displayState().GuideLineY = 80;
     const ScreenPoint g = v.LayoutToScreen(w.doc, 50, 80);
     EXPECT_EQ(v.HitGuideLine(w.doc, g), 3);
     EXPECT_EQ(v.HitGuideLine(w.doc, {g.x + 2, g.y + 50}), 1);
@@ -186,7 +187,7 @@ TEST(DevViewCore, GuideLinesHitAndSnap) {
     EXPECT_EQ(v.HitGuideLine(w.doc, {g.x + 3, g.y + 3}), 0);
     // Both sides within 5 pixels of the guide: the right side wins and the
     // grid snap is skipped.
-    devDisplay().showGuides = true;
+    displayState().ShowGuides = true;
     part->bounds = {49.8, 10, 0.3, 20};
     v.SnapToGuides(*part, false, true, 5);
     EXPECT_NEAR(part->bounds.x + part->bounds.w, 50, 1e-9);
@@ -195,12 +196,12 @@ TEST(DevViewCore, GuideLinesHitAndSnap) {
     v.SnapToGuides(*part, true, true, 5);
     EXPECT_NEAR(part->bounds.x, 49.8, 1e-9);
     // No guide near: the grid.
-    devDisplay().showGuides = false;
+    displayState().ShowGuides = false;
     part->bounds = {12.4, 13, 20, 20};
     v.SnapToGuides(*part, false, true, 5);
     EXPECT_NEAR(part->bounds.x, 10, 1e-9);
     EXPECT_NEAR(part->bounds.y, 15, 1e-9);
-    devDisplay() = {};
+    displayState() = {};
 }
 
 TEST(DevDraw, CutEdgeIsNumberedOnBothSides) {

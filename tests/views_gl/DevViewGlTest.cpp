@@ -22,6 +22,7 @@
 #include "tests/views_gl/PixelProbes.h"
 #include "support/ModelBuilders.h"
 #include "views/development/widget/DevGlDraw.h"
+#include "views/DisplayState.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/OutlineFont.h"
@@ -44,7 +45,7 @@ class DevViewGl : public ::testing::Test {
   protected:
     void SetUp() override {
         displayColorTable() = {};
-        devDisplay() = {};
+        displayState() = {};
         CurrentDevTool = 1;
         auto doc = std::make_unique<PMdoc>();
         doc->NewModel();
@@ -55,7 +56,7 @@ class DevViewGl : public ::testing::Test {
     void TearDown() override {
         view_.reset();
         SetCurrentDocument(nullptr);
-        devDisplay() = {};
+        displayState() = {};
     }
     PMdoc& Doc() { return *CurrentDocument(); }
     // A document with an empty development to add parts to.
@@ -298,7 +299,7 @@ TEST_F(DevViewGl, InterferenceCheckPaintsOverlappingPartsAndTheirFlapsRed) {
     QImage img = Grab();
     EXPECT_TRUE(ColourIs(img.pixel(flap.x, flap.y), 255, 255, 255, 3));
     EXPECT_TRUE(ColourIs(img.pixel(face.x, face.y), 217, 217, 255, 6));  // display colour 0
-    devDisplay().interferenceCheckOn = true;
+    displayState().InterferenceCheckOn = true;
     doc.development->CheckInterference();
     ASSERT_TRUE(a->overlap);
     view_->OnUpdate(kHintRedraw);
@@ -311,7 +312,7 @@ TEST_F(DevViewGl, SeamsKeepWhiteGapsOverTheGrid) {
     PMdoc& doc = WithDevelopment();
     Square(doc, 200, 20, 10);  // reaches the second page across
     ASSERT_EQ(doc.pagesAcross, 2);
-    devDisplay().showGrid = true;
+    displayState().ShowGrid = true;
     options.gridMM = 5;
     NewView(600, 400);
     const double pw = doc.settings.paper.GetWidth() - 2 * doc.settings.paper.dPageMarginSide;
@@ -457,8 +458,8 @@ TEST_F(DevViewGl, CompiledFigureDrawsTheSamePixelsAsImmediateDrawing) {
         {"interference, white faces", true, true, false, false, false, false, 1},
     };
     for (const Case& c : table) {
-        devDisplay().emphasizeFoldLines = c.emphasize;
-        devDisplay().interferenceCheckOn = c.interference;
+        displayState().EmphasizeFoldLines = c.emphasize;
+        displayState().InterferenceCheckOn = c.interference;
         f.options.overflowPaint = c.overflow;
         f.options.paintFlapWithNeighbour = c.paintFlaps;
         f.options.applyLineAlpha = c.lineAlpha;

@@ -20,6 +20,7 @@
 #include "support/ModelBuilders.h"
 #include "tests/views_gl/PixelProbes.h"
 #include "views/gl/DisplayColors.h"
+#include "views/DisplayState.h"
 #include "views/gl/GluCache.h"
 #include "views/gl/OutlineFont.h"
 #include "views/gl/GlSetup.h"
@@ -33,7 +34,7 @@ class ModelViewGl : public ::testing::Test {
   protected:
     void SetUp() override {
         displayColorTable() = {};
-        modelDisplaySwitches() = {};
+        displayState() = {};
         SetCurrentDocument(std::make_unique<PMdoc>());
     }
     void TearDown() override {
@@ -339,7 +340,7 @@ TEST_F(ModelViewGl, PartsHighlightShowsOtherPartsAsGhosts) {
     QRgb c = img.pixel(img.width() / 2, img.height() / 2);
     // Without highlighting the front face shows in colour 0 (no material).
     EXPECT_TRUE(ColourIs(c, 217, 217, 255, 3));
-    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    displayState().HighlightPartsIn3D = 1;
     img = v->grabFramebuffer();
     c = img.pixel(img.width() / 2, img.height() / 2);
     // The grey back side of the selected back face seen through a ghost of
@@ -379,10 +380,10 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     v->doneCurrent();
     drawn("markers and gizmo");
     for (int mode : {1, 2, 3}) {
-        modelDisplaySwitches().ModelOverlayMode = mode;
+        displayState().ModelOverlayMode = mode;
         drawn("overlay");
     }
-    modelDisplaySwitches().EmphasizeFoldLines = 1;
+    displayState().EmphasizeFoldLines = 1;
     editMode = 3;
     drawn("wash");
     builders::Unfold(doc);
@@ -393,7 +394,7 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     doc.foldFraction = 0.5;
     drawn("folding animation");
     doc.animating = 0;
-    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    displayState().HighlightPartsIn3D = 1;
     drawn("parts");
 }
 
@@ -458,7 +459,7 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     SetCurrentDocument(std::move(owned));
     ModelRenderSettings settings;
     CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
-        const ModelDisplaySwitches sw = s.switches;
+        const DisplayState sw = s.switches;
         s = settings;
         s.switches = sw;
     });
@@ -477,9 +478,9 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     settings.lighting = false;
     same("lighting off");
     settings.lighting = true;
-    modelDisplaySwitches().EmphasizeFoldLines = 1;
+    displayState().EmphasizeFoldLines = 1;
     same("the wash over textured faces");
-    modelDisplaySwitches().EmphasizeFoldLines = 0;
+    displayState().EmphasizeFoldLines = 0;
     for (auto& e : m.objects[0]->edges) e->designation = (e->v1->pos[0] > 0) ? 1 : 0;
     ASSERT_TRUE(builders::Unfold(doc));
     ASSERT_GE(doc.development->parts.size(), 2u);
@@ -490,7 +491,7 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     same("development: display positions and a selected part");
     settings.partsSeparateIndex = 0;
     same("development: edges at the vertices");
-    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    displayState().HighlightPartsIn3D = 1;
     same("parts, the others as ghosts");
     settings.faceColorMode = 2;
     same("parts in corner shades");
@@ -558,7 +559,7 @@ TEST_F(ModelViewGl, RecordingOfSeveralObjectsWithAHiddenOneMatchesImmediateMode)
     UpdateModelDisplayPositions(m);
     v->OnUpdate(kHintUnfolded);
     ExpectRecordingMatchesImmediate(v, "development");
-    modelDisplaySwitches().HighlightPartsIn3D = 1;
+    displayState().HighlightPartsIn3D = 1;
     ExpectRecordingMatchesImmediate(v, "parts");
 }
 

@@ -12,6 +12,7 @@
 #include "core/Document.h"
 #include "core/LineKinds.h"
 #include "platform/Strings.h"
+#include "views/DisplayState.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
@@ -80,7 +81,7 @@ void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDra
             p.drawText(QRect(s.x - tw / 2 - 1, s.y, tw + 2, th), Qt::AlignHCenter | Qt::AlignTop, name);
         }
     }
-    if (devDisplay().showCheckPageNumbers) {
+    if (displayState().ShowCheckPageNumbers) {
         std::vector<std::pair<int, int>> pages = o.printPages;
         if (pages.empty())
             for (int r = 0; r < std::max(doc.pagesDown, 1); ++r)
@@ -316,7 +317,7 @@ void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const
     p.drawLine(c.x, c.y, a.x, c.y);
     p.drawLine(a.x, c.y, a.x, a.y);
     if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
-        !devDisplay().highlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
+        !displayState().HighlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
         p.save();
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(QColor(0, 255, 0));

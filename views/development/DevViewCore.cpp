@@ -8,12 +8,8 @@
 #include "core/Globals.h"
 #include "core/LineKinds.h"
 #include "core/Selection.h"
+#include "views/DisplayState.h"
 #include "views/output/DeviceUnits.h"
-
-DevDisplayState& devDisplay() {
-    static DevDisplayState state;
-    return state;
-}
 
 CornerRef CornerRef::Of(const ModelHalfEdge* c) {
     CornerRef r;
@@ -210,8 +206,8 @@ void DevViewCore::StartDrag(ScreenPoint p, bool right) {
 }
 
 int DevViewCore::HitGuideLine(const PMdoc& doc, ScreenPoint p) const {
-    const DevDisplayState& d = devDisplay();
-    const ScreenPoint g = LayoutToScreen(doc, d.guideLineX, d.guideLineY);
+    const DisplayState& d = displayState();
+    const ScreenPoint g = LayoutToScreen(doc, d.GuideLineX, d.GuideLineY);
     const bool onX = std::abs(p.x - g.x) < 3, onY = std::abs(p.y - g.y) < 3;
     if (onX && onY) return 3;
     if (onX) return 1;
@@ -221,24 +217,24 @@ int DevViewCore::HitGuideLine(const PMdoc& doc, ScreenPoint p) const {
 
 void DevViewCore::DragGuideLines(const PMdoc& doc, ScreenPoint p) {
     const Point2D l = ScreenToLayout(doc, p.x, p.y);
-    DevDisplayState& d = devDisplay();
-    if (guideDrag == 1 || guideDrag == 3) d.guideLineX = l.x;
-    if (guideDrag == 2 || guideDrag == 3) d.guideLineY = l.y;
+    DisplayState& d = displayState();
+    if (guideDrag == 1 || guideDrag == 3) d.GuideLineX = l.x;
+    if (guideDrag == 2 || guideDrag == 3) d.GuideLineY = l.y;
 }
 
 void DevViewCore::SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int gridMM) const {
     if (altDown) return;
-    const DevDisplayState& d = devDisplay();
+    const DisplayState& d = displayState();
     const DevRect b = el.bounds;
-    if (d.showGuides) {
+    if (d.ShowGuides) {
         double dx = 0, dy = 0;
         bool snapped = false;
-        if (std::abs(b.x - d.guideLineX) * zoom < 5) dx = d.guideLineX - b.x, snapped = true;
-        if (std::abs(b.x + b.w - d.guideLineX) * zoom < 5)
-            dx = d.guideLineX - b.w - b.x, snapped = true;
-        if (std::abs(b.y - d.guideLineY) * zoom < 5) dy = d.guideLineY - b.y, snapped = true;
-        if (std::abs(b.y + b.h - d.guideLineY) * zoom < 5)
-            dy = d.guideLineY - b.h - b.y, snapped = true;
+        if (std::abs(b.x - d.GuideLineX) * zoom < 5) dx = d.GuideLineX - b.x, snapped = true;
+        if (std::abs(b.x + b.w - d.GuideLineX) * zoom < 5)
+            dx = d.GuideLineX - b.w - b.x, snapped = true;
+        if (std::abs(b.y - d.GuideLineY) * zoom < 5) dy = d.GuideLineY - b.y, snapped = true;
+        if (std::abs(b.y + b.h - d.GuideLineY) * zoom < 5)
+            dy = d.GuideLineY - b.h - b.y, snapped = true;
         el.Move(dx, dy);
         if (snapped) return;
     }

@@ -101,21 +101,6 @@ struct HintResult {
     bool textureFilter = false;   // hint 14: set the texture filters
 };
 
-// Display switches of the development view that the commands set; they
-// start at their defaults at every start and are never saved.
-struct DevDisplayState {
-    bool showGrid = false;
-    bool showGuides = false;
-    double guideLineX = 0;  // layout millimetres
-    double guideLineY = 0;
-    bool showCheckPageNumbers = false;
-    bool emphasizeFoldLines = false;
-    bool interferenceCheckOn = false;
-    bool interferenceCheckFlaps = true;
-    bool highlightPartsIn3D = false;
-};
-DevDisplayState& devDisplay();
-
 class DevViewCore {
   public:
     int clientW = 0;

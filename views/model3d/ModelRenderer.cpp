@@ -22,11 +22,6 @@
 #include "views/gl/GluCache.h"
 #include "views/model3d/ModelCamera.h"
 
-ModelDisplaySwitches& modelDisplaySwitches() {
-    static ModelDisplaySwitches s;
-    return s;
-}
-
 const Material& FaceMaterial(const PMdoc& doc, int i) {
     const Model3D& m = *doc.model;
     if (i < 0 || i >= static_cast<int>(m.materials.size()) || !m.materials[i]) {

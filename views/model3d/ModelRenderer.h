@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/DisplayState.h"
 #include "views/gl/GlRecording.h"
 #include "views/model3d/EdgeStyle.h"
 
@@ -29,19 +30,9 @@ class ModelVertex;
 // this many faces: below it, starting a thread costs about what it saves.
 constexpr size_t kMinFacesPerThread = 4096;
 
-// Display switches of the 3D view that no other module keeps.
-struct ModelDisplaySwitches {
-    uint8_t ShowModelFaces = 1;
-    uint8_t ShowModelEdges = 1;
-    uint8_t EmphasizeFoldLines = 0;
-    uint8_t HighlightPartsIn3D = 0;
-    int ModelOverlayMode = -1;  // axis-wizard overlay: -1 none, 1, 2, 3
-};
-ModelDisplaySwitches& modelDisplaySwitches();
-
 // The settings a frame is drawn with; the shell fills the ones it keeps.
 struct ModelRenderSettings {
-    ModelDisplaySwitches switches;
+    DisplayState switches;  // the display switches as they are for this frame
     bool lighting = true;
     int faceColorMode = 0;  // 0 materials and textures, 1 one colour, 2 corner shades
     bool useEdgeColor = true;

@@ -39,7 +39,10 @@ void CModelviewerView::SyncModel() {
 
 ModelRenderSettings CModelviewerView::CurrentSettings() const {
     ModelRenderSettings s;
-    s.switches = modelDisplaySwitches();
+    s.switches = displayState();
+    s.lighting = s.switches.ModelLightingOn;
+    s.faceColorMode = s.switches.FaceColorMode;
+    s.edgeSelectionMethod = s.switches.EdgeSelectionMethod;
     s.editMode = CurrentModelEditMode;
     s.devTool = CurrentDevTool;
     s.shapeSubMode = CurrentShapeOperation;

@@ -21,6 +21,7 @@
 #include "core/Material.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
+#include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlMatrix.h"
@@ -327,17 +328,17 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
     const DevFigure& fig = *doc.development;
     const DocSettings& ds = doc.settings;
     const DevDrawOptions& o = f.options;
-    const DevDisplayState& d = devDisplay();
+    const DisplayState& d = displayState();
     DevGlLowerFigure lf;
     const bool paintMode = o.overflowPaint && o.faceColorMode == 0;
     // Flaps are left unfilled for the offset fill even without a model to
     // paint it.
-    const bool unfilledFlaps = paintMode && !o.paintFlapWithNeighbour && d.emphasizeFoldLines;
+    const bool unfilledFlaps = paintMode && !o.paintFlapWithNeighbour && d.EmphasizeFoldLines;
     lf.offsetFill = unfilledFlaps && doc.model;
     lf.flapPaint = paintMode && o.paintFlapWithNeighbour && doc.model;
     lf.drawFlaps = fig.DrawFlap();
-    lf.tint = d.emphasizeFoldLines && o.faceColorMode == 0;
-    lf.emphasis = d.emphasizeFoldLines;
+    lf.tint = d.EmphasizeFoldLines && o.faceColorMode == 0;
+    lf.emphasis = d.EmphasizeFoldLines;
     if (lf.offsetFill) lf.bands = OffsetBands(f, shareVertices);
 
     std::vector<Point2D> origins;
@@ -370,8 +371,8 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
             const ModelHalfEdge* c = rec.a;
             Point2D q[4];  // Q1, O2, O1, Q2
             if (lf.drawFlaps && IsFlapLineKind(rec.lineKind) && c && FlapOutlinePoints(*c, org, q)) {
-                const bool marked = (d.interferenceCheckFlaps && c->flap.lastWord) ||
-                                    (d.interferenceCheckOn && part.overlap);
+                const bool marked = (d.InterferenceCheckFlaps && c->flap.lastWord) ||
+                                    (d.InterferenceCheckOn && part.overlap);
                 if (marked || !(unfilledFlaps || lf.flapPaint)) {
                     for (int k : {0, 3, 2, 1}) PutVertex(out.fills, q[k], kZFlaps, marked ? red : white);
                 } else if (lf.flapPaint) {
@@ -436,7 +437,7 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
         VertexRun plain, tint;
         MaterialRuns textured;
     };
-    const bool keepSelected = f.tool == 6 || d.highlightPartsIn3D;
+    const bool keepSelected = f.tool == 6 || d.HighlightPartsIn3D;
     auto faces = WalkParts(
         fig, FaceOut{run, run, MaterialRuns(shareVertices)},
         [](const TKpart& p) { return p.faces.size(); },
@@ -457,7 +458,7 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
                 }
             }
             std::array<float, 4> colour{1, 1, 1, 1};
-            if (face->flag2 || (d.interferenceCheckOn && part.overlap)) {
+            if (face->flag2 || (d.InterferenceCheckOn && part.overlap)) {
                 colour = editColour;
             } else if (o.faceColorMode == 0 && doc.model) {
                 const Material& m = MaterialOf(doc, face->material);
@@ -751,7 +752,7 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
     const PMdoc& doc = *f.doc;
     const DevFigure& fig = *doc.development;
     const DevDrawOptions& o = f.options;
-    const DevDisplayState& d = devDisplay();
+    const DisplayState& d = displayState();
     k.Add(revision);
     k.Add(f.doc);
     k.Add(doc.development.get());
@@ -761,8 +762,8 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
     k.Add(f.highlighted);
     k.Add(f.tool == 6);
     for (bool b : {o.applyLineAlpha, o.overflowPaint, o.paintFlapWithNeighbour,
-                   o.useOpenGLToDrawEdgeID, d.emphasizeFoldLines, d.interferenceCheckOn,
-                   d.interferenceCheckFlaps, d.highlightPartsIn3D})
+                   o.useOpenGLToDrawEdgeID, d.EmphasizeFoldLines, d.InterferenceCheckOn,
+                   d.InterferenceCheckFlaps, d.HighlightPartsIn3D})
         k.Add(b);
     k.Add(o.faceColorMode);
     k.Add(o.textureSmooth);
@@ -925,7 +926,7 @@ void DrawPaperSheets(const DevGlFrame& f) {
     const int nx = std::max(doc.pagesAcross, 1), ny = std::max(doc.pagesDown, 1);
     const double pw = paper.GetWidth() - 2 * mS, ph = paper.GetHeight() - 2 * mT;
     const double Wt = DevViewCore::GridW(doc), Ht = DevViewCore::GridH(doc);
-    const DevDisplayState& d = devDisplay();
+    const DisplayState& d = displayState();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -953,7 +954,7 @@ void DrawPaperSheets(const DevGlFrame& f) {
     rect(GL_QUADS, 0, 0, Wt, Ht, 0);
     glColor3f(0, 0, 0);
     rect(GL_LINE_LOOP, 0, 0, Wt, Ht, 0);
-    const bool grid = d.showGrid && f.options.gridMM > 0;
+    const bool grid = d.ShowGrid && f.options.gridMM > 0;
     if (grid) {
         glColor3f(0.8f, 0.8f, 0.8f);
         const double g = f.options.gridMM;
@@ -978,13 +979,13 @@ void DrawPaperSheets(const DevGlFrame& f) {
     glColor3f(0.6f, 0.6f, 0.6f);
     seams();
     glDisable(GL_LINE_STIPPLE);
-    if (d.showGuides) {
+    if (d.ShowGuides) {
         glEnable(GL_DEPTH_TEST);
         glLineWidth(2);
         glColor3f(0.2f, 0.6f, 0.2f);
         glBegin(GL_LINES);
-        line(mS + d.guideLineX, mT, mS + d.guideLineX, mT + ny * ph, kZGuides);
-        line(mS, mT + d.guideLineY, mS + nx * pw, mT + d.guideLineY, kZGuides);
+        line(mS + d.GuideLineX, mT, mS + d.GuideLineX, mT + ny * ph, kZGuides);
+        line(mS, mT + d.GuideLineY, mS + nx * pw, mT + d.GuideLineY, kZGuides);
         glEnd();
         glLineWidth(1);
     }

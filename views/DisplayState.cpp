@@ -1,0 +1,6 @@
+#include "views/DisplayState.h"
+
+DisplayState& displayState() {
+    static DisplayState state;
+    return state;
+}
