@@ -10,6 +10,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "app/ToolState.h"
 
 // The icons live in the library's resources, which a static library must
 // register itself.
@@ -187,8 +188,8 @@ const Def kDefs[] = {
 
 // Check states that follow program state this shell already holds.
 bool CheckOf(int id, bool& checked) {
-    const int tool = CurrentDevTool;
-    const int mode = CurrentModelEditMode;
+    const int tool = ToIndex(shell::toolState().devTool);
+    const int mode = ToIndex(shell::toolState().modelMode);
     switch (id) {
         case cmd::kToolSelect: checked = tool == 1; return true;
         case cmd::kToolFlap: checked = tool == 2; return true;
@@ -206,7 +207,7 @@ bool CheckOf(int id, bool& checked) {
         case cmd::kEdgePickShortestPath:
             checked = shellOptions().EdgeSelectionMethod == 1;
             return true;
-        case cmd::kSymmetricSelection: checked = bSymmetricEdgeEdit; return true;
+        case cmd::kSymmetricSelection: checked = shell::toolState().symmetricEdgeEdit; return true;
         case cmd::kLighting: checked = shellOptions().ModelLightingOn != 0; return true;
         case cmd::kTexturedFaces: checked = shellOptions().FaceColorMode == 0; return true;
         case cmd::kSnapToGrid: checked = shellOptions().bSnapToGrid != 0; return true;

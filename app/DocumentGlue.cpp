@@ -14,6 +14,7 @@
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "app/ToolState.h"
 #include "core/LineKinds.h"
 #include "core/LineRecords.h"
 #include "core/MirrorOps.h"
@@ -276,8 +277,8 @@ bool DocumentGlue::OpenFile(const QString& path) {
     }
     doc_.SetModifiedFlag(false);
 
-    CurrentModelEditMode = 0;
-    CurrentDevTool = 1;
+    shell::toolState().modelMode = ModelEditMode::View;
+    shell::toolState().devTool = DevTool::Select;
     if (afterInstall) afterInstall();
     if (d.development) UpdateModelDisplayPositions(*d.model);
     SetGuideLines(d);

@@ -1,4 +1,5 @@
 #include "app/EditCommands.h"
+#include "app/ToolState.h"
 
 #include <QString>
 
@@ -51,7 +52,7 @@ void Toggle(uint8_t& v) {
 
 void EndShapeOperationMode(CModelviewerDoc& doc, const std::function<void()>& hideSplitSmooth) {
     if (hideSplitSmooth) hideSplitSmooth();
-    CurrentModelEditMode = 0;
+    toolState().modelMode = ModelEditMode::View;
     doc.UpdateAllViews(kHintEditModeChanged);
 }
 
@@ -86,12 +87,13 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
     }, [&so] { return so.FaceColorMode == 0; });
-    toggle(cmd::kSymmetricSelection, ModelOnly, [] { bSymmetricEdgeEdit = !bSymmetricEdgeEdit; },
-           [] { return bSymmetricEdgeEdit; });
+    toggle(cmd::kSymmetricSelection, ModelOnly, [] { toolState().symmetricEdgeEdit = !toolState().symmetricEdgeEdit; },
+           [] { return toolState().symmetricEdgeEdit; });
     table.SetHandler(cmd::kResetModelPosition, [=] { redraw(kHintModelPositionReset); });
     table.SetHandler(cmd::kRotationCentre, [&fs] {
-        if (CurrentModelEditMode != 5) fs.PreviousModelEditMode = CurrentModelEditMode;
-        CurrentModelEditMode = 5;
+        ModelEditMode& mode = toolState().modelMode;
+        if (mode != ModelEditMode::RotationCentre) fs.PreviousModelEditMode = mode;
+        mode = ModelEditMode::RotationCentre;
     });
     table.SetHandler(cmd::kRenderSettings, [w] {
         if (w.showRenderSettings) w.showRenderSettings();
@@ -220,7 +222,6 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     toggle(cmd::kInterferenceCheck, HasDev, [=, &fs] {
         Toggle(fs.InterferenceCheckOn);
         fs.InterferenceCheckFlaps = fs.InterferenceCheckOn;
-        bCollisionCheck = fs.InterferenceCheckOn != 0;
         if (fs.InterferenceCheckOn && Doc()->development) Doc()->development->CheckInterference();
         redraw(kHintRedraw);
     }, [&fs] { return fs.InterferenceCheckOn != 0; });
@@ -288,8 +289,8 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kAnimation, [w] {
         PMdoc* d = Doc();
         if (d->animating) {
-            CurrentModelEditMode = 0;
-            CurrentDevTool = 0;
+            toolState().modelMode = ModelEditMode::View;
+            toolState().devTool = DevTool::None;
             if (w.resetPickStates) w.resetPickStates();
             if (w.stopAnimation) w.stopAnimation();
         } else if (w.startAnimation) {

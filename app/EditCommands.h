@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/ToolModes.h"
+
 class CommandTable;
 class CModelviewerDoc;
 
@@ -25,7 +27,7 @@ struct FrameSwitches {
     uint8_t ShowFoldAngles = 0;
     uint8_t OverflowPaint = 0;
     // The 3D mode to go back to after the rotation centre was picked.
-    int PreviousModelEditMode = 0;
+    ModelEditMode PreviousModelEditMode = ModelEditMode::View;
 };
 FrameSwitches& frameSwitches();
 

@@ -41,6 +41,7 @@
 #include "views/gl/DisplayColors.h"
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "app/ToolState.h"
 #include "core/Options.h"
 #include "core/Selection.h"
 #include "views/model3d/ModelView.h"
@@ -83,6 +84,7 @@ DevDrawOptions DevelopmentDrawOptions() {
     // The frame's display switches as the development view reads them.
     const shell::FrameSwitches& fs = shell::frameSwitches();
     o.showFoldAngles = fs.ShowFoldAngles != 0;
+    o.tool = shell::toolState().devTool;
     o.overflowPaint = fs.OverflowPaint != 0;
     DevDisplayState& d = devDisplay();
     d.showGrid = fs.ShowGrid != 0;
@@ -237,6 +239,11 @@ QWidget* CMainFrame::CreateModelView() {
         s.edgeSelectionMethod = so.EdgeSelectionMethod;
         s.zoomWheelInvert = so.bZoomWheelInvert != 0;
         s.animationSpeedIndex = so.iFaceCheckAnimationSpeedIndex;
+        const shell::ToolState& ts = shell::toolState();
+        s.editMode = ts.modelMode;
+        s.devTool = ts.devTool;
+        s.shapeSubMode = ts.shapeOperation;
+        s.symmetricSelection = ts.symmetricEdgeEdit;
     });
     modelView->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
     doc_.AddViewListener([modelView](int hint) { modelView->OnUpdate(hint); });
@@ -253,10 +260,15 @@ bool CMainFrame::Create() {
     doc_.SetTitleListener([this] { UpdateTitle(); });
 
     // The commands this window handles itself.
-    static const std::pair<int, int> kTools[] = {
-        {cmd::kToolSelect, 1}, {cmd::kToolFlap, 2},      {cmd::kToolRotate, 3},
-        {cmd::kToolSeparateJoin, 4}, {cmd::kToolText, 5}, {cmd::kToolPartsList, 6},
-        {cmd::kToolEdgeColour, 7},   {cmd::kToolMeasure, 8}};
+    static const std::pair<int, DevTool> kTools[] = {
+        {cmd::kToolSelect, DevTool::Select},
+        {cmd::kToolFlap, DevTool::Flap},
+        {cmd::kToolRotate, DevTool::Rotate},
+        {cmd::kToolSeparateJoin, DevTool::SeparateJoin},
+        {cmd::kToolText, DevTool::Text},
+        {cmd::kToolPartsList, DevTool::PartsList},
+        {cmd::kToolEdgeColour, DevTool::EdgeColour},
+        {cmd::kToolMeasure, DevTool::Measure}};
     for (auto [id, mode] : kTools) {
         commands_.SetHandler(id, [this, mode = mode] { SetTenkaizuEditMode(mode); });
     }
@@ -402,11 +414,11 @@ void CMainFrame::OnSetMessageString(int id, const QString& text) {
     IdleState s;
     s.hasModel = d && d->model;
     s.hasDevelopment = d && d->development;
-    s.devTool = CurrentDevTool;
-    s.modelMode = CurrentModelEditMode;
+    s.devTool = shell::toolState().devTool;
+    s.modelMode = shell::toolState().modelMode;
     s.edgeSelection = shellOptions().EdgeSelectionMethod;
-    s.symmetric = bSymmetricEdgeEdit;
-    s.shapeSubMode = CurrentShapeOperation;
+    s.symmetric = shell::toolState().symmetricEdgeEdit;
+    s.shapeSubMode = shell::toolState().shapeOperation;
     const IdleGuidance g = ChooseIdleGuidance(s);
     if (g.clearSizePane) pane1_->clear();
     pane0_->setText(g.stringId ? shell::Str(g.stringId) : QString());
@@ -421,13 +433,13 @@ void CMainFrame::PlaceToolWindow(QDialog* dlg, bool& firstShow) {
     dlg->show();
 }
 
-void CMainFrame::SetTenkaizuEditMode(int mode) {
-    CurrentDevTool = mode;
+void CMainFrame::SetTenkaizuEditMode(DevTool mode) {
+    shell::toolState().devTool = mode;
     doc_.UpdateAllViews(kHintToolSwitched);
     OnSetMessageString(cmd::kIdlePrompt);
 
     PMdoc* d = CurrentDocument();
-    if (mode == 6 && d) {
+    if (mode == DevTool::PartsList && d) {
         ClearSelection(d->selection, true);
         if (d->development) {
             for (auto& part : d->development->parts) {
@@ -441,9 +453,9 @@ void CMainFrame::SetTenkaizuEditMode(int mode) {
     } else {
         partsList_->hide();
     }
-    if (mode == 7) PlaceToolWindow(edgePalette_, paletteFirstShow_);
+    if (mode == DevTool::EdgeColour) PlaceToolWindow(edgePalette_, paletteFirstShow_);
     else edgePalette_->hide();
-    if (mode == 2) PlaceToolWindow(flapTool_, flapToolFirstShow_);
+    if (mode == DevTool::Flap) PlaceToolWindow(flapTool_, flapToolFirstShow_);
     else flapTool_->hide();
 }
 

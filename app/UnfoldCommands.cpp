@@ -24,6 +24,7 @@
 #include "core/Document.h"
 #include "core/FoldAnimation.h"
 #include "core/Globals.h"
+#include "app/ToolState.h"
 #include "core/Layout.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
@@ -104,8 +105,8 @@ void UnfoldCommands::OnUnfold() {
         o->shown = 1;
     }
     doc_.UpdateAllViews(kHintRedraw);
-    CurrentModelEditMode = 0;
-    CurrentDevTool = 1;
+    shell::toolState().modelMode = ModelEditMode::View;
+    shell::toolState().devTool = DevTool::Select;
     Hide(3);
     Hide(4);
     m.ComputeBounds();
@@ -140,7 +141,7 @@ void UnfoldCommands::OnUnfold() {
 void UnfoldCommands::OnRedoUnfold() {
     PMdoc* d = Doc();
     if (!d || !d->development) return;
-    if (frame_) frame_->SetTenkaizuEditMode(0);
+    if (frame_) frame_->SetTenkaizuEditMode(DevTool::None);
     UnfoldUndoChoices choices;
     if (!runRedoUnfoldDialog(choices)) return;
     if (d->model) {
@@ -225,7 +226,8 @@ void UnfoldCommands::OnFigureShrink() {
 void UnfoldCommands::OnModeCutEdges() {
     Hide(3);
     Hide(4);
-    CurrentModelEditMode = CurrentModelEditMode == 1 ? 0 : 1;
+    ModelEditMode& mode = shell::toolState().modelMode;
+    mode = mode == ModelEditMode::CutEdges ? ModelEditMode::View : ModelEditMode::CutEdges;
     Idle();
     doc_.UpdateAllViews(kHintEditModeChanged);
 }
@@ -233,7 +235,9 @@ void UnfoldCommands::OnModeCutEdges() {
 void UnfoldCommands::OnModeAvoidCutEdges() {
     Hide(3);
     Hide(4);
-    CurrentModelEditMode = CurrentModelEditMode == 2 ? 0 : 2;
+    ModelEditMode& mode = shell::toolState().modelMode;
+    mode = mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View
+                                                : ModelEditMode::AvoidCutEdges;
     Idle();
 }
 
@@ -245,7 +249,7 @@ void UnfoldCommands::OnEdgePick(int method) {
 
 void UnfoldCommands::OnModeSplitSmooth() {
     Hide(4);
-    CurrentModelEditMode = 3;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     shellOptions().EdgeSelectionMethod = 0;
     doc_.UpdateAllViews(kHintRedraw);
     if (showModelTool) showModelTool(3);
@@ -254,14 +258,14 @@ void UnfoldCommands::OnModeSplitSmooth() {
 
 void UnfoldCommands::OnModeShapeOps() {
     Hide(3);
-    CurrentModelEditMode = 4;
+    shell::toolState().modelMode = ModelEditMode::ShapeOps;
     doc_.UpdateAllViews(kHintEditModeChanged);
     if (showModelTool) showModelTool(4);
     Idle();
 }
 
 void UnfoldCommands::ResetModelEditMode() {
-    CurrentModelEditMode = 0;
+    shell::toolState().modelMode = ModelEditMode::View;
     Idle();
     doc_.UpdateAllViews(kHintRedraw);
 }
@@ -273,8 +277,8 @@ void UnfoldCommands::RefreshModelEditDisplay() {
 
 void UnfoldCommands::OnChangeCoordinates() {
     Hide(4);
-    if (CurrentModelEditMode == 4) {
-        CurrentModelEditMode = 0;
+    if (shell::toolState().modelMode == ModelEditMode::ShapeOps) {
+        shell::toolState().modelMode = ModelEditMode::View;
         Idle();
         doc_.UpdateAllViews(kHintEditModeChanged);
     }

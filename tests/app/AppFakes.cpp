@@ -1,4 +1,5 @@
 #include "AppFakes.h"
+#include "app/ToolState.h"
 
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
@@ -16,10 +17,7 @@ Guard::Guard() {
     options() = Options{};
     shellOptions() = ShellOptions{};
     displayColorTable() = {};
-    CurrentDevTool = 1;
-    CurrentModelEditMode = 0;
-    CurrentShapeOperation = 0;
-    bSymmetricEdgeEdit = false;
+    shell::toolState() = shell::ToolState{};
     SetCurrentDocument(std::make_unique<PMdoc>());
 }
 
@@ -28,7 +26,7 @@ Guard::~Guard() {
     options() = Options{};
     shellOptions() = ShellOptions{};
     displayColorTable() = {};
-    CurrentDevTool = 1;
+    shell::toolState() = shell::ToolState{};
     SetCurrentDocument(nullptr);
     if (oldXdg_.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", oldXdg_);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppFakes.h"
+#include "app/ToolState.h"
 #include "io/SixKsWriter.h"
 #include "app/AppStrings.h"
 #include "app/Document.h"
@@ -191,8 +192,8 @@ TEST(DocumentGlue, EveryFailureKeepsTheOpenDocument) {
 TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     Fixture f;
     f.OpenSomething();
-    CurrentDevTool = 5;
-    CurrentModelEditMode = 3;
+    shell::toolState().devTool = DevTool::Text;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     PMdoc* old = CurrentDocument();
     options().bAutoMergeOrphanEdgesWhenOpenModel = 1;
     const QString path = f.File("box.obj");
@@ -201,8 +202,8 @@ TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     EXPECT_NE(d, old);
     EXPECT_EQ(d->undoModel.size(), 1u);
     EXPECT_TRUE(d->undoDevelopment.empty());
-    EXPECT_EQ(CurrentDevTool, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
     const CPaper& p = d->settings.paper;
     EXPECT_DOUBLE_EQ(shellOptions().GuideLineX, (p.GetWidth() - 2 * p.dPageMarginSide) / 2);
     EXPECT_DOUBLE_EQ(shellOptions().GuideLineY, (p.GetHeight() - 2 * p.dPageMarginTop) / 2);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/ToolState.h"
 #include "support/ModelBuilders.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
@@ -248,24 +249,24 @@ TEST(EditCommands, SwitchesToggleTheirChecks) {
 TEST(EditCommands, RotationCentreRemembersThePreviousMode) {
     Fixture f;
     f.Make(State::Model);
-    CurrentModelEditMode = 1;
+    shell::toolState().modelMode = ModelEditMode::CutEdges;
     f.table.Execute(cmd::kRotationCentre);
-    EXPECT_EQ(CurrentModelEditMode, 5);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::RotationCentre);
     f.table.Execute(cmd::kRotationCentre);
-    EXPECT_EQ(shell::frameSwitches().PreviousModelEditMode, 1);
+    EXPECT_EQ(shell::frameSwitches().PreviousModelEditMode, ModelEditMode::CutEdges);
 }
 
 TEST(EditCommands, StoppingTheAnimationLeavesNoTool) {
     Fixture f;
     f.Make(State::Dev);
-    CurrentModelEditMode = 1;
-    CurrentDevTool = 3;
+    shell::toolState().modelMode = ModelEditMode::CutEdges;
+    shell::toolState().devTool = DevTool::Rotate;
     f.table.Execute(cmd::kAnimation);
     EXPECT_EQ(f.animationStarts, 1);
     f.table.Execute(cmd::kAnimation);
     EXPECT_EQ(f.animationStops, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
-    EXPECT_EQ(CurrentDevTool, 0);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::None);
     EXPECT_EQ(f.pickResets, 1);
 }
 
@@ -348,11 +349,11 @@ namespace {
 TEST(EditCommands, EndingTheShapeToolLeavesTheEditMode) {
     Fixture f;
     f.Make(State::Model);
-    CurrentModelEditMode = 4;
+    shell::toolState().modelMode = ModelEditMode::ShapeOps;
     bool hidden = false;
     shell::EndShapeOperationMode(f.doc, [&hidden] { hidden = true; });
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
     EXPECT_EQ(f.hints.back(), kHintEditModeChanged);
 }
 
@@ -376,7 +377,7 @@ TEST(EditCommands, FrameRunsTheAnimationDialogAndThePaperSettings) {
     frame.commands().Execute(cmd::kAnimation);
     EXPECT_FALSE(CurrentDocument()->animating);
     EXPECT_FALSE(frame.animationDialog()->isVisible());
-    EXPECT_EQ(CurrentDevTool, 0);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::None);
 
     frame.commands().Execute(cmd::kPaperAndPrint);
     EXPECT_TRUE(guard.dialogs.ran.contains(QStringLiteral("CConfigPaperAndPrintDialog")));

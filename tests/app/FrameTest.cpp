@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/ToolState.h"
 #include "support/ModelBuilders.h"
 #include "app/AppStrings.h"
 #include "app/CommandIds.h"
@@ -174,7 +175,7 @@ TEST(Frame, ToolSwitch) {
     AddToSelection(d.selection, extra, false);
 
     f.frame.commands().Execute(cmd::kToolPartsList);
-    EXPECT_EQ(CurrentDevTool, 6);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::PartsList);
     EXPECT_EQ(f.hints.back(), kHintToolSwitched);
     EXPECT_EQ(f.frame.messagePane()->text(), shell::Str(248));
     EXPECT_FALSE(f.frame.sizePane()->text().isEmpty());
@@ -203,7 +204,7 @@ TEST(Frame, ToolSwitch) {
     EXPECT_EQ(f.frame.messagePane()->text(), shell::Str(244));
     f.frame.commands().Execute(cmd::kToolEdgeColour);
     EXPECT_EQ(f.frame.edgeColourPalette()->pos(), below + QPoint(40, 40));
-    f.frame.SetTenkaizuEditMode(0);
+    f.frame.SetTenkaizuEditMode(DevTool::None);
     EXPECT_FALSE(f.frame.flapTool()->isVisible());
     EXPECT_FALSE(f.frame.edgeColourPalette()->isVisible());
     EXPECT_EQ(f.frame.messagePane()->text(), "");
@@ -248,13 +249,13 @@ TEST(Frame, UserShortcutsGoFirstUnlessATextFieldHasFocus) {
 
     f.frame.developmentPane()->setFocus();
     QTest::keyClick(f.frame.developmentPane(), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(CurrentDevTool, 3);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Rotate);
     EXPECT_EQ(gridToggles, 0);
 
-    CurrentDevTool = 1;
+    shell::toolState().devTool = DevTool::Select;
     field->setFocus();
     QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
     EXPECT_EQ(gridToggles, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/ToolState.h"
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
@@ -63,8 +64,8 @@ struct Fixture {
             c = redoChoices;
             return redoOk;
         };
-        CurrentModelEditMode = 0;
-        CurrentDevTool = 0;
+        shell::toolState().modelMode = ModelEditMode::View;
+        shell::toolState().devTool = DevTool::None;
     }
     PMdoc* D() const { return CurrentDocument(); }
     void NoModel() { SetCurrentDocument(std::make_unique<PMdoc>()); }
@@ -94,14 +95,14 @@ TEST(UnfoldCommandsTest, UnfoldWithAutomaticLayoutMakesTheDevelopment) {
     f.Model();
     f.D()->model->objects[0]->shown = 0;
     f.D()->PushUndoModel();
-    CurrentModelEditMode = 3;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     f.Run(cmd::kUnfold);
     ASSERT_TRUE(f.D()->development);
     EXPECT_EQ(f.layoutDialogs, 0);
     EXPECT_EQ(f.D()->development->parts.size(), 1u);
     EXPECT_EQ(f.D()->model->objects[0]->shown, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
-    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
     EXPECT_EQ(f.hints, (std::vector<int>{kHintRedraw, kHintUnfolded}));
     EXPECT_TRUE(f.doc.IsModified());
     EXPECT_TRUE(f.D()->undoModel.empty());
@@ -223,7 +224,7 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
     for (const auto& s : steps) {
         f.hints.clear();
         f.Run(s.id);
-        EXPECT_EQ(CurrentModelEditMode, s.mode) << s.id;
+        EXPECT_EQ(ToIndex(shell::toolState().modelMode), s.mode) << s.id;
         EXPECT_EQ(shellOptions().EdgeSelectionMethod, s.method) << s.id;
         EXPECT_EQ(f.hints, s.hints) << s.id;
     }

@@ -356,11 +356,11 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     PMdoc& doc = *CurrentDocument();
     ModelObject& obj = *doc.model->objects[0];
     obj.faces[0]->flag2 = 1;  // a marked face
-    int editMode = 4;
+    ModelEditMode editMode = ModelEditMode::ShapeOps;
     CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
         s.editMode = editMode;
-        s.shapeSubMode = 0;
-        s.devTool = 8;
+        s.shapeSubMode = ShapeOperation::MoveVertex;
+        s.devTool = DevTool::Measure;
     });
     v->OnUpdate(kHintFileLoaded);
     v->pickState().firstVertex = obj.vertices[0].get();
@@ -383,7 +383,7 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
         drawn("overlay");
     }
     modelDisplaySwitches().EmphasizeFoldLines = 1;
-    editMode = 3;
+    editMode = ModelEditMode::SplitSmooth;
     drawn("wash");
     builders::Unfold(doc);
     UpdateModelDisplayPositions(*doc.model);

@@ -295,7 +295,7 @@ struct Pass {
     bool display;  // faces at the corners' display positions
 
     bool SeparateSegments() const {
-        return hasDev && s.partsSeparateIndex != 0 && s.devTool != 8 && !doc.animating;
+        return hasDev && s.partsSeparateIndex != 0 && s.devTool != DevTool::Measure && !doc.animating;
     }
 
     // DrawCornerSegment's choice of the segment, bucketed by the edge rules.
@@ -732,9 +732,10 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         return;
     }
 
-    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    const bool partsMode =
+        s.switches.HighlightPartsIn3D || (s.devTool == DevTool::PartsList && dev);
     if (!partsMode) {
-        pass.display = dev && s.devTool != 8;
+        pass.display = dev && s.devTool != DevTool::Measure;
         // The visible objects' faces, and the unmarked ones among them.
         std::vector<const ModelFace*> all, faces;
         size_t count = 0;
@@ -855,11 +856,14 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
     glDisable(GL_TEXTURE_2D);
     SetLighting(false);
     SetBlend(true);
-    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    const bool partsMode =
+        s.switches.HighlightPartsIn3D || (s.devTool == DevTool::PartsList && dev);
     if (partsMode || doc->animating) return;
     // Vertices as points in the edit modes that pick them.
-    const bool showVertices = !dev && ((s.editMode == 4 && s.shapeSubMode == 0) ||
-                                       ((s.editMode == 1 || s.editMode == 3) &&
+    using M = ModelEditMode;
+    const bool moveVertex = s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::MoveVertex;
+    const bool showVertices = !dev && (moveVertex ||
+                                       ((s.editMode == M::CutEdges || s.editMode == M::SplitSmooth) &&
                                         s.edgeSelectionMethod == 1));
     if (showVertices) {
         glPointSize(5);
@@ -871,7 +875,7 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         }
         glEnd();
     }
-    if (s.devTool == 8 && pick.firstVertex && pick.hoveredVertex) {
+    if (s.devTool == DevTool::Measure && pick.firstVertex && pick.hoveredVertex) {
         glLineWidth(2);
         glColor3f(1, 0, 0);
         glBegin(GL_LINES);
@@ -898,7 +902,7 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         glBegin(GL_POINTS);
         glVertex3dv(pick.firstVertex->pos);
         glEnd();
-        if (s.editMode == 4 && s.shapeSubMode == 0) {
+        if (moveVertex) {
             // The shape gizmo: three arms with coloured cones, a fixed size on
             // screen.
             const double L = model.size / 3, th = camera.angleY * kPi / 180.0;
@@ -913,7 +917,7 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         }
     }
     glPointSize(1);
-    if (pick.hoveredFace && s.editMode == 4 && s.shapeSubMode == 4) {
+    if (pick.hoveredFace && s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::SplitQuad) {
         glLineWidth(3);
         glColor3f(0, 0.6f, 0);
         glBegin(GL_LINE_LOOP);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ToolModes.h"
 #include "views/gl/GlRecording.h"
 #include "views/model3d/EdgeStyle.h"
 
@@ -47,9 +48,9 @@ struct ModelRenderSettings {
     bool useEdgeColor = true;
     int edgeSelectionMethod = 0;
     bool symmetricSelection = false;
-    int editMode = 0;
-    int shapeSubMode = 0;
-    int devTool = 1;
+    ModelEditMode editMode = ModelEditMode::View;
+    ShapeOperation shapeSubMode = ShapeOperation::MoveVertex;
+    DevTool devTool = DevTool::Select;
     int partsSeparateIndex = 3;
     // Navigation (not drawing): wheel direction and turn animation speed.
     bool zoomWheelInvert = false;

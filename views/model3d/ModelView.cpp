@@ -40,10 +40,6 @@ void CModelviewerView::SyncModel() {
 ModelRenderSettings CModelviewerView::CurrentSettings() const {
     ModelRenderSettings s;
     s.switches = modelDisplaySwitches();
-    s.editMode = CurrentModelEditMode;
-    s.devTool = CurrentDevTool;
-    s.shapeSubMode = CurrentShapeOperation;
-    s.symmetricSelection = bSymmetricEdgeEdit;
     s.partsSeparateIndex = options().iPartsSeparateIndex;
     if (settingsSource_) settingsSource_(s);
     return s;

@@ -25,8 +25,9 @@ class CModelviewerView : public QOpenGLWidget {
     void ResetCamera();
     void ResetPickState() { pick_ = {}; }
 
-    // The settings of a frame: the core's globals and options are read here;
-    // the shell adds its own through this hook.
+    // The settings of a frame: the core's options are read here; the shell
+    // adds its own (the current tool and edit mode among them) through this
+    // hook.
     void SetSettingsSource(std::function<void(ModelRenderSettings&)> source) {
         settingsSource_ = std::move(source);
     }
