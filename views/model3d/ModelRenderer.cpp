@@ -533,7 +533,7 @@ void ModelRenderer::Release() {
     haveKey_ = false;
 }
 
-bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
                            const Material* highlighted) {
     if (!GlRecording::Available()) return false;
     // Sized up front, as growing the arrays step by step would copy them
@@ -599,7 +599,7 @@ void ModelRenderer::DrawBackgroundGradient() {
 }
 
 void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPickState& pick, ModelCamera& camera,
+                                const ModelPickState& pickIds, ModelCamera& camera,
                                 const Material* highlightedMaterial) {
     glViewport(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
     glMatrixMode(GL_PROJECTION);
@@ -608,6 +608,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
     glLoadMatrixd(camera.modelview);
     DrawBackgroundGradient();
     Model3D* model = doc ? doc->model.get() : nullptr;
+    const ModelPicks pick = ResolvePicks(model, pickIds);
     if (model) {
         const double* P = camera.projection;
         const float pos[4] = {static_cast<float>(-P[2]), static_cast<float>(-P[6]),
@@ -663,7 +664,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
 }
 
 void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
-                                 const ModelPickState& pick, const Material* highlighted,
+                                 const ModelPicks& pick, const Material* highlighted,
                                  VertexSink& out) {
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
@@ -850,7 +851,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
 }
 
 void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPickState& pick, ModelCamera& camera) {
+                                const ModelPicks& pick, ModelCamera& camera) {
     Model3D& model = *doc->model;
     DevFigure* dev = doc->development.get();
     glDisable(GL_TEXTURE_2D);

@@ -186,8 +186,9 @@ void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
     // edge pick.
     const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
     const int dx = in.x - camera_.downX, dy = in.y - camera_.downY;
-    if (CurrentSettings().edgeSelectionMethod == 1 && pick_.firstVertex && dx * dx + dy * dy < 9) {
-        pick_.firstVertex = nullptr;
+    if (CurrentSettings().edgeSelectionMethod == 1 && !pick_.firstVertex.empty() &&
+        dx * dx + dy * dy < 9) {
+        pick_.firstVertex = {};
         update();
     }
 }
@@ -226,7 +227,7 @@ void CModelviewerView::keyReleaseEvent(QKeyEvent* e) {
         if (e->key() == Qt::Key_X) keyX_ = false;
         if (e->key() == Qt::Key_Y) keyY_ = false;
         if (e->key() == Qt::Key_Escape) {
-            pick_.firstVertex = nullptr;
+            pick_.firstVertex = {};
             update();
         }
     }
