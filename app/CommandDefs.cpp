@@ -188,21 +188,21 @@ const Def kDefs[] = {
 
 // Check states that follow program state this shell already holds.
 bool CheckOf(int id, bool& checked) {
-    const int tool = ToIndex(shell::toolState().devTool);
-    const int mode = ToIndex(shell::toolState().modelMode);
+    const DevTool tool = shell::toolState().devTool;
+    const ModelEditMode mode = shell::toolState().modelMode;
     switch (id) {
-        case cmd::kToolSelect: checked = tool == 1; return true;
-        case cmd::kToolFlap: checked = tool == 2; return true;
-        case cmd::kToolRotate: checked = tool == 3; return true;
-        case cmd::kToolSeparateJoin: checked = tool == 4; return true;
-        case cmd::kToolText: checked = tool == 5; return true;
-        case cmd::kToolPartsList: checked = tool == 6; return true;
-        case cmd::kToolEdgeColour: checked = tool == 7; return true;
-        case cmd::kToolMeasure: checked = tool == 8; return true;
-        case cmd::kModeCutEdges: checked = mode == 1; return true;
-        case cmd::kModeAvoidCutEdges: checked = mode == 2; return true;
-        case cmd::kModeSplitSmooth: checked = mode == 3; return true;
-        case cmd::kModeShapeOps: checked = mode == 4; return true;
+        case cmd::kToolSelect: checked = tool == DevTool::Select; return true;
+        case cmd::kToolFlap: checked = tool == DevTool::Flap; return true;
+        case cmd::kToolRotate: checked = tool == DevTool::Rotate; return true;
+        case cmd::kToolSeparateJoin: checked = tool == DevTool::SeparateJoin; return true;
+        case cmd::kToolText: checked = tool == DevTool::Text; return true;
+        case cmd::kToolPartsList: checked = tool == DevTool::PartsList; return true;
+        case cmd::kToolEdgeColour: checked = tool == DevTool::EdgeColour; return true;
+        case cmd::kToolMeasure: checked = tool == DevTool::Measure; return true;
+        case cmd::kModeCutEdges: checked = mode == ModelEditMode::CutEdges; return true;
+        case cmd::kModeAvoidCutEdges: checked = mode == ModelEditMode::AvoidCutEdges; return true;
+        case cmd::kModeSplitSmooth: checked = mode == ModelEditMode::SplitSmooth; return true;
+        case cmd::kModeShapeOps: checked = mode == ModelEditMode::ShapeOps; return true;
         case cmd::kEdgePickSingle: checked = shellOptions().EdgeSelectionMethod == 0; return true;
         case cmd::kEdgePickShortestPath:
             checked = shellOptions().EdgeSelectionMethod == 1;

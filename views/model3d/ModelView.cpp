@@ -37,6 +37,17 @@ void CModelviewerView::SyncModel() {
     camera_.SetModel(doc ? doc->model.get() : nullptr);
 }
 
+ModelEditState CModelviewerView::EditState() const {
+    const ModelRenderSettings s = CurrentSettings();
+    ModelEditState e;
+    e.mode = s.editMode;
+    e.shape = s.shapeSubMode;
+    e.devTool = s.devTool;
+    e.edgeSelectionMethod = s.edgeSelectionMethod;
+    e.symmetric = s.symmetricSelection;
+    return e;
+}
+
 ModelRenderSettings CModelviewerView::CurrentSettings() const {
     ModelRenderSettings s;
     s.switches = modelDisplaySwitches();
@@ -71,7 +82,7 @@ void CModelviewerView::resizeGL(int w, int h) {
 void CModelviewerView::paintGL() {
     SyncModel();
     const ModelRenderSettings s = CurrentSettings();
-    renderer_.RenderScene(Document(), s, pick_, camera_, highlightedMaterial);
+    renderer_.RenderScene(Document(), s, edit_.picks(), camera_, highlightedMaterial);
 }
 
 void CModelviewerView::ReloadTextures() {
@@ -85,7 +96,10 @@ void CModelviewerView::ReloadTextures() {
 }
 
 void CModelviewerView::OnUpdate(int hint) {
+    // The development view's overlay and moved parts show nothing here.
+    if (hint == kHintOverlay || hint == kHintTransform) return;
     renderer_.Invalidate();
+    edit_.OnHint(hint);
     switch (hint) {
         case kHintModelMirrored:
             SetupProjection();
@@ -98,7 +112,6 @@ void CModelviewerView::OnUpdate(int hint) {
         case kHintUnfolded:
         case kHintUndoRedo:
         case kHintObjectDeleted:
-            ResetPickState();
             SetupProjection();
             break;
         case kHintAxesChanged2:
@@ -107,7 +120,6 @@ void CModelviewerView::OnUpdate(int hint) {
             SetupProjection();
             break;
         case kHintEditModeChanged:
-            ResetPickState();
             break;
         case kHintTextureFilterChanged: {
             PMdoc* doc = Document();
@@ -129,7 +141,6 @@ void CModelviewerView::OnUpdate(int hint) {
             ReloadTextures();
             ResetCamera();
             SetupProjection();
-            ResetPickState();
             camera_.buttonDown = false;
             break;
         }
@@ -182,15 +193,8 @@ void CModelviewerView::mousePressEvent(QMouseEvent* e) {
 void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) return;
     camera_.RButtonUp();
-    // A right click (not a drag) drops the first vertex of a vertex-to-vertex
-    // edge pick.
     const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
-    const int dx = in.x - camera_.downX, dy = in.y - camera_.downY;
-    if (CurrentSettings().edgeSelectionMethod == 1 && !pick_.firstVertex.empty() &&
-        dx * dx + dy * dy < 9) {
-        pick_.firstVertex = {};
-        update();
-    }
+    if (edit_.RightRelease(EditState(), in.x - camera_.downX, in.y - camera_.downY)) update();
 }
 
 void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
@@ -226,10 +230,7 @@ void CModelviewerView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) {
         if (e->key() == Qt::Key_X) keyX_ = false;
         if (e->key() == Qt::Key_Y) keyY_ = false;
-        if (e->key() == Qt::Key_Escape) {
-            pick_.firstVertex = {};
-            update();
-        }
+        if (e->key() == Qt::Key_Escape && edit_.EscapeReleased()) update();
     }
     QOpenGLWidget::keyReleaseEvent(e);
 }
