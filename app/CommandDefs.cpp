@@ -6,11 +6,11 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
-#include "app/ToolState.h"
 
 // The icons live in the library's resources, which a static library must
 // register itself.
@@ -207,7 +207,9 @@ bool CheckOf(int id, bool& checked) {
         case cmd::kEdgePickShortestPath:
             checked = shellOptions().EdgeSelectionMethod == 1;
             return true;
-        case cmd::kSymmetricSelection: checked = shell::toolState().symmetricEdgeEdit; return true;
+        case cmd::kSymmetricSelection:
+            checked = shell::toolState().symmetricEdgeEdit;
+            return true;
         case cmd::kLighting: checked = shellOptions().ModelLightingOn != 0; return true;
         case cmd::kTexturedFaces: checked = shellOptions().FaceColorMode == 0; return true;
         case cmd::kSnapToGrid: checked = shellOptions().bSnapToGrid != 0; return true;

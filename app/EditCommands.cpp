@@ -1,11 +1,11 @@
 #include "app/EditCommands.h"
-#include "app/ToolState.h"
 
 #include <QString>
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
+#include "app/ToolState.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
 #include "core/Arrange.h"
@@ -87,8 +87,10 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
     }, [&so] { return so.FaceColorMode == 0; });
-    toggle(cmd::kSymmetricSelection, ModelOnly, [] { toolState().symmetricEdgeEdit = !toolState().symmetricEdgeEdit; },
-           [] { return toolState().symmetricEdgeEdit; });
+    toggle(
+        cmd::kSymmetricSelection, ModelOnly,
+        [] { toolState().symmetricEdgeEdit = !toolState().symmetricEdgeEdit; },
+        [] { return toolState().symmetricEdgeEdit; });
     table.SetHandler(cmd::kResetModelPosition, [=] { redraw(kHintModelPositionReset); });
     table.SetHandler(cmd::kRotationCentre, [&fs] {
         ModelEditMode& mode = toolState().modelMode;

@@ -25,25 +25,24 @@
 
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
-#include "app/ExportCommands.h"
-#include "app/ModelReload.h"
 #include "app/CommandIds.h"
-#include "app/EditCommands.h"
-#include "app/OrientWizard.h"
-#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/Document.h"
+#include "app/EditCommands.h"
+#include "app/ExportCommands.h"
 #include "app/IdleText.h"
+#include "app/ModelReload.h"
+#include "app/OrientWizard.h"
+#include "app/ToolState.h"
+#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
-#include "core/Options.h"
-#include "views/development/widget/DevelopmentView.h"
-#include "views/gl/DisplayColors.h"
 #include "core/Document.h"
 #include "core/Globals.h"
-#include "app/ToolState.h"
 #include "core/Options.h"
 #include "core/Selection.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/gl/DisplayColors.h"
 #include "views/model3d/ModelView.h"
 
 namespace {
@@ -453,9 +452,11 @@ void CMainFrame::SetTenkaizuEditMode(DevTool mode) {
     } else {
         partsList_->hide();
     }
-    if (mode == DevTool::EdgeColour) PlaceToolWindow(edgePalette_, paletteFirstShow_);
+    if (mode == DevTool::EdgeColour)
+        PlaceToolWindow(edgePalette_, paletteFirstShow_);
     else edgePalette_->hide();
-    if (mode == DevTool::Flap) PlaceToolWindow(flapTool_, flapToolFirstShow_);
+    if (mode == DevTool::Flap)
+        PlaceToolWindow(flapTool_, flapToolFirstShow_);
     else flapTool_->hide();
 }
 

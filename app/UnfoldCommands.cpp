@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/OrientWizard.h"
 #include "app/ShellServices.h"
+#include "app/ToolState.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
 #include "app/dialogs/SmallControls.h"
@@ -24,7 +25,6 @@
 #include "core/Document.h"
 #include "core/FoldAnimation.h"
 #include "core/Globals.h"
-#include "app/ToolState.h"
 #include "core/Layout.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
@@ -236,8 +236,8 @@ void UnfoldCommands::OnModeAvoidCutEdges() {
     Hide(3);
     Hide(4);
     ModelEditMode& mode = shell::toolState().modelMode;
-    mode = mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View
-                                                : ModelEditMode::AvoidCutEdges;
+    mode =
+        mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View : ModelEditMode::AvoidCutEdges;
     Idle();
 }
 

@@ -11,8 +11,8 @@
 
 #include "core/Document.h"
 #include "core/Globals.h"
-#include "core/ToolModes.h"
 #include "core/Model.h"
+#include "core/ToolModes.h"
 #include "core/UiHooks.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"

@@ -33,8 +33,7 @@ void SetAllEdgesCut(Model3D& model);
 // settled, or when start belongs to no face; the edges marked while walking
 // back stay marked. Leaves each vertex of the object numbered (index word),
 // its flag byte set when settled and its second list holding its edges.
-bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end,
-                          ModelEditMode mode);
+bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end, ModelEditMode mode);
 
 // Copies the edge's designation (cut edges mode) or split mark (split mode)
 // along the edge loop through it, both ways: at each vertex the loop goes on

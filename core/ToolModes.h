@@ -11,7 +11,7 @@ enum class DevTool : int {
     Rotate = 3,        // rotate parts
     SeparateJoin = 4,  // separate or join faces
     Text = 5,
-    PartsList = 6,     // parts list and correspondence
+    PartsList = 6,  // parts list and correspondence
     EdgeColour = 7,
     Measure = 8,
 };
@@ -36,6 +36,12 @@ enum class ShapeOperation : int {
 };
 
 // The number a table or a status text is indexed by.
-constexpr int ToIndex(DevTool t) { return static_cast<int>(t); }
-constexpr int ToIndex(ModelEditMode m) { return static_cast<int>(m); }
-constexpr int ToIndex(ShapeOperation s) { return static_cast<int>(s); }
+constexpr int ToIndex(DevTool t) {
+    return static_cast<int>(t);
+}
+constexpr int ToIndex(ModelEditMode m) {
+    return static_cast<int>(m);
+}
+constexpr int ToIndex(ShapeOperation s) {
+    return static_cast<int>(s);
+}

@@ -1,6 +1,6 @@
 #include "AppFakes.h"
-#include "app/ToolState.h"
 
+#include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/Document.h"

@@ -1,21 +1,20 @@
 // Opening and importing through the document glue: dispatch by extension,
 // every failure leaves the open document as it was, the steps after a
 // successful open, the edit lock and the import rules.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include "AppFakes.h"
-#include "app/ToolState.h"
-#include "io/SixKsWriter.h"
 #include "app/AppStrings.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
+#include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -23,6 +22,7 @@
 #include "core/Options.h"
 #include "io/EditProtection.h"
 #include "io/LoaderOBJ.h"
+#include "io/SixKsWriter.h"
 #include "io/WorkFile.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

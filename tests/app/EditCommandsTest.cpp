@@ -1,22 +1,22 @@
 // The display switches and the model and development edits of the frame:
 // what each command does to the document in each state (hint, modified flag,
 // undo counts) and when each command is enabled.
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSlider>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "app/ToolState.h"
-#include "support/ModelBuilders.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
 #include "app/MainFrame.h"
+#include "app/ToolState.h"
 #include "app/dialogs/FoldAnimationDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
@@ -24,6 +24,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Selection.h"
+#include "support/ModelBuilders.h"
 #include "views/model3d/ModelRenderer.h"
 
 namespace {

@@ -1,36 +1,37 @@
 // The main window: bars, status texts, tool switch, splitter, user shortcuts,
 // the command table's update rules and the close order.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryFile>
-#include <QDir>
-#include <QMimeData>
 #include <QTest>
 #include <QToolBar>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "app/ToolState.h"
-#include "support/ModelBuilders.h"
 #include "app/AppStrings.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Options.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 

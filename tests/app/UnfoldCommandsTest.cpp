@@ -2,22 +2,24 @@
 // views that record hints: what each command changes in the document, which
 // hint it sends, the modified flag and the undo lists; the update rules over
 // the document states.
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "app/ToolState.h"
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/SaveCommands.h"
+#include "app/ToolState.h"
 #include "app/UnfoldCommands.h"
 #include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
@@ -31,8 +33,6 @@
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "views/development/DevViewCore.h"
-
-#include <QAction>
 
 namespace {
 

@@ -145,7 +145,8 @@ TEST(EdgePathTest, PathBetweenTheEndsOfOneEdgeMarksThatEdge) {
     fakes::PlatformGuard guard;
     auto doc = QuadGrid(3, 3);
     Model3D& m = *doc->model;
-    EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 2, 1), VertexAt(m, 2, 2), ModelEditMode::CutEdges));
+    EXPECT_TRUE(
+        FindShortestEdgePath(m, VertexAt(m, 2, 1), VertexAt(m, 2, 2), ModelEditMode::CutEdges));
     EXPECT_EQ(Marked(m, false), (std::set<std::string>{"2,1-2,2"}));
 }
 
@@ -155,7 +156,8 @@ TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
     auto doc = builders::MakeFromFaces(
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     Model3D& m = *doc->model;
-    EXPECT_FALSE(FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0), ModelEditMode::CutEdges));
+    EXPECT_FALSE(
+        FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0), ModelEditMode::CutEdges));
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "2点を結ぶ経路が見つかりませんでした");
     EXPECT_TRUE(Marked(m, false).empty());
@@ -164,7 +166,8 @@ TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
     guard.messages.shown.clear();
     auto big = QuadGrid(100, 100);
     Model3D& b = *big->model;
-    EXPECT_FALSE(FindShortestEdgePath(b, VertexAt(b, 0, 0), VertexAt(b, 1, 0), ModelEditMode::CutEdges));
+    EXPECT_FALSE(
+        FindShortestEdgePath(b, VertexAt(b, 0, 0), VertexAt(b, 1, 0), ModelEditMode::CutEdges));
     EXPECT_EQ(guard.messages.shown.size(), 1u);
 }
 
@@ -318,7 +321,8 @@ TEST(EdgeClickTest, ShortestPathByClicksAndDoubleClick) {
     Model3D& m = *doc->model;
     ModelVertex* a = VertexAt(m, 0, 1);
     ModelVertex* b = VertexAt(m, 3, 1);
-    EXPECT_EQ(ShortestPathByClicks(*doc, a, a, ModelEditMode::CutEdges), EdgePathClick::kSameVertex);
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, a, ModelEditMode::CutEdges),
+              EdgePathClick::kSameVertex);
     EXPECT_TRUE(doc->undoModel.empty());
     EXPECT_EQ(ShortestPathByClicks(*doc, a, b, ModelEditMode::CutEdges), EdgePathClick::kMarked);
     EXPECT_EQ(Marked(m, false).size(), 3u);

@@ -47,7 +47,8 @@ void Run(const std::vector<Row<Event, Preview>>& rows,
         const Outcome<Preview> got = play(r.event);
         if (r.state >= 0) EXPECT_EQ(got.state, r.state) << "state";
         if (r.preview) r.preview(got.preview);
-        if (r.selection >= 0) EXPECT_EQ(got.selection, static_cast<size_t>(r.selection)) << "selection";
+        if (r.selection >= 0)
+            EXPECT_EQ(got.selection, static_cast<size_t>(r.selection)) << "selection";
         if (r.undo >= 0) EXPECT_EQ(got.undo, static_cast<size_t>(r.undo)) << "undo count";
         if (r.redraw >= 0) EXPECT_EQ(got.redraw, r.redraw) << "redraw";
         if (r.menu >= 0) EXPECT_EQ(got.menu, r.menu) << "menu";

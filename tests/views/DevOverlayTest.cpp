@@ -168,12 +168,16 @@ TEST(DevOverlay, FlapToolShowsTheHoveredEdgeAndTheBandsFlaps) {
     RunTable({
         {"presence, hovered cut edge: both sides, no flap", 2,
          [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.cutA); }, kRed,
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [](const Scene& s) { return Pts{s.FlapInside()}; }},
         {"presence, hovered boundary: its one side", 2,
          [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.edgeA); }, kRed,
          [&](const Scene& s) { return Pts{mid(s, s.edgeA)}; },
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; }},
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         }},
         {"presence, band edge with a flap on the other side: filled, 3 px", 2,
          [](Scene& s, DevDrawOptions&) { s.pv.flapBand = {Item(s.cutB)}; }, kRed,
          [](const Scene& s) {
@@ -189,7 +193,10 @@ TEST(DevOverlay, FlapToolShowsTheHoveredEdgeAndTheBandsFlaps) {
              o.flapToolMode = 1;
              s.pv.hoverEdge = CornerRef::Of(s.cutB);
          },
-         kRed, [](const Scene& s) { return Pts{s.FlapInside(), s.FlapOuter()}; },
+         kRed,
+         [](const Scene& s) {
+             return Pts{s.FlapInside(), s.FlapOuter()};
+         },
          [&](const Scene& s) {
              const ScreenPoint q = s.FlapOuter();
              return Pts{mid(s, s.cutB), {q.x + 2, q.y}};
@@ -222,14 +229,19 @@ TEST(DevOverlay, RotateToolMarksCornersPivotAndHoveredEdge) {
     };
     RunTable({
         {"nothing rotating: every part's corners", 3, [](Scene&, DevDrawOptions&) {}, kRed,
-         [&](const Scene& s) { return Pts{corner(s, s.edgeA), corner(s, s.cutB)}; },
+         [&](const Scene& s) {
+             return Pts{corner(s, s.edgeA), corner(s, s.cutB)};
+         },
          [&](const Scene& s) { return Pts{pivot(s)}; }},
         {"rotating A, button up: A's corners and the pivot", 3,
          [](Scene& s, DevDrawOptions&) {
              s.pv.rotationElement = ElementRef::Of(s.a);
              s.pv.pivot = {55, 45};
          },
-         kRed, [&](const Scene& s) { return Pts{corner(s, s.edgeA), pivot(s)}; },
+         kRed,
+         [&](const Scene& s) {
+             return Pts{corner(s, s.edgeA), pivot(s)};
+         },
          [&](const Scene& s) { return Pts{corner(s, s.cutB)}; }},
         {"rotating A, button down: nothing", 3,
          [](Scene& s, DevDrawOptions&) {
@@ -254,7 +266,9 @@ TEST(DevOverlay, JoinToolShowsHoveredEdgeInGreenAndThePendingJoinInRed) {
     RunTable({
         {"hovered cut edge: both sides green", 4,
          [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.cutA); }, kGreen,
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [](const Scene&) { return Pts{}; }},
         {"hovered fold: its one segment green", 4,
          [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.fold); }, kGreen,
@@ -268,7 +282,10 @@ TEST(DevOverlay, JoinToolShowsHoveredEdgeInGreenAndThePendingJoinInRed) {
              s.pv.pendingEdge = CornerRef::Of(s.cutA);
              s.pv.hoverEdge = CornerRef::Of(s.fold);
          },
-         kRed, [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         kRed,
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [&](const Scene& s) { return Pts{mid(s, s.fold)}; }},
     });
 }
@@ -357,7 +374,9 @@ TEST(DevOverlay, EdgeColourToolDrawsWhatTheTargetSwitchesAccept) {
         {"flap: its three outer sides, not the edge", 7,
          [](Scene& s, DevDrawOptions&) { s.pv.colourItems = {Item(s.cutA, true)}; }, kRed,
          [](const Scene& s) { return Pts{s.FlapOuter()}; },
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), s.FlapInside()}; }},
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), s.FlapInside()};
+         }},
         {"flap, hiding", 7,
          [](Scene& s, DevDrawOptions& o) {
              s.pv.colourItems = {Item(s.cutA, true)};
@@ -490,7 +509,7 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     ASSERT_TRUE(doc);
     DevFigure* fig = doc->development.get();
     using T = DevTool;
-    const std::initializer_list<DevTool> kAll = {T::Select, T::Flap,      T::Rotate,
+    const std::initializer_list<DevTool> kAll = {T::Select,       T::Flap,      T::Rotate,
                                                  T::SeparateJoin, T::PartsList, T::EdgeColour};
     auto drawAll = [&] { DrawEachTool(v, view.pv(), *doc, kAll); };
     // Cut a fold into a second part, hold everything, join it back.
@@ -532,7 +551,9 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     auto other = builders::MakeCube(10);
     ASSERT_TRUE(builders::Unfold(*other));
     // Tool 3 would mark every part's corners.
-    EXPECT_EQ(DrawEachTool(v, view.pv(), *other, {T::Flap, T::SeparateJoin, T::PartsList, T::EdgeColour}), 500 * 400);
+    EXPECT_EQ(
+        DrawEachTool(v, view.pv(), *other, {T::Flap, T::SeparateJoin, T::PartsList, T::EdgeColour}),
+        500 * 400);
     view.OnUpdate(*other, kHintRedraw);
     EXPECT_TRUE(HoldsNothing(view.pv()));
     // Every hint that replaces or may delete parts clears them all.

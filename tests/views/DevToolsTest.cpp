@@ -35,11 +35,21 @@ struct Ev {
 using Row = steptable::Row<Ev, ToolPreview>;
 using Outcome = steptable::Outcome<ToolPreview>;
 
-Ev MoveTo(ScreenPoint p) { return {Ev::Move, p}; }
-Ev PressAt(ScreenPoint p) { return {Ev::Press, p}; }
-Ev KeyPress(ViewKey k) { return {Ev::Key, {}, k}; }
-Ev HintOf(int h) { return {Ev::Hint, {}, ViewKey::None, h}; }
-Ev SwitchTo(DevTool t) { return {Ev::Switch, {}, ViewKey::None, 0, t}; }
+Ev MoveTo(ScreenPoint p) {
+    return {Ev::Move, p};
+}
+Ev PressAt(ScreenPoint p) {
+    return {Ev::Press, p};
+}
+Ev KeyPress(ViewKey k) {
+    return {Ev::Key, {}, k};
+}
+Ev HintOf(int h) {
+    return {Ev::Hint, {}, ViewKey::None, h};
+}
+Ev SwitchTo(DevTool t) {
+    return {Ev::Switch, {}, ViewKey::None, 0, t};
+}
 
 // An unfolded 10 mm cube at 6 pixels per millimetre, its tool host and the
 // ports the tools see, with two outline corners A and B well apart and a
@@ -90,12 +100,16 @@ class DevTools : public ::testing::Test {
         menu = 0;
         ViewRedraw r = ViewRedraw::None;
         switch (e.kind) {
-            case Ev::Move: r = host.Move(Input(e.at, kButtonNone), ctx); break;
+            case Ev::Move:
+                r = host.Move(Input(e.at, kButtonNone), ctx);
+                break;
             case Ev::Press:
                 r = host.Press(Input(e.at, kButtonLeft), ctx);
                 r = MaxRedraw(r, host.Release(Input(e.at, kButtonLeft), ctx));
                 break;
-            case Ev::DoubleClick: r = host.DoubleClick(Input(e.at, kButtonLeft), ctx); break;
+            case Ev::DoubleClick:
+                r = host.DoubleClick(Input(e.at, kButtonLeft), ctx);
+                break;
             case Ev::RightClick:
             case Ev::RightDrag: {
                 host.Press(Input(e.at, kButtonRight), ctx);
@@ -109,8 +123,12 @@ class DevTools : public ::testing::Test {
                 r = host.Key(in, ctx);
                 break;
             }
-            case Ev::Hint: host.AfterHint(v.OnUpdate(*doc, e.hint), *doc); break;
-            case Ev::Switch: r = host.Select(e.tool); break;
+            case Ev::Hint:
+                host.AfterHint(v.OnUpdate(*doc, e.hint), *doc);
+                break;
+            case Ev::Switch:
+                r = host.Select(e.tool);
+                break;
         }
         Outcome o;
         o.state = host.tool().State();
@@ -158,32 +176,48 @@ TEST_F(DevTools, MeasureToolPicksACornerAndFollowsThePointer) {
         {"the select tool is the default", MoveTo(atA), 0, nullptr, 0, u, kNone, -1},
         {"the measure tool comes in fresh", SwitchTo(DevTool::Measure), M::kIdle,
          Measures(none, none), 0, u, kOverlay, -1},
-        {"choosing it again changes nothing", SwitchTo(DevTool::Measure), M::kIdle, nullptr, -1,
-         -1, kNone, -1},
-        {"hover away from corners", MoveTo(nowhere), M::kIdle, Measures(none, none), 0, u,
+        {"choosing it again changes nothing", SwitchTo(DevTool::Measure), M::kIdle, nullptr, -1, -1,
          kNone, -1},
+        {"hover away from corners", MoveTo(nowhere), M::kIdle, Measures(none, none), 0, u, kNone,
+         -1},
         {"hover within 5 pixels of A", MoveTo(near(atA)), M::kIdle, Measures(none, a), 0, u,
          kOverlay, -1},
-        {"the same corner again: no redraw", MoveTo(atA), M::kIdle, Measures(none, a), 0, u,
-         kNone, -1},
-        {"a click picks A", PressAt(near(atA)), M::kFirstPicked, Measures(a, a), 0, u, kOverlay,
-         0},
-        {"hover B: the pair is A, B", MoveTo(atB), M::kFirstPicked, Measures(a, b), 0, u,
-         kOverlay, -1},
+        {"the same corner again: no redraw", MoveTo(atA), M::kIdle, Measures(none, a), 0, u, kNone,
+         -1},
+        {"a click picks A", PressAt(near(atA)), M::kFirstPicked, Measures(a, a), 0, u, kOverlay, 0},
+        {"hover B: the pair is A, B", MoveTo(atB), M::kFirstPicked, Measures(a, b), 0, u, kOverlay,
+         -1},
         {"Esc leaves the pick (no gesture runs)", KeyPress(ViewKey::Escape), M::kFirstPicked,
          Measures(a, b), 0, u, kNone, -1},
-        {"a right click asks for the tools menu", {Ev::RightClick, atB}, M::kFirstPicked,
-         Measures(a, b), 0, u, kNone, ToolHost::kToolsMenu},
-        {"a right drag is a pan, no menu", {Ev::RightDrag, atB}, M::kFirstPicked, nullptr, 0, u,
-         kNone, 0},
-        {"a click away from corners drops the pick", PressAt(nowhere), M::kIdle,
-         Measures(none, b), 0, u, kOverlay, -1},
-        {"a double click picks like a click", {Ev::DoubleClick, atB}, M::kFirstPicked,
-         Measures(b, b), 0, u, kOverlay, -1},
-        {"a redraw hint keeps the picks", HintOf(kHintRedraw), M::kFirstPicked, Measures(b, b),
-         0, u, -1, -1},
-        {"undo forgets them", HintOf(kHintUndoRedo), M::kIdle, Measures(none, none), 0, u, -1,
+        {"a right click asks for the tools menu",
+         {Ev::RightClick, atB},
+         M::kFirstPicked,
+         Measures(a, b),
+         0,
+         u,
+         kNone,
+         ToolHost::kToolsMenu},
+        {"a right drag is a pan, no menu",
+         {Ev::RightDrag, atB},
+         M::kFirstPicked,
+         nullptr,
+         0,
+         u,
+         kNone,
+         0},
+        {"a click away from corners drops the pick", PressAt(nowhere), M::kIdle, Measures(none, b),
+         0, u, kOverlay, -1},
+        {"a double click picks like a click",
+         {Ev::DoubleClick, atB},
+         M::kFirstPicked,
+         Measures(b, b),
+         0,
+         u,
+         kOverlay,
          -1},
+        {"a redraw hint keeps the picks", HintOf(kHintRedraw), M::kFirstPicked, Measures(b, b), 0,
+         u, -1, -1},
+        {"undo forgets them", HintOf(kHintUndoRedo), M::kIdle, Measures(none, none), 0, u, -1, -1},
         {"another tool, and back: fresh", SwitchTo(DevTool::Select), 0, nullptr, 0, u, kOverlay,
          -1},
     });
@@ -200,8 +234,8 @@ TEST_F(DevTools, RotateToolHoversTheCornerUnderThePointer) {
         {"still A", MoveTo({atA.x + 1, atA.y}), 0, hovers(a), 0, u, kNone, -1},
         {"away", MoveTo(nowhere), 0, hovers({}), 0, u, kOverlay, -1},
         {"a click does nothing yet", PressAt(atB), 0, hovers({}), 0, u, kNone, -1},
-        {"over B, then the tool switched by the shell", MoveTo(atB), 0, hovers(b), 0, u,
-         kOverlay, -1},
+        {"over B, then the tool switched by the shell", MoveTo(atB), 0, hovers(b), 0, u, kOverlay,
+         -1},
         {"the switch hint forgets it", HintOf(kHintToolSwitched), 0, hovers({}), 0, u, -1, -1},
     });
 }

@@ -35,7 +35,7 @@ QImage Frame(int w, int h) {
 }
 
 QImage Draw(DevViewCore& v, PMdoc& doc, const DevDrawOptions& o = {},
-           const ToolPreview& preview = {}) {
+            const ToolPreview& preview = {}) {
     QImage img = Frame(v.clientW, v.clientH);
     DevFrameCache cache;
     QPainter p(&img);

@@ -44,9 +44,10 @@ TEST(ModelEditHost, EscapeDropsTheFirstVertexAndHintsClearEveryPick) {
     struct Case {
         int hint;
         bool clears;
-    } cases[] = {{kHintUnfolded, true},       {kHintUndoRedo, true},    {kHintObjectDeleted, true},
-                 {kHintEditModeChanged, true}, {kHintFileLoaded, true},  {kHintRedraw, false},
-                 {kHintModelMirrored, false},  {kHintJoinedFrom3D, false}};
+    } cases[] = {{kHintUnfolded, true},       {kHintUndoRedo, true},
+                 {kHintObjectDeleted, true},  {kHintEditModeChanged, true},
+                 {kHintFileLoaded, true},     {kHintRedraw, false},
+                 {kHintModelMirrored, false}, {kHintJoinedFrom3D, false}};
     for (const Case& c : cases) {
         host.picks().hoveredEdge = kVertex;
         EXPECT_EQ(host.OnHint(c.hint), c.clears) << c.hint;

@@ -23,9 +23,14 @@ GLViewTransform Snapshot() {
 // Two squares over the same pixels, [-0.5, 0.5] square: face 0 far (z 0.5,
 // vertices 0-3), face 1 near (z -0.5, vertices 4-7).
 std::unique_ptr<PMdoc> TwoSquares() {
-    return builders::MakeFromFaces({{-0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, {0.5, -0.5, 0.5},
-                                    {-0.5, -0.5, 0.5}, {-0.5, 0.5, -0.5}, {0.5, 0.5, -0.5},
-                                    {0.5, -0.5, -0.5}, {-0.5, -0.5, -0.5}},
+    return builders::MakeFromFaces({{-0.5, 0.5, 0.5},
+                                    {0.5, 0.5, 0.5},
+                                    {0.5, -0.5, 0.5},
+                                    {-0.5, -0.5, 0.5},
+                                    {-0.5, 0.5, -0.5},
+                                    {0.5, 0.5, -0.5},
+                                    {0.5, -0.5, -0.5},
+                                    {-0.5, -0.5, -0.5}},
                                    {{0, 1, 2, 3}, {4, 5, 6, 7}});
 }
 
@@ -79,8 +84,8 @@ TEST(ModelPick, NearestDepthWinsWithinTheRadius) {
         ModelRecordRef vertex, face, edge;
     } cases[] = {
         {"the centre: the near face", 100, 50, none, RefOf(o.faces[1].get()), none},
-        {"9.9 pixels out from a corner: the near vertex", 43, 18, RefOf(o.vertices[4].get()),
-         none, none},
+        {"9.9 pixels out from a corner: the near vertex", 43, 18, RefOf(o.vertices[4].get()), none,
+         none},
         {"10.04 pixels out: nothing", 42.9, 17.9, none, none, none},
         {"the top side: the near edge", 100, 25, none, RefOf(o.faces[1].get()),
          RefOf(EdgeOf(*doc, 4, 5))},

@@ -192,8 +192,7 @@ void FillEdgeFlaps(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLo
 }
 
 void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                       const ToolPreview& pv,
-                      CornerLookup& look) {
+                      const ToolPreview& pv, CornerLookup& look) {
     const QPen thin(o.editColor, 0), thick(o.editColor, 3);
     p.setBrush(o.editColor);
     const ModelHalfEdge* hover = look.Resolve(pv.hoverEdge);
@@ -222,8 +221,7 @@ void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
 }
 
 void RotateToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                       const ToolPreview& pv,
-                        CornerLookup& look) {
+                        const ToolPreview& pv, CornerLookup& look) {
     TKelement* rotating = look.Resolve(pv.rotationElement);
     if (!rotating) {
         DrawCornerMarkers(p, v, doc, nullptr, o, pv.hoverCorner);
@@ -239,8 +237,7 @@ void RotateToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const Dev
 }
 
 void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                       const ToolPreview& pv,
-                      CornerLookup& look) {
+                      const ToolPreview& pv, CornerLookup& look) {
     if (!pv.pendingEdge.empty()) {
         // Both sides of the edge waiting for its join, and an arrow from the
         // side farther from the pointer to the nearer one: the far part is
@@ -272,8 +269,8 @@ void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
     DrawBothSides(p, v, doc, look, c);
 }
 
-void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc,
-                            const DevDrawOptions& o, const ToolPreview& pv, CornerLookup& look) {
+void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                            const ToolPreview& pv, CornerLookup& look) {
     p.setPen(QPen(o.editColor, 0));
     p.setBrush(o.editColor);
     for (const CornerRef& r : pv.correspondence) {
@@ -291,8 +288,7 @@ void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc,
 }
 
 void EdgeColourFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                       const ToolPreview& pv,
-                        CornerLookup& look) {
+                        const ToolPreview& pv, CornerLookup& look) {
     p.setPen(QPen(o.editColor, 3));
     p.setBrush(Qt::NoBrush);
     for (const EdgeItemRef& item : pv.colourItems) {
@@ -415,7 +411,8 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
     p.setPen(thin);
     p.setBrush(Qt::white);
     for (TKelement* el : doc.selection) DrawElementFrame(p, v, doc, *el, o, pv);
-    if (o.tool == DevTool::Select && doc.selection.size() == 1 && doc.selection.front()->kind == kElementImage) {
+    if (o.tool == DevTool::Select && doc.selection.size() == 1 &&
+        doc.selection.front()->kind == kElementImage) {
         const DevRect& b = doc.selection.front()->bounds;
         for (int i = 0; i <= 2; ++i)
             for (int j = 0; j <= 2; ++j) {

@@ -82,8 +82,8 @@ class CornerLookup {
 // What the widget does after a hint.
 struct HintResult {
     bool redraw = false;
-    bool keepFigure = false;   // the overlay or the parts' places only: the compiled figure stays
-    bool resetPicks = false;   // the tools forget their picks and highlights
+    bool keepFigure = false;  // the overlay or the parts' places only: the compiled figure stays
+    bool resetPicks = false;  // the tools forget their picks and highlights
     bool reloadTextures = false;  // hint 1000: create the image materials' textures
     bool textureFilter = false;   // hint 14: set the texture filters
 };

@@ -295,7 +295,8 @@ struct Pass {
     bool display;  // faces at the corners' display positions
 
     bool SeparateSegments() const {
-        return hasDev && s.partsSeparateIndex != 0 && s.devTool != DevTool::Measure && !doc.animating;
+        return hasDev && s.partsSeparateIndex != 0 && s.devTool != DevTool::Measure &&
+               !doc.animating;
     }
 
     // DrawCornerSegment's choice of the segment, bucketed by the edge rules.
@@ -850,8 +851,8 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     }
 }
 
-void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPicks& pick, ModelCamera& camera) {
+void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
+                                ModelCamera& camera) {
     Model3D& model = *doc->model;
     DevFigure* dev = doc->development.get();
     glDisable(GL_TEXTURE_2D);
@@ -862,10 +863,11 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
     if (partsMode || doc->animating) return;
     // Vertices as points in the edit modes that pick them.
     using M = ModelEditMode;
-    const bool moveVertex = s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::MoveVertex;
-    const bool showVertices = !dev && (moveVertex ||
-                                       ((s.editMode == M::CutEdges || s.editMode == M::SplitSmooth) &&
-                                        s.edgeSelectionMethod == 1));
+    const bool moveVertex =
+        s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::MoveVertex;
+    const bool showVertices =
+        !dev && (moveVertex || ((s.editMode == M::CutEdges || s.editMode == M::SplitSmooth) &&
+                                s.edgeSelectionMethod == 1));
     if (showVertices) {
         glPointSize(5);
         glColor3f(0, 0, 0);
@@ -918,7 +920,8 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         }
     }
     glPointSize(1);
-    if (pick.hoveredFace && s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::SplitQuad) {
+    if (pick.hoveredFace && s.editMode == M::ShapeOps &&
+        s.shapeSubMode == ShapeOperation::SplitQuad) {
         glLineWidth(3);
         glColor3f(0, 0.6f, 0);
         glBegin(GL_LINE_LOOP);

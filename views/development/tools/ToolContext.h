@@ -24,7 +24,18 @@ inline ViewRedraw MaxRedraw(ViewRedraw a, ViewRedraw b) {
 }
 
 // The cursors a tool may ask for.
-enum class ToolCursor { Default, Cross, Rotate, SizeNESW, SizeWE, SizeNWSE, SizeNS, SizeAll, Hand, Text };
+enum class ToolCursor {
+    Default,
+    Cross,
+    Rotate,
+    SizeNESW,
+    SizeWE,
+    SizeNWSE,
+    SizeNS,
+    SizeAll,
+    Hand,
+    Text
+};
 
 struct ToolContext {
     PMdoc* doc = nullptr;

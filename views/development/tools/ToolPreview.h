@@ -56,10 +56,10 @@ struct ToolPreview {
     // the pivot to the reference point (millimetres).
     bool rotateGuide = false;
     Point2D rotateReference;
-    CornerRef hoverCorner;                  // the outline corner under the pointer (rotate tool)
-    CornerRef hoverEdge;                    // the outline side under the pointer (flap, rotate, join)
-    CornerRef pendingEdge;                  // join: the cut side waiting for its join
-    std::vector<EdgeItemRef> flapBand;      // flaps: sides or flaps in the band
+    CornerRef hoverCorner;              // the outline corner under the pointer (rotate tool)
+    CornerRef hoverEdge;                // the outline side under the pointer (flap, rotate, join)
+    CornerRef pendingEdge;              // join: the cut side waiting for its join
+    std::vector<EdgeItemRef> flapBand;  // flaps: sides or flaps in the band
     std::vector<CornerRef> correspondence;  // sides whose twins lie on one other part
     std::vector<EdgeItemRef> colourItems;   // edge colour: sides and flaps under the pointer
     MeasurePair measure;

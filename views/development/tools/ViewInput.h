@@ -24,13 +24,13 @@ enum KeyModifierBits : unsigned {
 enum class ViewKey : int { None = 0, Escape, Delete, Left, Up, Right, Down, Other };
 
 struct ViewInput {
-    Point2D mm;                 // layout (paper) millimetres
-    ScreenPoint px;             // window pixels
-    unsigned button = 0;        // the button that went down or up (press, release, double click)
-    unsigned buttons = 0;       // the buttons held after the event
+    Point2D mm;            // layout (paper) millimetres
+    ScreenPoint px;        // window pixels
+    unsigned button = 0;   // the button that went down or up (press, release, double click)
+    unsigned buttons = 0;  // the buttons held after the event
     unsigned modifiers = 0;
-    bool keyX = false;          // X held: a move keeps to the horizontal
-    bool keyY = false;          // Y held: a move keeps to the vertical
+    bool keyX = false;            // X held: a move keeps to the horizontal
+    bool keyY = false;            // Y held: a move keeps to the vertical
     ViewKey key = ViewKey::None;  // the key of a key event
 
     bool Ctrl() const { return (modifiers & kModCtrl) != 0; }

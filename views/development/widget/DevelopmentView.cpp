@@ -29,19 +29,26 @@ unsigned Buttons(Qt::MouseButtons b) {
 }
 
 unsigned Modifiers(Qt::KeyboardModifiers m) {
-    return ((m & Qt::ShiftModifier) ? kModShift : 0u) | ((m & Qt::ControlModifier) ? kModCtrl : 0u) |
-           ((m & Qt::AltModifier) ? kModAlt : 0u);
+    return ((m & Qt::ShiftModifier) ? kModShift : 0u) |
+           ((m & Qt::ControlModifier) ? kModCtrl : 0u) | ((m & Qt::AltModifier) ? kModAlt : 0u);
 }
 
 ViewKey KeyOf(int key) {
     switch (key) {
-        case Qt::Key_Escape: return ViewKey::Escape;
-        case Qt::Key_Delete: return ViewKey::Delete;
-        case Qt::Key_Left: return ViewKey::Left;
-        case Qt::Key_Up: return ViewKey::Up;
-        case Qt::Key_Right: return ViewKey::Right;
-        case Qt::Key_Down: return ViewKey::Down;
-        default: return ViewKey::Other;
+        case Qt::Key_Escape:
+            return ViewKey::Escape;
+        case Qt::Key_Delete:
+            return ViewKey::Delete;
+        case Qt::Key_Left:
+            return ViewKey::Left;
+        case Qt::Key_Up:
+            return ViewKey::Up;
+        case Qt::Key_Right:
+            return ViewKey::Right;
+        case Qt::Key_Down:
+            return ViewKey::Down;
+        default:
+            return ViewKey::Other;
     }
 }
 

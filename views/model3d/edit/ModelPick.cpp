@@ -135,7 +135,8 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
 ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
                              double y, ModelEditMode mode) {
     GLViewTransform t = snapshot;
-    const bool needsTwoSides = mode == ModelEditMode::CutEdges || mode == ModelEditMode::AvoidCutEdges;
+    const bool needsTwoSides =
+        mode == ModelEditMode::CutEdges || mode == ModelEditMode::AvoidCutEdges;
     ModelRecordRef best;
     double bestDepth = std::numeric_limits<double>::infinity();
     for (const auto& obj : model.objects) {
