@@ -6,6 +6,7 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -58,19 +59,19 @@ bool Enabled(E r, const CommandState& s) {
 }
 
 // The check marks: each reads the switch its command toggles.
-template <int N>
+template <DevTool T>
 bool ToolIs(const CommandState&) {
-    return CurrentDevTool == N;
+    return shell::toolState().devTool == T;
 }
-template <int N>
+template <ModelEditMode M>
 bool ModeIs(const CommandState&) {
-    return CurrentModelEditMode == N;
+    return shell::toolState().modelMode == M;
 }
 template <int N>
 bool EdgePickIs(const CommandState&) {
     return displayState().EdgeSelectionMethod == N;
 }
-bool SymmetricOn(const CommandState&) { return bSymmetricEdgeEdit; }
+bool SymmetricOn(const CommandState&) { return shell::toolState().symmetricEdgeEdit; }
 bool LightingOn(const CommandState&) { return displayState().ModelLightingOn; }
 bool FacesShown(const CommandState&) { return displayState().ShowModelFaces; }
 bool FacesHidden(const CommandState&) { return !displayState().ShowModelFaces; }
@@ -155,10 +156,10 @@ const CommandDef kDefs[] = {
     {cmd::kResetModelPosition, "モデルの位置を初期状態に戻す(&S)", "3Dモデルの表示位置と向きを元に戻します", nullptr, E::Model, nullptr, 0, "reset_position"},
     {cmd::kRotationCentre, "回転中心を変更(&C)", "クリックした点を回転の中心にします", "Ctrl+W", E::Always, nullptr, kBusy, nullptr},
     {cmd::kChangeCoordinates, "モデルの座標系を変更する(&M)...", "3Dモデルの向きを変更します", nullptr, E::ModelOnly, nullptr, kEdits, nullptr},
-    {cmd::kModeCutEdges, "切開する辺を指定(&K)", "展開の際に切り開く辺を指定します", nullptr, E::ModelOnly, ModeIs<1>, kEdits, "mode_cut"},
-    {cmd::kModeAvoidCutEdges, "切開しない辺を指定(&N)", "展開の際に切り開かない辺を指定します", nullptr, E::ModelOnly, ModeIs<2>, kEdits, nullptr},
-    {cmd::kModeSplitSmooth, "辺を分割して滑らかにする(&D)", "指定した辺を分割して形を滑らかにします", nullptr, E::ModelOnly, ModeIs<3>, kEdits, "mode_split"},
-    {cmd::kModeShapeOps, "簡易形状編集(&E)", "頂点の移動や辺の分割などで形を編集します", nullptr, E::ModelOnly, ModeIs<4>, kEdits, "mode_shape"},
+    {cmd::kModeCutEdges, "切開する辺を指定(&K)", "展開の際に切り開く辺を指定します", nullptr, E::ModelOnly, ModeIs<ModelEditMode::CutEdges>, kEdits, "mode_cut"},
+    {cmd::kModeAvoidCutEdges, "切開しない辺を指定(&N)", "展開の際に切り開かない辺を指定します", nullptr, E::ModelOnly, ModeIs<ModelEditMode::AvoidCutEdges>, kEdits, nullptr},
+    {cmd::kModeSplitSmooth, "辺を分割して滑らかにする(&D)", "指定した辺を分割して形を滑らかにします", nullptr, E::ModelOnly, ModeIs<ModelEditMode::SplitSmooth>, kEdits, "mode_split"},
+    {cmd::kModeShapeOps, "簡易形状編集(&E)", "頂点の移動や辺の分割などで形を編集します", nullptr, E::ModelOnly, ModeIs<ModelEditMode::ShapeOps>, kEdits, "mode_shape"},
     {cmd::kEdgePickSingle, "辺を1つずつ指定(&S)", "辺を1つずつクリックして指定します", nullptr, E::ModelOnly, EdgePickIs<0>, kEdits, "edge_single"},
     {cmd::kEdgePickShortestPath, "2点を結ぶ最短経路で指定(&P)", "2つの頂点を結ぶ最短経路の辺を指定します", nullptr, E::ModelOnly, EdgePickIs<1>, kEdits, "edge_path"},
     {cmd::kSymmetricSelection, "左右対称な辺も同時に指定する(&S)", "左右対称な位置にある辺も同時に指定します", nullptr, E::ModelOnly, SymmetricOn, kEdits, "symmetric"},
@@ -177,14 +178,14 @@ const CommandDef kDefs[] = {
     {cmd::kUnfoldButton, "展開", "3Dモデルを展開します", nullptr, E::Model, nullptr, kEdits, nullptr},
     {cmd::kRedoUnfold, "展開をやり直す(&R)...", "展開図を破棄して展開前に戻ります", nullptr, E::Dev, nullptr, kEdits, nullptr},
     {cmd::kAnimation, "アニメーション(&A)", "展開図を組み立てるアニメーションを表示します", "Ctrl+Shift+A", E::Dev, nullptr, kGateDrag, nullptr},
-    {cmd::kToolSelect, "選択と移動(&S)", "展開図の要素を選択して移動します", nullptr, E::Dev, ToolIs<1>, kEdits, "tool_select"},
-    {cmd::kToolRotate, "パーツの回転(&R)", "パーツを回転します", nullptr, E::Dev, ToolIs<3>, kEdits, "tool_rotate"},
-    {cmd::kToolSeparateJoin, "面の分離と接続(&J)", "辺で面を切り離したり接続したりします", nullptr, E::Dev, ToolIs<4>, kEdits, "tool_separate"},
-    {cmd::kToolEdgeColour, "辺の色の指定(&C)", "辺の色を指定します", nullptr, E::Dev, ToolIs<7>, kEdits, "tool_edge_colour"},
-    {cmd::kToolFlap, "のりしろの編集(&F)", "のりしろの有無と形を編集します", nullptr, E::Dev, ToolIs<2>, kEdits, "tool_flap"},
-    {cmd::kToolText, "文字の入力(&T)", "展開図に文字を配置します", nullptr, E::Dev, ToolIs<5>, kEdits, "tool_text"},
-    {cmd::kToolPartsList, "対応する面の確認(&K)", "展開図と3Dモデルの対応する面を確認します", nullptr, E::Dev, ToolIs<6>, kBusy, "tool_parts_list"},
-    {cmd::kToolMeasure, "距離の計測(&M)", "2点間の距離を計測します", nullptr, E::Dev, ToolIs<8>, kBusy, nullptr},
+    {cmd::kToolSelect, "選択と移動(&S)", "展開図の要素を選択して移動します", nullptr, E::Dev, ToolIs<DevTool::Select>, kEdits, "tool_select"},
+    {cmd::kToolRotate, "パーツの回転(&R)", "パーツを回転します", nullptr, E::Dev, ToolIs<DevTool::Rotate>, kEdits, "tool_rotate"},
+    {cmd::kToolSeparateJoin, "面の分離と接続(&J)", "辺で面を切り離したり接続したりします", nullptr, E::Dev, ToolIs<DevTool::SeparateJoin>, kEdits, "tool_separate"},
+    {cmd::kToolEdgeColour, "辺の色の指定(&C)", "辺の色を指定します", nullptr, E::Dev, ToolIs<DevTool::EdgeColour>, kEdits, "tool_edge_colour"},
+    {cmd::kToolFlap, "のりしろの編集(&F)", "のりしろの有無と形を編集します", nullptr, E::Dev, ToolIs<DevTool::Flap>, kEdits, "tool_flap"},
+    {cmd::kToolText, "文字の入力(&T)", "展開図に文字を配置します", nullptr, E::Dev, ToolIs<DevTool::Text>, kEdits, "tool_text"},
+    {cmd::kToolPartsList, "対応する面の確認(&K)", "展開図と3Dモデルの対応する面を確認します", nullptr, E::Dev, ToolIs<DevTool::PartsList>, kBusy, "tool_parts_list"},
+    {cmd::kToolMeasure, "距離の計測(&M)", "2点間の距離を計測します", nullptr, E::Dev, ToolIs<DevTool::Measure>, kBusy, nullptr},
     {cmd::kAutoLayout, "自動レイアウト(&L)", "パーツを用紙に自動で配置します", nullptr, E::Dev, nullptr, kEdits, "auto_layout"},
     {cmd::kFigureScale, "展開図のサイズ変更(&Z)...", "展開図の大きさを変更します", nullptr, E::Dev, nullptr, kEdits, nullptr},
     {cmd::kFigureEnlarge, "展開図を10%拡大する(&E)", "展開図を10%拡大します", nullptr, E::Dev, nullptr, kEdits, nullptr},

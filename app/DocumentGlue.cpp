@@ -9,6 +9,7 @@
 #include "app/AppStrings.h"
 #include "app/Document.h"
 #include "app/ShellServices.h"
+#include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
@@ -277,8 +278,8 @@ bool DocumentGlue::OpenFile(const QString& path) {
     }
     doc_.SetModifiedFlag(false);
 
-    CurrentModelEditMode = 0;
-    CurrentDevTool = 1;
+    shell::toolState().modelMode = ModelEditMode::View;
+    shell::toolState().devTool = DevTool::Select;
     if (afterInstall) afterInstall();
     if (d.development) UpdateModelDisplayPositions(*d.model);
     SetGuideLines(d);

@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
+#include "app/ToolState.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
 #include "core/Arrange.h"
@@ -43,7 +44,7 @@ void Toggle(bool& v) {
 
 void EndShapeOperationMode(CModelviewerDoc& doc, const std::function<void()>& hideSplitSmooth) {
     if (hideSplitSmooth) hideSplitSmooth();
-    CurrentModelEditMode = 0;
+    toolState().modelMode = ModelEditMode::View;
     doc.UpdateAllViews(kHintEditModeChanged);
 }
 
@@ -70,11 +71,13 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         if (w.refreshRenderSettings) w.refreshRenderSettings();
         redraw(kHintRedraw);
     });
-    table.SetHandler(cmd::kSymmetricSelection, [] { bSymmetricEdgeEdit = !bSymmetricEdgeEdit; });
+    table.SetHandler(cmd::kSymmetricSelection,
+                     [] { toolState().symmetricEdgeEdit = !toolState().symmetricEdgeEdit; });
     table.SetHandler(cmd::kResetModelPosition, [=] { redraw(kHintModelPositionReset); });
     table.SetHandler(cmd::kRotationCentre, [&ds] {
-        if (CurrentModelEditMode != 5) ds.PreviousModelEditMode = CurrentModelEditMode;
-        CurrentModelEditMode = 5;
+        ModelEditMode& mode = toolState().modelMode;
+        if (mode != ModelEditMode::RotationCentre) ds.PreviousModelEditMode = mode;
+        mode = ModelEditMode::RotationCentre;
     });
     table.SetHandler(cmd::kRenderSettings, [w] {
         if (w.showRenderSettings) w.showRenderSettings();
@@ -202,7 +205,6 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kInterferenceCheck, [=, &ds] {
         Toggle(ds.InterferenceCheckOn);
         ds.InterferenceCheckFlaps = ds.InterferenceCheckOn;
-        bCollisionCheck = ds.InterferenceCheckOn;
         if (ds.InterferenceCheckOn && Doc()->development) Doc()->development->CheckInterference();
         redraw(kHintRedraw);
     });
@@ -269,8 +271,8 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kAnimation, [w] {
         PMdoc* d = Doc();
         if (d->animating) {
-            CurrentModelEditMode = 0;
-            CurrentDevTool = 0;
+            toolState().modelMode = ModelEditMode::View;
+            toolState().devTool = DevTool::None;
             if (w.resetPickStates) w.resetPickStates();
             if (w.stopAnimation) w.stopAnimation();
         } else if (w.startAnimation) {

@@ -6,6 +6,8 @@
 // modified flag so that closing never loses it without asking.
 #include <functional>
 
+#include "core/ToolModes.h"
+
 class CommandTable;
 class CModelviewerDoc;
 

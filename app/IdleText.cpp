@@ -8,10 +8,11 @@ IdleGuidance ChooseIdleGuidance(const IdleState& s) {
     if (!s.hasModel) return {229, true};
     if (s.hasDevelopment) {
         static const int kByTool[] = {0, 243, 244, 245, 246, 247, 248, 249, 310};
-        const int id = s.devTool >= 1 && s.devTool <= 8 ? kByTool[s.devTool] : 0;
+        const int tool = ToIndex(s.devTool);
+        const int id = tool >= 1 && tool <= 8 ? kByTool[tool] : 0;
         return {id, false};
     }
-    switch (s.modelMode) {
+    switch (ToIndex(s.modelMode)) {
         case 0: return {231, true};
         case 1:
             if (s.edgeSelection == 1) return {234, true};
@@ -23,8 +24,8 @@ IdleGuidance ChooseIdleGuidance(const IdleState& s) {
             return {0, true};
         case 4: {
             static const int kBySub[] = {241, 240, 238, 239, 242};
-            return {s.shapeSubMode >= 0 && s.shapeSubMode <= 4 ? kBySub[s.shapeSubMode] : 0,
-                    true};
+            const int sub = ToIndex(s.shapeSubMode);
+            return {sub >= 0 && sub <= 4 ? kBySub[sub] : 0, true};
         }
         default: return {0, true};
     }

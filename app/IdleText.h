@@ -3,16 +3,18 @@
 // when nothing else is shown, chosen from the document and the tools.
 #include <QString>
 
+#include "core/ToolModes.h"
+
 class PMdoc;
 
 struct IdleState {
     bool hasModel = false;
     bool hasDevelopment = false;
-    int devTool = 1;        // CurrentDevTool
-    int modelMode = 0;      // CurrentModelEditMode
+    DevTool devTool = DevTool::Select;
+    ModelEditMode modelMode = ModelEditMode::View;
     int edgeSelection = 0;  // EdgeSelectionMethod: 0 one by one, 1 shortest path
     bool symmetric = false;
-    int shapeSubMode = 0;  // the shape operation of 3D mode 4
+    ShapeOperation shapeSubMode = ShapeOperation::MoveVertex;  // of the shape mode
 };
 
 struct IdleGuidance {

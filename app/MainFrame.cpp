@@ -25,14 +25,15 @@
 
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
-#include "app/ExportCommands.h"
-#include "app/ModelReload.h"
 #include "app/CommandIds.h"
-#include "app/EditCommands.h"
-#include "app/OrientWizard.h"
-#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/Document.h"
+#include "app/EditCommands.h"
+#include "app/ExportCommands.h"
 #include "app/IdleText.h"
+#include "app/ModelReload.h"
+#include "app/OrientWizard.h"
+#include "app/ToolState.h"
+#include "app/dialogs/FoldAnimationDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
@@ -44,6 +45,8 @@
 #include "core/Globals.h"
 #include "core/Options.h"
 #include "core/Selection.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/gl/DisplayColors.h"
 #include "views/model3d/ModelView.h"
 
 namespace {
@@ -83,6 +86,7 @@ DevDrawOptions DevelopmentDrawOptions() {
     o.paintFlapWithNeighbour = so.bPaintFlapWithNeighboringFaceInsteadOfOffsetFill != 0;
     o.virtualFlapHeightMM = so.iVirtualFlapHeightMM;
     o.showFoldAngles = ds.ShowFoldAngles;
+    o.tool = shell::toolState().devTool;
     o.overflowPaint = ds.OverflowPaint;
     return o;
 }
@@ -234,6 +238,11 @@ QWidget* CMainFrame::CreateModelView() {
         s.useEdgeColor = so.bUseEdgeColor != 0;
         s.zoomWheelInvert = so.bZoomWheelInvert != 0;
         s.animationSpeedIndex = so.iFaceCheckAnimationSpeedIndex;
+        const shell::ToolState& ts = shell::toolState();
+        s.editMode = ts.modelMode;
+        s.devTool = ts.devTool;
+        s.shapeSubMode = ts.shapeOperation;
+        s.symmetricSelection = ts.symmetricEdgeEdit;
     });
     modelView->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
     doc_.AddViewListener([modelView](int hint) { modelView->OnUpdate(hint); });
@@ -247,7 +256,7 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::DragInProgress() const {
     if (dragQuery_) return dragQuery_();
     const auto* v = dynamic_cast<const CTenkaizuView*>(devPane_);
-    return v && (v->core().dragging || v->core().leftDown);
+    return v && (v->core().dragging || v->tools().Busy());
 }
 
 bool CMainFrame::Create() {
@@ -256,10 +265,15 @@ bool CMainFrame::Create() {
     doc_.SetTitleListener([this] { UpdateTitle(); });
 
     // The commands this window handles itself.
-    static const std::pair<int, int> kTools[] = {
-        {cmd::kToolSelect, 1}, {cmd::kToolFlap, 2},      {cmd::kToolRotate, 3},
-        {cmd::kToolSeparateJoin, 4}, {cmd::kToolText, 5}, {cmd::kToolPartsList, 6},
-        {cmd::kToolEdgeColour, 7},   {cmd::kToolMeasure, 8}};
+    static const std::pair<int, DevTool> kTools[] = {
+        {cmd::kToolSelect, DevTool::Select},
+        {cmd::kToolFlap, DevTool::Flap},
+        {cmd::kToolRotate, DevTool::Rotate},
+        {cmd::kToolSeparateJoin, DevTool::SeparateJoin},
+        {cmd::kToolText, DevTool::Text},
+        {cmd::kToolPartsList, DevTool::PartsList},
+        {cmd::kToolEdgeColour, DevTool::EdgeColour},
+        {cmd::kToolMeasure, DevTool::Measure}};
     for (auto [id, mode] : kTools) {
         commands_.SetHandler(id, [this, mode = mode] { SetTenkaizuEditMode(mode); });
     }
@@ -404,11 +418,11 @@ void CMainFrame::OnSetMessageString(int id, const QString& text) {
     IdleState s;
     s.hasModel = d && d->model;
     s.hasDevelopment = d && d->development;
-    s.devTool = CurrentDevTool;
-    s.modelMode = CurrentModelEditMode;
+    s.devTool = shell::toolState().devTool;
+    s.modelMode = shell::toolState().modelMode;
     s.edgeSelection = displayState().EdgeSelectionMethod;
-    s.symmetric = bSymmetricEdgeEdit;
-    s.shapeSubMode = CurrentShapeOperation;
+    s.symmetric = shell::toolState().symmetricEdgeEdit;
+    s.shapeSubMode = shell::toolState().shapeOperation;
     const IdleGuidance g = ChooseIdleGuidance(s);
     if (g.clearSizePane) pane1_->clear();
     pane0_->setText(g.stringId ? shell::Str(g.stringId) : QString());
@@ -423,13 +437,13 @@ void CMainFrame::PlaceToolWindow(QDialog* dlg, bool& firstShow) {
     dlg->show();
 }
 
-void CMainFrame::SetTenkaizuEditMode(int mode) {
-    CurrentDevTool = mode;
+void CMainFrame::SetTenkaizuEditMode(DevTool mode) {
+    shell::toolState().devTool = mode;
     doc_.UpdateAllViews(kHintToolSwitched);
     OnSetMessageString(cmd::kIdlePrompt);
 
     PMdoc* d = CurrentDocument();
-    if (mode == 6 && d) {
+    if (mode == DevTool::PartsList && d) {
         ClearSelection(d->selection, true);
         if (d->development) {
             for (auto& part : d->development->parts) {
@@ -443,9 +457,11 @@ void CMainFrame::SetTenkaizuEditMode(int mode) {
     } else {
         partsList_->hide();
     }
-    if (mode == 7) PlaceToolWindow(edgePalette_, paletteFirstShow_);
+    if (mode == DevTool::EdgeColour)
+        PlaceToolWindow(edgePalette_, paletteFirstShow_);
     else edgePalette_->hide();
-    if (mode == 2) PlaceToolWindow(flapTool_, flapToolFirstShow_);
+    if (mode == DevTool::Flap)
+        PlaceToolWindow(flapTool_, flapToolFirstShow_);
     else flapTool_->hide();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/CommandTable.h"
+#include "core/ToolModes.h"
 
 class CModelviewerDoc;
 class CUnfoldAnimationDialog;
@@ -80,7 +81,7 @@ class CMainFrame : public QMainWindow {
     // The status text for message `id` (57345: the idle guidance).
     void OnSetMessageString(int id, const QString& text = {});
     // Switches the development view's tool (0 none, 1..8).
-    void SetTenkaizuEditMode(int mode);
+    void SetTenkaizuEditMode(DevTool mode);
     // Builds the user shortcut table from the settings; none when no entry
     // has a key.
     void RebuildUserAccelerators();

@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/OrientWizard.h"
 #include "app/ShellServices.h"
+#include "app/ToolState.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
 #include "app/dialogs/SmallControls.h"
@@ -105,8 +106,8 @@ void UnfoldCommands::OnUnfold() {
         o->shown = 1;
     }
     doc_.UpdateAllViews(kHintRedraw);
-    CurrentModelEditMode = 0;
-    CurrentDevTool = 1;
+    shell::toolState().modelMode = ModelEditMode::View;
+    shell::toolState().devTool = DevTool::Select;
     Hide(3);
     Hide(4);
     m.ComputeBounds();
@@ -141,7 +142,7 @@ void UnfoldCommands::OnUnfold() {
 void UnfoldCommands::OnRedoUnfold() {
     PMdoc* d = Doc();
     if (!d || !d->development) return;
-    if (frame_) frame_->SetTenkaizuEditMode(0);
+    if (frame_) frame_->SetTenkaizuEditMode(DevTool::None);
     UnfoldUndoChoices choices;
     if (!runRedoUnfoldDialog(choices)) return;
     if (d->model) {
@@ -226,7 +227,8 @@ void UnfoldCommands::OnFigureShrink() {
 void UnfoldCommands::OnModeCutEdges() {
     Hide(3);
     Hide(4);
-    CurrentModelEditMode = CurrentModelEditMode == 1 ? 0 : 1;
+    ModelEditMode& mode = shell::toolState().modelMode;
+    mode = mode == ModelEditMode::CutEdges ? ModelEditMode::View : ModelEditMode::CutEdges;
     Idle();
     doc_.UpdateAllViews(kHintEditModeChanged);
 }
@@ -234,7 +236,9 @@ void UnfoldCommands::OnModeCutEdges() {
 void UnfoldCommands::OnModeAvoidCutEdges() {
     Hide(3);
     Hide(4);
-    CurrentModelEditMode = CurrentModelEditMode == 2 ? 0 : 2;
+    ModelEditMode& mode = shell::toolState().modelMode;
+    mode =
+        mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View : ModelEditMode::AvoidCutEdges;
     Idle();
 }
 
@@ -246,7 +250,7 @@ void UnfoldCommands::OnEdgePick(int method) {
 
 void UnfoldCommands::OnModeSplitSmooth() {
     Hide(4);
-    CurrentModelEditMode = 3;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     displayState().EdgeSelectionMethod = 0;
     doc_.UpdateAllViews(kHintRedraw);
     if (showModelTool) showModelTool(3);
@@ -255,14 +259,14 @@ void UnfoldCommands::OnModeSplitSmooth() {
 
 void UnfoldCommands::OnModeShapeOps() {
     Hide(3);
-    CurrentModelEditMode = 4;
+    shell::toolState().modelMode = ModelEditMode::ShapeOps;
     doc_.UpdateAllViews(kHintEditModeChanged);
     if (showModelTool) showModelTool(4);
     Idle();
 }
 
 void UnfoldCommands::ResetModelEditMode() {
-    CurrentModelEditMode = 0;
+    shell::toolState().modelMode = ModelEditMode::View;
     Idle();
     doc_.UpdateAllViews(kHintRedraw);
 }
@@ -274,8 +278,8 @@ void UnfoldCommands::RefreshModelEditDisplay() {
 
 void UnfoldCommands::OnChangeCoordinates() {
     Hide(4);
-    if (CurrentModelEditMode == 4) {
-        CurrentModelEditMode = 0;
+    if (shell::toolState().modelMode == ModelEditMode::ShapeOps) {
+        shell::toolState().modelMode = ModelEditMode::View;
         Idle();
         doc_.UpdateAllViews(kHintEditModeChanged);
     }

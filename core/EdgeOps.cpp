@@ -12,6 +12,7 @@
 #include "core/Document.h"
 #include "core/Globals.h"
 #include "core/Model.h"
+#include "core/ToolModes.h"
 #include "core/UiHooks.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
@@ -22,8 +23,8 @@ std::string FormatLockFingerprint(Model3D& model, int32_t value) {
     for (const auto& obj : model.objects) {
         for (const auto& v : obj->vertices) v->index = number++;
     }
-    // Unsigned arithmetic wraps as the 32-bit original did, without the
-    // undefined behaviour of a signed overflow.
+    // The fingerprint is defined on 32-bit words: unsigned arithmetic wraps
+    // the same way without the undefined behaviour of a signed overflow.
     uint32_t faces = 0, corners = 0, sum = 0;
     for (const auto& obj : model.objects) {
         for (const auto& f : obj->faces) {
@@ -52,16 +53,16 @@ bool NoPath() {
     return false;
 }
 
-// Marks one edge of the path for the current edit mode.
-void MarkForEditMode(ModelEdge* e) {
-    switch (CurrentModelEditMode) {
-        case 1:
+// Marks one edge of the path for the edit mode.
+void MarkForEditMode(ModelEdge* e, ModelEditMode mode) {
+    switch (mode) {
+        case ModelEditMode::CutEdges:
             e->designation = 1;
             break;
-        case 2:
+        case ModelEditMode::AvoidCutEdges:
             e->designation = 2;
             break;
-        case 3:
+        case ModelEditMode::SplitSmooth:
             e->splitMark = 1;
             break;
         default:
@@ -82,7 +83,8 @@ void SetAllEdgesCut(Model3D& model) {
     if (model.owner) model.owner->PushUndoModel();
 }
 
-bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end) {
+bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end,
+                          ModelEditMode mode) {
     (void)model;
     if (!start || !end || start->corners.empty() || !start->corners[0]->face) return NoPath();
     ModelObject& obj = *start->corners[0]->face->object;
@@ -139,7 +141,7 @@ bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end) 
         if (!u) return NoPath();
         for (void* p : w->secondList) {
             ModelEdge* e = static_cast<ModelEdge*>(p);
-            if (e->v1 == u || e->v2 == u) MarkForEditMode(e);
+            if (e->v1 == u || e->v2 == u) MarkForEditMode(e, mode);
         }
         w = u;
     }
@@ -191,7 +193,7 @@ void ClearVisited(Model3D& model) {
 
 }  // namespace
 
-void PropagateAlongEdgeLoop(ModelEdge* edge) {
+void PropagateAlongEdgeLoop(ModelEdge* edge, ModelEditMode mode) {
     if (!edge || !edge->a || !edge->b || !edge->a->face) return;
     Model3D& model = *edge->a->face->object->model;
     ClearVisited(model);
@@ -201,9 +203,9 @@ void PropagateAlongEdgeLoop(ModelEdge* edge) {
              c = NextInLoop(c)) {
             ModelEdge* e = c->edge;
             e->visited = 1;
-            if (CurrentModelEditMode == 1)
+            if (mode == ModelEditMode::CutEdges)
                 e->designation = edge->designation;
-            else if (CurrentModelEditMode == 3)
+            else if (mode == ModelEditMode::SplitSmooth)
                 e->splitMark = edge->splitMark;
         }
     }
@@ -270,37 +272,37 @@ const ModelObject* ObjectOf(const ModelVertex* v) {
 
 }  // namespace
 
-void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge) {
+void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge, ModelEditMode mode, bool symmetric) {
     if (!edge) return;
-    const int mode = CurrentModelEditMode;
-    if (mode < 0 || mode > 3) return;
-    ModelEdge* partner = bSymmetricEdgeEdit ? edge->partner : nullptr;
-    if (mode == 1 || mode == 2) {
-        const uint32_t mark = static_cast<uint32_t>(mode);
+    if (mode == ModelEditMode::ShapeOps || mode == ModelEditMode::RotationCentre) return;
+    ModelEdge* partner = symmetric ? edge->partner : nullptr;
+    if (mode == ModelEditMode::CutEdges || mode == ModelEditMode::AvoidCutEdges) {
+        const uint32_t mark = static_cast<uint32_t>(ToIndex(mode));
         edge->designation = edge->designation == mark ? 0 : mark;
         if (partner) partner->designation = edge->designation;
-    } else if (mode == 3) {
+    } else if (mode == ModelEditMode::SplitSmooth) {
         edge->splitMark = edge->splitMark ? 0 : 1;
         if (partner) partner->splitMark = edge->splitMark;
     }
     doc.PushUndoModel();
 }
 
-EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second) {
+EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second,
+                                   ModelEditMode mode) {
     if (ObjectOf(first) != ObjectOf(second)) {
         platform::messages().Show(platform::LoadStr(kStrSameObject));
         return EdgePathClick::kOtherObject;
     }
     if (first == second) return EdgePathClick::kSameVertex;
-    if (!doc.model || !FindShortestEdgePath(*doc.model, first, second))
+    if (!doc.model || !FindShortestEdgePath(*doc.model, first, second, mode))
         return EdgePathClick::kNoPath;
     doc.PushUndoModel();
     return EdgePathClick::kMarked;
 }
 
-void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge) {
+void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge, ModelEditMode mode) {
     if (!edge) return;
-    PropagateAlongEdgeLoop(edge);
+    PropagateAlongEdgeLoop(edge, mode);
     doc.PushUndoModel();
     uiHooks().UpdateAllViews(kHintRedraw);
 }

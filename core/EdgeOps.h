@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ToolModes.h"
+
 class Model3D;
 class PMdoc;
 class ModelObject;
@@ -24,21 +26,21 @@ std::string FormatLockFingerprint(Model3D& model, int32_t value);
 void SetAllEdgesCut(Model3D& model);
 
 // Marks the edges of the shortest edge path (edge lengths) from start to end
-// inside the start vertex's object, according to CurrentModelEditMode: 1 cut
-// here, 2 avoid cutting, 3 split mark; other modes mark nothing. Ties go to
+// inside the start vertex's object, according to the edit mode: cut here,
+// avoid cutting, or split mark; other modes mark nothing. Ties go to
 // the lower vertex number. Shows "2点を結ぶ経路が見つかりませんでした" and returns
 // false when end cannot be reached, when more than 10000 vertices were
 // settled, or when start belongs to no face; the edges marked while walking
 // back stay marked. Leaves each vertex of the object numbered (index word),
 // its flag byte set when settled and its second list holding its edges.
-bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end);
+bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end, ModelEditMode mode);
 
-// Copies the edge's designation (edit mode 1) or split mark (edit mode 3)
+// Copies the edge's designation (cut edges mode) or split mark (split mode)
 // along the edge loop through it, both ways: at each vertex the loop goes on
 // along the straightest edge that turns by less than about 90 degrees, and
 // stops at the boundary or where it closes. Nothing for an edge with a single
 // corner. Every edge's visited byte is left cleared.
-void PropagateAlongEdgeLoop(ModelEdge* edge);
+void PropagateAlongEdgeLoop(ModelEdge* edge, ModelEditMode mode);
 
 // Every edge of every visible object that is designated cut gets split mark 1.
 void ImportCutLinesAsSplitEdges(Model3D& model);
@@ -58,11 +60,13 @@ void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin);
 // The 3D view's edge tools without a development, as the view calls them
 // after its pick. The view then sets the modified flag and redraws.
 
-// A click on an edge: in edit mode 1 the designation becomes 0 when it was 1,
-// else 1; in mode 2 likewise with 2; in mode 3 the split mark is switched.
-// With bSymmetricEdgeEdit the edge's partner takes the same new value. Then
-// a model undo entry is pushed (in modes 0 to 3).
-void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge);
+// A click on an edge: in the cut edges mode the designation becomes 0 when it
+// was 1, else 1; in the avoid-cut mode likewise with 2; in the split mode the
+// split mark is switched. With `symmetric` (the symmetric selection switch)
+// the edge's partner takes the same new value. Then a model undo entry is
+// pushed (in the view mode too; in the shape and rotation-centre modes
+// nothing happens).
+void ToggleEdgeMarkByClick(PMdoc& doc, ModelEdge* edge, ModelEditMode mode, bool symmetric);
 
 // What the second vertex of the shortest-path selection did.
 enum class EdgePathClick {
@@ -71,8 +75,9 @@ enum class EdgePathClick {
     kNoPath,       // FindShortestEdgePath failed (its message shown)
     kMarked,       // the path is marked and a model undo entry pushed
 };
-EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second);
+EdgePathClick ShortestPathByClicks(PMdoc& doc, ModelVertex* first, ModelVertex* second,
+                                   ModelEditMode mode);
 
 // A double click on an edge: the edge loop takes its mark, a model undo
 // entry is pushed and every view is told to redraw.
-void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge);
+void PropagateEdgeLoopByDoubleClick(PMdoc& doc, ModelEdge* edge, ModelEditMode mode);

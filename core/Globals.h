@@ -1,19 +1,9 @@
 #pragma once
-// Program-wide tool state that both views read and the shell sets.
+// Program-wide values filled at start, and the update hints. The current
+// tools and edit modes are the shell's (core/ToolModes.h holds their types).
 #include <string>
 #include <vector>
 
-// Development view tool: 1 select and move, 2 flaps, 3 rotate parts, 4 separate
-// or join faces, 5 text, 6 parts list and correspondence, 7 edge colour, 8 measure.
-extern int CurrentDevTool;
-// 3D view edit mode: 0 view only, 1 edges to cut, 2 edges not to cut, 3 split
-// edges and smooth, 4 simple shape operations, 5 pick the rotation centre.
-extern int CurrentModelEditMode;
-// Shape operation of edit mode 4: 0 move a vertex, 1 flip an edge, 2 collapse an
-// edge, 3 split an edge, 4 split a quadrilateral.
-extern int CurrentShapeOperation;
-extern bool bSymmetricEdgeEdit;
-extern bool bCollisionCheck;
 // Largest texture side: 1024 until the 3D view reads OpenGL's maximum.
 extern int MaxTextureSide;
 // Inverse of the work file's "use material" flag; faces are drawn with their
@@ -39,5 +29,10 @@ enum UpdateHint {
     kHintEditModeChanged = 13,
     kHintTextureFilterChanged = 14,
     kHintObjectDeleted = 15,
+    // Only the development view's overlay changed (hover, band, picks).
+    kHintOverlay = 16,
+    // Only the places or turns of some development elements changed (a
+    // drag): the compiled figure stays, the moved parts follow.
+    kHintTransform = 17,
     kHintFileLoaded = 1000,
 };

@@ -304,7 +304,7 @@ Point2D SideMidpoint(const ModelHalfEdge& c) {
 
 }  // namespace
 
-EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record,
+EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record, bool checkInterference,
                                  const PageGridUpdate& pageGrid) {
     if (!doc.selection.empty()) ClearSelection(doc.selection, true);
     if (!doc.development || !record || !record->a) return EdgeToolClick::kNothing;
@@ -316,14 +316,14 @@ EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record,
         UpdatePageGrid(doc, pageGrid, 0);
         ClassifyPartEdgeLines(fig);
         doc.PushUndoDevelopment(0);
-        if (bCollisionCheck) fig.CheckInterference();
+        if (checkInterference) fig.CheckInterference();
         return EdgeToolClick::kCut;
     }
     return record->a->twin ? EdgeToolClick::kJoinPending : EdgeToolClick::kNothing;
 }
 
 void EdgeToolCompleteJoin(PMdoc& doc, PartOutlineEdge* pending, Point2D cursor,
-                          const PageGridUpdate& pageGrid) {
+                          bool checkInterference, const PageGridUpdate& pageGrid) {
     if (!doc.development || !pending || !pending->a || !pending->a->twin) return;
     DevFigure& fig = *doc.development;
     ModelHalfEdge* c = pending->a;
@@ -338,7 +338,7 @@ void EdgeToolCompleteJoin(PMdoc& doc, PartOutlineEdge* pending, Point2D cursor,
     UpdatePageGrid(doc, pageGrid, 1);
     ClassifyPartEdgeLines(fig);
     doc.PushUndoDevelopment(0);
-    if (bCollisionCheck) fig.CheckInterference();
+    if (checkInterference) fig.CheckInterference();
 }
 
 bool CutOrJoinFrom3DView(PMdoc& doc, ModelEdge* edge) {

@@ -50,18 +50,19 @@ enum class EdgeToolClick {
 // Development view, edge tool, a click on the outline record `record`: clears
 // the selection; cuts a fold at once (then sorts the parts by name, updates
 // the 3D display positions, the page grid, the line kinds, pushes a
-// development undo entry and checks interference when that is on).
-EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record,
+// development undo entry and, with checkInterference (the interference
+// check switch), checks interference).
+EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record, bool checkInterference,
                                  const PageGridUpdate& pageGrid = nullptr);
 
 // Development view, edge tool, the next click while `pending` waits: the side
 // of the edge whose midpoint lies nearer the cursor (development millimetres;
 // the twin's side on a tie) stays fixed and the other is joined onto it. Then
 // the display positions, the sort by name, the page grid, the line kinds, a
-// development undo entry and the interference check when on. The caller
-// clears its pending join, sets the modified flag and redraws.
+// development undo entry and the interference check with checkInterference.
+// The caller clears its pending join, sets the modified flag and redraws.
 void EdgeToolCompleteJoin(PMdoc& doc, PartOutlineEdge* pending, Point2D cursor,
-                          const PageGridUpdate& pageGrid = nullptr);
+                          bool checkInterference, const PageGridUpdate& pageGrid = nullptr);
 
 // 3D view, edge tool, a click on a model edge while a development exists: the
 // edge's first corner's record is cut when it is a fold, else joined. Then a

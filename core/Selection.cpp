@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/DevFigure.h"
-#include "core/Globals.h"
 
 namespace {
 
@@ -12,9 +11,6 @@ std::function<void()>& PartsListSyncHook() {
     static std::function<void()> hook;
     return hook;
 }
-
-// The parts-list tool's number in CurrentDevTool.
-constexpr int kPartsListTool = 6;
 
 void NotifyIf(bool notify) {
     if (notify) SyncPartsListSelection();
@@ -55,6 +51,5 @@ std::function<void()> SetPartsListSyncHook(std::function<void()> hook) {
 }
 
 void SyncPartsListSelection() {
-    if (CurrentDevTool != kPartsListTool) return;
     if (auto& hook = PartsListSyncHook()) hook();
 }

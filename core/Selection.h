@@ -38,10 +38,11 @@ void ClearSelection(SelectionList& sel, bool notify);
 // ClearSelection, then AddToSelection.
 void SelectOnly(SelectionList& sel, TKelement* el, bool notify);
 
-// With notify set and the parts-list tool current (CurrentDevTool 6), the
-// operations above end by calling this hook, through which the shell's
-// parts-list dialog copies the parts' selected flags into its items. Returns
-// the hook it replaces; an empty hook does nothing.
+// With notify set the operations above end by calling this hook, through
+// which the shell's parts-list dialog copies the parts' selected flags into
+// its items. The shell installs it while the parts-list tool is current and
+// empties it when another tool is chosen. Returns the hook it replaces; an
+// empty hook does nothing.
 std::function<void()> SetPartsListSyncHook(std::function<void()> hook);
-// Calls the hook when CurrentDevTool is 6.
+// Calls the hook, when there is one.
 void SyncPartsListSelection();

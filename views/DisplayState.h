@@ -6,6 +6,8 @@
 // There is one instance and nothing keeps a second copy: the views read it
 // when they draw (a frame of the 3D view takes it into its render settings).
 
+#include "core/ToolModes.h"
+
 struct DisplayState {
     // 3D view.
     bool ModelLightingOn = true;
@@ -17,7 +19,7 @@ struct DisplayState {
     bool HighlightPartsIn3D = false;
     int ModelOverlayMode = -1;  // axis-wizard overlay: -1 none, 1, 2, 3
     // The 3D mode to go back to after the rotation centre was picked.
-    int PreviousModelEditMode = 0;
+    ModelEditMode PreviousModelEditMode = ModelEditMode::View;
 
     // Development view.
     bool ShowGrid = false;

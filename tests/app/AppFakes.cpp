@@ -1,5 +1,6 @@
 #include "AppFakes.h"
 
+#include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/Document.h"
@@ -18,10 +19,7 @@ Guard::Guard() {
     shellOptions() = ShellOptions{};
     displayState() = {};
     displayColorTable() = {};
-    CurrentDevTool = 1;
-    CurrentModelEditMode = 0;
-    CurrentShapeOperation = 0;
-    bSymmetricEdgeEdit = false;
+    shell::toolState() = shell::ToolState{};
     SetCurrentDocument(std::make_unique<PMdoc>());
 }
 
@@ -31,7 +29,7 @@ Guard::~Guard() {
     shellOptions() = ShellOptions{};
     displayState() = {};
     displayColorTable() = {};
-    CurrentDevTool = 1;
+    shell::toolState() = shell::ToolState{};
     SetCurrentDocument(nullptr);
     if (oldXdg_.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", oldXdg_);

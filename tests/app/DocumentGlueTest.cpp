@@ -1,20 +1,20 @@
 // Opening and importing through the document glue: dispatch by extension,
 // every failure leaves the open document as it was, the steps after a
 // successful open, the edit lock and the import rules.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include "AppFakes.h"
-#include "io/SixKsWriter.h"
 #include "app/AppStrings.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
+#include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
 #include "core/Document.h"
@@ -22,6 +22,7 @@
 #include "core/Options.h"
 #include "io/EditProtection.h"
 #include "io/LoaderOBJ.h"
+#include "io/SixKsWriter.h"
 #include "io/WorkFile.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
@@ -192,8 +193,8 @@ TEST(DocumentGlue, EveryFailureKeepsTheOpenDocument) {
 TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     Fixture f;
     f.OpenSomething();
-    CurrentDevTool = 5;
-    CurrentModelEditMode = 3;
+    shell::toolState().devTool = DevTool::Text;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     PMdoc* old = CurrentDocument();
     options().bAutoMergeOrphanEdgesWhenOpenModel = 1;
     const QString path = f.File("box.obj");
@@ -202,8 +203,8 @@ TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     EXPECT_NE(d, old);
     EXPECT_EQ(d->undoModel.size(), 1u);
     EXPECT_TRUE(d->undoDevelopment.empty());
-    EXPECT_EQ(CurrentDevTool, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
     // The development view's guides cross in the middle of the printable
     // area: asked where the view finds them, not where they are stored.
     const CPaper& p = d->settings.paper;

@@ -1,21 +1,22 @@
 // The display switches and the model and development edits of the frame:
 // what each command does to the document in each state (hint, modified flag,
 // undo counts) and when each command is enabled.
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSlider>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "support/ModelBuilders.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
 #include "app/MainFrame.h"
+#include "app/ToolState.h"
 #include "app/dialogs/FoldAnimationDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
@@ -24,6 +25,8 @@
 #include "core/Globals.h"
 #include "core/Selection.h"
 #include "views/DisplayState.h"
+#include "support/ModelBuilders.h"
+#include "views/model3d/ModelRenderer.h"
 
 namespace {
 
@@ -239,24 +242,24 @@ TEST(EditCommands, SwitchesToggleTheirChecks) {
 TEST(EditCommands, RotationCentreRemembersThePreviousMode) {
     Fixture f;
     f.Make(State::Model);
-    CurrentModelEditMode = 1;
+    shell::toolState().modelMode = ModelEditMode::CutEdges;
     f.table.Execute(cmd::kRotationCentre);
-    EXPECT_EQ(CurrentModelEditMode, 5);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::RotationCentre);
     f.table.Execute(cmd::kRotationCentre);
-    EXPECT_EQ(displayState().PreviousModelEditMode, 1);
+    EXPECT_EQ(displayState().PreviousModelEditMode, ModelEditMode::CutEdges);
 }
 
 TEST(EditCommands, StoppingTheAnimationLeavesNoTool) {
     Fixture f;
     f.Make(State::Dev);
-    CurrentModelEditMode = 1;
-    CurrentDevTool = 3;
+    shell::toolState().modelMode = ModelEditMode::CutEdges;
+    shell::toolState().devTool = DevTool::Rotate;
     f.table.Execute(cmd::kAnimation);
     EXPECT_EQ(f.animationStarts, 1);
     f.table.Execute(cmd::kAnimation);
     EXPECT_EQ(f.animationStops, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
-    EXPECT_EQ(CurrentDevTool, 0);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::None);
     EXPECT_EQ(f.pickResets, 1);
 }
 
@@ -339,11 +342,11 @@ namespace {
 TEST(EditCommands, EndingTheShapeToolLeavesTheEditMode) {
     Fixture f;
     f.Make(State::Model);
-    CurrentModelEditMode = 4;
+    shell::toolState().modelMode = ModelEditMode::ShapeOps;
     bool hidden = false;
     shell::EndShapeOperationMode(f.doc, [&hidden] { hidden = true; });
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(CurrentModelEditMode, 0);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
     EXPECT_EQ(f.hints.back(), kHintEditModeChanged);
 }
 
@@ -367,7 +370,7 @@ TEST(EditCommands, FrameRunsTheAnimationDialogAndThePaperSettings) {
     frame.commands().Execute(cmd::kAnimation);
     EXPECT_FALSE(CurrentDocument()->animating);
     EXPECT_FALSE(frame.animationDialog()->isVisible());
-    EXPECT_EQ(CurrentDevTool, 0);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::None);
 
     frame.commands().Execute(cmd::kPaperAndPrint);
     EXPECT_TRUE(guard.dialogs.ran.contains(QStringLiteral("CConfigPaperAndPrintDialog")));

@@ -1,29 +1,30 @@
 // The main window: bars, status texts, tool switch, splitter, user shortcuts,
 // the command table's update rules and the close order.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryFile>
-#include <QDir>
-#include <QMimeData>
 #include <QTest>
 #include <QToolBar>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "support/ModelBuilders.h"
 #include "app/AppStrings.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/DevFigure.h"
@@ -31,6 +32,7 @@
 #include "core/Globals.h"
 #include "core/Options.h"
 #include "views/DisplayState.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ TEST(Frame, ToolSwitch) {
     AddToSelection(d.selection, extra, false);
 
     f.frame.commands().Execute(cmd::kToolPartsList);
-    EXPECT_EQ(CurrentDevTool, 6);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::PartsList);
     EXPECT_EQ(f.hints.back(), kHintToolSwitched);
     EXPECT_EQ(f.frame.messagePane()->text(), shell::Str(248));
     EXPECT_FALSE(f.frame.sizePane()->text().isEmpty());
@@ -204,7 +206,7 @@ TEST(Frame, ToolSwitch) {
     EXPECT_EQ(f.frame.messagePane()->text(), shell::Str(244));
     f.frame.commands().Execute(cmd::kToolEdgeColour);
     EXPECT_EQ(f.frame.edgeColourPalette()->pos(), below + QPoint(40, 40));
-    f.frame.SetTenkaizuEditMode(0);
+    f.frame.SetTenkaizuEditMode(DevTool::None);
     EXPECT_FALSE(f.frame.flapTool()->isVisible());
     EXPECT_FALSE(f.frame.edgeColourPalette()->isVisible());
     EXPECT_EQ(f.frame.messagePane()->text(), "");
@@ -249,13 +251,13 @@ TEST(Frame, UserShortcutsGoFirstUnlessATextFieldHasFocus) {
 
     f.frame.developmentPane()->setFocus();
     QTest::keyClick(f.frame.developmentPane(), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(CurrentDevTool, 3);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Rotate);
     EXPECT_EQ(gridToggles, 0);
 
-    CurrentDevTool = 1;
+    shell::toolState().devTool = DevTool::Select;
     field->setFocus();
     QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
     EXPECT_EQ(gridToggles, 1);
 }
 

@@ -49,11 +49,11 @@ TEST(IdleText, ChosenByStateAsATable) {
         IdleState s;
         s.hasModel = c.model;
         s.hasDevelopment = c.dev;
-        s.devTool = c.tool;
-        s.modelMode = c.mode;
+        s.devTool = static_cast<DevTool>(c.tool);
+        s.modelMode = static_cast<ModelEditMode>(c.mode);
         s.edgeSelection = c.method;
         s.symmetric = c.symmetric;
-        s.shapeSubMode = c.sub;
+        s.shapeSubMode = static_cast<ShapeOperation>(c.sub);
         const IdleGuidance g = ChooseIdleGuidance(s);
         EXPECT_EQ(g.stringId, c.id) << c.model << c.dev << " tool " << c.tool << " mode " << c.mode
                                     << " method " << c.method << " sub " << c.sub;

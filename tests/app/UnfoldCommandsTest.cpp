@@ -2,13 +2,15 @@
 // views that record hints: what each command changes in the document, which
 // hint it sends, the modified flag and the undo lists; the update rules over
 // the document states.
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
 #include "app/AppStrings.h"
@@ -17,6 +19,7 @@
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/SaveCommands.h"
+#include "app/ToolState.h"
 #include "app/UnfoldCommands.h"
 #include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
@@ -31,8 +34,6 @@
 #include "support/ModelBuilders.h"
 #include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
-
-#include <QAction>
 
 namespace {
 
@@ -64,8 +65,8 @@ struct Fixture {
             c = redoChoices;
             return redoOk;
         };
-        CurrentModelEditMode = 0;
-        CurrentDevTool = 0;
+        shell::toolState().modelMode = ModelEditMode::View;
+        shell::toolState().devTool = DevTool::None;
     }
     PMdoc* D() const { return CurrentDocument(); }
     void NoModel() { SetCurrentDocument(std::make_unique<PMdoc>()); }
@@ -95,14 +96,14 @@ TEST(UnfoldCommandsTest, UnfoldWithAutomaticLayoutMakesTheDevelopment) {
     f.Model();
     f.D()->model->objects[0]->shown = 0;
     f.D()->PushUndoModel();
-    CurrentModelEditMode = 3;
+    shell::toolState().modelMode = ModelEditMode::SplitSmooth;
     f.Run(cmd::kUnfold);
     ASSERT_TRUE(f.D()->development);
     EXPECT_EQ(f.layoutDialogs, 0);
     EXPECT_EQ(f.D()->development->parts.size(), 1u);
     EXPECT_EQ(f.D()->model->objects[0]->shown, 1);
-    EXPECT_EQ(CurrentModelEditMode, 0);
-    EXPECT_EQ(CurrentDevTool, 1);
+    EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
     EXPECT_EQ(f.hints, (std::vector<int>{kHintRedraw, kHintUnfolded}));
     EXPECT_TRUE(f.doc.IsModified());
     EXPECT_TRUE(f.D()->undoModel.empty());
@@ -224,7 +225,7 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
     for (const auto& s : steps) {
         f.hints.clear();
         f.Run(s.id);
-        EXPECT_EQ(CurrentModelEditMode, s.mode) << s.id;
+        EXPECT_EQ(ToIndex(shell::toolState().modelMode), s.mode) << s.id;
         EXPECT_EQ(displayState().EdgeSelectionMethod, s.method) << s.id;
         EXPECT_EQ(f.hints, s.hints) << s.id;
     }

@@ -96,14 +96,17 @@ TEST_F(DocumentSelection, ClearEmptiesAndClearsFlags) {
     EXPECT_TRUE(InvariantsHold(doc));
 }
 
-TEST_F(DocumentSelection, PartsListHearsOfChangesOnlyWithNotifyInItsTool) {
+TEST_F(DocumentSelection, PartsListHearsOfChangesOnlyWithNotifyWhileItsHookIsIn) {
     SyncCounter sync;
-    CurrentDevTool = 1;
-    AddToSelection(doc.selection, t[0], true);
-    ClearSelection(doc.selection, true);
+    {
+        // Another tool is current: the shell has taken the hook out.
+        auto hook = SetPartsListSyncHook({});
+        AddToSelection(doc.selection, t[0], true);
+        ClearSelection(doc.selection, true);
+        SetPartsListSyncHook(std::move(hook));
+    }
     EXPECT_EQ(sync.calls, 0);
 
-    CurrentDevTool = 6;
     AddToSelection(doc.selection, t[0], true);
     AddToSelection(doc.selection, t[1], false);
     EXPECT_EQ(sync.calls, 1);
@@ -161,7 +164,6 @@ TEST_F(DocumentSelection, GroupingAnInnerElementTakesItsOutermostGroup) {
 
 TEST_F(DocumentSelection, UngroupSelectsTheChildrenAndDropsOtherElements) {
     SyncCounter sync;
-    CurrentDevTool = 6;
     TKgroup* g = Group({t[0], t[1]});
     Select({g, t[2]});
     sync.calls = 0;
@@ -237,7 +239,6 @@ TEST_F(DocumentSelection, GroupListedTwiceIsDissolvedOnce) {
 
 TEST_F(DocumentSelection, GroupingNotifiesThePartsListTwice) {
     SyncCounter sync;
-    CurrentDevTool = 6;
     Group({t[0], t[1]});
     EXPECT_EQ(sync.calls, 2);
 }

@@ -102,6 +102,10 @@ std::set<std::string> Marked(Model3D& model, bool split) {
     return out;
 }
 
+ModelEditMode Mode(int m) {
+    return static_cast<ModelEditMode>(m);
+}
+
 struct ModeCase {
     int mode;
     uint32_t designation;  // expected on the marked edges
@@ -111,12 +115,11 @@ const ModeCase kModes[] = {
     {0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 0, true}, {4, 0, false}};
 
 // Runs `check` once per edit mode of the table, on a fresh 5 x 4 quad grid
-// with that mode current.
+// (the mode is passed to the operation under test).
 void ForEachEditMode(const std::function<void(const ModeCase&, Model3D&)>& check) {
     for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.mode);
         fakes::PlatformGuard guard;
-        CurrentModelEditMode = c.mode;
         auto doc = QuadGrid(5, 4);
         check(c, *doc->model);
         EXPECT_TRUE(guard.messages.shown.empty());
@@ -126,7 +129,7 @@ void ForEachEditMode(const std::function<void(const ModeCase&, Model3D&)>& check
 TEST(EdgePathTest, ShortestPathMarksByEditMode) {
     const std::set<std::string> path = {"1,2-2,2", "2,2-3,2", "3,2-4,2"};
     ForEachEditMode([&](const ModeCase& c, Model3D& m) {
-        EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 1, 2), VertexAt(m, 4, 2)));
+        EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 1, 2), VertexAt(m, 4, 2), Mode(c.mode)));
         const bool marks = c.mode >= 1 && c.mode <= 3;
         EXPECT_EQ(Marked(m, false), c.designation ? path : std::set<std::string>{});
         EXPECT_EQ(Marked(m, true), c.split ? path : std::set<std::string>{});
@@ -140,21 +143,21 @@ TEST(EdgePathTest, ShortestPathMarksByEditMode) {
 
 TEST(EdgePathTest, PathBetweenTheEndsOfOneEdgeMarksThatEdge) {
     fakes::PlatformGuard guard;
-    CurrentModelEditMode = 1;
     auto doc = QuadGrid(3, 3);
     Model3D& m = *doc->model;
-    EXPECT_TRUE(FindShortestEdgePath(m, VertexAt(m, 2, 1), VertexAt(m, 2, 2)));
+    EXPECT_TRUE(
+        FindShortestEdgePath(m, VertexAt(m, 2, 1), VertexAt(m, 2, 2), ModelEditMode::CutEdges));
     EXPECT_EQ(Marked(m, false), (std::set<std::string>{"2,1-2,2"}));
 }
 
 TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
     fakes::PlatformGuard guard;
-    CurrentModelEditMode = 1;
     // Two triangles that share no vertex.
     auto doc = builders::MakeFromFaces(
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     Model3D& m = *doc->model;
-    EXPECT_FALSE(FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0)));
+    EXPECT_FALSE(
+        FindShortestEdgePath(m, VertexAt(m, 0, 0), VertexAt(m, 6, 0), ModelEditMode::CutEdges));
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "2点を結ぶ経路が見つかりませんでした");
     EXPECT_TRUE(Marked(m, false).empty());
@@ -163,7 +166,8 @@ TEST(EdgePathTest, UnreachableOrTooLargeFailsWithMessage) {
     guard.messages.shown.clear();
     auto big = QuadGrid(100, 100);
     Model3D& b = *big->model;
-    EXPECT_FALSE(FindShortestEdgePath(b, VertexAt(b, 0, 0), VertexAt(b, 1, 0)));
+    EXPECT_FALSE(
+        FindShortestEdgePath(b, VertexAt(b, 0, 0), VertexAt(b, 1, 0), ModelEditMode::CutEdges));
     EXPECT_EQ(guard.messages.shown.size(), 1u);
 }
 
@@ -178,7 +182,7 @@ TEST(EdgeLoopTest, PropagatesAlongTheStraightLineByEditMode) {
         ASSERT_NE(start, nullptr);
         start->designation = c.mode == 2 ? 2 : 1;
         start->splitMark = 1;
-        PropagateAlongEdgeLoop(start);
+        PropagateAlongEdgeLoop(start, Mode(c.mode));
         const std::set<std::string> only = {"2,2-3,2"};
         EXPECT_EQ(Marked(m, false), c.mode == 1 ? line : only);
         EXPECT_EQ(Marked(m, true), c.mode == 3 ? line : only);
@@ -209,7 +213,7 @@ std::set<int> LoopThroughFan(const std::vector<int>& angles) {
     EXPECT_NE(start, nullptr);
     if (!start) return {};
     start->designation = 1;
-    PropagateAlongEdgeLoop(start);
+    PropagateAlongEdgeLoop(start, ModelEditMode::CutEdges);
     std::set<int> out;
     for (const auto& e : m.objects[0]->edges)
         if (e->designation) out.insert(angleOf(*e));
@@ -218,7 +222,6 @@ std::set<int> LoopThroughFan(const std::vector<int>& angles) {
 
 TEST(EdgeLoopTest, AtAFiveEdgeVertexTheStraightestTurnUnderARightAngleWins) {
     fakes::PlatformGuard guard;
-    CurrentModelEditMode = 1;
     // Turns of 10, 80, 60 and 110 degrees: the 10-degree spoke continues.
     EXPECT_EQ(LoopThroughFan({10, 80, 180, 250, 300}), (std::set<int>{10, 180}));
     // Every turn a right angle or more: the loop ends at the vertex.
@@ -227,14 +230,13 @@ TEST(EdgeLoopTest, AtAFiveEdgeVertexTheStraightestTurnUnderARightAngleWins) {
 
 TEST(EdgeLoopTest, BoundaryEdgeDoesNothing) {
     fakes::PlatformGuard guard;
-    CurrentModelEditMode = 1;
     auto doc = QuadGrid(3, 3);
     Model3D& m = *doc->model;
     ModelEdge* boundary = nullptr;
     for (const auto& e : m.objects[0]->edges)
         if (!e->b) boundary = e.get();
     boundary->designation = 1;
-    PropagateAlongEdgeLoop(boundary);
+    PropagateAlongEdgeLoop(boundary, ModelEditMode::CutEdges);
     EXPECT_EQ(Marked(m, false).size(), 1u);
 }
 
@@ -290,7 +292,6 @@ TEST(EdgeClickTest, ToggleCopiesToThePartnerAndPushesUndo) {
         if (e->partner && e->partner != e.get()) edge = e.get();
     ASSERT_NE(edge, nullptr);
     ModelEdge* partner = edge->partner;
-    bSymmetricEdgeEdit = true;
     struct Step {
         int mode;
         uint32_t designation;
@@ -301,17 +302,14 @@ TEST(EdgeClickTest, ToggleCopiesToThePartnerAndPushesUndo) {
     size_t undo = doc->undoModel.size();
     for (const Step& st : steps) {
         SCOPED_TRACE(st.mode);
-        CurrentModelEditMode = st.mode;
-        ToggleEdgeMarkByClick(*doc, edge);
+        ToggleEdgeMarkByClick(*doc, edge, Mode(st.mode), true);
         EXPECT_EQ(edge->designation, st.designation);
         EXPECT_EQ(partner->designation, st.designation);
         EXPECT_EQ(edge->splitMark, st.split);
         EXPECT_EQ(partner->splitMark, st.split);
         EXPECT_EQ(doc->undoModel.size(), ++undo);
     }
-    bSymmetricEdgeEdit = false;
-    CurrentModelEditMode = 1;
-    ToggleEdgeMarkByClick(*doc, edge);
+    ToggleEdgeMarkByClick(*doc, edge, ModelEditMode::CutEdges, false);
     EXPECT_EQ(edge->designation, 0u);
     EXPECT_EQ(partner->designation, 1u);
 }
@@ -319,19 +317,19 @@ TEST(EdgeClickTest, ToggleCopiesToThePartnerAndPushesUndo) {
 TEST(EdgeClickTest, ShortestPathByClicksAndDoubleClick) {
     fakes::PlatformGuard guard;
     fakes::UiHooksGuard hooks;
-    CurrentModelEditMode = 1;
     auto doc = QuadGrid(3, 3);
     Model3D& m = *doc->model;
     ModelVertex* a = VertexAt(m, 0, 1);
     ModelVertex* b = VertexAt(m, 3, 1);
-    EXPECT_EQ(ShortestPathByClicks(*doc, a, a), EdgePathClick::kSameVertex);
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, a, ModelEditMode::CutEdges),
+              EdgePathClick::kSameVertex);
     EXPECT_TRUE(doc->undoModel.empty());
-    EXPECT_EQ(ShortestPathByClicks(*doc, a, b), EdgePathClick::kMarked);
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, b, ModelEditMode::CutEdges), EdgePathClick::kMarked);
     EXPECT_EQ(Marked(m, false).size(), 3u);
     EXPECT_EQ(doc->undoModel.size(), 1u);
 
     auto other = QuadGrid(1, 1);
-    EXPECT_EQ(ShortestPathByClicks(*doc, a, VertexAt(*other->model, 0, 0)),
+    EXPECT_EQ(ShortestPathByClicks(*doc, a, VertexAt(*other->model, 0, 0), ModelEditMode::CutEdges),
               EdgePathClick::kOtherObject);
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "同じオブジェクトに含まれる2点を選択してください");
@@ -342,7 +340,7 @@ TEST(EdgeClickTest, ShortestPathByClicksAndDoubleClick) {
             vertical = e.get();
     ASSERT_NE(vertical, nullptr);
     vertical->designation = 1;
-    PropagateEdgeLoopByDoubleClick(*doc, vertical);
+    PropagateEdgeLoopByDoubleClick(*doc, vertical, ModelEditMode::CutEdges);
     EXPECT_EQ(doc->undoModel.size(), 2u);
     EXPECT_EQ(hooks.hints, std::vector<int>{kHintRedraw});
     size_t onLine = 0;

@@ -275,7 +275,6 @@ TEST(PartEditTest, ThreeDViewSequencePushesUndoAndTellsTheViews) {
 
 TEST(PartEditTest, DevelopmentViewSequenceCutsThenJoinsAtTheNearerSide) {
     fakes::PlatformGuard guard;
-    bCollisionCheck = true;
     auto doc = Unfolded(builders::MakeCube());
     DevFigure& fig = Fig(*doc);
     doc->PushUndoDevelopment(0);
@@ -289,7 +288,7 @@ TEST(PartEditTest, DevelopmentViewSequenceCutsThenJoinsAtTheNearerSide) {
     auto pageGrid = [&grid](int flag) { grid.push_back(flag); };
     const size_t undo = doc->undoDevelopment.size();
 
-    EXPECT_EQ(EdgeToolFirstClick(*doc, fold, pageGrid), EdgeToolClick::kCut);
+    EXPECT_EQ(EdgeToolFirstClick(*doc, fold, true, pageGrid), EdgeToolClick::kCut);
     EXPECT_TRUE(doc->selection.empty());
     EXPECT_EQ(fig.parts.size(), 2u);
     EXPECT_EQ(doc->undoDevelopment.size(), undo + 1);
@@ -297,14 +296,14 @@ TEST(PartEditTest, DevelopmentViewSequenceCutsThenJoinsAtTheNearerSide) {
     EXPECT_TRUE(InvariantsHold(*doc));
 
     // The cut side is now a pending join; nothing changes yet.
-    EXPECT_EQ(EdgeToolFirstClick(*doc, c->outline, pageGrid), EdgeToolClick::kJoinPending);
+    EXPECT_EQ(EdgeToolFirstClick(*doc, c->outline, true, pageGrid), EdgeToolClick::kJoinPending);
     EXPECT_EQ(doc->undoDevelopment.size(), undo + 1);
 
     // The cursor on t's side: t's part stays where it is.
     TKpart* tPart = t->face->part;
     const auto drawing = Drawing(*tPart);
     const Point2D near = At(*t, PartOrigin(*tPart));
-    EdgeToolCompleteJoin(*doc, c->outline, near, pageGrid);
+    EdgeToolCompleteJoin(*doc, c->outline, near, true, pageGrid);
     ASSERT_EQ(fig.parts.size(), 1u);
     EXPECT_EQ(fig.parts[0].get(), tPart);
     std::vector<Point2D> now = Drawing(*tPart);
@@ -321,7 +320,7 @@ TEST(PartEditTest, DevelopmentViewSequenceCutsThenJoinsAtTheNearerSide) {
     for (const auto& r : sheet->development->parts[0]->outline)
         if (!r->a->twin) boundary = r.get();
     ASSERT_NE(boundary, nullptr);
-    EXPECT_EQ(EdgeToolFirstClick(*sheet, boundary), EdgeToolClick::kNothing);
+    EXPECT_EQ(EdgeToolFirstClick(*sheet, boundary, false), EdgeToolClick::kNothing);
 }
 
 TEST(PartEditTest, JoinInsideOnePartCutsTheSwungFacesOtherFoldsAndSplitsOff) {

@@ -258,7 +258,7 @@ TEST_F(UndoDevelopment, UndoAfterAJoinBringsBothPartsBack) {
     doc.PushUndoDevelopment(0);
     const auto apart = Capture(doc);
 
-    CurrentDevTool = 6;  // the parts list is open: its selection follows
+    // The parts list is open: its hook is in and its selection follows.
     int syncs = 0;
     auto previous = SetPartsListSyncHook([&syncs] { ++syncs; });
 

@@ -23,11 +23,6 @@ bool ScriptedImageDecoder::Decode(const std::string& path, platform::RgbImage& o
 
 static void ResetGlobals() {
     options() = Options{};
-    CurrentDevTool = 1;
-    CurrentModelEditMode = 0;
-    CurrentShapeOperation = 0;
-    bSymmetricEdgeEdit = false;
-    bCollisionCheck = false;
     MaxTextureSide = 1024;
     NoMaterialFlag = 0;
     InstalledFontNames.clear();

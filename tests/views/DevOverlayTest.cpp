@@ -22,6 +22,8 @@
 #include "tests/views/DevViewFixtures.h"
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/HitTest.h"
+#include "views/development/tools/ToolHost.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ struct Scene {
     ModelHalfEdge* edgeA = nullptr;  // A's left side: a boundary of the model
     ModelHalfEdge* fold = nullptr;
     DevViewCore v;
+    ToolPreview pv;  // the tool's state under test
 
     Scene() {
         TKpart* strip = partfix::AddMeshPart(
@@ -94,7 +97,7 @@ struct Scene {
         QImage img(v.clientW, v.clientH, QImage::Format_RGB32);
         img.fill(kWhite);
         QPainter p(&img);
-        DrawOverlays(p, v, w.doc, o);
+        DrawOverlays(p, v, w.doc, o, pv);
         return img;
     }
 };
@@ -147,7 +150,7 @@ void RunTable(const std::vector<Row>& rows) {
         SCOPED_TRACE(r.name);
         Scene s;
         DevDrawOptions o;
-        o.tool = r.tool;
+        o.tool = static_cast<DevTool>(r.tool);
         r.set(s, o);
         const QImage img = s.Overlays(o);
         for (ScreenPoint p : r.on(s)) EXPECT_TRUE(Near(img, p, r.colour)) << p.x << "," << p.y;
@@ -164,29 +167,36 @@ TEST(DevOverlay, FlapToolShowsTheHoveredEdgeAndTheBandsFlaps) {
     auto mid = [](const Scene& s, const ModelHalfEdge* c) { return s.Screen(s.Mid(c)); };
     RunTable({
         {"presence, hovered cut edge: both sides, no flap", 2,
-         [](Scene& s, DevDrawOptions&) { s.v.hoverEdge = CornerRef::Of(s.cutA); }, kRed,
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.cutA); }, kRed,
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [](const Scene& s) { return Pts{s.FlapInside()}; }},
         {"presence, hovered boundary: its one side", 2,
-         [](Scene& s, DevDrawOptions&) { s.v.hoverEdge = CornerRef::Of(s.edgeA); }, kRed,
+         [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.edgeA); }, kRed,
          [&](const Scene& s) { return Pts{mid(s, s.edgeA)}; },
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; }},
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         }},
         {"presence, band edge with a flap on the other side: filled, 3 px", 2,
-         [](Scene& s, DevDrawOptions&) { s.v.flapBand = {Item(s.cutB)}; }, kRed,
+         [](Scene& s, DevDrawOptions&) { s.pv.flapBand = {Item(s.cutB)}; }, kRed,
          [](const Scene& s) {
              const ScreenPoint q = s.FlapOuter();
              return Pts{s.FlapInside(), q, {q.x + 1, q.y}};
          },
          [&](const Scene& s) { return Pts{mid(s, s.cutB)}; }},
         {"presence, band edge without a flap: nothing", 2,
-         [](Scene& s, DevDrawOptions&) { s.v.flapBand = {Item(s.edgeA)}; }, kRed,
+         [](Scene& s, DevDrawOptions&) { s.pv.flapBand = {Item(s.edgeA)}; }, kRed,
          [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"shape, hovered cut edge: its flap, 1 px outline", 2,
          [](Scene& s, DevDrawOptions& o) {
              o.flapToolMode = 1;
-             s.v.hoverEdge = CornerRef::Of(s.cutB);
+             s.pv.hoverEdge = CornerRef::Of(s.cutB);
          },
-         kRed, [](const Scene& s) { return Pts{s.FlapInside(), s.FlapOuter()}; },
+         kRed,
+         [](const Scene& s) {
+             return Pts{s.FlapInside(), s.FlapOuter()};
+         },
          [&](const Scene& s) {
              const ScreenPoint q = s.FlapOuter();
              return Pts{mid(s, s.cutB), {q.x + 2, q.y}};
@@ -194,13 +204,13 @@ TEST(DevOverlay, FlapToolShowsTheHoveredEdgeAndTheBandsFlaps) {
         {"shape, hovered fold: nothing", 2,
          [](Scene& s, DevDrawOptions& o) {
              o.flapToolMode = 1;
-             s.v.hoverEdge = CornerRef::Of(s.fold);
+             s.pv.hoverEdge = CornerRef::Of(s.fold);
          },
          kRed, [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"shape, band flap", 2,
          [](Scene& s, DevDrawOptions& o) {
              o.flapToolMode = 1;
-             s.v.flapBand = {Item(s.cutA, true)};
+             s.pv.flapBand = {Item(s.cutA, true)};
          },
          kRed, [](const Scene& s) { return Pts{s.FlapInside()}; },
          [&](const Scene& s) { return Pts{mid(s, s.cutB)}; }},
@@ -219,27 +229,32 @@ TEST(DevOverlay, RotateToolMarksCornersPivotAndHoveredEdge) {
     };
     RunTable({
         {"nothing rotating: every part's corners", 3, [](Scene&, DevDrawOptions&) {}, kRed,
-         [&](const Scene& s) { return Pts{corner(s, s.edgeA), corner(s, s.cutB)}; },
+         [&](const Scene& s) {
+             return Pts{corner(s, s.edgeA), corner(s, s.cutB)};
+         },
          [&](const Scene& s) { return Pts{pivot(s)}; }},
         {"rotating A, button up: A's corners and the pivot", 3,
          [](Scene& s, DevDrawOptions&) {
-             s.v.rotationElement = ElementRef::Of(s.a);
-             s.v.pivot = {55, 45};
+             s.pv.rotationElement = ElementRef::Of(s.a);
+             s.pv.pivot = {55, 45};
          },
-         kRed, [&](const Scene& s) { return Pts{corner(s, s.edgeA), pivot(s)}; },
+         kRed,
+         [&](const Scene& s) {
+             return Pts{corner(s, s.edgeA), pivot(s)};
+         },
          [&](const Scene& s) { return Pts{corner(s, s.cutB)}; }},
         {"rotating A, button down: nothing", 3,
          [](Scene& s, DevDrawOptions&) {
-             s.v.rotationElement = ElementRef::Of(s.a);
-             s.v.pivot = {55, 45};
-             s.v.leftDown = true;
+             s.pv.rotationElement = ElementRef::Of(s.a);
+             s.pv.pivot = {55, 45};
+             s.pv.buttonDown = true;
          },
          kRed, [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"hovered edge drawn as a line", 3,
          [](Scene& s, DevDrawOptions&) {
-             s.v.rotationElement = ElementRef::Of(s.a);
-             s.v.leftDown = true;
-             s.v.hoverEdge = CornerRef::Of(s.fold);
+             s.pv.rotationElement = ElementRef::Of(s.a);
+             s.pv.buttonDown = true;
+             s.pv.hoverEdge = CornerRef::Of(s.fold);
          },
          kRed, [&](const Scene& s) { return Pts{s.Screen(s.Mid(s.fold))}; },
          [&](const Scene& s) { return Pts{corner(s, s.edgeA)}; }},
@@ -250,22 +265,27 @@ TEST(DevOverlay, JoinToolShowsHoveredEdgeInGreenAndThePendingJoinInRed) {
     auto mid = [](const Scene& s, const ModelHalfEdge* c) { return s.Screen(s.Mid(c)); };
     RunTable({
         {"hovered cut edge: both sides green", 4,
-         [](Scene& s, DevDrawOptions&) { s.v.hoverEdge = CornerRef::Of(s.cutA); }, kGreen,
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.cutA); }, kGreen,
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [](const Scene&) { return Pts{}; }},
         {"hovered fold: its one segment green", 4,
-         [](Scene& s, DevDrawOptions&) { s.v.hoverEdge = CornerRef::Of(s.fold); }, kGreen,
+         [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.fold); }, kGreen,
          [&](const Scene& s) { return Pts{mid(s, s.fold)}; },
          [&](const Scene& s) { return Pts{mid(s, s.cutA)}; }},
         {"hovered boundary: nothing", 4,
-         [](Scene& s, DevDrawOptions&) { s.v.hoverEdge = CornerRef::Of(s.edgeA); }, kGreen,
+         [](Scene& s, DevDrawOptions&) { s.pv.hoverEdge = CornerRef::Of(s.edgeA); }, kGreen,
          [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"pending edge: both sides red, the hover ignored", 4,
          [](Scene& s, DevDrawOptions&) {
-             s.v.pendingEdge = CornerRef::Of(s.cutA);
-             s.v.hoverEdge = CornerRef::Of(s.fold);
+             s.pv.pendingEdge = CornerRef::Of(s.cutA);
+             s.pv.hoverEdge = CornerRef::Of(s.fold);
          },
-         kRed, [&](const Scene& s) { return Pts{mid(s, s.cutA), mid(s, s.cutB)}; },
+         kRed,
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), mid(s, s.cutB)};
+         },
          [&](const Scene& s) { return Pts{mid(s, s.fold)}; }},
     });
 }
@@ -300,22 +320,22 @@ TEST(DevOverlay, JoinArrowPointsAtTheSideNearerThePointerAndAtTheOwnCornerOnATie
         SCOPED_TRACE(c.name);
         Scene s;
         s.Look(c.pointer);
-        s.v.lastPointer = {s.v.clientW / 2, s.v.clientH / 2};
-        const Point2D at = s.v.ScreenToLayout(s.w.doc, s.v.lastPointer.x, s.v.lastPointer.y);
+        s.pv.pointer = {s.v.clientW / 2, s.v.clientH / 2};
+        const Point2D at = s.v.ScreenToLayout(s.w.doc, s.pv.pointer.x, s.pv.pointer.y);
         ASSERT_EQ(at.x, c.pointer.x);  // exactly: a tie must be a tie
         ASSERT_EQ(at.y, c.pointer.y);
-        s.v.pendingEdge = CornerRef::Of(c.pendingA ? s.cutA : s.cutB);
+        s.pv.pendingEdge = CornerRef::Of(c.pendingA ? s.cutA : s.cutB);
         DevDrawOptions o;
-        o.tool = 4;
+        o.tool = DevTool::SeparateJoin;
         EXPECT_EQ(ArrowDirection(s, s.Overlays(o)), c.direction);
     }
 }
 
 TEST(DevOverlay, CorrespondencePairsAreJoinedByAnArrow) {
     Scene s;
-    s.v.correspondence = {CornerRef::Of(s.cutA)};
+    s.pv.correspondence = {CornerRef::Of(s.cutA)};
     DevDrawOptions o;
-    o.tool = 6;
+    o.tool = DevTool::PartsList;
     const QImage img = s.Overlays(o);
     EXPECT_TRUE(Near(img, s.Screen(s.Mid(s.cutA)), kRed));
     EXPECT_TRUE(Near(img, s.Screen(s.Mid(s.cutB)), kRed));
@@ -330,34 +350,36 @@ TEST(DevOverlay, EdgeColourToolDrawsWhatTheTargetSwitchesAccept) {
     auto mid = [](const Scene& s, const ModelHalfEdge* c) { return s.Screen(s.Mid(c)); };
     RunTable({
         {"cut side, defaults", 7,
-         [](Scene& s, DevDrawOptions&) { s.v.colourItems = {Item(s.edgeA)}; }, kRed,
+         [](Scene& s, DevDrawOptions&) { s.pv.colourItems = {Item(s.edgeA)}; }, kRed,
          [&](const Scene& s) { return Pts{mid(s, s.edgeA)}; }, [](const Scene&) { return Pts{}; }},
         {"cut side, cut lines off", 7,
          [](Scene& s, DevDrawOptions& o) {
-             s.v.colourItems = {Item(s.edgeA)};
+             s.pv.colourItems = {Item(s.edgeA)};
              o.edgeColour.cut = false;
          },
          kRed, [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"mountain fold, mountains off", 7,
          [](Scene& s, DevDrawOptions& o) {
-             s.v.colourItems = {Item(s.fold)};
+             s.pv.colourItems = {Item(s.fold)};
              o.edgeColour.mountain = false;
          },
          kRed, [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
         {"mountain fold, cut lines off", 7,
          [](Scene& s, DevDrawOptions& o) {
-             s.v.colourItems = {Item(s.fold)};
+             s.pv.colourItems = {Item(s.fold)};
              o.edgeColour.cut = false;
          },
          kRed, [&](const Scene& s) { return Pts{mid(s, s.fold)}; },
          [](const Scene&) { return Pts{}; }},
         {"flap: its three outer sides, not the edge", 7,
-         [](Scene& s, DevDrawOptions&) { s.v.colourItems = {Item(s.cutA, true)}; }, kRed,
+         [](Scene& s, DevDrawOptions&) { s.pv.colourItems = {Item(s.cutA, true)}; }, kRed,
          [](const Scene& s) { return Pts{s.FlapOuter()}; },
-         [&](const Scene& s) { return Pts{mid(s, s.cutA), s.FlapInside()}; }},
+         [&](const Scene& s) {
+             return Pts{mid(s, s.cutA), s.FlapInside()};
+         }},
         {"flap, hiding", 7,
          [](Scene& s, DevDrawOptions& o) {
-             s.v.colourItems = {Item(s.cutA, true)};
+             s.pv.colourItems = {Item(s.cutA, true)};
              o.edgeColour.action = 2;
          },
          kRed, [](const Scene&) { return Pts{}; }, [](const Scene&) { return Pts{}; }},
@@ -384,7 +406,7 @@ TEST(DevOverlay, EdgeColourRulesFollowFlatFoldsAndHiddenLines) {
 }
 
 // Everything each tool can hold.
-void HoldEverything(DevViewCore& v, PMdoc& doc) {
+void HoldEverything(ToolPreview& v, PMdoc& doc) {
     DevFigure& fig = *doc.development;
     const ModelHalfEdge* cut = nullptr;
     const ModelHalfEdge* any = nullptr;
@@ -404,17 +426,18 @@ void HoldEverything(DevViewCore& v, PMdoc& doc) {
     v.pivot = {1, 1};
 }
 
-bool HoldsNothing(const DevViewCore& v) {
+bool HoldsNothing(const ToolPreview& v) {
     return v.hoverEdge.empty() && v.pendingEdge.empty() && v.flapBand.empty() &&
            v.correspondence.empty() && v.colourItems.empty() && v.rotationElement.empty();
 }
 
 // Draws the overlays of each tool (both flap tool modes) on a white 500 x
 // 400 image; the fewest white pixels left.
-int DrawEachTool(const DevViewCore& v, PMdoc& doc, std::initializer_list<int> tools) {
+int DrawEachTool(const DevViewCore& v, const ToolPreview& pv, PMdoc& doc,
+                 std::initializer_list<DevTool> tools) {
     QImage img(500, 400, QImage::Format_RGB32);
     int fewest = 500 * 400;
-    for (int tool : tools) {
+    for (DevTool tool : tools) {
         DevDrawOptions o;
         o.tool = tool;
         for (int mode : {0, 1}) {
@@ -422,13 +445,21 @@ int DrawEachTool(const DevViewCore& v, PMdoc& doc, std::initializer_list<int> to
             img.fill(kWhite);
             {
                 QPainter p(&img);
-                DrawOverlays(p, v, doc, o);
+                DrawOverlays(p, v, doc, o, pv);
             }
             fewest = std::min(fewest, Count(img, kWhite));
         }
     }
     return fewest;
 }
+
+// The view's state and its tool host, told of hints as the widget tells them.
+struct HeldView {
+    DevViewCore v;
+    ToolHost host;
+    ToolPreview& pv() { return host.tool().MutablePreview(); }
+    void OnUpdate(PMdoc& doc, int hint) { host.AfterHint(v.OnUpdate(doc, hint), doc); }
+};
 
 // Undo, redo, a join and a new unfold: picks held before resolve by id, draw
 // nothing once their faces are gone, touch no freed record (the sanitizer
@@ -442,16 +473,15 @@ TEST(DevOverlay, SelectToolFramesWhatTheBandTouches) {
     s.b->bounds.x = 60, s.b->bounds.y = 20;
     auto corner = [&](const TKelement* el) { return s.Screen({el->bounds.x, el->bounds.y}); };
     // A band over A's left half only.
-    s.v.bandActive = true;
-    s.v.bandAnchor = s.Screen({15, 15});
-    s.v.lastPointer = s.Screen({30, 30});
-    EXPECT_EQ(s.v.BandElements(s.w.doc), std::vector<TKelement*>{s.a});
+    s.pv.band = {true, s.Screen({15, 15}), s.Screen({30, 30})};
+    auto band = [&] { return BandElements(s.v, s.w.doc, s.pv.band.anchor, s.pv.band.corner); };
+    EXPECT_EQ(band(), std::vector<TKelement*>{s.a});
     DevDrawOptions o;
-    o.tool = 1;
+    o.tool = DevTool::Select;
     QImage img = s.Overlays(o);
     EXPECT_TRUE(Near(img, corner(s.a), kRed));
     EXPECT_FALSE(Near(img, corner(s.b), kRed));
-    o.tool = 2;  // other tools draw no band frames
+    o.tool = DevTool::Flap;  // other tools draw no band frames
     EXPECT_FALSE(Near(s.Overlays(o), corner(s.a), kRed));
     // Grouped, A and B come back as their group, once, when the band meets both.
     ClearSelection(s.w.doc.selection, false);
@@ -459,22 +489,29 @@ TEST(DevOverlay, SelectToolFramesWhatTheBandTouches) {
     AddToSelection(s.w.doc.selection, s.b, false);
     s.w.doc.GroupSelection();
     ClearSelection(s.w.doc.selection, false);
-    s.v.lastPointer = s.Screen({70, 30});
-    const std::vector<TKelement*> band = s.v.BandElements(s.w.doc);
-    ASSERT_EQ(band.size(), 1u);
-    EXPECT_EQ(band[0], s.a->GetTopGroup());
-    EXPECT_EQ(band[0]->kind, kElementGroup);
-    s.v.bandActive = false;
-    EXPECT_TRUE(s.v.BandElements(s.w.doc).empty());
+    s.pv.band.corner = s.Screen({70, 30});
+    const std::vector<TKelement*> touched = band();
+    ASSERT_EQ(touched.size(), 1u);
+    EXPECT_EQ(touched[0], s.a->GetTopGroup());
+    EXPECT_EQ(touched[0]->kind, kElementGroup);
+    // Once the band ends its frames go.
+    o.tool = DevTool::Select;
+    EXPECT_TRUE(Near(s.Overlays(o), corner(s.a), kRed));
+    s.pv.band.active = false;
+    EXPECT_FALSE(Near(s.Overlays(o), corner(s.a), kRed));
 }
 
 TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     fakes::PlatformGuard guard;
-    DevViewCore v;
+    HeldView view;
+    DevViewCore& v = view.v;
     auto doc = devfix::UnfoldedCubeInView(v, 500, 400);
     ASSERT_TRUE(doc);
     DevFigure* fig = doc->development.get();
-    auto drawAll = [&] { DrawEachTool(v, *doc, {1, 2, 3, 4, 6, 7}); };
+    using T = DevTool;
+    const std::initializer_list<DevTool> kAll = {T::Select,       T::Flap,      T::Rotate,
+                                                 T::SeparateJoin, T::PartsList, T::EdgeColour};
+    auto drawAll = [&] { DrawEachTool(v, view.pv(), *doc, kAll); };
     // Cut a fold into a second part, hold everything, join it back.
     PartOutlineEdge* foldRec = devfix::FirstFold(*fig);
     ASSERT_NE(foldRec, nullptr);
@@ -484,45 +521,47 @@ TEST(DevOverlay, StalePicksDrawNothingAndAreDropped) {
     doc->PushUndoDevelopment(0);
     ASSERT_EQ(fig->parts.size(), 2u);
     ASSERT_EQ(doc->development.get(), fig);
-    HoldEverything(v, *doc);
-    v.pendingEdge = CornerRef::Of(side);
+    HoldEverything(view.pv(), *doc);
+    view.pv().pendingEdge = CornerRef::Of(side);
     JoinPartsAtEdge(fig, side->outline);
     doc->PushUndoDevelopment(0);
     drawAll();
-    v.OnUpdate(*doc, kHintRedraw);  // faces merged, not gone: the picks stay
-    EXPECT_FALSE(v.pendingEdge.empty());
+    view.OnUpdate(*doc, kHintRedraw);  // faces merged, not gone: the picks stay
+    EXPECT_FALSE(view.pv().pendingEdge.empty());
     doc->Undo();
     drawAll();
-    v.OnUpdate(*doc, kHintUndoRedo);
-    EXPECT_TRUE(HoldsNothing(v));
-    HoldEverything(v, *doc);
+    view.OnUpdate(*doc, kHintUndoRedo);
+    EXPECT_TRUE(HoldsNothing(view.pv()));
+    HoldEverything(view.pv(), *doc);
     doc->Redo();
     drawAll();
-    v.OnUpdate(*doc, kHintUndoRedo);
-    EXPECT_TRUE(HoldsNothing(v));
+    view.OnUpdate(*doc, kHintUndoRedo);
+    EXPECT_TRUE(HoldsNothing(view.pv()));
     // A new unfold builds new parts on the same faces: the held ids resolve
     // to live corners until the hint clears them.
-    HoldEverything(v, *doc);
+    HoldEverything(view.pv(), *doc);
     ASSERT_TRUE(builders::Unfold(*doc));
     drawAll();
-    v.OnUpdate(*doc, kHintUnfolded);
-    EXPECT_TRUE(HoldsNothing(v));
+    view.OnUpdate(*doc, kHintUnfolded);
+    EXPECT_TRUE(HoldsNothing(view.pv()));
     // Another model's development (a file loaded, before its hint): no held
     // id resolves, every tool draws nothing of them, and the next update of
     // any kind drops them.
-    HoldEverything(v, *doc);
+    HoldEverything(view.pv(), *doc);
     auto other = builders::MakeCube(10);
     ASSERT_TRUE(builders::Unfold(*other));
     // Tool 3 would mark every part's corners.
-    EXPECT_EQ(DrawEachTool(v, *other, {2, 4, 6, 7}), 500 * 400);
-    v.OnUpdate(*other, kHintRedraw);
-    EXPECT_TRUE(HoldsNothing(v));
+    EXPECT_EQ(
+        DrawEachTool(v, view.pv(), *other, {T::Flap, T::SeparateJoin, T::PartsList, T::EdgeColour}),
+        500 * 400);
+    view.OnUpdate(*other, kHintRedraw);
+    EXPECT_TRUE(HoldsNothing(view.pv()));
     // Every hint that replaces or may delete parts clears them all.
     for (int hint : {kHintUnfolded, kHintToolSwitched, kHintUndoRedo, kHintJoinedFrom3D,
                      kHintObjectDeleted, kHintFileLoaded}) {
-        HoldEverything(v, *doc);
-        v.OnUpdate(*doc, hint);
-        EXPECT_TRUE(HoldsNothing(v)) << hint;
+        HoldEverything(view.pv(), *doc);
+        view.OnUpdate(*doc, hint);
+        EXPECT_TRUE(HoldsNothing(view.pv())) << hint;
     }
 }
 

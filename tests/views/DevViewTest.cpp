@@ -22,6 +22,7 @@
 #include "views/development/DevDraw.h"
 #include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/ToolHost.h"
 #include "views/output/RenderFigure.h"
 
 namespace {
@@ -34,11 +35,12 @@ QImage Frame(int w, int h) {
     return img;
 }
 
-QImage Draw(DevViewCore& v, PMdoc& doc, const DevDrawOptions& o = {}) {
+QImage Draw(DevViewCore& v, PMdoc& doc, const DevDrawOptions& o = {},
+            const ToolPreview& preview = {}) {
     QImage img = Frame(v.clientW, v.clientH);
     DevFrameCache cache;
     QPainter p(&img);
-    DrawFrameOverlays(p, v, doc, cache, o);
+    DrawFrameOverlays(p, v, doc, cache, o, preview);
     return img;
 }
 
@@ -288,23 +290,23 @@ TEST(DevDraw, SelectionFrameHandlesAndArrow) {
     v.Resize(w.doc, 600, 600);
     Look(v, w.doc, 5, 30, 30);
     AddToSelection(w.doc.selection, part, false);
-    auto overlays = [&](int tool) {
+    auto overlays = [&](DevTool tool) {
         QImage img = Frame(600, 600);
         QPainter p(&img);
         DevDrawOptions o;
         o.tool = tool;
-        DrawOverlays(p, v, w.doc, o);
+        DrawOverlays(p, v, w.doc, o, ToolPreview{});
         return img;
     };
     const ScreenPoint a = v.LayoutToScreen(w.doc, 20, 20);
     const ScreenPoint b = v.LayoutToScreen(w.doc, 40, 40);
     const int mx = (a.x + b.x) / 2;
     // Tool 1: frame and the rotate handle 10 pixels above the top side.
-    QImage one = overlays(1);
+    QImage one = overlays(DevTool::Select);
     EXPECT_EQ(one.pixel(a.x, (a.y + b.y) / 2), qRgb(255, 0, 0));
     EXPECT_EQ(one.pixel(mx + 1, a.y - 10), qRgb(0, 255, 0));
     // Any other tool: the frame alone.
-    QImage two = overlays(2);
+    QImage two = overlays(DevTool::Flap);
     EXPECT_EQ(two.pixel(a.x, (a.y + b.y) / 2), qRgb(255, 0, 0));
     EXPECT_EQ(two.pixel(mx + 1, a.y - 10), qRgb(255, 255, 255));
     // The arrow's tip lies at the midpoint.
@@ -331,7 +333,10 @@ TEST(DevViewCore, PicksOutliveNoEditThatReplacesParts) {
     DevFigure* fig = doc->development.get();
     Look(v, *doc, 6, fig->extent.x + fig->extent.w / 2, fig->extent.y + fig->extent.h / 2);
     DevDrawOptions o;
-    o.tool = 8;
+    ToolHost host;
+    ToolContext ctx;
+    ctx.doc = doc.get();
+    ctx.view = &v;
     // Cut a fold, then join it again; undo entries around both.
     PartOutlineEdge* fold = devfix::FirstFold(*fig);
     ASSERT_NE(fold, nullptr);
@@ -348,31 +353,40 @@ TEST(DevViewCore, PicksOutliveNoEditThatReplacesParts) {
                 const Point2D l = At(*r->a, PartOrigin(*p));
                 where.push_back(v.LayoutToScreen(*doc, l.x, l.y));
             }
-    v.pickedCorner = CornerRef::Of(side->twin);
-    v.hoverCorner = CornerRef::Of(side);
+    host.Select(DevTool::Measure);
+    host.tool().MutablePreview().measure = {CornerRef::Of(side->twin), CornerRef::Of(side)};
     JoinPartsAtEdge(fig, side->outline);
     doc->PushUndoDevelopment(0);
+    // Each tool hovers and presses at every point, then draws; the measure
+    // tool comes last and keeps its picks.
     auto poke = [&](int hint) {
-        if (hint >= 0) v.OnUpdate(*doc, hint);
+        if (hint >= 0) host.AfterHint(v.OnUpdate(*doc, hint), *doc);
         for (const ScreenPoint& s : where) {
-            v.hoverCorner = CornerRef::Of(FindCornerNear(v, *doc, s, 5));
-            v.pickedCorner = v.hoverCorner;
-            for (int tool : {1, 3, 8}) {
+            for (DevTool tool : {DevTool::Select, DevTool::Rotate, DevTool::Measure}) {
+                host.Select(tool);
+                ViewInput in;
+                in.px = s;
+                in.mm = v.ScreenToLayout(*doc, s.x, s.y);
+                host.Move(in, ctx);
+                in.button = kButtonLeft;
+                in.buttons = kButtonLeft;
+                host.Press(in, ctx);
                 o.tool = tool;
-                Draw(v, *doc, o);
+                Draw(v, *doc, o, host.Preview());
             }
         }
     };
     poke(-1);  // the picks' records may be gone: resolved by id
     doc->Undo();
     poke(kHintUndoRedo);
-    EXPECT_TRUE(v.hoverCorner.empty() || v.hoverCorner.Resolve(*doc));
+    EXPECT_TRUE(host.Preview().measure.second.empty() ||
+                host.Preview().measure.second.Resolve(*doc));
     doc->Redo();
     poke(kHintUndoRedo);
     ASSERT_TRUE(builders::Unfold(*doc));
-    EXPECT_TRUE(v.pickedCorner.Resolve(*doc) == nullptr);  // its face is gone
+    EXPECT_TRUE(host.Preview().measure.first.Resolve(*doc) == nullptr);  // its face is gone
     poke(kHintUnfolded);
-    EXPECT_TRUE(v.hoverCorner.empty());
+    EXPECT_TRUE(host.Preview().measure.second.empty());
     EXPECT_TRUE(doc->selection.empty());
 }
 
@@ -380,23 +394,38 @@ TEST(DevViewCore, HintsResetPicksAndRecountPages) {
     partfix::World w;
     TKpart* part = partfix::AddSquarePart(w, 10, 10, 20);
     DevViewCore v;
+    ToolHost host;
+    host.Select(DevTool::Rotate);
+    CornerRef& hover = host.tool().MutablePreview().hoverCorner;
+    auto hint = [&](int h) {
+        const HintResult r = v.OnUpdate(w.doc, h);
+        host.AfterHint(r, w.doc);
+        return r;
+    };
     v.Resize(w.doc, 800, 600);
     AddToSelection(w.doc.selection, part, false);
-    v.hoverCorner = CornerRef::Of(part->faces[0]->corners[0].get());
-    EXPECT_FALSE(v.OnUpdate(w.doc, kHintTextureFilterChanged).redraw);
-    EXPECT_FALSE(v.hoverCorner.empty());
-    EXPECT_TRUE(v.OnUpdate(w.doc, kHintEditModeChanged).redraw);
-    EXPECT_FALSE(v.hoverCorner.empty());
-    EXPECT_TRUE(v.OnUpdate(w.doc, kHintUndoRedo).redraw);  // picks go, selection stays
-    EXPECT_TRUE(v.hoverCorner.empty());
+    hover = CornerRef::Of(part->faces[0]->corners[0].get());
+    EXPECT_FALSE(hint(kHintTextureFilterChanged).redraw);
+    EXPECT_FALSE(hover.empty());
+    EXPECT_TRUE(hint(kHintEditModeChanged).redraw);
+    EXPECT_FALSE(hover.empty());
+    // The overlay and transform levels keep the figure and the picks.
+    for (int h : {kHintOverlay, kHintTransform}) {
+        const HintResult r = hint(h);
+        EXPECT_TRUE(r.redraw && r.keepFigure && !r.resetPicks) << h;
+        EXPECT_FALSE(hover.empty()) << h;
+    }
+    EXPECT_FALSE(hint(kHintRedraw).keepFigure);
+    EXPECT_TRUE(hint(kHintUndoRedo).redraw);  // picks go, selection stays
+    EXPECT_TRUE(hover.empty());
     EXPECT_EQ(w.doc.selection.size(), 1u);
-    v.hoverCorner = CornerRef::Of(part->faces[0]->corners[0].get());
-    v.OnUpdate(w.doc, kHintObjectDeleted);
-    EXPECT_TRUE(v.hoverCorner.empty());
-    v.OnUpdate(w.doc, kHintToolSwitched);  // picks and selection go
+    hover = CornerRef::Of(part->faces[0]->corners[0].get());
+    hint(kHintObjectDeleted);
+    EXPECT_TRUE(hover.empty());
+    hint(kHintToolSwitched);  // picks and selection go
     EXPECT_TRUE(w.doc.selection.empty());
     v.panX = 40;
-    const HintResult r = v.OnUpdate(w.doc, kHintFileLoaded);
+    const HintResult r = hint(kHintFileLoaded);
     EXPECT_TRUE(r.reloadTextures);
     EXPECT_EQ(v.panX, 0);
 }

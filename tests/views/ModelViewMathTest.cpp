@@ -271,7 +271,7 @@ TEST(EdgeStyle, RulesInOrder) {
     s = EdgeLineStyle(corner, false, ctx);
     EXPECT_EQ(rgb(s), (std::array<int, 3>{255, 100, 0})) << "designated cut wins over mode 2";
     EXPECT_EQ(s.width, 3);
-    ctx.editMode = 3;
+    ctx.editMode = ModelEditMode::SplitSmooth;
     edge.splitMark = 1;
     s = EdgeLineStyle(corner, false, ctx);
     EXPECT_EQ(rgb(s), (std::array<int, 3>{255, 0, 255}));

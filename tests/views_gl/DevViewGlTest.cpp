@@ -46,7 +46,6 @@ class DevViewGl : public ::testing::Test {
     void SetUp() override {
         displayColorTable() = {};
         displayState() = {};
-        CurrentDevTool = 1;
         auto doc = std::make_unique<PMdoc>();
         doc->NewModel();
         // Faces without a material show display colour 0.

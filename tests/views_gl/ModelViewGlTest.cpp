@@ -202,11 +202,10 @@ TEST_F(ModelViewGl, UpdateHintTable) {
     EXPECT_GT(qRed(img.pixel(img.width() / 2, img.height() / 2)), 120);
     EXPECT_LT(qGreen(img.pixel(img.width() / 2, img.height() / 2)), 60);
 
-    ModelFace face(nullptr);
     auto turned = [&] {
         v->camera().angleX = 5;
         v->camera().angleY = 6;
-        v->pickState().hoveredFace = &face;
+        v->pickState().hoveredFace = {42, 0};  // an id; whether it resolves does not matter here
     };
     struct Case { int hint; bool reset; bool pickCleared; double angleX; } cases[] = {
         {kHintModelMirrored, false, false, 5},  {kHintModelPositionReset, true, false, 30},
@@ -219,7 +218,7 @@ TEST_F(ModelViewGl, UpdateHintTable) {
         v->OnUpdate(c.hint);
         EXPECT_DOUBLE_EQ(v->camera().angleX, c.angleX) << "hint " << c.hint;
         EXPECT_DOUBLE_EQ(v->camera().angleY, c.reset ? -30 : 6) << "hint " << c.hint;
-        EXPECT_EQ(v->pickState().hoveredFace == nullptr, c.pickCleared) << "hint " << c.hint;
+        EXPECT_EQ(v->pickState().hoveredFace.empty(), c.pickCleared) << "hint " << c.hint;
     }
     v->pickState() = {};
     EXPECT_TRUE(told.empty());
@@ -357,17 +356,17 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
     PMdoc& doc = *CurrentDocument();
     ModelObject& obj = *doc.model->objects[0];
     obj.faces[0]->flag2 = 1;  // a marked face
-    int editMode = 4;
+    ModelEditMode editMode = ModelEditMode::ShapeOps;
     CModelviewerView* v = NewView([&](ModelRenderSettings& s) {
         s.editMode = editMode;
-        s.shapeSubMode = 0;
-        s.devTool = 8;
+        s.shapeSubMode = ShapeOperation::MoveVertex;
+        s.devTool = DevTool::Measure;
     });
     v->OnUpdate(kHintFileLoaded);
-    v->pickState().firstVertex = obj.vertices[0].get();
-    v->pickState().hoveredVertex = obj.vertices[1].get();
-    v->pickState().hoveredCorner = obj.faces[1]->corners[0].get();
-    v->pickState().hoveredEdge = obj.edges[0].get();
+    v->pickState().firstVertex = RefOf(obj.vertices[0].get());
+    v->pickState().hoveredVertex = RefOf(obj.vertices[1].get());
+    v->pickState().hoveredCorner = RefOf(obj.faces[1]->corners[0].get());
+    v->pickState().hoveredEdge = RefOf(obj.edges[0].get());
     v->highlightedMaterial = doc.model->materials[0].get();
     auto drawn = [&](const char* what) {
         v->grabFramebuffer();
@@ -384,7 +383,7 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
         drawn("overlay");
     }
     displayState().EmphasizeFoldLines = 1;
-    editMode = 3;
+    editMode = ModelEditMode::SplitSmooth;
     drawn("wash");
     builders::Unfold(doc);
     UpdateModelDisplayPositions(*doc.model);
@@ -487,7 +486,7 @@ TEST_F(ModelViewGl, VertexBuffersDrawTheSamePixelsAsImmediateMode) {
     UpdateModelDisplayPositions(m);
     doc.development->parts[0]->selected = 1;
     v->OnUpdate(kHintUnfolded);
-    v->pickState().hoveredEdge = m.objects[0]->edges[5].get();
+    v->pickState().hoveredEdge = RefOf(m.objects[0]->edges[5].get());
     same("development: display positions and a selected part");
     settings.partsSeparateIndex = 0;
     same("development: edges at the vertices");

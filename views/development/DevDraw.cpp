@@ -193,13 +193,13 @@ void FillEdgeFlaps(QPainter& p, const DevViewCore& v, const PMdoc& doc, CornerLo
 }
 
 void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                      CornerLookup& look) {
+                      const ToolPreview& pv, CornerLookup& look) {
     const QPen thin(o.editColor, 0), thick(o.editColor, 3);
     p.setBrush(o.editColor);
-    const ModelHalfEdge* hover = look.Resolve(v.hoverEdge);
+    const ModelHalfEdge* hover = look.Resolve(pv.hoverEdge);
     // The band holds edges in presence mode, flaps in shape mode.
     auto band = [&] {
-        for (const EdgeItemRef& item : v.flapBand)
+        for (const EdgeItemRef& item : pv.flapBand)
             if (const ModelHalfEdge* c = look.Resolve(item.corner)) {
                 if (item.flap)
                     FillFlap(p, v, doc, look, c);
@@ -222,28 +222,28 @@ void FlapToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
 }
 
 void RotateToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                        CornerLookup& look) {
-    TKelement* rotating = look.Resolve(v.rotationElement);
+                        const ToolPreview& pv, CornerLookup& look) {
+    TKelement* rotating = look.Resolve(pv.rotationElement);
     if (!rotating) {
-        DrawCornerMarkers(p, v, doc, nullptr, o);
-    } else if (!v.leftDown) {
-        DrawCornerMarkers(p, v, doc, rotating, o);
-        DrawPointMarker(p, v, doc, v.pivot.x, v.pivot.y);
+        DrawCornerMarkers(p, v, doc, nullptr, o, pv.hoverCorner);
+    } else if (!pv.buttonDown) {
+        DrawCornerMarkers(p, v, doc, rotating, o, pv.hoverCorner);
+        DrawPointMarker(p, v, doc, pv.pivot.x, pv.pivot.y);
     }
     // The edge under the pointer (a double click squares it).
-    if (const ModelHalfEdge* c = look.Resolve(v.hoverEdge)) {
+    if (const ModelHalfEdge* c = look.Resolve(pv.hoverEdge)) {
         p.setPen(QPen(o.editColor, 3));
         DrawSide(p, v, doc, look, c);
     }
 }
 
 void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                      CornerLookup& look) {
-    if (!v.pendingEdge.empty()) {
+                      const ToolPreview& pv, CornerLookup& look) {
+    if (!pv.pendingEdge.empty()) {
         // Both sides of the edge waiting for its join, and an arrow from the
         // side farther from the pointer to the nearer one: the far part is
         // the one that moves.
-        const ModelHalfEdge* c = look.Resolve(v.pendingEdge);
+        const ModelHalfEdge* c = look.Resolve(pv.pendingEdge);
         if (!c) return;
         p.setPen(QPen(o.editColor, 3));
         p.setBrush(o.editColor);
@@ -253,7 +253,7 @@ void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
         if (hasOwn) DrawSide(p, v, doc, look, c);
         if (hasOther) DrawSide(p, v, doc, look, c->twin);
         if (!hasOwn || !hasOther) return;
-        const Point2D at = v.ScreenToLayout(doc, v.lastPointer.x, v.lastPointer.y);
+        const Point2D at = v.ScreenToLayout(doc, pv.pointer.x, pv.pointer.y);
         const Point2D mo = own.Mid(), mt = other.Mid();
         const double dOwn = (at.x - mo.x) * (at.x - mo.x) + (at.y - mo.y) * (at.y - mo.y);
         const double dOther = (at.x - mt.x) * (at.x - mt.x) + (at.y - mt.y) * (at.y - mt.y);
@@ -264,17 +264,17 @@ void JoinToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
         return;
     }
     // The edge under the pointer that a click would cut or join.
-    const ModelHalfEdge* c = look.Resolve(v.hoverEdge);
+    const ModelHalfEdge* c = look.Resolve(pv.hoverEdge);
     if (!c || !c->twin) return;
     p.setPen(QPen(QColor(0, 153, 0), 3));
     DrawBothSides(p, v, doc, look, c);
 }
 
-void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc,
-                            const DevDrawOptions& o, CornerLookup& look) {
+void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                            const ToolPreview& pv, CornerLookup& look) {
     p.setPen(QPen(o.editColor, 0));
     p.setBrush(o.editColor);
-    for (const CornerRef& r : v.correspondence) {
+    for (const CornerRef& r : pv.correspondence) {
         const ModelHalfEdge* c = look.Resolve(r);
         Side own, other;
         const bool hasOwn = c && SideOf(look, c, own);
@@ -289,10 +289,10 @@ void CorrespondenceFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc,
 }
 
 void EdgeColourFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
-                        CornerLookup& look) {
+                        const ToolPreview& pv, CornerLookup& look) {
     p.setPen(QPen(o.editColor, 3));
     p.setBrush(Qt::NoBrush);
-    for (const EdgeItemRef& item : v.colourItems) {
+    for (const EdgeItemRef& item : pv.colourItems) {
         const ModelHalfEdge* c = look.Resolve(item.corner);
         if (!c) continue;
         if (item.flap) {
@@ -308,7 +308,7 @@ void EdgeColourFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const Dev
 }  // namespace
 
 void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
-                      const DevDrawOptions& o) {
+                      const DevDrawOptions& o, const ToolPreview& pv) {
     const DevRect& b = el.bounds;
     const ScreenPoint a = v.LayoutToScreen(doc, b.x, b.y);
     const ScreenPoint c = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
@@ -316,8 +316,8 @@ void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const
     p.drawLine(c.x, a.y, c.x, c.y);
     p.drawLine(c.x, c.y, a.x, c.y);
     p.drawLine(a.x, c.y, a.x, a.y);
-    if (o.tool == 1 && (el.kind == kElementPart || el.kind == kElementGroup) &&
-        !displayState().HighlightPartsIn3D && !v.rotationElement.Resolve(doc)) {
+    if (o.tool == DevTool::Select && (el.kind == kElementPart || el.kind == kElementGroup) &&
+        !displayState().HighlightPartsIn3D && !pv.rotationElement.Resolve(doc)) {
         p.save();
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(QColor(0, 255, 0));
@@ -329,7 +329,7 @@ void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const
 }
 
 void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
-                       const DevDrawOptions& o) {
+                       const DevDrawOptions& o, const CornerRef& hover) {
     if (!doc.development) return;
     p.save();
     p.setBrush(Qt::white);
@@ -344,7 +344,7 @@ void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKel
         }
     }
     CornerLookup look(doc);
-    if (ModelHalfEdge* h = look.Resolve(v.hoverCorner)) {
+    if (ModelHalfEdge* h = look.Resolve(hover)) {
         TKpart* part = look.PartOf(h);
         if (part && InElement(part, only)) {
             const Point2D c = At(*h, PartOrigin(*part));
@@ -375,43 +375,27 @@ void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, d
     p.drawLine(Q(v.LayoutToScreen(doc, x1, y1)), Q(v.LayoutToScreen(doc, x2, y2)));
 }
 
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
-    if (!doc.development) return nullptr;
-    ModelHalfEdge* best = nullptr;
-    long long bestD = static_cast<long long>(radius) * radius + 1;
-    for (const auto& part : doc.development->parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            if (!rec->a || rec->b) continue;
-            const Point2D c = At(*rec->a, org);
-            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
-            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
-            if (d < bestD) bestD = d, best = rec->a;
-        }
-    }
-    return best;
-}
-
-void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                      const ToolPreview& pv) {
     if (!doc.development) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     CornerLookup look(doc);
     switch (o.tool) {
-        case 2:
-            FlapToolFeedback(p, v, doc, o, look);
+        case DevTool::Flap:
+            FlapToolFeedback(p, v, doc, o, pv, look);
             break;
-        case 3:
-            RotateToolFeedback(p, v, doc, o, look);
+        case DevTool::Rotate:
+            RotateToolFeedback(p, v, doc, o, pv, look);
             break;
-        case 4:
-            JoinToolFeedback(p, v, doc, o, look);
+        case DevTool::SeparateJoin:
+            JoinToolFeedback(p, v, doc, o, pv, look);
             break;
-        case 6:
-            CorrespondenceFeedback(p, v, doc, o, look);
+        case DevTool::PartsList:
+            CorrespondenceFeedback(p, v, doc, o, pv, look);
             break;
-        case 7:
-            EdgeColourFeedback(p, v, doc, o, look);
+        case DevTool::EdgeColour:
+            EdgeColourFeedback(p, v, doc, o, pv, look);
             break;
         default:
             break;
@@ -419,15 +403,17 @@ void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDr
     p.restore();
 }
 
-void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o) {
+void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                  const ToolPreview& pv) {
     if (!doc.development) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     const QPen thin(o.editColor, 0), thick(o.editColor, 3);
     p.setPen(thin);
     p.setBrush(Qt::white);
-    for (TKelement* el : doc.selection) DrawElementFrame(p, v, doc, *el, o);
-    if (o.tool == 1 && doc.selection.size() == 1 && doc.selection.front()->kind == kElementImage) {
+    for (TKelement* el : doc.selection) DrawElementFrame(p, v, doc, *el, o, pv);
+    if (o.tool == DevTool::Select && doc.selection.size() == 1 &&
+        doc.selection.front()->kind == kElementImage) {
         const DevRect& b = doc.selection.front()->bounds;
         for (int i = 0; i <= 2; ++i)
             for (int j = 0; j <= 2; ++j) {
@@ -436,11 +422,12 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
                 p.drawRect(QRect(QPoint(s.x - 2, s.y - 2), QPoint(s.x + 2, s.y + 2)));
             }
     }
-    if (o.tool == 1)
-        for (TKelement* el : v.BandElements(doc)) DrawElementFrame(p, v, doc, *el, o);
-    DrawToolFeedback(p, v, doc, o);
-    if (o.tool == 8) {
-        ModelHalfEdge* picks[2] = {v.pickedCorner.Resolve(doc), v.hoverCorner.Resolve(doc)};
+    if (o.tool == DevTool::Select && pv.band.active)
+        for (TKelement* el : BandElements(v, doc, pv.band.anchor, pv.band.corner))
+            DrawElementFrame(p, v, doc, *el, o, pv);
+    DrawToolFeedback(p, v, doc, o, pv);
+    if (o.tool == DevTool::Measure) {
+        ModelHalfEdge* picks[2] = {pv.measure.first.Resolve(doc), pv.measure.second.Resolve(doc)};
         ScreenPoint pts[2];
         p.setBrush(o.editColor);
         for (int i = 0; i < 2; ++i) {
@@ -458,10 +445,10 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
             p.drawLine(Q(pts[0]), Q(pts[1]));
         }
     }
-    if (v.bandActive) {
+    if (pv.band.active) {
         p.setPen(QPen(Qt::black, 0, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(Q(v.bandAnchor), Q(v.lastPointer)).normalized());
+        p.drawRect(QRect(Q(pv.band.anchor), Q(pv.band.corner)).normalized());
     }
     p.restore();
 }
@@ -469,10 +456,10 @@ void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOp
 // ------------------------------------------------------------------- frame
 
 void DrawFrameOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
-                       const DevDrawOptions& o) {
+                       const DevDrawOptions& o, const ToolPreview& preview) {
     if (v.clientW <= 0 || v.clientH <= 0) return;
     if (doc.development && !cache.figure) cache.figure = std::make_unique<FigureRenderCache>();
     DrawPageNumbers(p, v, doc, o, cache.figure.get());
-    DrawOverlays(p, v, doc, o);
+    DrawOverlays(p, v, doc, o, preview);
     if (!o.hasModel && o.firstLaunch) DrawWelcomeText(p, v.clientW, v.clientH);
 }

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/ToolModes.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/HitTest.h"
+#include "views/development/tools/ToolPreview.h"
 #include "views/output/RenderSettings.h"
 
 class QPainter;
@@ -17,7 +20,7 @@ class TKelement;
 class ModelHalfEdge;
 struct FigureRenderCache;
 
-// The shell's options and tool state that the drawing reads, filled by the
+// The shell's options and current tool that the drawing reads, filled by the
 // caller (the views never read the shell's settings themselves).
 struct DevDrawOptions {
     int gridMM = 5;
@@ -36,7 +39,7 @@ struct DevDrawOptions {
     double virtualFlapHeightMM = 1.0;
     bool showFoldAngles = false;
     QColor editColor = QColor(255, 0, 0);  // display colour entry 9
-    int tool = 1;                          // CurrentDevTool
+    DevTool tool = DevTool::Select;
     int flapToolMode = 0;                  // flap tool: 0 presence, 1 shape
     EdgeColourTargets edgeColour;          // edge-colour palette
     // The pages to number (column, row) in print order; empty: every page of
@@ -55,9 +58,10 @@ struct DevFrameCache {
 };
 
 // What the frame draws over the OpenGL pass of sheets and parts: labels,
-// part names, page numbers, overlays and the welcome text.
+// part names, page numbers, overlays (with the current tool's preview) and
+// the welcome text.
 void DrawFrameOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, DevFrameCache& cache,
-                       const DevDrawOptions& o);
+                       const DevDrawOptions& o, const ToolPreview& preview);
 
 // Texts, connection numbers and fold angles. scale in device pixels per
 // millimetre; a layout point p lands on trunc((p + offset) x scale); dpi is
@@ -72,24 +76,26 @@ void DrawEdgeLabels(QPainter& p, PMdoc& doc, double scale, double ox, double oy,
 // Edge labels and texts, part names, page numbers.
 void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
                      FigureRenderCache* labelCache = nullptr);
-// Selection frames, handles and tool feedback; nothing without a development.
-void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
+// Selection frames, handles and the tool's preview; nothing without a
+// development.
+void DrawOverlays(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                  const ToolPreview& preview);
 void DrawWelcomeText(QPainter& p, int clientW, int clientH);
 
+// The element's frame; the select tool's rotate handle on a part or group
+// while nothing is being turned.
 void DrawElementFrame(QPainter& p, const DevViewCore& v, const PMdoc& doc, const TKelement& el,
-                      const DevDrawOptions& o);
+                      const DevDrawOptions& o, const ToolPreview& preview);
 // A circle at every outline corner of `only` (a part, or every part of a
 // group; null: of every part), then the hovered corner filled.
 void DrawCornerMarkers(QPainter& p, const DevViewCore& v, PMdoc& doc, const TKelement* only,
-                       const DevDrawOptions& o);
+                       const DevDrawOptions& o, const CornerRef& hover);
 void DrawPointMarker(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x, double y);
 void DrawArrow(QPainter& p, const DevViewCore& v, const PMdoc& doc, double x1, double y1,
                double x2, double y2);
 
-// The feedback of tools 2 (flaps), 3 (rotate), 4 (separate or join), 6
-// (correspondence) and 7 (edge colour) from the view's held picks; picks that
-// no longer resolve draw nothing.
-void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o);
-
-// The outline corner nearest to a window point within `radius` pixels.
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius);
+// The feedback of the flap, rotate, separate/join, correspondence and edge
+// colour tools from their preview; picks that no longer resolve draw
+// nothing.
+void DrawToolFeedback(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDrawOptions& o,
+                      const ToolPreview& preview);

@@ -104,21 +104,6 @@ TKpart* CornerLookup::PartOf(const ModelHalfEdge* c) {
     return f == c->face ? part : nullptr;
 }
 
-bool EdgeColourAcceptsSide(const PartOutlineEdge& rec, const DocSettings& s,
-                           const EdgeColourTargets& t) {
-    const uint32_t kind = rec.lineKind;
-    if (s.bCullEdge && rec.edge && rec.edge->foldAngle > s.iAngleEps && kind != kLineCut &&
-        kind != kLineFlapMountain && kind != kLineFlapValley)
-        return false;
-    if (rec.flat && !t.hidden) return false;
-    if (!rec.flat) {
-        if ((kind == kLineMountain || kind == kLineFlapMountain) && !t.mountain) return false;
-        if ((kind == kLineValley || kind == kLineFlapValley) && !t.valley) return false;
-    }
-    if (kind != kLineCut || rec.flat) return true;
-    return t.cut;
-}
-
 double DevViewCore::GridW(const PMdoc& doc) {
     return doc.settings.paper.GetPageOriginX(std::max(doc.pagesAcross, 1));
 }
@@ -244,63 +229,6 @@ void DevViewCore::SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int
     }
 }
 
-void DevViewCore::ResetPickState(PMdoc& doc, bool clearSelection) {
-    hoverCorner = {};
-    pickedCorner = {};
-    hoverEdge = {};
-    pendingEdge = {};
-    flapBand.clear();
-    correspondence.clear();
-    colourItems.clear();
-    // The element being rotated goes too: a pivot left from tool 3 must not
-    // turn a part in the next tool, nor outlive an undo.
-    rotationElement = {};
-    pivot = {};
-    rotateGuide = false;
-    bandActive = false;
-    if (clearSelection) ClearSelection(doc.selection, false);
-}
-
-bool DevViewCore::ElementIntersectsRect(const PMdoc& doc, const TKelement& el, int l, int t,
-                                        int r, int b) const {
-    const ScreenPoint p = LayoutToScreen(doc, el.bounds.x, el.bounds.y);
-    const ScreenPoint q = LayoutToScreen(doc, el.bounds.x + el.bounds.w, el.bounds.y + el.bounds.h);
-    int left = std::min(p.x, q.x), right = std::max(p.x, q.x);
-    int top = std::min(p.y, q.y), bottom = std::max(p.y, q.y);
-    if (right == left) ++right;
-    if (bottom == top) ++bottom;
-    if (r < l) std::swap(l, r);
-    if (b < t) std::swap(t, b);
-    return left < r && l < right && top < b && t < bottom;
-}
-
-std::vector<TKelement*> DevViewCore::BandElements(PMdoc& doc) const {
-    std::vector<TKelement*> out;
-    if (!bandActive || !doc.development) return out;
-    const int l = bandAnchor.x, t = bandAnchor.y, r = lastPointer.x, b = lastPointer.y;
-    auto take = [&](TKelement* el) {
-        if (!ElementIntersectsRect(doc, *el, l, t, r, b)) return;
-        TKelement* top = el->GetTopGroup();
-        if (std::find(out.begin(), out.end(), top) == out.end()) out.push_back(top);
-    };
-    DevFigure& fig = *doc.development;
-    for (const auto& s : fig.texts) take(s.get());
-    for (const auto& i : fig.imagesAbove) take(i.get());
-    for (const auto& i : fig.imagesBelow) take(i.get());
-    for (const auto& part : fig.parts) take(part.get());
-    return out;
-}
-
-void DevViewCore::DropStalePicks(const PMdoc& doc) {
-    CornerLookup look(doc);
-    for (CornerRef* r : {&hoverCorner, &pickedCorner, &hoverEdge, &pendingEdge})
-        if (!look.Resolve(*r)) *r = {};
-    std::erase_if(flapBand, [&](const EdgeItemRef& i) { return !look.Resolve(i.corner); });
-    std::erase_if(colourItems, [&](const EdgeItemRef& i) { return !look.Resolve(i.corner); });
-    std::erase_if(correspondence, [&](const CornerRef& r) { return !look.Resolve(r); });
-    if (!look.Resolve(rotationElement)) rotationElement = {};
-}
-
 HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
     HintResult r;
     r.redraw = true;
@@ -317,21 +245,27 @@ HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
             // extent up to date; a pass over every part of a large
             // development would only repeat what the unfolder measured.
             doc.UpdatePageCount(false);
-            ResetPickState(doc, true);
+            r.resetPicks = true;
+            ClearSelection(doc.selection, false);
             ViewAll(doc);
             break;
         case kHintToolSwitched:
-            ResetPickState(doc, true);
+            r.resetPicks = true;
+            ClearSelection(doc.selection, false);
             break;
         case kHintUndoRedo:
-            ResetPickState(doc, false);
+            r.resetPicks = true;
             UpdatePageGrid(doc, true);
             break;
         case kHintJoinedFrom3D:
         case kHintObjectDeleted:
             // Both replace or delete parts: no pick may outlive them.
-            ResetPickState(doc, false);
+            r.resetPicks = true;
             if (hint == kHintJoinedFrom3D) UpdatePageGrid(doc, true);
+            break;
+        case kHintOverlay:
+        case kHintTransform:
+            r.keepFigure = true;
             break;
         case kHintFlapsShown:
             UpdatePageGrid(doc, true);
@@ -343,14 +277,13 @@ HintResult DevViewCore::OnUpdate(PMdoc& doc, int hint) {
         case kHintFileLoaded:
             r.reloadTextures = true;
             dragging = false;
-            ResetPickState(doc, true);
+            r.resetPicks = true;
+            ClearSelection(doc.selection, false);
             doc.UpdatePageCount(true);
             ViewAll(doc);
             break;
         default:
             break;
     }
-    // Whatever the hint, an edit may have taken faces out of the development.
-    DropStalePicks(doc);
     return r;
 }

@@ -2,8 +2,9 @@
 // The development view's state apart from any widget: zoom and pan of the
 // layout, the conversions between layout millimetres and window pixels, the
 // page grid kept in step with the figure, the update hints, wheel zoom, drag
-// pan, the guide lines and the view's picks. The widget and the tests drive
-// it alike; it needs no display.
+// pan and the guide lines. The tools' picks and feedback are the tools' own
+// (views/development/tools). The widget and the tests drive it alike; it
+// needs no display.
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -55,6 +56,7 @@ struct ElementRef {
     bool empty() const { return faceSerial == 0; }
     static ElementRef Of(TKelement* el);
     TKelement* Resolve(const PMdoc& doc) const;
+    bool operator==(const ElementRef&) const = default;
 };
 
 // Resolves many ids against the development: the first few by a walk over
@@ -77,26 +79,11 @@ class CornerLookup {
     std::unordered_map<uint64_t, std::pair<ModelFace*, TKpart*>> faces_;
 };
 
-// The edge-colour palette's target switches and click action.
-struct EdgeColourTargets {
-    bool cut = true;  // the main frame turns the first three on
-    bool mountain = true;
-    bool valley = true;
-    bool hidden = false;
-    int action = 0;  // 0 paint, 1 pick up, 2 hide
-};
-// Whether the edge-colour tool acts on this outline side under the switches
-// and the document's leaving out of nearly flat fold lines.
-bool EdgeColourAcceptsSide(const PartOutlineEdge& rec, const DocSettings& s,
-                           const EdgeColourTargets& t);
-// Whether it acts on flaps at all: only on cut lines, and never to hide.
-inline bool EdgeColourAcceptsFlaps(const EdgeColourTargets& t) {
-    return t.cut && t.action != 2;
-}
-
 // What the widget does after a hint.
 struct HintResult {
     bool redraw = false;
+    bool keepFigure = false;  // the overlay or the parts' places only: the compiled figure stays
+    bool resetPicks = false;  // the tools forget their picks and highlights
     bool reloadTextures = false;  // hint 1000: create the image materials' textures
     bool textureFilter = false;   // hint 14: set the texture filters
 };
@@ -112,26 +99,6 @@ class DevViewCore {
     ScreenPoint lastPointer;
     ScreenPoint rightPress;
     bool dragging = false;  // right or middle drag in progress
-    // Rubber band of the editing tools.
-    bool bandActive = false;
-    ScreenPoint bandAnchor;
-    bool leftDown = false;  // the left button is held
-    // Picks, held as checked ids.
-    CornerRef hoverCorner;
-    CornerRef pickedCorner;  // first corner of the measure tool
-    // Tool feedback that the overlays draw, held as checked ids as well.
-    CornerRef hoverEdge;                    // the outline side under the pointer (tools 2, 3, 4)
-    CornerRef pendingEdge;                  // tool 4: the cut side waiting for its join
-    std::vector<EdgeItemRef> flapBand;      // tool 2: sides or flaps in the band
-    std::vector<CornerRef> correspondence;  // tool 6: sides whose twins lie on one other part
-    std::vector<EdgeItemRef> colourItems;   // tool 7: sides and flaps under the pointer
-    ElementRef rotationElement;             // part or group being rotated (tools 1, 3)
-    Point2D pivot;                          // its centre of rotation, millimetres
-    // Rotate tool: while the element is being rotated with the button down
-    // (rotate-drag flag), the frame shows a guide from the pivot to the
-    // reference point (layout millimetres). Off by default.
-    bool rotateGuide = false;
-    Point2D rotateReference;
 
     // Window pixel of a layout point (truncated towards zero).
     ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;
@@ -160,20 +127,8 @@ class DevViewCore {
     // Snaps a dropped element to the guides, else to the grid.
     void SnapToGuides(TKelement& el, bool altDown, bool snapToGrid, int gridMM) const;
 
-    // Whether the element's window rectangle (zero width or height widened to
-    // one pixel) meets the window rectangle from (l, t) to (r, b).
-    bool ElementIntersectsRect(const PMdoc& doc, const TKelement& el, int l, int t, int r,
-                               int b) const;
-    // The elements a tool-1 rubber band touches, worked out from the band's
-    // rectangle (anchor to last pointer) rather than kept, so nothing stale
-    // is ever held: texts, images above and below, parts as their outermost
-    // group, each once. Empty without an active band.
-    std::vector<TKelement*> BandElements(PMdoc& doc) const;
-
-    // Clears the picks (and with clearSelection the document's selection).
-    void ResetPickState(PMdoc& doc, bool clearSelection);
-    // Forgets every pick that no longer resolves in the development.
-    void DropStalePicks(const PMdoc& doc);
+    // The view's part of an update hint; the tools' part is in the result
+    // (ToolHost::AfterHint).
     HintResult OnUpdate(PMdoc& doc, int hint);
 
     // Extent of the page grid (millimetres) and its centre offsets.

@@ -29,11 +29,13 @@ EdgeStyle EdgeLineStyle(const ModelHalfEdge& corner, bool plain, const EdgeRuleC
             if (ctx.symmetricSelection && ctx.hoveredEdge && edge->partner == ctx.hoveredEdge) {
                 return Style(5, 0, 0.6f, 0);
             }
-            const int m = ctx.editMode;
-            if ((m == 0 || m == 1 || m == 2 || m == 4) && edge->designation == 1) {
+            using M = ModelEditMode;
+            const M m = ctx.editMode;
+            if ((m == M::View || m == M::CutEdges || m == M::AvoidCutEdges || m == M::ShapeOps) &&
+                edge->designation == 1) {
                 return TableStyle(3, kColorCutDesignated);
             }
-            if (m == 3 && edge->splitMark) return Style(3, 1, 0, 1);
+            if (m == M::SplitSmooth && edge->splitMark) return Style(3, 1, 0, 1);
         }
     }
     if (edge && ctx.cullEdge && edge->foldAngle > ctx.angleEps &&

@@ -2,6 +2,8 @@
 // How the 3D view draws one side of a face: whether, how wide and in which
 // colour (first matching rule wins). A pure function of the corner and the
 // display state, so the rules are testable without OpenGL.
+#include "core/ToolModes.h"
+
 class ModelHalfEdge;
 class ModelEdge;
 
@@ -9,7 +11,7 @@ struct EdgeRuleContext {
     const ModelEdge* hoveredEdge = nullptr;
     bool hasDevelopment = false;
     bool symmetricSelection = false;
-    int editMode = 0;
+    ModelEditMode editMode = ModelEditMode::View;
     int faceColorMode = 0;
     bool useEdgeColor = true;
     bool emphasizeFoldLines = false;

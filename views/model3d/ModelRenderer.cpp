@@ -290,7 +290,8 @@ struct Pass {
     bool display;  // faces at the corners' display positions
 
     bool SeparateSegments() const {
-        return hasDev && s.partsSeparateIndex != 0 && s.devTool != 8 && !doc.animating;
+        return hasDev && s.partsSeparateIndex != 0 && s.devTool != DevTool::Measure &&
+               !doc.animating;
     }
 
     // DrawCornerSegment's choice of the segment, bucketed by the edge rules.
@@ -528,7 +529,7 @@ void ModelRenderer::Release() {
     haveKey_ = false;
 }
 
-bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+bool ModelRenderer::Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
                            const Material* highlighted) {
     if (!GlRecording::Available()) return false;
     // Sized up front, as growing the arrays step by step would copy them
@@ -594,7 +595,7 @@ void ModelRenderer::DrawBackgroundGradient() {
 }
 
 void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPickState& pick, ModelCamera& camera,
+                                const ModelPickState& pickIds, ModelCamera& camera,
                                 const Material* highlightedMaterial) {
     glViewport(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
     glMatrixMode(GL_PROJECTION);
@@ -603,6 +604,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
     glLoadMatrixd(camera.modelview);
     DrawBackgroundGradient();
     Model3D* model = doc ? doc->model.get() : nullptr;
+    const ModelPicks pick = ResolvePicks(model, pickIds);
     if (model) {
         const double* P = camera.projection;
         const float pos[4] = {static_cast<float>(-P[2]), static_cast<float>(-P[6]),
@@ -658,7 +660,7 @@ void ModelRenderer::RenderScene(PMdoc* doc, const ModelRenderSettings& s,
 }
 
 void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
-                                 const ModelPickState& pick, const Material* highlighted,
+                                 const ModelPicks& pick, const Material* highlighted,
                                  VertexSink& out) {
     PMdoc& doc = *docPtr;
     Model3D& model = *doc.model;
@@ -727,9 +729,10 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         return;
     }
 
-    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    const bool partsMode =
+        s.switches.HighlightPartsIn3D || (s.devTool == DevTool::PartsList && dev);
     if (!partsMode) {
-        pass.display = dev && s.devTool != 8;
+        pass.display = dev && s.devTool != DevTool::Measure;
         // The visible objects' faces, and the unmarked ones among them.
         std::vector<const ModelFace*> all, faces;
         size_t count = 0;
@@ -843,19 +846,23 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
     }
 }
 
-void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
-                                const ModelPickState& pick, ModelCamera& camera) {
+void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
+                                ModelCamera& camera) {
     Model3D& model = *doc->model;
     DevFigure* dev = doc->development.get();
     glDisable(GL_TEXTURE_2D);
     SetLighting(false);
     SetBlend(true);
-    const bool partsMode = s.switches.HighlightPartsIn3D || (s.devTool == 6 && dev);
+    const bool partsMode =
+        s.switches.HighlightPartsIn3D || (s.devTool == DevTool::PartsList && dev);
     if (partsMode || doc->animating) return;
     // Vertices as points in the edit modes that pick them.
-    const bool showVertices = !dev && ((s.editMode == 4 && s.shapeSubMode == 0) ||
-                                       ((s.editMode == 1 || s.editMode == 3) &&
-                                        s.edgeSelectionMethod == 1));
+    using M = ModelEditMode;
+    const bool moveVertex =
+        s.editMode == M::ShapeOps && s.shapeSubMode == ShapeOperation::MoveVertex;
+    const bool showVertices =
+        !dev && (moveVertex || ((s.editMode == M::CutEdges || s.editMode == M::SplitSmooth) &&
+                                s.edgeSelectionMethod == 1));
     if (showVertices) {
         glPointSize(5);
         glColor3f(0, 0, 0);
@@ -866,7 +873,7 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         }
         glEnd();
     }
-    if (s.devTool == 8 && pick.firstVertex && pick.hoveredVertex) {
+    if (s.devTool == DevTool::Measure && pick.firstVertex && pick.hoveredVertex) {
         glLineWidth(2);
         glColor3f(1, 0, 0);
         glBegin(GL_LINES);
@@ -893,7 +900,7 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         glBegin(GL_POINTS);
         glVertex3dv(pick.firstVertex->pos);
         glEnd();
-        if (s.editMode == 4 && s.shapeSubMode == 0) {
+        if (moveVertex) {
             // The shape gizmo: three arms with coloured cones, a fixed size on
             // screen.
             const double L = model.size / 3, th = camera.angleY * kPi / 180.0;
@@ -908,7 +915,8 @@ void ModelRenderer::DrawMarkers(PMdoc* doc, const ModelRenderSettings& s,
         }
     }
     glPointSize(1);
-    if (pick.hoveredFace && s.editMode == 4 && s.shapeSubMode == 4) {
+    if (pick.hoveredFace && s.editMode == M::ShapeOps &&
+        s.shapeSubMode == ShapeOperation::SplitQuad) {
         glLineWidth(3);
         glColor3f(0, 0.6f, 0);
         glBegin(GL_LINE_LOOP);

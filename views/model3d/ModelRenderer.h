@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "views/DisplayState.h"
+#include "core/ToolModes.h"
 #include "views/gl/GlRecording.h"
 #include "views/model3d/EdgeStyle.h"
+#include "views/model3d/edit/ModelPick.h"
 
 class PMdoc;
 class Material;
@@ -38,22 +40,13 @@ struct ModelRenderSettings {
     bool useEdgeColor = true;
     int edgeSelectionMethod = 0;
     bool symmetricSelection = false;
-    int editMode = 0;
-    int shapeSubMode = 0;
-    int devTool = 1;
+    ModelEditMode editMode = ModelEditMode::View;
+    ShapeOperation shapeSubMode = ShapeOperation::MoveVertex;
+    DevTool devTool = DevTool::Select;
     int partsSeparateIndex = 3;
     // Navigation (not drawing): wheel direction and turn animation speed.
     bool zoomWheelInvert = false;
     int animationSpeedIndex = 1;
-};
-
-// The pick state of the view (what the pointer is over).
-struct ModelPickState {
-    const ModelFace* hoveredFace = nullptr;
-    const ModelEdge* hoveredEdge = nullptr;
-    const ModelHalfEdge* hoveredCorner = nullptr;  // rotation-centre candidate
-    const ModelVertex* firstVertex = nullptr;
-    const ModelVertex* hoveredVertex = nullptr;
 };
 
 class ModelRenderer {
@@ -64,7 +57,8 @@ class ModelRenderer {
 
     // The fixed state of a new context; reads the largest texture side.
     void InitGLState();
-    // One frame into the current context's framebuffer.
+    // One frame into the current context's framebuffer; the picks are
+    // resolved against the document's model for this frame.
     void RenderScene(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
                      ModelCamera& camera, const Material* highlightedMaterial = nullptr);
     // Marks the compiled model out of date (after any change of the model).
@@ -100,13 +94,13 @@ class ModelRenderer {
         bool operator==(const Key& o) const;
     };
     void DrawBackgroundGradient();
-    void CompileModel(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+    void CompileModel(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
                       const Material* highlighted, VertexSink& sink);
     // Records the model (vertex buffer and state lists); false when vertex
     // buffers are not available.
-    bool Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+    bool Record(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
                 const Material* highlighted);
-    void DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPickState& pick,
+    void DrawMarkers(PMdoc* doc, const ModelRenderSettings& s, const ModelPicks& pick,
                      ModelCamera& camera);
     void DrawModelOverlay(PMdoc* doc, int mode);
 

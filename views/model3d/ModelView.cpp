@@ -37,16 +37,23 @@ void CModelviewerView::SyncModel() {
     camera_.SetModel(doc ? doc->model.get() : nullptr);
 }
 
+ModelEditState CModelviewerView::EditState() const {
+    const ModelRenderSettings s = CurrentSettings();
+    ModelEditState e;
+    e.mode = s.editMode;
+    e.shape = s.shapeSubMode;
+    e.devTool = s.devTool;
+    e.edgeSelectionMethod = s.edgeSelectionMethod;
+    e.symmetric = s.symmetricSelection;
+    return e;
+}
+
 ModelRenderSettings CModelviewerView::CurrentSettings() const {
     ModelRenderSettings s;
     s.switches = displayState();
     s.lighting = s.switches.ModelLightingOn;
     s.faceColorMode = s.switches.FaceColorMode;
     s.edgeSelectionMethod = s.switches.EdgeSelectionMethod;
-    s.editMode = CurrentModelEditMode;
-    s.devTool = CurrentDevTool;
-    s.shapeSubMode = CurrentShapeOperation;
-    s.symmetricSelection = bSymmetricEdgeEdit;
     s.partsSeparateIndex = options().iPartsSeparateIndex;
     if (settingsSource_) settingsSource_(s);
     return s;
@@ -78,7 +85,7 @@ void CModelviewerView::resizeGL(int w, int h) {
 void CModelviewerView::paintGL() {
     SyncModel();
     const ModelRenderSettings s = CurrentSettings();
-    renderer_.RenderScene(Document(), s, pick_, camera_, highlightedMaterial);
+    renderer_.RenderScene(Document(), s, edit_.picks(), camera_, highlightedMaterial);
 }
 
 void CModelviewerView::ReloadTextures() {
@@ -92,7 +99,10 @@ void CModelviewerView::ReloadTextures() {
 }
 
 void CModelviewerView::OnUpdate(int hint) {
+    // The development view's overlay and moved parts show nothing here.
+    if (hint == kHintOverlay || hint == kHintTransform) return;
     renderer_.Invalidate();
+    edit_.OnHint(hint);
     switch (hint) {
         case kHintModelMirrored:
             SetupProjection();
@@ -105,7 +115,6 @@ void CModelviewerView::OnUpdate(int hint) {
         case kHintUnfolded:
         case kHintUndoRedo:
         case kHintObjectDeleted:
-            ResetPickState();
             SetupProjection();
             break;
         case kHintAxesChanged2:
@@ -114,7 +123,6 @@ void CModelviewerView::OnUpdate(int hint) {
             SetupProjection();
             break;
         case kHintEditModeChanged:
-            ResetPickState();
             break;
         case kHintTextureFilterChanged: {
             PMdoc* doc = Document();
@@ -136,7 +144,6 @@ void CModelviewerView::OnUpdate(int hint) {
             ReloadTextures();
             ResetCamera();
             SetupProjection();
-            ResetPickState();
             camera_.buttonDown = false;
             break;
         }
@@ -189,14 +196,8 @@ void CModelviewerView::mousePressEvent(QMouseEvent* e) {
 void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) return;
     camera_.RButtonUp();
-    // A right click (not a drag) drops the first vertex of a vertex-to-vertex
-    // edge pick.
     const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
-    const int dx = in.x - camera_.downX, dy = in.y - camera_.downY;
-    if (CurrentSettings().edgeSelectionMethod == 1 && pick_.firstVertex && dx * dx + dy * dy < 9) {
-        pick_.firstVertex = nullptr;
-        update();
-    }
+    if (edit_.RightRelease(EditState(), in.x - camera_.downX, in.y - camera_.downY)) update();
 }
 
 void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
@@ -232,10 +233,7 @@ void CModelviewerView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) {
         if (e->key() == Qt::Key_X) keyX_ = false;
         if (e->key() == Qt::Key_Y) keyY_ = false;
-        if (e->key() == Qt::Key_Escape) {
-            pick_.firstVertex = nullptr;
-            update();
-        }
+        if (e->key() == Qt::Key_Escape && edit_.EscapeReleased()) update();
     }
     QOpenGLWidget::keyReleaseEvent(e);
 }

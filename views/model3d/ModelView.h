@@ -1,12 +1,14 @@
 #pragma once
 // The left pane: the OpenGL view of the document's model. It forwards its
-// events to the camera (ModelCamera) and draws through ModelRenderer; the
-// document shown is always the current one.
+// events to the camera (ModelCamera) and to the edit modes' host
+// (ModelEditHost, which holds the picks), and draws through ModelRenderer;
+// the document shown is always the current one.
 #include <QOpenGLWidget>
 #include <functional>
 
 #include "views/model3d/ModelCamera.h"
 #include "views/model3d/ModelRenderer.h"
+#include "views/model3d/edit/ModelEditHost.h"
 
 class PMdoc;
 
@@ -23,10 +25,11 @@ class CModelviewerView : public QOpenGLWidget {
     void ReloadTextures();
     void SetupProjection();
     void ResetCamera();
-    void ResetPickState() { pick_ = {}; }
+    void ResetPickState() { edit_.Reset(); }
 
-    // The settings of a frame: the core's globals and options are read here;
-    // the shell adds its own through this hook.
+    // The settings of a frame: the core's options are read here; the shell
+    // adds its own (the current tool and edit mode among them) through this
+    // hook.
     void SetSettingsSource(std::function<void(ModelRenderSettings&)> source) {
         settingsSource_ = std::move(source);
     }
@@ -35,7 +38,8 @@ class CModelviewerView : public QOpenGLWidget {
     ModelRenderSettings CurrentSettings() const;
     ModelCamera& camera() { return camera_; }
     ModelRenderer& renderer() { return renderer_; }
-    ModelPickState& pickState() { return pick_; }
+    ModelPickState& pickState() { return edit_.picks(); }
+    ModelEditHost& edit() { return edit_; }
     const Material* highlightedMaterial = nullptr;
 
   protected:
@@ -54,12 +58,13 @@ class CModelviewerView : public QOpenGLWidget {
   private:
     PMdoc* Document() const;
     void SyncModel();
+    ModelEditState EditState() const;
     CameraInput InputFrom(const QPointF& p, Qt::MouseButtons buttons,
                           Qt::KeyboardModifiers mods) const;
 
     ModelCamera camera_;
     ModelRenderer renderer_;
-    ModelPickState pick_;
+    ModelEditHost edit_;
     std::function<void(ModelRenderSettings&)> settingsSource_;
     std::function<void(int)> updateAllViews_;
     int animationTimer_ = 0;

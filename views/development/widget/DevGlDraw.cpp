@@ -437,7 +437,7 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
         VertexRun plain, tint;
         MaterialRuns textured;
     };
-    const bool keepSelected = f.tool == 6 || d.HighlightPartsIn3D;
+    const bool keepSelected = f.tool == DevTool::PartsList || d.HighlightPartsIn3D;
     auto faces = WalkParts(
         fig, FaceOut{run, run, MaterialRuns(shareVertices)},
         [](const TKpart& p) { return p.faces.size(); },
@@ -682,7 +682,8 @@ void DrawLowerLayers(const DevGlFrame& f, const DevGlLowerFigure& lf, const Lowe
 
 // Step 9: the rotate tool's guide, drawn at every frame.
 void DrawRotateGuide(const DevGlFrame& f) {
-    const DevViewCore& v = *f.view;
+    if (!f.preview) return;
+    const ToolPreview& v = *f.preview;
     if (!v.rotateGuide || !v.rotationElement.Resolve(*f.doc)) return;
     glDisable(GL_LINE_STIPPLE);
     GLColorFromTable(kColorEditElement);
@@ -760,7 +761,7 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
     k.Add(f.useTextureObjects);
     k.Add(f.fontBase);
     k.Add(f.highlighted);
-    k.Add(f.tool == 6);
+    k.Add(f.tool == DevTool::PartsList);
     for (bool b : {o.applyLineAlpha, o.overflowPaint, o.paintFlapWithNeighbour,
                    o.useOpenGLToDrawEdgeID, d.EmphasizeFoldLines, d.InterferenceCheckOn,
                    d.InterferenceCheckFlaps, d.HighlightPartsIn3D})

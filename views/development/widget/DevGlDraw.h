@@ -25,7 +25,8 @@ struct DevGlFrame {
     PMdoc* doc = nullptr;
     const DevViewCore* view = nullptr;
     DevDrawOptions options;
-    int tool = 1;                   // CurrentDevTool
+    DevTool tool = DevTool::Select;
+    const ToolPreview* preview = nullptr;  // the current tool's (the rotate guide)
     bool useTextureObjects = true;  // bind texture names; else upload at every bind
     unsigned fontBase = 0;          // outline font lists (0: none built)
     unsigned uploadTexture = 0;     // the texture pictures without a name go to

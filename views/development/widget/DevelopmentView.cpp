@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -20,6 +21,35 @@ namespace {
 
 ScreenPoint At(const QPointF& p) {
     return {static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
+
+unsigned Buttons(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? kButtonLeft : 0u) | ((b & Qt::RightButton) ? kButtonRight : 0u) |
+           ((b & Qt::MiddleButton) ? kButtonMiddle : 0u);
+}
+
+unsigned Modifiers(Qt::KeyboardModifiers m) {
+    return ((m & Qt::ShiftModifier) ? kModShift : 0u) |
+           ((m & Qt::ControlModifier) ? kModCtrl : 0u) | ((m & Qt::AltModifier) ? kModAlt : 0u);
+}
+
+ViewKey KeyOf(int key) {
+    switch (key) {
+        case Qt::Key_Escape:
+            return ViewKey::Escape;
+        case Qt::Key_Delete:
+            return ViewKey::Delete;
+        case Qt::Key_Left:
+            return ViewKey::Left;
+        case Qt::Key_Up:
+            return ViewKey::Up;
+        case Qt::Key_Right:
+            return ViewKey::Right;
+        case Qt::Key_Down:
+            return ViewKey::Down;
+        default:
+            return ViewKey::Other;
+    }
 }
 
 }  // namespace
@@ -45,9 +75,38 @@ CTenkaizuView::~CTenkaizuView() {
 }
 
 DevDrawOptions CTenkaizuView::Options() const {
-    DevDrawOptions o = options_ ? options_() : DevDrawOptions{};
-    o.tool = CurrentDevTool;
-    return o;
+    return options_ ? options_() : DevDrawOptions{};
+}
+
+void CTenkaizuView::SyncTool() {
+    if (tools_.Select(Options().tool) != ViewRedraw::None) update();
+}
+
+ToolContext CTenkaizuView::Context(PMdoc& doc) {
+    ToolContext c = ports_;
+    c.doc = &doc;
+    c.view = &core_;
+    c.redraw = ViewRedraw::None;
+    return c;
+}
+
+ViewInput CTenkaizuView::InputFrom(const QMouseEvent& e, PMdoc& doc) const {
+    ViewInput in;
+    in.px = At(e.position());
+    in.mm = core_.ScreenToLayout(doc, in.px.x, in.px.y);
+    in.button = Buttons(e.button());
+    in.buttons = Buttons(e.buttons());
+    in.modifiers = Modifiers(e.modifiers());
+    in.keyX = keyX_;
+    in.keyY = keyY_;
+    return in;
+}
+
+void CTenkaizuView::Apply(ViewRedraw r) {
+    if (r == ViewRedraw::Figure)
+        InvalidateFigure();
+    else if (r != ViewRedraw::None)
+        update();
 }
 
 void CTenkaizuView::InvalidateFigure() {
@@ -59,12 +118,15 @@ void CTenkaizuView::InvalidateFigure() {
 void CTenkaizuView::OnUpdate(int hint) {
     PMdoc* doc = CurrentDocument();
     if (!doc) return;
-    // Any hint but the texture filter's may come after an edit of the development.
-    if (hint != kHintTextureFilterChanged) {
+    SyncTool();
+    const HintResult r = core_.OnUpdate(*doc, hint);
+    // Any hint but the texture filter's and the overlay's may come after an
+    // edit of the development.
+    if (hint != kHintTextureFilterChanged && !r.keepFigure) {
         cache_.Reset();
         lists_.Invalidate();
     }
-    const HintResult r = core_.OnUpdate(*doc, hint);
+    tools_.AfterHint(r, *doc);
     if (r.reloadTextures) ReloadImageTextures();
     if (r.textureFilter && glReady_) {
         // The filters belong to each texture: set them on every one shown here.
@@ -119,6 +181,7 @@ void CTenkaizuView::RenderLayoutGL(const DevDrawOptions& o) {
     f.view = &core_;
     f.options = o;
     f.tool = o.tool;
+    f.preview = &tools_.Preview();
     f.useTextureObjects = useTextureObjects_;
     // The outline font of the edge numbers, built when they are first drawn
     // in OpenGL.
@@ -166,7 +229,7 @@ void CTenkaizuView::DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o) {
     overlay_.fill(Qt::transparent);
     {
         QPainter p(&overlay_);
-        DrawFrameOverlays(p, core_, doc, cache_, o);
+        DrawFrameOverlays(p, core_, doc, cache_, o, tools_.Preview());
     }
     if (overlayTexture_ == 0) glGenTextures(1, &overlayTexture_);
     glBindTexture(GL_TEXTURE_2D, overlayTexture_);
@@ -236,12 +299,11 @@ void CTenkaizuView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
         core_.StartDrag(s, e->button() == Qt::RightButton);
         core_.lastPointer = s;
-        return;
     }
-    if (e->button() == Qt::LeftButton && doc && CurrentDevTool == 8) {
-        core_.pickedCorner = CornerRef::Of(FindCornerNear(core_, *doc, s, 5));
-        update();
-    }
+    if (!doc) return;
+    SyncTool();
+    ToolContext ctx = Context(*doc);
+    Apply(tools_.Press(InputFrom(*e, *doc), ctx));
 }
 
 void CTenkaizuView::mouseMoveEvent(QMouseEvent* e) {
@@ -253,15 +315,61 @@ void CTenkaizuView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     core_.lastPointer = s;
-    if (doc && (CurrentDevTool == 3 || CurrentDevTool == 8)) {
-        const CornerRef h = CornerRef::Of(FindCornerNear(core_, *doc, s, 5));
-        if (h.faceSerial != core_.hoverCorner.faceSerial || h.corner != core_.hoverCorner.corner) {
-            core_.hoverCorner = h;
-            update();
-        }
-    }
+    if (!doc) return;
+    SyncTool();
+    ToolContext ctx = Context(*doc);
+    Apply(tools_.Move(InputFrom(*e, *doc), ctx));
 }
 
 void CTenkaizuView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) core_.dragging = false;
+    PMdoc* doc = CurrentDocument();
+    if (!doc) return;
+    ToolContext ctx = Context(*doc);
+    Apply(tools_.Release(InputFrom(*e, *doc), ctx));
+}
+
+void CTenkaizuView::mouseDoubleClickEvent(QMouseEvent* e) {
+    PMdoc* doc = CurrentDocument();
+    if (!doc) return;
+    if (e->button() != Qt::LeftButton) {
+        mousePressEvent(e);  // a fast second right or middle press starts its drag again
+        return;
+    }
+    SyncTool();
+    ToolContext ctx = Context(*doc);
+    Apply(tools_.DoubleClick(InputFrom(*e, *doc), ctx));
+}
+
+void CTenkaizuView::keyPressEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) {
+        if (e->key() == Qt::Key_X) keyX_ = true;
+        if (e->key() == Qt::Key_Y) keyY_ = true;
+    }
+    if (PMdoc* doc = CurrentDocument()) {
+        SyncTool();
+        ViewInput in;
+        in.px = core_.lastPointer;
+        in.mm = core_.ScreenToLayout(*doc, in.px.x, in.px.y);
+        in.modifiers = Modifiers(e->modifiers());
+        in.keyX = keyX_;
+        in.keyY = keyY_;
+        in.key = KeyOf(e->key());
+        ToolContext ctx = Context(*doc);
+        Apply(tools_.Key(in, ctx));
+    }
+    QOpenGLWidget::keyPressEvent(e);
+}
+
+void CTenkaizuView::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) {
+        if (e->key() == Qt::Key_X) keyX_ = false;
+        if (e->key() == Qt::Key_Y) keyY_ = false;
+    }
+    QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void CTenkaizuView::focusOutEvent(QFocusEvent* e) {
+    keyX_ = keyY_ = false;
+    QOpenGLWidget::focusOutEvent(e);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The right pane: the development on its paper sheets. Each frame draws the
 // sheets and the parts with OpenGL (DevGlDraw), then lays the labels and
-// overlays of DevDraw, painted with a QPainter, on top. The view state is DevViewCore; this
-// widget hands it its size, mouse and wheel.
+// overlays of DevDraw, painted with a QPainter, on top. The view state is
+// DevViewCore and the mouse tools are the ToolHost's; this widget hands them
+// its size, mouse, keys and wheel, and repaints when they say so.
 #include <QImage>
 #include <QOpenGLWidget>
 #include <functional>
 
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/ToolHost.h"
 #include "views/development/widget/DevGlDraw.h"
 
 class Material;
@@ -35,6 +37,12 @@ class CTenkaizuView : public QOpenGLWidget {
 
     DevViewCore& core() { return core_; }
     const DevViewCore& core() const { return core_; }
+    ToolHost& tools() { return tools_; }
+    const ToolHost& tools() const { return tools_; }
+    // The ports the tools reach the shell through (the modified flag, menus,
+    // dialogs); without them an edit only pushes its undo entry and tells
+    // the views.
+    void SetToolPorts(ToolContext ports) { ports_ = std::move(ports); }
     // How many times the figure was compiled (DevGlFigureLists).
     int compileCount() const { return lists_.compileCount(); }
     // The material whose faces are outlined (the material list's pick).
@@ -48,13 +56,25 @@ class CTenkaizuView : public QOpenGLWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
   private:
     DevDrawOptions Options() const;
+    // The shell's current tool made the host's.
+    void SyncTool();
+    ToolContext Context(PMdoc& doc);
+    ViewInput InputFrom(const QMouseEvent& e, PMdoc& doc) const;
+    void Apply(ViewRedraw r);
     void RenderLayoutGL(const DevDrawOptions& o);
     void DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o);
 
     DevViewCore core_;
+    ToolHost tools_;
+    ToolContext ports_;
+    bool keyX_ = false, keyY_ = false;
     DevFrameCache cache_;
     DevGlFigureLists lists_;
     std::function<DevDrawOptions()> options_;

@@ -1,0 +1,66 @@
+#pragma once
+// The ports through which a development tool reaches out: the document and
+// its selection, the view's transforms, finishing an edit, messages, modal
+// dialogs, the cursor and the context menu. A tool never reads the shell or a
+// widget; tests hand it fakes.
+#include <functional>
+
+#include "views/development/DevViewCore.h"
+
+class PMdoc;
+class SelectionList;
+namespace platform {
+class Messages;
+}
+
+// How much of the view an event changed, least first: nothing, the overlay
+// only (hover, band, picks), the place or turn of some elements (the
+// compiled figure stays, the moved parts follow their transform), or the
+// figure itself.
+enum class ViewRedraw : int { None = 0, Overlay = 1, Transform = 2, Figure = 3 };
+
+inline ViewRedraw MaxRedraw(ViewRedraw a, ViewRedraw b) {
+    return static_cast<int>(a) < static_cast<int>(b) ? b : a;
+}
+
+// The cursors a tool may ask for.
+enum class ToolCursor {
+    Default,
+    Cross,
+    Rotate,
+    SizeNESW,
+    SizeWE,
+    SizeNWSE,
+    SizeNS,
+    SizeAll,
+    Hand,
+    Text
+};
+
+struct ToolContext {
+    PMdoc* doc = nullptr;
+    const DevViewCore* view = nullptr;  // zoom, pan and the window transforms
+
+    // Tells every view to update with the hint (core/Globals.h).
+    std::function<void(int hint)> updateAllViews;
+    // Sets the document's modified flag.
+    std::function<void()> setModified;
+    // Message boxes; null: the platform's.
+    platform::Messages* messages = nullptr;
+    // Runs the modal dialog of the resource id and returns its result code.
+    std::function<int(int dialogId)> runDialog;
+    std::function<void(ToolCursor)> setCursor;
+    // Opens the context menu of the resource id at a window point.
+    std::function<void(int menuId, ScreenPoint at)> requestMenu;
+
+    // What the view must redraw after the event; tools raise it, the host
+    // reads and clears it.
+    ViewRedraw redraw = ViewRedraw::None;
+
+    SelectionList& selection() const;
+    platform::Messages& Messages() const;
+    void Redraw(ViewRedraw level) { redraw = MaxRedraw(redraw, level); }
+    // Finishes an edit of the development: an undo entry, the modified flag,
+    // then the hint to every view.
+    void Commit(int hint);
+};

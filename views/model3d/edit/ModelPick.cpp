@@ -1,0 +1,159 @@
+#include "views/model3d/edit/ModelPick.h"
+
+#include <limits>
+
+#include "core/Geometry.h"
+#include "core/Model.h"
+#include "views/gl/ViewTransform.h"
+
+namespace {
+
+template <class T>
+ModelRecordRef RefIn(const ModelObject* obj, const RecordList<T>& list, const T* rec) {
+    if (!obj || !rec) return {};
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == rec) return {obj->serial, static_cast<uint32_t>(i)};
+    return {};
+}
+
+const ModelObject* ObjectOf(const Model3D* model, uint64_t serial) {
+    if (!model || serial == 0) return nullptr;
+    for (const auto& obj : model->objects)
+        if (obj->serial == serial) return obj.get();
+    return nullptr;
+}
+
+template <class T>
+const T* At(const RecordList<T>& list, uint32_t i) {
+    return i < list.size() ? list[i].get() : nullptr;
+}
+
+// The object that owns the vertex or edge: the face of its first corner.
+const ModelObject* OwnerOf(const ModelHalfEdge* c) {
+    return c && c->face ? c->face->object : nullptr;
+}
+
+}  // namespace
+
+ModelRecordRef RefOf(const ModelFace* f) {
+    if (!f || !f->object) return {};
+    return RefIn(f->object, f->object->faces, f);
+}
+
+ModelRecordRef RefOf(const ModelEdge* e) {
+    if (!e) return {};
+    const ModelObject* obj = OwnerOf(e->a);
+    return obj ? RefIn(obj, obj->edges, e) : ModelRecordRef{};
+}
+
+ModelRecordRef RefOf(const ModelVertex* v) {
+    if (!v || v->corners.empty()) return {};
+    const ModelObject* obj = OwnerOf(v->corners[0]);
+    return obj ? RefIn(obj, obj->vertices, v) : ModelRecordRef{};
+}
+
+ModelCornerRef RefOf(const ModelHalfEdge* c) {
+    if (!c || !c->face) return {};
+    const auto& corners = c->face->corners;
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (corners[i].get() == c) return {RefOf(c->face), static_cast<uint32_t>(i)};
+    return {};
+}
+
+const ModelFace* ResolveFace(const Model3D* model, const ModelRecordRef& r) {
+    const ModelObject* obj = ObjectOf(model, r.objectSerial);
+    return obj ? At(obj->faces, r.index) : nullptr;
+}
+
+const ModelEdge* ResolveEdge(const Model3D* model, const ModelRecordRef& r) {
+    const ModelObject* obj = ObjectOf(model, r.objectSerial);
+    return obj ? At(obj->edges, r.index) : nullptr;
+}
+
+const ModelVertex* ResolveVertex(const Model3D* model, const ModelRecordRef& r) {
+    const ModelObject* obj = ObjectOf(model, r.objectSerial);
+    return obj ? At(obj->vertices, r.index) : nullptr;
+}
+
+const ModelHalfEdge* ResolveCorner(const Model3D* model, const ModelCornerRef& r) {
+    const ModelFace* f = ResolveFace(model, r.face);
+    return f && r.corner < f->corners.size() ? f->corners[r.corner].get() : nullptr;
+}
+
+ModelPicks ResolvePicks(const Model3D* model, const ModelPickState& s) {
+    ModelPicks p;
+    p.hoveredFace = ResolveFace(model, s.hoveredFace);
+    p.hoveredEdge = ResolveEdge(model, s.hoveredEdge);
+    p.hoveredCorner = ResolveCorner(model, s.hoveredCorner);
+    p.firstVertex = ResolveVertex(model, s.firstVertex);
+    p.hoveredVertex = ResolveVertex(model, s.hoveredVertex);
+    return p;
+}
+
+ModelRecordRef PickModelVertex(const Model3D& model, const GLViewTransform& snapshot, double x,
+                               double y) {
+    GLViewTransform t = snapshot;
+    ModelRecordRef best;
+    double bestDepth = std::numeric_limits<double>::infinity();
+    for (const auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (size_t i = 0; i < obj->vertices.size(); ++i) {
+            const double* p = obj->vertices[i]->pos;
+            ProjectedPoint q;
+            if (!t.ProjectPoint(q, p[0], p[1], p[2])) continue;
+            const double dx = q.x - x, dy = q.y - y;
+            if (!(dx * dx + dy * dy < kVertexPickRadius * kVertexPickRadius)) continue;
+            if (q.depth < bestDepth) bestDepth = q.depth, best = {obj->serial, uint32_t(i)};
+        }
+    }
+    return best;
+}
+
+ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapshot, double x,
+                             double y, bool quadsOnly) {
+    GLViewTransform t = snapshot;
+    ModelRecordRef best;
+    double bestDepth = std::numeric_limits<double>::infinity();
+    for (const auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (size_t i = 0; i < obj->faces.size(); ++i) {
+            const auto& cs = obj->faces[i]->corners;
+            if (cs.size() < 3 || (quadsOnly && cs.size() != 4)) continue;
+            for (size_t k = 1; k + 1 < cs.size(); ++k) {
+                double depth = 0;
+                if (!t.HitTriangle(x, y, cs[0]->vertex->pos, cs[k]->vertex->pos,
+                                   cs[k + 1]->vertex->pos, &depth))
+                    continue;
+                if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
+                             double y, ModelEditMode mode) {
+    GLViewTransform t = snapshot;
+    const bool needsTwoSides =
+        mode == ModelEditMode::CutEdges || mode == ModelEditMode::AvoidCutEdges;
+    ModelRecordRef best;
+    double bestDepth = std::numeric_limits<double>::infinity();
+    for (const auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (size_t i = 0; i < obj->edges.size(); ++i) {
+            const ModelEdge& e = *obj->edges[i];
+            if (!e.v1 || !e.v2 || (needsTwoSides && !e.b)) continue;
+            ProjectedPoint p, q;
+            if (!t.ProjectPoint(p, e.v1->pos[0], e.v1->pos[1], e.v1->pos[2]) ||
+                !t.ProjectPoint(q, e.v2->pos[0], e.v2->pos[1], e.v2->pos[2]))
+                continue;
+            double s = 0;
+            const double d = DistancePointToSegment2D(p.x, p.y, q.x, q.y, x, y, s);
+            if (!(d < kEdgePickRadius)) continue;
+            const double depth = s * q.depth + (1 - s) * p.depth;
+            if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
+        }
+    }
+    return best;
+}
