@@ -267,7 +267,7 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
     std::vector<std::unique_ptr<Material>> oldMaterials = std::move(model.materials);
     model.materials.clear();
 
-    model.SetTextureCoordsFromDevelopment(false);
+    SetTextureCoordsFromDevelopment(model, d->development.get(), false);
     d->ClearUndoDevelopment();
     d->ClearUndoModel();
     d->PushUndoDevelopment(0);

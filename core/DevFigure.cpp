@@ -7,8 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/Document.h"
+#include "core/DocSettings.h"
 #include "core/Parallel.h"
+#include "core/Selection.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -404,7 +405,7 @@ void DevFigure::Reset() {
 }
 
 bool DevFigure::DrawFlap() const {
-    return owner ? owner->settings.bDrawFlap != 0 : true;
+    return owner ? SettingsOf(*owner).bDrawFlap != 0 : true;
 }
 
 void DevFigure::CloneTree(DevFigure& src, bool relink) {
@@ -513,7 +514,7 @@ void DevFigure::SetScale(double newScale, bool scaleTexts) {
             }
         }
     }
-    if (owner) owner->settings.defaultFlapWidth *= f;
+    if (owner) SettingsOf(*owner).defaultFlapWidth *= f;
     if (!scaleTexts) return;
     for (const auto& t : texts) {
         t->bounds.x *= f;
@@ -554,7 +555,7 @@ void DevFigure::CollapseSingleChildGroups() {
         const bool wasSelected = g->selected != 0;
         DeleteGroup(g);
         if (wasSelected && child && !child->selected && owner)
-            AddToSelection(owner->selection, child, true);
+            AddToSelection(SelectionOf(*owner), child, true);
     }
     UpdateExtent(true);
 }
@@ -587,8 +588,30 @@ void DevFigure::DeleteGroup(TKgroup* g) {
     for (const auto& e : imagesAbove) unparent(*e);
     for (const auto& e : imagesBelow) unparent(*e);
     for (const auto& e : groups) unparent(*e);
-    if (owner) RemoveFromSelection(owner->selection, g);
+    if (owner) RemoveFromSelection(SelectionOf(*owner), g);
     g->selected = 0;
     std::unique_ptr<TKgroup> doomed = std::move(*owned);
     groups.erase(owned);
+}
+
+void SetTextureCoordsFromDevelopment(Model3D& model, const DevFigure* fig, bool keepAspect) {
+    if (!fig) return;
+    const DevRect& ext = fig->extent;
+    double d1 = keepAspect ? std::max(ext.w, ext.h) : ext.w;
+    double d2 = keepAspect ? std::max(ext.w, ext.h) : ext.h;
+    // An empty extent would divide by zero; any finite coordinate will do.
+    if (!(d1 > 0)) d1 = 1;
+    if (!(d2 > 0)) d2 = 1;
+    for (const auto& obj : model.objects) {
+        for (const auto& f : obj->faces) {
+            f->material = 0;
+            // A face outside every part has no place to take coordinates from.
+            if (!f->part) continue;
+            const double px = f->part->bounds.x, py = f->part->bounds.y;
+            for (const auto& c : f->corners) {
+                c->u = (px + c->pos2d[0] - ext.x) / d1;
+                c->v = (py + c->pos2d[1] - ext.y) / d2;
+            }
+        }
+    }
 }

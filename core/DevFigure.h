@@ -16,6 +16,7 @@
 
 class Material;
 class PMdoc;
+class SelectionList;
 class DevFigure;
 class TKgroup;
 struct Point2D;
@@ -216,3 +217,16 @@ class DevFigure {
     // (defined with the part hit tests).
     void CheckInterference();
 };
+
+// The owner document's selection, model (null for none) and development (null
+// for none), defined with the document: figure code reaches them through
+// these, not through the document itself.
+SelectionList& SelectionOf(PMdoc& doc);
+Model3D* ModelOf(const PMdoc& doc);
+DevFigure* DevelopmentOf(const PMdoc& doc);
+
+// Texture coordinates of the model's corners from their places in the
+// development (its extent maps to the unit square, or to a square of its
+// longer side with keepAspect); every face's material becomes 0. Nothing
+// without a development.
+void SetTextureCoordsFromDevelopment(Model3D& model, const DevFigure* fig, bool keepAspect);

@@ -147,22 +147,11 @@ std::unique_ptr<PMdoc>& CurrentDocumentSlot() {
 
 // ------------------------------------------------------------------ settings
 
-void LoadDocSettingsFromOptions(const Options& opt, DocSettings& s) {
-    s.bEdgeIdReverse = opt.bInvertEdgeID;
-    s.bCullEdge = opt.bOmitFlatEdge;
-    s.iAngleEps = opt.iFlatEdgeAngle;
-    s.iEdgeNumberFontSize = opt.iEdgeIDfontSizePoint;
-    s.defaultFlapWidth = opt.dDefaultFlapHeightMM;
-    s.paper = PaperFromOptions(opt);
-}
-
-void SaveDocSettingsToOptions(const DocSettings& s, Options& opt) {
-    opt.bInvertEdgeID = s.bEdgeIdReverse;
-    opt.bOmitFlatEdge = s.bCullEdge;
-    opt.iFlatEdgeAngle = s.iAngleEps;
-    opt.iEdgeIDfontSizePoint = s.iEdgeNumberFontSize;
-    opt.dDefaultFlapHeightMM = s.defaultFlapWidth;
-}
+DocSettings& SettingsOf(PMdoc& doc) { return doc.settings; }
+const DocSettings& SettingsOf(const PMdoc& doc) { return doc.settings; }
+SelectionList& SelectionOf(PMdoc& doc) { return doc.selection; }
+Model3D* ModelOf(const PMdoc& doc) { return doc.model.get(); }
+DevFigure* DevelopmentOf(const PMdoc& doc) { return doc.development.get(); }
 
 // --------------------------------------------------------------------- PMdoc
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/Document.h"
 #include "core/LineKinds.h"
 #include "core/Model.h"
 #include "core/Parallel.h"

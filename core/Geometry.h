@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-class ModelHalfEdge;
-
 struct Point2D {
     double x = 0;
     double y = 0;
@@ -231,9 +229,3 @@ inline double AngleBetweenVectors(const double* a, const double* b) {
     const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot);
 }
-
-// The side angle (radians) a flap on this corner may take at one end of its
-// side: at the side's end vertex with `end`, at its start vertex without. The
-// flap-angle setting, capped by the neighbouring face's interior angle there so
-// that the flap never leans out beyond the face it is glued to.
-double GetCornerAngleForFlap(const ModelHalfEdge* corner, bool end);

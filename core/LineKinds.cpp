@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Document.h"
+#include "core/DocSettings.h"
 #include "core/Model.h"
 #include "core/Options.h"
 #include "core/Parallel.h"
@@ -13,7 +13,7 @@
 
 const DocSettings& SettingsOf(const DevFigure& fig) {
     static const DocSettings kDefaults;
-    return fig.owner ? fig.owner->settings : kDefaults;
+    return fig.owner ? SettingsOf(*fig.owner) : kDefaults;
 }
 
 namespace {
@@ -139,7 +139,7 @@ void ClassifyPartEdgeLines(DevFigure& fig) {
     auto addModel = [&models](Model3D* m) {
         if (m && std::find(models.begin(), models.end(), m) == models.end()) models.push_back(m);
     };
-    if (fig.owner) addModel(fig.owner->model.get());
+    if (fig.owner) addModel(ModelOf(*fig.owner));
     for (const auto& part : fig.parts) {
         if (part->object) addModel(part->object->model);
         for (const ModelFace* f : part->faces)
@@ -267,7 +267,7 @@ void UpdateModelDisplayPositions(Model3D& model) {
     }
 
     if (level <= 4) return;
-    DevFigure* fig = model.owner ? model.owner->development.get() : nullptr;
+    DevFigure* fig = model.owner ? DevelopmentOf(*model.owner) : nullptr;
     if (!fig) return;
     const double factor = 1 - (level - 4) * 0.08;
     for (const auto& part : fig->parts) {

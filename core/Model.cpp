@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "core/Document.h"
+#include "core/DocSettings.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ uint64_t NewRecordSerial() {
 }
 
 double DefaultFlapWidthOf(const PMdoc* doc) {
-    return doc ? doc->settings.defaultFlapWidth : kDefaultFlapWidthMM;
+    return doc ? SettingsOf(*doc).defaultFlapWidth : kDefaultFlapWidthMM;
 }
 
 void FlapParam::CopyFrom(const FlapParam& src) {

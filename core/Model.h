@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/DocSettings.h"
 #include "core/Material.h"
 #include "core/Matrix4.h"
 #include "core/RecordPool.h"
@@ -32,8 +33,6 @@ class ModelEdge;
 constexpr double kPi = 3.14159265358979323846;
 // Default side angle of a flap (pi / 4).
 constexpr double kDefaultFlapAngle = 0.7853981633974483;
-// Flap width used where no document is at hand.
-constexpr double kDefaultFlapWidthMM = 5.0;
 
 // The flap (glue tab) on one side of a face.
 struct FlapParam {
@@ -315,9 +314,6 @@ class Model3D {
     // 'u' or 'v': toggles that flag and turns every corner's coordinate into
     // 1 - coordinate; other letters change nothing.
     void FlipTexture(char axis);
-    // Texture coordinates from the corners' places in the owner document's
-    // development; every face's material becomes 0. Nothing without one.
-    void SetTextureCoordsFromDevelopment(bool keepAspect);
     // Reverses every face (of the visible objects only, when asked) and
     // rebuilds the edges, keeping the cut designations.
     void FlipFaces(bool visibleOnly);
@@ -325,6 +321,12 @@ class Model3D {
     void Mirror(char axis);
     void RebuildVertexCornerLists();
 };
+
+// The side angle (radians) a flap on this corner may take at one end of its
+// side: at the side's end vertex with `end`, at its start vertex without. The
+// flap-angle setting, capped by the neighbouring face's interior angle there so
+// that the flap never leans out beyond the face it is glued to.
+double GetCornerAngleForFlap(const ModelHalfEdge* corner, bool end);
 
 // Default flap width of a document (its settings), 5.0 mm without one.
 double DefaultFlapWidthOf(const PMdoc* doc);

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
 #include "core/Geometry.h"
 #include "core/LineRecords.h"
 #include "core/Model.h"
@@ -1041,28 +1039,6 @@ void Model3D::FlipTexture(char axis) {
                 } else {
                     c->v = 1 - c->v;
                 }
-            }
-        }
-    }
-}
-
-void Model3D::SetTextureCoordsFromDevelopment(bool keepAspect) {
-    if (!owner || !owner->development) return;
-    const DevRect& ext = owner->development->extent;
-    double d1 = keepAspect ? std::max(ext.w, ext.h) : ext.w;
-    double d2 = keepAspect ? std::max(ext.w, ext.h) : ext.h;
-    // An empty extent would divide by zero; any finite coordinate will do.
-    if (!(d1 > 0)) d1 = 1;
-    if (!(d2 > 0)) d2 = 1;
-    for (const auto& obj : objects) {
-        for (const auto& f : obj->faces) {
-            f->material = 0;
-            // A face outside every part has no place to take coordinates from.
-            if (!f->part) continue;
-            const double px = f->part->bounds.x, py = f->part->bounds.y;
-            for (const auto& c : f->corners) {
-                c->u = (px + c->pos2d[0] - ext.x) / d1;
-                c->v = (py + c->pos2d[1] - ext.y) / d2;
             }
         }
     }

@@ -16,6 +16,7 @@
 #include "app/Document.h"
 #include "app/SaveCommands.h"
 #include "core/Document.h"
+#include "core/Model.h"
 #include "core/Options.h"
 #include "io/EditProtection.h"
 #include "io/WorkFile.h"

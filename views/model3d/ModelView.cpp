@@ -10,6 +10,7 @@
 
 #include "core/Document.h"
 #include "core/Globals.h"
+#include "core/Model.h"
 #include "core/Options.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/QtGlTextures.h"
