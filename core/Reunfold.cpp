@@ -284,26 +284,7 @@ bool CUnfolder::UnfoldAfterReload(PMdoc* newDoc, PMdoc* oldDoc) {
     ResetPartOrigins();
 
     for (const auto& part : figure->parts) {
-        for (ModelFace* face : part->faces) {
-            const double area = face->GetArea();
-            for (const auto& c : face->corners) {
-                c->flap.width = flapWidth;
-                ModelHalfEdge* t = c->twin;
-                if (!t) continue;
-                if (t->face->matchFace) {
-                    // The flap goes where the kept side has none.
-                    if (t->matchLink) c->flap.hasFlap = t->matchLink->flap.hasFlap ? 0 : 1;
-                } else if (!t->flap.hasFlap) {
-                    if (t->face->GetArea() < area) {
-                        t->flap.hasFlap = 1;
-                        c->flap.hasFlap = 0;
-                    } else {
-                        c->flap.hasFlap = 1;
-                        t->flap.hasFlap = 0;
-                    }
-                }
-            }
-        }
+        PlaceFlapsOnSmallerFaces(*part, flapWidth, true);
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;

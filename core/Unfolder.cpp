@@ -411,30 +411,36 @@ void CUnfolder::ResetPartOrigins() {
     }
 }
 
-void CUnfolder::PlaceFlaps(double width) {
-    if (!figure) return;
-    // Every edge gets its flap on the side of the smaller face.
-    for (const auto& part : figure->parts) {
-        for (ModelFace* face : part->faces) {
-            const double area = face->GetArea();
-            for (const auto& c : face->corners) {
-                c->flap.width = width;
-                ModelHalfEdge* t = c->twin;
-                if (!t) {
-                    c->flap.hasFlap = 0;
-                    continue;
-                }
-                if (t->flap.hasFlap) continue;
-                if (t->face->GetArea() < area) {
-                    t->flap.hasFlap = 1;
-                    c->flap.hasFlap = 0;
-                } else {
-                    c->flap.hasFlap = 1;
-                    t->flap.hasFlap = 0;
-                }
+void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload) {
+    for (ModelFace* face : part.faces) {
+        const double area = face->GetArea();
+        for (const auto& c : face->corners) {
+            c->flap.width = width;
+            ModelHalfEdge* t = c->twin;
+            if (!t) {
+                if (!reload) c->flap.hasFlap = 0;
+                continue;
+            }
+            if (reload && t->face->matchFace) {
+                // The flap goes where the kept side has none.
+                if (t->matchLink) c->flap.hasFlap = t->matchLink->flap.hasFlap ? 0 : 1;
+                continue;
+            }
+            if (t->flap.hasFlap) continue;
+            if (t->face->GetArea() < area) {
+                t->flap.hasFlap = 1;
+                c->flap.hasFlap = 0;
+            } else {
+                c->flap.hasFlap = 1;
+                t->flap.hasFlap = 0;
             }
         }
     }
+}
+
+void CUnfolder::PlaceFlaps(double width) {
+    if (!figure) return;
+    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false);
     // Along each outline the flaps then alternate sides, so that two
     // neighbouring cut edges are not glued from the same side.
     for (const auto& part : figure->parts) {

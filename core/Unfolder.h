@@ -165,6 +165,13 @@ class CUnfolder {
     // every edge, then alternating along each part's outline walk; then every
     // part's bounds, flaps included, with the part at (0, 0).
     void PlaceFlaps(double width);
+    // Flap width of every corner of the part, and has-flap on the smaller
+    // face's side of each edge whose twin has no flap yet (on the corner's own
+    // side when the areas are equal). For a reload: a corner without a twin
+    // is left alone, and one whose twin lies on a kept face takes the side
+    // the kept twin's old partner leaves free; otherwise a corner without a
+    // twin has no flap.
+    static void PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload);
 
     // Builds the development of the freshly read model of newDoc from the
     // development of oldDoc: faces that still coincide with an old face keep
