@@ -1,7 +1,6 @@
 #pragma once
-// Unfolded models the benchmarks share. The includer compiles
-// tests/support/ModelBuilders.cpp into its program (the benchmark programs
-// link no test support library).
+// Unfolded models the benchmarks share, made by the test support library's
+// model builders.
 #include <map>
 #include <memory>
 

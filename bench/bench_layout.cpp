@@ -16,9 +16,6 @@
 #include "core/Model.h"
 #include "tests/support/ModelBuilders.h"
 
-// Compiled in: the benchmarks do not link the test support library.
-#include "tests/support/ModelBuilders.cpp"
-
 namespace {
 
 using builders::Lcg;

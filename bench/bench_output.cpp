@@ -31,9 +31,6 @@
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
 
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
 #include "bench/BenchDevelopments.h"
 
 namespace {

@@ -16,10 +16,6 @@
 #include "core/Reunfold.h"
 #include "tests/support/ModelBuilders.h"
 
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
-
 namespace {
 
 void BM_ReunfoldOneVertexMoved(benchmark::State& state) {

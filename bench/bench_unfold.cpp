@@ -17,10 +17,6 @@
 #include "core/Unfolder.h"
 #include "tests/support/ModelBuilders.h"
 
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
-
 namespace {
 
 size_t CountRefused(const Model3D& m) {

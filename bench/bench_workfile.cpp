@@ -14,10 +14,6 @@
 #include "io/WorkFile.h"
 #include "tests/support/ModelBuilders.h"
 
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
-
 namespace {
 
 std::string TempPath() {

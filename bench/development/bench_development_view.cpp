@@ -29,8 +29,6 @@
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/GlSetup.h"
 
-// The benchmark programs link no test support library.
-#include "tests/support/ModelBuilders.cpp"
 #include "bench/BenchDevelopments.h"
 
 namespace {

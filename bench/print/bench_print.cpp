@@ -21,7 +21,6 @@
 #include "views/print/PrintPageList.h"
 #include "views/printing/PrintDevelopment.h"
 
-#include "tests/support/ModelBuilders.cpp"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
