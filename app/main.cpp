@@ -13,6 +13,7 @@
 #include "app/MainFrame.h"
 #include "app/Document.h"
 #include "app/QtPlatform.h"
+#include "app/dialogs/DialogGallery.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "core/Globals.h"
 #include "core/Document.h"
