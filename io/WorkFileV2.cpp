@@ -15,7 +15,7 @@
 #include "core/Options.h"
 #include "io/ImportFrame.h"
 #include "io/Md5.h"
-#include "io/WorkFile.h"
+#include "io/WorkFileEdges.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 
