@@ -7,9 +7,9 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
 
 // The icons live in the library's resources, which a static library must
 // register itself.

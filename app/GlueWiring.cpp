@@ -11,9 +11,9 @@
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/UiHooks.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/UiHooks.h"
 #include "io/LoaderSTL.h"
 
 namespace glue {

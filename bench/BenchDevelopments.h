@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "tests/support/ModelBuilders.h"
 
 // One unfolded cube sphere per size, made on first use: faces in four

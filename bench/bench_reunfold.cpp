@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
-#include "core/Reunfold.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
+#include "core/unfold/Reunfold.h"
 #include "tests/support/ModelBuilders.h"
 
 namespace {

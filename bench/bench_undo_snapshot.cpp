@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevelopments.h"
-#include "core/Undo.h"
+#include "core/document/Undo.h"
 
 namespace {
 

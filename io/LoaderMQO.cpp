@@ -3,10 +3,10 @@
 #include <new>
 #include <utility>
 
-#include "core/Document.h"
-#include "core/FileUtil.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "platform/CodePage.h"
 
 namespace {

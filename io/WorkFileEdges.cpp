@@ -1,6 +1,6 @@
 #include "io/WorkFileEdges.h"
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
 #include "io/WorkFile.h"
 #include "io/WorkFileEdges.h"
 #include "io/WorkFileV2.h"

@@ -4,7 +4,7 @@
 #include "app/dialogs/LockPassWindow.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "io/EditProtection.h"
 
 std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {

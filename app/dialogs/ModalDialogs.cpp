@@ -26,8 +26,8 @@
 #include "app/ShellServices.h"
 #include "app/dialogs/DataExchange.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/Paper.h"
+#include "core/document/Document.h"
+#include "core/base/Paper.h"
 #include "io/EditProtection.h"
 
 namespace {

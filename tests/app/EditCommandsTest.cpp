@@ -19,10 +19,10 @@
 #include "app/dialogs/FoldAnimationDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Selection.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/Selection.h"
 #include "views/model3d/ModelRenderer.h"
 
 namespace {

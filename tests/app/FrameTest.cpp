@@ -26,10 +26,10 @@
 #include "app/QtPlatform.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/LineRecords.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/model/LineRecords.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 
 class PMdoc;
 class TKelement;
