@@ -25,8 +25,8 @@
 #include "app/UpdateCheck.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/Options.h"
+#include "core/document/Document.h"
+#include "core/base/Options.h"
 #include "io/LoaderSTL.h"
 
 using shell::Answer;

@@ -8,10 +8,10 @@
 #include "app/CommandTable.h"
 #include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 #include "views/DisplayState.h"
 
 // The icons live in the library's resources, which a static library must

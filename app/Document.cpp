@@ -5,8 +5,8 @@
 #include "app/AppStrings.h"
 #include "app/ShellServices.h"
 #include "app/settings/Settings.h"
-#include "core/Document.h"
-#include "core/Globals.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
 
 CModelviewerDoc::CModelviewerDoc() {
     previousHooks_ = SetUiHooks(this);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/UiHooks.h"
+#include "core/base/UiHooks.h"
 
 class CModelviewerDoc : public UiHooks {
   public:

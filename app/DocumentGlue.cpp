@@ -12,15 +12,15 @@
 #include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/LineRecords.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
-#include "core/Options.h"
-#include "core/OrphanJoin.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/LineRecords.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
+#include "core/edit/OrphanJoin.h"
 #include "io/EditProtection.h"
 #include "io/Loader3DS.h"
 #include "io/Loader6KS.h"
@@ -150,6 +150,22 @@ void DocumentGlue::OpenInViewer(const QString& path) {
     if ((!current || !current->model) && closeProgram) closeProgram();
 }
 
+bool DocumentGlue::KeepLockedFile(std::unique_ptr<PMdoc>& doc, const QString& path, bool import) {
+    const LockReleaseRunner run = [this](CLockReleaseDialog& dlg) {
+        return runLockRelease ? runLockRelease(*dlg.document) : int(CLockReleaseDialog::kCancel);
+    };
+    const LockedFileAction action =
+        import ? DecideImportLockedFile(*doc, run) : DecideOpenLockedFile(*doc, run);
+    if (action == LockedFileAction::kRefuse) throw Failure{shell::Str(131)};
+    if (action == LockedFileAction::kDiscard) return false;
+    if (action == LockedFileAction::kOpenInViewer) {
+        doc.reset();
+        OpenInViewer(path);
+        return false;
+    }
+    return true;
+}
+
 bool DocumentGlue::OpenFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -229,18 +245,7 @@ bool DocumentGlue::OpenFile(const QString& path) {
                 workFile = true;
                 break;
             case kPostWorkFileBinary: {
-                const LockedFileAction action = DecideOpenLockedFile(
-                    *doc, [this](CLockReleaseDialog& dlg) {
-                        return runLockRelease ? runLockRelease(*dlg.document)
-                                              : int(CLockReleaseDialog::kCancel);
-                    });
-                if (action == LockedFileAction::kRefuse) throw Failure{shell::Str(131)};
-                if (action == LockedFileAction::kDiscard) return false;
-                if (action == LockedFileAction::kOpenInViewer) {
-                    doc.reset();
-                    OpenInViewer(path);
-                    return false;
-                }
+                if (!KeepLockedFile(doc, path, false)) return false;
                 doc->PrepareModel();
                 FindMirrorPartnerEdges(m);
                 if (doc->development) UpdateModelDisplayPositions(*m);
@@ -332,18 +337,7 @@ bool DocumentGlue::ImportWorkFile(const QString& path) {
         if (status == 3) throw Failure{};
         if (status != 0 || !imported->model) throw Failure{shell::Str(131)};
         if (version == 3) {
-            const LockedFileAction action = DecideImportLockedFile(
-                *imported, [this](CLockReleaseDialog& dlg) {
-                    return runLockRelease ? runLockRelease(*dlg.document)
-                                          : int(CLockReleaseDialog::kCancel);
-                });
-            if (action == LockedFileAction::kRefuse) throw Failure{shell::Str(131)};
-            if (action == LockedFileAction::kDiscard) return false;
-            if (action == LockedFileAction::kOpenInViewer) {
-                imported.reset();
-                OpenInViewer(path);
-                return false;
-            }
+            if (!KeepLockedFile(imported, path, true)) return false;
         } else if (imported->v2LockFlag) {
             throw Failure{shell::Str(131)};
         }

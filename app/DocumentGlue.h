@@ -6,6 +6,7 @@
 // lists as they were.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ class DocumentGlue {
     };
     void Show(const QString& text);
     void OpenInViewer(const QString& path);
+    // Carries out the edit-protection decision on a version-3 document just
+    // read for opening or for import: true to go on with it; false when it
+    // has been dropped (and the viewer started on the file where the decision
+    // says so). A digest that does not match throws the read failure.
+    bool KeepLockedFile(std::unique_ptr<PMdoc>& doc, const QString& path, bool import);
     CModelviewerDoc& doc_;
 };
 

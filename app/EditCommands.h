@@ -6,7 +6,7 @@
 // modified flag so that closing never loses it without asking.
 #include <functional>
 
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 class CommandTable;
 class CModelviewerDoc;

@@ -16,10 +16,10 @@
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/base/Options.h"
 #include "platform/Strings.h"
 #include "views/DisplayState.h"
 #include "views/export/ExporterDXF.h"
@@ -268,7 +268,7 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
     std::vector<std::unique_ptr<Material>> oldMaterials = std::move(model.materials);
     model.materials.clear();
 
-    model.SetTextureCoordsFromDevelopment(false);
+    SetTextureCoordsFromDevelopment(model, d->development.get(), false);
     d->ClearUndoDevelopment();
     d->ClearUndoModel();
     d->PushUndoDevelopment(0);

@@ -10,9 +10,10 @@
 #include "app/ModelReload.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/UiHooks.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/UiHooks.h"
+#include "app/settings/ShellOptions.h"
 #include "io/LoaderSTL.h"
 #include "views/DisplayState.h"
 

@@ -1,8 +1,8 @@
 #include "app/IdleText.h"
 
 #include "app/AppStrings.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 
 IdleGuidance ChooseIdleGuidance(const IdleState& s) {
     if (!s.hasModel) return {229, true};

@@ -3,7 +3,7 @@
 // when nothing else is shown, chosen from the document and the tools.
 #include <QString>
 
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 class PMdoc;
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/CommandTable.h"
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 class CModelviewerDoc;
 class CUnfoldAnimationDialog;

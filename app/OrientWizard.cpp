@@ -7,12 +7,13 @@
 #include "app/Document.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/EdgeOps.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/edit/EdgeOps.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 #include "views/DisplayState.h"
+#include "views/model3d/ModelRenderer.h"
 
 namespace shell {
 

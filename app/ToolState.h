@@ -1,7 +1,7 @@
 #pragma once
 // The tool and edit mode the shell has current. The commands set them; the
 // views and the core operations are handed them, never read them here.
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 namespace shell {
 

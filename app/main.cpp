@@ -15,10 +15,11 @@
 #include "app/MainFrame.h"
 #include "app/Document.h"
 #include "app/QtPlatform.h"
+#include "app/dialogs/DialogGallery.h"
 #include "app/dialogs/ModalDialogs.h"
-#include "core/Globals.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/base/Globals.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "views/gl/GlSetup.h"
 #include <QCheckBox>
 #include <QLabel>

@@ -1,14 +1,13 @@
 #pragma once
-// Unfolded models the benchmarks share. The includer compiles
-// tests/support/ModelBuilders.cpp into its program (the benchmark programs
-// link no test support library).
+// Unfolded models the benchmarks share, made by the test support library's
+// model builders.
 #include <map>
 #include <memory>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "tests/support/ModelBuilders.h"
 
 // One unfolded cube sphere per size, made on first use: faces in four

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -6,9 +6,6 @@
 
 #include "bench/BenchDevelopments.h"
 
-// Compiled in: the benchmarks do not link the test support library.
-#include "tests/support/ModelBuilders.cpp"
-
 namespace {
 
 void BM_UpdateExtentRecalc(benchmark::State& state) {

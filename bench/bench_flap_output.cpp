@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FlapOutput.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/FlapOutput.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "bench/BenchModelFiles.h"
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "bench/BenchTempFolder.h"
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "bench/BenchTempFolder.h"
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderDXF.h"
 #include "io/LoaderMQO.h"
 

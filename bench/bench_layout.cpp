@@ -10,14 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Layout.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/unfold/Layout.h"
+#include "core/model/Model.h"
 #include "tests/support/ModelBuilders.h"
-
-// Compiled in: the benchmarks do not link the test support library.
-#include "tests/support/ModelBuilders.cpp"
 
 namespace {
 

@@ -24,11 +24,11 @@
 
 #include "bench/BenchModelFiles.h"
 #include "bench/BenchTempFolder.h"
-#include "core/Document.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
-#include "core/Options.h"
-#include "core/OrphanJoin.h"
+#include "core/document/Document.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
+#include "core/edit/OrphanJoin.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FlapOutput.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/FlapOutput.h"
+#include "core/model/Model.h"
 #include "tests/support/ModelBuilders.h"
 #include "views/export/ExporterDXF.h"
 #include "views/export/ExporterEPS.h"
@@ -31,9 +31,6 @@
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
 
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
 #include "bench/BenchDevelopments.h"
 
 namespace {

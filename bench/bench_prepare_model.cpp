@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 
 namespace {
 

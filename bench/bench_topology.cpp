@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -4,10 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevelopments.h"
-#include "core/Undo.h"
-
-// Compiled in: the benchmarks do not link the test support library.
-#include "tests/support/ModelBuilders.cpp"
+#include "core/document/Undo.h"
 
 namespace {
 

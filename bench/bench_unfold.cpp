@@ -11,15 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
-#include "core/Unfolder.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 #include "tests/support/ModelBuilders.h"
-
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
 
 namespace {
 

@@ -8,15 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/WorkFile.h"
 #include "tests/support/ModelBuilders.h"
-
-// The benchmark programs link no test support library; the generators come
-// with their source.
-#include "tests/support/ModelBuilders.cpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "SilentMessages.h"
-#include "core/LineRecords.h"
-#include "core/Model.h"
+#include "core/model/LineRecords.h"
+#include "core/model/Model.h"
 #include "io/Loader6KS.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

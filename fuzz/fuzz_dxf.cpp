@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderDXF.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderDAE.h"
 #include "io/LoaderKML.h"
 

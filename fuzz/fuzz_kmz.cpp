@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/FileUtil.h"
+#include "core/base/FileUtil.h"
 #include "io/LoaderKML.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderMQO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "SilentMessages.h"
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "io/WorkFileV2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

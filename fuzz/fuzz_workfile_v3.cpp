@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "SilentMessages.h"
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "io/WorkFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

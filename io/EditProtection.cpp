@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/Md5.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"

@@ -16,9 +16,9 @@
 #include <new>
 #include <string>
 
-#include "core/FileUtil.h"
-#include "core/Model.h"
-#include "core/ProgressWnd.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Model.h"
+#include "core/base/ProgressWnd.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"

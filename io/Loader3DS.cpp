@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineRecords.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/LineRecords.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"

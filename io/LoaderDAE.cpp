@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/Matrix4.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/Matrix4.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"

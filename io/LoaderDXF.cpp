@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "io/Tokenizer.h"
 

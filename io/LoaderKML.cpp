@@ -12,9 +12,9 @@
 #include <new>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/FileUtil.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderDAE.h"
 #include "platform/CodePage.h"

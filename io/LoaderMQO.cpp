@@ -3,26 +3,23 @@
 #include <new>
 #include <utility>
 
-#include "core/Document.h"
-#include "core/FileUtil.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-// Thrown inside the read: a negative code is a malformed file (status 1).
+// A malformed file (status 1); the negative code of the import_exception
+// tells the places apart:
 //  -1 a block line without its "{", a bad face line, a sub-reader's false,
 //     a binary run that is not there
 //  -2 the end of the file inside a block
 //  -3 no "Metasequoia Document" first line
 //  -4 no "Format Text Ver 1.0" or "1.1" second line
-struct MqoError {
-    int code;
-};
-
 [[noreturn]] void Fail(int code) {
-    throw MqoError{code};
+    throw import_exception(code);
 }
 
 constexpr uint64_t kBytesPerBinaryVertex = 12;
@@ -61,21 +58,13 @@ int LoaderMQO::Run(std::string_view text) {
     in_ = std::make_unique<io::AsciiFileString>(text, codePage);
     current_ = nullptr;
     textures_.clear();
-    try {
+    return io::RunImport([this] {
         if (!ReadHeader() || !ReadChunks()) Fail(-1);
         progress_.Building();
         LoadTextures();
         ValidateImportedModel(*model_);
-    } catch (const MqoError&) {
-        return kImportFailed;
-    } catch (const import_cancelled&) {
-        return kImportCancelled;
-    } catch (const import_exception&) {
-        return kImportFailed;
-    } catch (const std::bad_alloc&) {
-        return kImportFailed;
-    }
-    return kImportOk;
+        return kImportOk;
+    });
 }
 
 void LoaderMQO::UpdateProgress() {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/FileUtil.h"
-#include "core/Model.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 
 int LoadMaterialLibrary(const std::string& path, Model3D* model) {

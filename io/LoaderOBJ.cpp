@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/FileUtil.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderMTL.h"
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <utility>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/Paths.h"
 

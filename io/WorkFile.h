@@ -64,18 +64,6 @@ int LoadWorkFileV3(const std::string& path, PMdoc* doc, int skipSettings);
 bool PackPixelBlock(int width, int height, const uint8_t* pixels, std::string& packed);
 
 namespace io {
-// The edge of a work-file record of `obj` (both layouts): its first corner is
-// the corner of face A from v1 to v2, its second the corner of face B from v2
-// to v1 (none without face B), each one no edge has claimed yet. Matching the
-// whole side keeps a face that passes through one vertex twice from handing
-// out the wrong corner. Appends and links the edge (twins, and joined twins
-// with `joined`); null, adding nothing, when a corner is not there.
-ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
-                           ModelVertex* v2, bool joined);
-// Whether every corner of the object has its edge (the model's operations
-// rely on it).
-bool EveryCornerHasEdge(const ModelObject& obj);
-
 // Test seam: replaces zlib's compress in PackPixelBlock (null restores it).
 using CompressFunction = int (*)(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
                                  unsigned long sourceLen);

@@ -10,14 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
 #include "io/WorkFile.h"
+#include "io/WorkFileEdges.h"
 #include "io/WorkFileV2.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
@@ -53,50 +54,7 @@ constexpr int32_t kMaxAppNameBytes = 256;
 // its packed bytes can hold is refused before anything is reserved for it.
 constexpr uint64_t kMaxInflateRatio = 1040;
 
-ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
-    for (auto& c : face.corners)
-        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) return c.get();
-    return nullptr;
-}
-
 }  // namespace
-
-namespace io {
-
-ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
-                           ModelVertex* v2, bool joined) {
-    // Every edge of the program has its first corner.
-    if (!faceA) return nullptr;
-    ModelHalfEdge* a = FindSideCorner(*faceA, v1, v2);
-    if (!a) return nullptr;
-    ModelHalfEdge* b = nullptr;
-    if (faceB) {
-        b = FindSideCorner(*faceB, v2, v1);
-        if (!b || b == a) return nullptr;
-    }
-    auto* e = new ModelEdge(a, b, v1, v2);
-    obj.edges.emplace_back(e);
-    a->edge = e;
-    if (b) {
-        b->edge = e;
-        a->twin = b;
-        b->twin = a;
-        if (joined) {
-            a->joinedTwin = b;
-            b->joinedTwin = a;
-        }
-    }
-    return e;
-}
-
-bool EveryCornerHasEdge(const ModelObject& obj) {
-    for (const auto& f : obj.faces)
-        for (const auto& c : f->corners)
-            if (!c->edge) return false;
-    return true;
-}
-
-}  // namespace io
 
 CLoaderWorkInfoV3::CLoaderWorkInfoV3(const std::string& filePath, PMdoc* doc, int skip)
     : document(doc), path(filePath), model(doc ? doc->model.get() : nullptr), skipSettings(skip) {}

@@ -5,17 +5,17 @@
 #include <memory>
 #include <utility>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/EdgeOps.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/Model.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/edit/EdgeOps.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
 #include "io/ImportFrame.h"
 #include "io/Md5.h"
-#include "io/WorkFile.h"
+#include "io/WorkFileEdges.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 

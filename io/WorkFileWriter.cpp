@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "io/EditProtection.h"
 #include "io/WorkFile.h"
 #include "platform/AtomicFile.h"

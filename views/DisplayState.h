@@ -6,7 +6,7 @@
 // There is one instance and nothing keeps a second copy: the views read it
 // when they draw (a frame of the 3D view takes it into its render settings).
 
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 struct DisplayState {
     // 3D view.

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/UiHooks.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/UiHooks.h"
 
 namespace {
 QString U8(std::string_view s) {

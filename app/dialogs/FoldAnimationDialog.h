@@ -5,7 +5,7 @@
 // controller's members in the sliders.
 #include <QDialog>
 
-#include "core/FoldAnimation.h"
+#include "core/edit/FoldAnimation.h"
 
 class QSlider;
 class QTimer;

@@ -303,7 +303,3 @@ class CLockReleaseWindow : public CModalDialog {
   private:
     PMdoc& doc_;
 };
-
-// Every dialog above and the two check-box message boxes, made for the
-// screenshot mode: (object name, dialog).
-std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent);

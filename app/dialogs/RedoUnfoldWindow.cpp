@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "core/Document.h"
+#include "core/document/Document.h"
 
 namespace {
 QString Text(std::string_view s) {

@@ -2,7 +2,7 @@
 // The redo-unfold dialog "展開をやり直す": its notice and two check boxes
 // (1001 reuse the texts, 1002 carry the cuts over to the model).
 #include "app/dialogs/ModalDialogs.h"
-#include "core/FoldAnimation.h"
+#include "core/edit/FoldAnimation.h"
 
 class CUnfoldUndoWindow : public CModalDialog {
   public:

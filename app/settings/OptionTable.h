@@ -5,7 +5,7 @@
 
 #include "app/settings/ShellOptions.h"
 #include "views/gl/DisplayColors.h"
-#include "core/Options.h"
+#include "core/base/Options.h"
 
 namespace settings {
 

@@ -9,10 +9,10 @@
 #include "app/AppStrings.h"
 #include "app/settings/OptionTable.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/FileUtil.h"
-#include "core/Options.h"
-#include "core/Paper.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
+#include "core/base/Options.h"
+#include "core/base/Paper.h"
 
 namespace settings {
 

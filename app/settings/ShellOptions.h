@@ -1,7 +1,7 @@
 #pragma once
 // The options of the shell and the views that the core never reads, each
 // named after the value it is stored under; the core's options are in
-// core/Options.h. Defaults are the values at program start.
+// core/base/Options.h. Defaults are the values at program start.
 #include <cstdint>
 #include <string>
 

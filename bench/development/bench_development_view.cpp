@@ -21,16 +21,14 @@
 #include <QApplication>
 #include <QTest>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
 #include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/gl/GlSetup.h"
 
-// The benchmark programs link no test support library.
-#include "tests/support/ModelBuilders.cpp"
 #include "bench/BenchDevelopments.h"
 
 namespace {

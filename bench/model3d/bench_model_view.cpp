@@ -9,9 +9,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 #include "views/gl/GlSetup.h"
 #include "views/model3d/ModelView.h"

@@ -12,16 +12,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "tests/support/ModelBuilders.h"
 #include "views/print/DevelopmentPrint.h"
 #include "views/print/PrintPageList.h"
 #include "views/printing/PrintDevelopment.h"
 
-#include "tests/support/ModelBuilders.cpp"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

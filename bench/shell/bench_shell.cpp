@@ -16,8 +16,8 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 #include "views/DisplayState.h"
 #include "views/gl/DisplayColors.h"
 

@@ -17,10 +17,10 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Selection.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/Selection.h"
 #include "support/ModelBuilders.h"
 
 namespace {

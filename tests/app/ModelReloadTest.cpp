@@ -10,9 +10,9 @@
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
 #include "app/ModelReload.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Options.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 

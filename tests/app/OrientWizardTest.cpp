@@ -16,11 +16,12 @@
 #include "app/OrientWizard.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 #include "views/DisplayState.h"
+#include "views/model3d/ModelRenderer.h"
 
 namespace {
 

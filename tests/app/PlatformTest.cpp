@@ -10,7 +10,7 @@
 
 #include "AppFakes.h"
 #include "app/QtPlatform.h"
-#include "core/ProgressWnd.h"
+#include "core/base/ProgressWnd.h"
 #include "io/LoaderSTL.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"

@@ -8,8 +8,8 @@
 #include "app/settings/OptionTable.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Document.h"
-#include "core/Options.h"
+#include "core/document/Document.h"
+#include "core/base/Options.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/Options.h"
+#include "core/base/Options.h"
 
 using shell::Answer;
 

@@ -17,8 +17,8 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "support/ModelBuilders.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Options.h"
-#include "core/Selection.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Options.h"
+#include "core/figure/Selection.h"
 #include "support/CheckInvariants.h"
 #include "support/CubeDevelopment.h"
 #include "support/Fakes.h"

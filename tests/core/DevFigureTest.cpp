@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "PartFixtures.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 

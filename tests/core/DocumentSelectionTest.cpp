@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FileUtil.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/FileUtil.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 

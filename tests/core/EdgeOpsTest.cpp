@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/EdgeOps.h"
-#include "core/Globals.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/edit/EdgeOps.h"
+#include "core/base/Globals.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/FakeUiHooks.h"
 #include "support/Fakes.h"

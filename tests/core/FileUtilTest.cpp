@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/FileUtil.h"
+#include "core/base/FileUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -12,12 +12,12 @@
 #include <set>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FoldAnimation.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/edit/FoldAnimation.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 #include "support/FakeUiHooks.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

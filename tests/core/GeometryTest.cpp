@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/Geometry.h"
-#include "core/Model.h"
+#include "core/base/Geometry.h"
+#include "core/model/Model.h"
 #include "support/Fakes.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Layout.h"
-#include "core/Model.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/unfold/Layout.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
 #include "support/CheckInvariants.h"
 #include "tests/core/PartFixtures.h"
 

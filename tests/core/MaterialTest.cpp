@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Material.h"
+#include "core/model/Material.h"
 #include "platform/Strings.h"
 #include "support/Fakes.h"
 

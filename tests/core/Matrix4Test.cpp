@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/Matrix4.h"
+#include "core/base/Matrix4.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/MeshEdit.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/edit/MeshEdit.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/ModelBuilders.h"
 

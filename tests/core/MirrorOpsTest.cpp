@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/MirrorOps.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/edit/MirrorOps.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "support/Fakes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Every option's default, as the settings tables give it.
 #include <gtest/gtest.h>
 
-#include "core/Options.h"
+#include "core/base/Options.h"
 
 namespace {
 

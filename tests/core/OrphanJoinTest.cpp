@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
-#include "core/OrphanJoin.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
+#include "core/edit/OrphanJoin.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

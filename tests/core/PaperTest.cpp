@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Options.h"
-#include "core/Paper.h"
+#include "core/base/Options.h"
+#include "core/base/Paper.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
-#include "core/Parallel.h"
-#include "core/Undo.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
+#include "core/document/Undo.h"
 #include "support/ChildProcess.h"
 #include "support/Fakes.h"
 

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
-#include "core/PartEdit.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "core/edit/PartEdit.h"
 #include "support/CheckInvariants.h"
 #include "support/FakeUiHooks.h"
 #include "support/Fakes.h"

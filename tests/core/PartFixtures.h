@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 #include "support/Fakes.h"
 
 namespace partfix {

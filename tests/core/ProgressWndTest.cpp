@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ProgressWnd.h"
+#include "core/base/ProgressWnd.h"
 #include "platform/Progress.h"
 #include "platform/Services.h"
 #include "support/FakeProgress.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Model.h"
-#include "core/RecordPool.h"
+#include "core/model/Model.h"
+#include "core/base/RecordPool.h"
 #include "support/ChildProcess.h"
 
 namespace {

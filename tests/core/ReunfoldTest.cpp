@@ -12,13 +12,13 @@
 #include <tuple>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/Model.h"
-#include "core/Reunfold.h"
-#include "core/Unfolder.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "core/unfold/Reunfold.h"
+#include "core/unfold/Unfolder.h"
 #include "support/CheckInvariants.h"
 #include "support/ModelBuilders.h"
 

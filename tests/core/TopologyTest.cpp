@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/LineRecords.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/model/LineRecords.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 
@@ -1025,7 +1025,7 @@ TEST(TopologyTest, TextureCoordsFromDevelopment) {
         unplaced->material = 3;
         unplaced->corners[0]->u = 0.5;
         // No development yet: nothing changes.
-        model.SetTextureCoordsFromDevelopment(keepAspect);
+        SetTextureCoordsFromDevelopment(model, doc.development.get(), keepAspect);
         EXPECT_EQ(unplaced->material, 3);
 
         auto fig = std::make_unique<DevFigure>(&doc);
@@ -1040,7 +1040,7 @@ TEST(TopologyTest, TextureCoordsFromDevelopment) {
         placed->corners[1]->pos2d[1] = 15;
         doc.development = std::move(fig);
 
-        model.SetTextureCoordsFromDevelopment(keepAspect);
+        SetTextureCoordsFromDevelopment(model, doc.development.get(), keepAspect);
         const double d2 = keepAspect ? 100 : 50;
         EXPECT_DOUBLE_EQ(placed->corners[0]->u, 0.1);
         EXPECT_DOUBLE_EQ(placed->corners[0]->v, 10 / d2);

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Material.h"
-#include "core/Options.h"
-#include "core/Selection.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Material.h"
+#include "core/base/Options.h"
+#include "core/figure/Selection.h"
 #include "support/CheckInvariants.h"
 #include "support/CubeDevelopment.h"
 #include "support/FakeUiHooks.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/Model.h"
-#include "core/Unfolder.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 #include "support/CheckInvariants.h"
 #include "support/CorpusModels.h"
 #include "support/Fakes.h"

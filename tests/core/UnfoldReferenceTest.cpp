@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/Model.h"
-#include "core/Unfolder.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/CorpusModels.h"
 #include "support/Fakes.h"

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/Arrange.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
-#include "core/Options.h"
-#include "core/Unfolder.h"
+#include "core/edit/Arrange.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
+#include "core/unfold/Unfolder.h"
 #include "platform/Strings.h"
 #include "support/CheckInvariants.h"
 #include "support/FakeProgress.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ImportTestUtil.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 #include "support/Fakes.h"

@@ -4,8 +4,8 @@
 
 #include "WorkFileLayoutChecker.h"
 #include "WorkFileTestUtil.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/EditProtection.h"
 #include "io/Md5.h"
 #include "io/WorkFile.h"

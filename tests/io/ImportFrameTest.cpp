@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/Strings.h"
 #include "support/FakeProgress.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/FakeProgress.h"
 #include "support/Fakes.h"

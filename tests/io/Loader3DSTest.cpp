@@ -9,7 +9,7 @@
 
 #include "BinaryBuilder.h"
 #include "ImportTestUtil.h"
-#include "core/Material.h"
+#include "core/model/Material.h"
 #include "io/Loader3DS.h"
 
 namespace {

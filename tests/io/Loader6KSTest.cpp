@@ -10,9 +10,9 @@
 
 #include "ImportTestUtil.h"
 #include "SixKsWriter.h"
-#include "core/Globals.h"
-#include "core/LineRecords.h"
-#include "core/Material.h"
+#include "core/base/Globals.h"
+#include "core/model/LineRecords.h"
+#include "core/model/Material.h"
 #include "io/Loader6KS.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "io/LoaderMQO.h"
 #include "platform/Strings.h"
 #include "support/FakeProgress.h"

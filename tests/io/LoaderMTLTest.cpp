@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/Model.h"
+#include "core/model/Model.h"
 #include "io/LoaderMTL.h"
 
 namespace {

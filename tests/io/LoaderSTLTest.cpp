@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "io/LoaderSTL.h"
 #include "platform/Strings.h"
 #include "support/FakeProgress.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Material.h"
+#include "core/model/Material.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"

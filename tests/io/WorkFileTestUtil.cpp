@@ -7,12 +7,12 @@
 #include <iterator>
 #include <sstream>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 
 namespace wftest {

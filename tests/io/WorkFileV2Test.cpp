@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "WorkFileTestUtil.h"
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Material.h"
-#include "core/Model.h"
-#include "core/Options.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
 #include "io/Md5.h"
 #include "io/WorkFile.h"
 #include "io/WorkFileV2.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Document.h"
-#include "core/LineKinds.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/print/DevelopmentPrint.h"

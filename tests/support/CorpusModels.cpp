@@ -1,6 +1,6 @@
 #include "support/CorpusModels.h"
 
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 

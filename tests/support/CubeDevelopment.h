@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 
 namespace testdev {
 

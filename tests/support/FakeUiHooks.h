@@ -6,7 +6,7 @@
 //   EXPECT_EQ(hooks.partsListRebuilds, 1);
 #include <vector>
 
-#include "core/UiHooks.h"
+#include "core/base/UiHooks.h"
 
 namespace fakes {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
 #include "platform/Fonts.h"
 #include "platform/GlTextures.h"
 #include "platform/ImageDecoder.h"

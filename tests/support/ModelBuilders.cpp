@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
-#include "core/Unfolder.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 
 namespace builders {
 namespace {

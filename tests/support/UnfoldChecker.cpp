@@ -5,8 +5,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "core/DevFigure.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/model/Model.h"
 
 namespace {
 

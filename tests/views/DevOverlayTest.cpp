@@ -10,12 +10,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/PartEdit.h"
-#include "core/Selection.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/edit/PartEdit.h"
+#include "core/figure/Selection.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"

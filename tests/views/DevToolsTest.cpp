@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
 #include "support/Fakes.h"
 #include "support/StepTable.h"
 #include "tests/views/DevViewFixtures.h"

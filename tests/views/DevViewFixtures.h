@@ -3,10 +3,10 @@
 // it: the start of the tests that edit the figure under the view's picks.
 #include <memory>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
 #include "support/ModelBuilders.h"
 #include "views/development/DevViewCore.h"
 

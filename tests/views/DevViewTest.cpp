@@ -10,11 +10,11 @@
 #include <QPainter>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/PartEdit.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/edit/PartEdit.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/export/ExporterEMF.h"
 #include "views/output/FigureLines.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/views/OutputFixtures.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/FlapOutput.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/figure/FlapOutput.h"
+#include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/output/FigureLines.h"

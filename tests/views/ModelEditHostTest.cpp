@@ -2,7 +2,7 @@
 // which update hints clear every pick.
 #include <gtest/gtest.h>
 
-#include "core/Globals.h"
+#include "core/base/Globals.h"
 #include "views/model3d/edit/ModelEditHost.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // and the pure vertex, face and edge picks on a fixed camera snapshot.
 #include <gtest/gtest.h>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 #include "views/gl/ViewTransform.h"
 #include "views/model3d/edit/ModelPick.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/Trackball.h"

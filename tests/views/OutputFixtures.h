@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/DevFigure.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 
 namespace outfix {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "tests/core/PartFixtures.h"
 #include "views/print/PrintPageList.h"
 

@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/output/FillTriangles.h"
 #include "views/output/OutputLines.h"

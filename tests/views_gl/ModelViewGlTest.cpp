@@ -10,12 +10,12 @@
 
 #include <GL/gl.h>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
-#include "core/Parallel.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
 #include "platform/Services.h"
 #include "support/ModelBuilders.h"
 #include "tests/views_gl/PixelProbes.h"

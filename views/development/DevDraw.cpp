@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
 #include "platform/Strings.h"
 #include "views/DisplayState.h"
 #include "views/output/DeviceUnits.h"

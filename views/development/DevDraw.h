@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 #include "views/development/DevViewCore.h"
 #include "views/development/tools/HitTest.h"
 #include "views/development/tools/ToolPreview.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/LineKinds.h"
-#include "core/Selection.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/figure/LineKinds.h"
+#include "core/figure/Selection.h"
 #include "views/DisplayState.h"
 #include "views/output/DeviceUnits.h"
 

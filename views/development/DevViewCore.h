@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 
 class PMdoc;
 class TKelement;

@@ -6,7 +6,7 @@
 // rectangle makes one file per printed page.
 #include <string>
 
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 
 class PMdoc;
 class DevFigure;

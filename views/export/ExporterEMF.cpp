@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "views/export/ExportFile.h"
 #include "views/output/FigureLines.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FlapOutput.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/FlapOutput.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 #include "views/export/ExportFile.h"
 #include "views/output/OutputLines.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "views/export/ExportFile.h"
 
 size_t UvTable::Hash::operator()(const Key& k) const {

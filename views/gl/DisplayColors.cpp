@@ -1,7 +1,7 @@
 #include "views/gl/DisplayColors.h"
 
-#include "core/Document.h"
-#include "core/Model.h"
+#include "core/document/Document.h"
+#include "core/model/Model.h"
 
 DisplayColorTable& displayColorTable() {
     static DisplayColorTable table;

@@ -1,7 +1,7 @@
 #pragma once
 // Arcball maths of the 3D view's right-button drag. The view turns the model
 // by its two angles; the trackball only follows the drag.
-#include "core/Matrix4.h"
+#include "core/base/Matrix4.h"
 
 void QuatMultiply(float out[4], const float a[4], const float b[4]);
 // The rotation of the quaternion (x, y, z, w) into m's 3 x 3 block.

@@ -1,7 +1,7 @@
 #include "views/model3d/EdgeStyle.h"
 
-#include "core/DevFigure.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/model/Model.h"
 #include "views/gl/DisplayColors.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // How the 3D view draws one side of a face: whether, how wide and in which
 // colour (first matching rule wins). A pure function of the corner and the
 // display state, so the rules are testable without OpenGL.
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 class ModelHalfEdge;
 class ModelEdge;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Model.h"
+#include "core/model/Model.h"
 
 namespace {
 // Translate arguments go through single precision, as glTranslatef takes them.

@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FoldAnimation.h"
-#include "core/Globals.h"
-#include "core/Model.h"
-#include "core/Parallel.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/edit/FoldAnimation.h"
+#include "core/base/Globals.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"

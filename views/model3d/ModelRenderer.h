@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "views/DisplayState.h"
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 #include "views/gl/GlRecording.h"
 #include "views/model3d/EdgeStyle.h"
 #include "views/model3d/edit/ModelPick.h"

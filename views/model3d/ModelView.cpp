@@ -8,9 +8,10 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Options.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Model.h"
+#include "core/base/Options.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/QtGlTextures.h"
 

@@ -17,7 +17,7 @@ class CModelviewerView : public QOpenGLWidget {
     explicit CModelviewerView(QWidget* parent = nullptr);
     ~CModelviewerView() override;
 
-    // The reaction to an update hint (core/Globals.h).
+    // The reaction to an update hint (core/base/Globals.h).
     void OnUpdate(int hint);
     // The animated turn towards the angles (degrees); ignored while one runs.
     void StartRotateTo(double ax, double ay);

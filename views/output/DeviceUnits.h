@@ -3,11 +3,11 @@
 // flaps that every vector output shares.
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/FlapOutput.h"
-#include "core/Geometry.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/figure/FlapOutput.h"
+#include "core/base/Geometry.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 
 // Conversion towards zero, held to the int range (NaN gives 0).
 inline int TruncToInt(double v) {

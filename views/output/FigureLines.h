@@ -5,7 +5,7 @@
 // dash by dash so that the sink needs no pen styles beyond solid.
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 
 class DevFigure;
 class FlapClipper;

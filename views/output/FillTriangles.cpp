@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
 #include "views/output/RenderSettings.h"
 
 namespace {

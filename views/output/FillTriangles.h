@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/SpatialIndex.h"
+#include "core/base/SpatialIndex.h"
 
 class DevFigure;
 class TKpart;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/LineKinds.h"
+#include "core/figure/LineKinds.h"
 #include "views/output/FillTriangles.h"
 
 OutputPolyline::OutputPolyline(const OutputSegment& s)

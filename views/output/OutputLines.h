@@ -1,6 +1,6 @@
 #pragma once
 // The development's lines as drawable polylines: the segments the core
-// collects (core/FlapOutput.h) joined end to end where they continue one
+// collects (core/figure/FlapOutput.h) joined end to end where they continue one
 // another, so that dashes and joins run on along a whole outline. Every output
 // path outside OpenGL draws from these (bitmap rendering, EPS).
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/FlapOutput.h"
-#include "core/Geometry.h"
-#include "core/SpatialIndex.h"
+#include "core/figure/FlapOutput.h"
+#include "core/base/Geometry.h"
+#include "core/base/SpatialIndex.h"
 
 class TKpart;
 struct FillTriangleSet;

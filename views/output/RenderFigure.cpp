@@ -14,13 +14,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/FlapOutput.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/Model.h"
-#include "core/Parallel.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/FlapOutput.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
 #include "platform/Strings.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/FigureLines.h"

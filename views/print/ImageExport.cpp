@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <cmath>
 
-#include "core/Document.h"
+#include "core/document/Document.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/DevFigure.h"
+#include "core/figure/DevFigure.h"
 #include "views/output/RenderSettings.h"
 
 class PMdoc;

@@ -1,9 +1,9 @@
 #include "views/print/PrintPageList.h"
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Geometry.h"
-#include "core/LineKinds.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/figure/LineKinds.h"
 
 namespace {
 

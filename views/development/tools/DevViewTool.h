@@ -3,7 +3,7 @@
 // ViewInput events, reaching out only through its ToolContext, and showing
 // its feedback as a ToolPreview. One class per tool; the ToolHost keeps the
 // current one.
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 #include "views/development/tools/ToolContext.h"
 #include "views/development/tools/ToolPreview.h"
 #include "views/development/tools/ViewInput.h"

@@ -1,7 +1,7 @@
 #include "views/development/tools/ToolContext.h"
 
-#include "core/Document.h"
-#include "core/UiHooks.h"
+#include "core/document/Document.h"
+#include "core/base/UiHooks.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 

@@ -41,7 +41,7 @@ struct ToolContext {
     PMdoc* doc = nullptr;
     const DevViewCore* view = nullptr;  // zoom, pan and the window transforms
 
-    // Tells every view to update with the hint (core/Globals.h).
+    // Tells every view to update with the hint (core/base/Globals.h).
     std::function<void(int hint)> updateAllViews;
     // Sets the document's modified flag.
     std::function<void()> setModified;

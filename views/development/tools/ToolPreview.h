@@ -4,7 +4,7 @@
 // resolve to nothing once the edit that removed their target has happened.
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 #include "views/development/DevViewCore.h"
 
 class PMdoc;

@@ -1,7 +1,7 @@
 #pragma once
 // One mouse or key event of the development view as the tools see it: no
 // toolkit types, so the tools run headless and tests feed them plain values.
-#include "core/Geometry.h"
+#include "core/base/Geometry.h"
 #include "views/development/DevViewCore.h"
 
 // Mouse buttons, as bits.

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/LineKinds.h"
-#include "core/Material.h"
-#include "core/Model.h"
-#include "core/Parallel.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
 #include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
 #include "views/gl/DisplayColors.h"

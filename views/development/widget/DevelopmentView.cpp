@@ -9,11 +9,11 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "core/DevFigure.h"
-#include "core/Document.h"
-#include "core/Globals.h"
-#include "core/Material.h"
-#include "core/Model.h"
+#include "core/figure/DevFigure.h"
+#include "core/document/Document.h"
+#include "core/base/Globals.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "views/gl/OutlineFont.h"
 #include "views/gl/QtGlTextures.h"
 

@@ -1,6 +1,6 @@
 #include "views/model3d/edit/ModelEditHost.h"
 
-#include "core/Globals.h"
+#include "core/base/Globals.h"
 
 bool ModelEditHost::RightRelease(const ModelEditState& s, int dx, int dy) {
     if (s.edgeSelectionMethod != 1 || picks_.firstVertex.empty() || dx * dx + dy * dy >= 9)

@@ -3,7 +3,7 @@
 // and the events that act on them. Navigation is the camera's
 // (ModelCamera); the widget maps its events, calls both, and redraws when
 // either says so.
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 #include "views/model3d/edit/ModelPick.h"
 
 // The shell's modes and switches an edit event depends on.

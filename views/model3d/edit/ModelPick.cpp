@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/Geometry.h"
-#include "core/Model.h"
+#include "core/base/Geometry.h"
+#include "core/model/Model.h"
 #include "views/gl/ViewTransform.h"
 
 namespace {

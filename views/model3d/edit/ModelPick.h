@@ -6,7 +6,7 @@
 // of a camera snapshot: they project the model and compare window pixels.
 #include <cstdint>
 
-#include "core/ToolModes.h"
+#include "core/base/ToolModes.h"
 
 class GLViewTransform;
 class Model3D;

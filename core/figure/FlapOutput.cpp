@@ -1,0 +1,506 @@
+#include "core/figure/FlapOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "core/base/Parallel.h"
+
+namespace {
+
+// The mark time of a flap never switched on.
+constexpr uint32_t kNever = 0xFFFFFFFFu;
+
+// A flap triangle whose corners come closer than this is no area.
+constexpr double kFlapDegenerateMM = 0.001;
+
+double Distance(Point2D a, Point2D b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+bool TriangleHasArea(Point2D a, Point2D b, Point2D c) {
+    return Distance(a, b) >= kFlapDegenerateMM && Distance(b, c) >= kFlapDegenerateMM &&
+           Distance(c, a) >= kFlapDegenerateMM;
+}
+
+bool HasCollectableFlap(const ModelHalfEdge& c) {
+    return c.flap.hasFlap && c.outline && c.next;
+}
+
+double Extent(const Box2D& b) {
+    const double e = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    return std::isfinite(e) ? e : 0.0;
+}
+
+}  // namespace
+
+uint8_t ColorFloatToByte(float f) {
+    const float p = f * 255.0f;
+    if (!(p > 0)) return 0;  // also NaN
+    if (p >= 255) return 255;
+    return static_cast<uint8_t>(p);
+}
+
+// ---------------------------------------------------------------- clipper
+
+namespace {
+
+// An item wider than this many cells is checked by every query instead.
+constexpr size_t kMaxCellsPerItem = 1024;
+// The flags of a cell entry: the item's box starts in this cell's column or
+// row. A box query reports an item in the first cell of the overlap only.
+constexpr uint32_t kFirstColumn = 1u << 31;
+constexpr uint32_t kFirstRow = 1u << 30;
+constexpr uint32_t kIdMask = kFirstRow - 1;
+
+}  // namespace
+
+template <typename BoxOf>
+void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
+    count_ = count;
+    Box2D world;
+    size_t finite = 0;
+    double extent = 0;
+    for (uint32_t id = 0; id < count_; ++id) {
+        const Box2D b = boxOf(id);
+        if (!b.IsFinite()) continue;
+        world = finite ? Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
+                               std::max(world.x1, b.x1), std::max(world.y1, b.y1)}
+                       : b;
+        extent += Extent(b);
+        ++finite;
+    }
+    everywhere_.clear();
+    if (finite == 0 || count_ > kIdMask) {
+        // Nothing to place (or more than the flags leave room for): every
+        // query checks every item.
+        for (uint32_t id = 0; id < count_; ++id) everywhere_.push_back(id);
+        start_.assign(2, 0);
+        ids_.clear();
+        return;
+    }
+    const double w = world.x1 - world.x0, h = world.y1 - world.y0;
+    const double n = static_cast<double>(finite);
+    // About four items per cell and no cell below half a typical item: an
+    // item covers few cells and a query reads few ids it then drops.
+    const double typical = extent / n;
+    double cell = 2 * std::sqrt(w * h / n);
+    if (std::isfinite(typical) && typical / 2 > cell) cell = typical / 2;
+    grid_ = GridCells(world, n, cell);
+
+    // Count, then place: each cell's ids end up together.
+    const size_t cells = grid_.Count();
+    start_.assign(cells + 1, 0);
+    std::vector<uint8_t> placed(count_, 0);
+    for (uint32_t id = 0; id < count_; ++id) {
+        const Box2D b = boxOf(id);
+        if (!b.IsFinite()) continue;
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
+        if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) >
+            kMaxCellsPerItem)
+            continue;
+        placed[id] = 1;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                ++start_[static_cast<size_t>(cy) * grid_.nx + cx + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    ids_.resize(start_[cells]);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (uint32_t id = 0; id < count_; ++id) {
+        if (!placed[id]) {
+            everywhere_.push_back(id);
+            continue;
+        }
+        const Box2D b = boxOf(id);
+        const int cx0 = grid_.CellX(b.x0), cx1 = grid_.CellX(b.x1);
+        const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                ids_[fill[static_cast<size_t>(cy) * grid_.nx + cx]++] =
+                    id | (cx == cx0 ? kFirstColumn : 0) | (cy == cy0 ? kFirstRow : 0);
+    }
+}
+
+template <typename F>
+void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) const {
+    if (!box.IsFinite()) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id) f(id);
+        return;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        f(id);
+    }
+    const int qx0 = grid_.CellX(box.x0), qx1 = grid_.CellX(box.x1);
+    const int qy0 = grid_.CellY(box.y0), qy1 = grid_.CellY(box.y1);
+    for (int cy = qy0; cy <= qy1; ++cy)
+        for (int cx = qx0; cx <= qx1; ++cx) {
+            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
+            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                const uint32_t e = ids_[k];
+                if ((e & kIdMask) >= limit) break;  // ids rise within a cell
+                if (!(e & kFirstColumn) && cx != qx0) continue;
+                if (!(e & kFirstRow) && cy != qy0) continue;
+                f(e & kIdMask);
+            }
+        }
+}
+
+template <typename F>
+bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id)
+            if (f(id)) return true;
+        return false;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        if (f(id)) return true;
+    }
+    const size_t c = static_cast<size_t>(grid_.CellY(pt.y)) * grid_.nx + grid_.CellX(pt.x);
+    for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+        const uint32_t id = ids_[k] & kIdMask;
+        if (id >= limit) break;  // ids rise within a cell
+        if (f(id)) return true;
+    }
+    return false;
+}
+
+FlapClipper::FlapClipper(const DevFigure& fig) {
+    // Room for the usual case (triangles, each with a flap or an outline
+    // side at most), so that the lists are not copied as they grow.
+    size_t faces = 0;
+    for (const auto& part : fig.parts) faces += part->faces.size();
+    sides_.reserve(faces);
+    triangles_.reserve(faces);
+    flapCorners_.reserve(faces);
+    partBounds_.reserve(fig.parts.size());
+    for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
+        const TKpart& part = *fig.parts[pi];
+        partBounds_.push_back(part.bounds);
+        const Point2D o = PartOrigin(part);
+        for (uint32_t fi = 0; fi < part.faces.size(); ++fi) {
+            const ModelFace* f = part.faces[fi];
+            if (!f) continue;
+            for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
+                const ModelHalfEdge& c = *f->corners[ci];
+                if (c.joinedTwin || !c.next) continue;
+                sides_.push_back({At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}, -1});
+            }
+            if (f->corners.size() >= 3) {
+                const Point2D c0 = At(*f->corners[0], o);
+                for (size_t i = 1; i + 1 < f->corners.size(); ++i)
+                    triangles_.push_back({c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
+                                          static_cast<int32_t>(pi), -1});
+            }
+            for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
+                const ModelHalfEdge& c = *f->corners[ci];
+                if (!HasCollectableFlap(c)) continue;
+                const auto index = static_cast<uint32_t>(flapCorners_.size());
+                flapCorners_.push_back({c.outline, index, pi, fi, ci, 0});
+                markedAt_.push_back(c.outline->collected ? 0 : kNever);
+            }
+        }
+    }
+    auto byRecord = [](const FlapCorner& l, const FlapCorner& r) {
+        return std::less<const PartOutlineEdge*>()(l.record, r.record);
+    };
+    std::stable_sort(flapCorners_.begin(), flapCorners_.end(), byRecord);
+
+    // The order the collection switches the flaps on: flaps marked already
+    // first, then the records of a flap kind in part and list order, then
+    // the rest (switched on only by a caller of its own).
+    for (FlapCorner& fc : flapCorners_) fc.rank = fc.record->collected ? 0 : kNever;
+    uint32_t rank = 1;
+    for (const auto& part : fig.parts)
+        for (const auto& rec : part->outline) {
+            if (!IsFlapLineKind(rec->lineKind) || rec->collected) continue;
+            const FlapCorner key{rec.get(), 0, 0, 0, 0, 0};
+            auto [first, last] =
+                std::equal_range(flapCorners_.begin(), flapCorners_.end(), key, byRecord);
+            for (auto it = first; it != last; ++it) it->rank = std::min(it->rank, rank);
+            ++rank;
+        }
+    std::vector<const FlapCorner*> byRank;
+    byRank.reserve(flapCorners_.size());
+    for (const FlapCorner& fc : flapCorners_) byRank.push_back(&fc);
+    std::stable_sort(byRank.begin(), byRank.end(), [](const FlapCorner* l, const FlapCorner* r) {
+        if (l->rank != r->rank) return l->rank < r->rank;
+        return l->index < r->index;
+    });
+
+    now_.sideLimit = static_cast<uint32_t>(sides_.size());
+    now_.triangleLimit = static_cast<uint32_t>(triangles_.size());
+    sides_.reserve(sides_.size() + 3 * flapCorners_.size());
+    triangles_.reserve(triangles_.size() + 2 * flapCorners_.size());
+    flapSideEnd_.assign(flapCorners_.size(), 0);
+    flapTriangleEnd_.assign(flapCorners_.size(), 0);
+    for (const FlapCorner* fc : byRank) {
+        const auto flap = static_cast<int32_t>(fc->index);
+        Point2D pts[4];
+        const ModelFace& f = *fig.parts[fc->part]->faces[fc->face];
+        if (FlapOutlinePoints(*f.corners[fc->corner], PartOrigin(*fig.parts[fc->part]), pts)) {
+            for (uint32_t k = 0; k < 3; ++k)
+                sides_.push_back(
+                    {pts[k], pts[k + 1], {fc->part, 1, fc->face, fc->corner, k}, flap});
+            // The quadrilateral as two triangles; a triangle that has shrunk
+            // to a line or a point (a pointed flap has one) holds no area.
+            const Triangle tris[2] = {{pts[0], pts[1], pts[2], -1, flap},
+                                      {pts[0], pts[2], pts[3], -1, flap}};
+            for (const Triangle& t : tris)
+                if (TriangleHasArea(t.a, t.b, t.c)) triangles_.push_back(t);
+        }
+        flapSideEnd_[fc->index] = static_cast<uint32_t>(sides_.size());
+        flapTriangleEnd_[fc->index] = static_cast<uint32_t>(triangles_.size());
+        if (markedAt_[fc->index] == 0) {
+            now_.sideLimit = flapSideEnd_[fc->index];
+            now_.triangleLimit = flapTriangleEnd_[fc->index];
+        }
+    }
+    sideGrid_.Build(sides_.size(),
+                    [&](uint32_t id) { return Box2D::Around(sides_[id].p, sides_[id].q); });
+    triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
+        const Triangle& t = triangles_[id];
+        return Box2D::Around(t.a, t.b, t.c);
+    });
+}
+
+void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
+    if (rec.collected) return;  // already counted
+    rec.collected = 1;
+    auto first = std::lower_bound(flapCorners_.begin(), flapCorners_.end(), &rec,
+                                  [](const FlapCorner& l, const PartOutlineEdge* r) {
+                                      return std::less<const PartOutlineEdge*>()(l.record, r);
+                                  });
+    ++now_.time;
+    for (auto it = first; it != flapCorners_.end() && it->record == &rec; ++it) {
+        markedAt_[it->index] = now_.time;
+        now_.sideLimit = std::max(now_.sideLimit, flapSideEnd_[it->index]);
+        now_.triangleLimit = std::max(now_.triangleLimit, flapTriangleEnd_[it->index]);
+    }
+}
+
+bool FlapClipper::PointInPartOrFlap(Point2D pt) const {
+    return PointInPartOrFlapAt(now_, pt, scratch_.hint);
+}
+
+bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const {
+    auto holds = [&](uint32_t id) {
+        const Triangle& t = triangles_[id];
+        if (!FlapOn(at, t.flap)) return false;
+        if (t.part >= 0) {
+            // A part counts only where its box holds the point.
+            const DevRect& r = partBounds_[static_cast<size_t>(t.part)];
+            if (!PointInBox2D(pt.x, pt.y, r.x, r.y, r.x + r.w, r.y + r.h)) return false;
+        }
+        return PointInTriangle2D(pt, t.a, t.b, t.c);
+    };
+    // The triangle that held the last point often holds the next one; any
+    // triangle that holds it gives the answer.
+    if (hint < at.triangleLimit && holds(hint)) return true;
+    return triangleGrid_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
+        if (!holds(id)) return false;
+        hint = id;
+        return true;
+    });
+}
+
+void FlapClipper::Clip(OutputSegment side, std::vector<OutputSegment>& list) {
+    ClipAt(now_, side, list, scratch_);
+}
+
+void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<OutputSegment>& list,
+                         Scratch& scratch) const {
+    const Point2D a{side.x1, side.y1};
+    const Point2D b{side.x2, side.y2};
+    if (partBounds_.empty()) {
+        if (!PointInPartOrFlapAt(at, 0.5 * (a + b), scratch.hint)) list.push_back(side);
+        return;
+    }
+
+    // Crossings with the outline sides and counted flap sides of every part
+    // whose box the side meets, in the order a walk over the parts finds them
+    // (equal distances keep that order below).
+    if (scratch.boxMet.size() != partBounds_.size()) scratch.boxMet.assign(partBounds_.size(), -1);
+    auto& hits = scratch.hits;
+    hits.clear();
+    sideGrid_.ForBox(Box2D::Around(a, b), at.sideLimit, [&](uint32_t id) {
+        const Side& s = sides_[id];
+        if (!FlapOn(at, s.flap)) return;
+        int8_t& met = scratch.boxMet[s.order[0]];
+        if (met < 0) {
+            const DevRect& r = partBounds_[s.order[0]];
+            met = SegmentHitsRect(a, b, r.x, r.y, r.w, r.h) ? 1 : 0;
+            scratch.boxTouched.push_back(s.order[0]);
+        }
+        if (!met) return;
+        Point2D x;
+        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits.emplace_back(s.order, x);
+    });
+    for (uint32_t p : scratch.boxTouched) scratch.boxMet[p] = -1;
+    scratch.boxTouched.clear();
+    std::sort(hits.begin(), hits.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
+
+    auto& stops = scratch.stops;
+    stops.clear();
+    for (const auto& h : hits) stops.push_back({h.second, Distance(a, h.second), false});
+    stops.push_back({b, Distance(a, b), true});
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& l, const Stop& r) { return l.dist < r.dist; });
+
+    Point2D prev = a;
+    for (const Stop& s : stops) {
+        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hint)) {
+            OutputSegment piece = side;
+            piece.x1 = prev.x;
+            piece.y1 = prev.y;
+            piece.x2 = s.p.x;
+            piece.y2 = s.p.y;
+            piece.mark = 0;
+            list.push_back(piece);
+        }
+        prev = s.p;
+        if (s.end) break;  // crossings found a hair beyond the end are not drawn
+    }
+}
+
+// ------------------------------------------------------- public entries
+
+void ClipFlapSide(const DevFigure& fig, OutputSegment side, std::vector<OutputSegment>& list) {
+    FlapClipper(fig).Clip(side, list);
+}
+
+bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
+    return FlapClipper(fig).PointInPartOrFlap(pt);
+}
+
+int OutputLineType(const DocSettings& settings, uint32_t lineKind) {
+    switch (lineKind) {
+        case kLineMountain:
+        case kLineFlapMountain:
+            return settings.iYamaLineType;
+        case kLineValley:
+        case kLineFlapValley:
+            return settings.iTaniLineType;
+        case kLineCut:
+            return settings.iCutLineType;
+        default:
+            return -1;  // kinds 3 and 6
+    }
+}
+
+void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip) {
+    CollectFlapShapes(fig, list, clip, std::vector<uint8_t>(fig.parts.size(), 1));
+}
+
+void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted) {
+    const DocSettings& settings = SettingsOf(fig);
+    auto isWanted = [&](size_t i) { return i < wanted.size() && wanted[i]; };
+
+    if (settings.bDrawFlap) {
+        for (const auto& part : fig.parts)
+            for (const auto& rec : part->outline) rec->collected = 0;
+        std::optional<FlapClipper> clipper;
+        if (clip) clipper.emplace(fig);
+        // With clipping, the sides are gathered with the flaps counted before
+        // each and clipped afterwards, in runs on several threads.
+        struct Job {
+            OutputSegment side;
+            FlapClipper::Moment at;
+        };
+        std::vector<Job> jobs;
+        size_t records = 0;
+        for (const auto& part : fig.parts) records += part->outline.size();
+        if (clipper) jobs.reserve(3 * records);
+        for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
+            const auto& part = fig.parts[pi];
+            const Point2D o = PartOrigin(*part);
+            const bool emit = isWanted(pi);
+            for (const auto& rec : part->outline) {
+                if (!IsFlapLineKind(rec->lineKind)) continue;
+                const ModelHalfEdge* c = rec->a;
+                Point2D pts[4];
+                if (emit && c && FlapOutlinePoints(*c, o, pts)) {
+                    for (int k = 0; k < 3; ++k) {
+                        OutputSegment s;
+                        s.x1 = pts[k].x;
+                        s.y1 = pts[k].y;
+                        s.x2 = pts[k + 1].x;
+                        s.y2 = pts[k + 1].y;
+                        s.part = part.get();
+                        s.lineType = 0;
+                        s.flapSide = 1;
+                        s.r = ColorFloatToByte(c->flap.fillColor[0]);
+                        s.g = ColorFloatToByte(c->flap.fillColor[1]);
+                        s.b = ColorFloatToByte(c->flap.fillColor[2]);
+                        s.lineKind = rec->lineKind;
+                        s.mark = 0;
+                        if (clipper)
+                            jobs.push_back({s, clipper->Now()});
+                        else
+                            list.push_back(s);
+                    }
+                }
+                if (clipper)
+                    clipper->MarkCollected(*rec);
+                else
+                    rec->collected = 1;
+            }
+        }
+        if (clipper) {
+            constexpr size_t kSidesPerRun = 256;
+            const size_t runs = (jobs.size() + kSidesPerRun - 1) / kSidesPerRun;
+            std::vector<std::vector<OutputSegment>> pieces(runs);
+            ParallelFor(runs, 2, [&](size_t begin, size_t end) {
+                FlapClipper::Scratch scratch;
+                for (size_t r = begin; r < end; ++r) {
+                    const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
+                    for (size_t j = r * kSidesPerRun; j < last; ++j)
+                        clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
+                }
+            });
+            size_t count = list.size() + records;  // room for the edge lines too
+            for (const auto& run : pieces) count += run.size();
+            list.reserve(count);
+            for (const auto& run : pieces) list.insert(list.end(), run.begin(), run.end());
+        }
+    }
+
+    for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
+        if (!isWanted(pi)) continue;
+        const auto& part = fig.parts[pi];
+        const Point2D o = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (rec->flat) continue;
+            const int lineType = OutputLineType(settings, rec->lineKind);
+            if (lineType < 0 || lineType == 1) continue;  // no line, or the "none" type
+            const ModelHalfEdge* c = rec->a;
+            if (!c || !c->next) continue;
+            OutputSegment s;
+            const Point2D p = At(*c, o);
+            const Point2D q = At(*c->next, o);
+            s.x1 = p.x;
+            s.y1 = p.y;
+            s.x2 = q.x;
+            s.y2 = q.y;
+            s.part = part.get();
+            s.lineType = lineType;
+            s.flapSide = 0;
+            // The side's own line colour (the edge colour tool sets it).
+            s.r = ColorFloatToByte(c->lineColor[0]);
+            s.g = ColorFloatToByte(c->lineColor[1]);
+            s.b = ColorFloatToByte(c->lineColor[2]);
+            s.lineKind = rec->lineKind;
+            s.mark = 0;
+            list.push_back(s);
+        }
+    }
+}

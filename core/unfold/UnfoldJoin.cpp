@@ -1,0 +1,968 @@
+// The join phase of the unfolder: the overlap test and the merge of two parts.
+//
+// The overlap test asks whether any outline side of the placed part crosses
+// any outline side of the other. Tested pair by pair this is quadratic in the
+// outline lengths and, run once per candidate edge, dominates the whole
+// unfolding. Here the outline sides of a part with many of them are kept in
+// a hash grid, so a placed side meets only the sides whose boxes share a cell
+// with its own; pairs whose boxes are apart never cross (the exact test
+// starts with that box test), so the answer is the same.
+//
+// While JoinAlongEdges runs, the parts keep their faces in linked lists, the
+// smaller part of a join is the one placed beside the larger (crossing is
+// symmetric), and the larger one's grid lives on. Each face is so moved
+// O(log n) times instead of once per join of its part, and a refused join
+// tests only the placed sides that reach where the two parts' boxes meet.
+// The joined part keeps the faces in the order of placing the twin's part
+// (those of a's part first) and a's part's place in the figure; at the end
+// each part is turned back into the frame of its first face, which is where
+// placing the twin's part every time would have left it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/figure/DevFigure.h"
+#include "core/base/Geometry.h"
+#include "core/model/Model.h"
+#include "core/base/ProgressWnd.h"
+#include "core/unfold/Unfolder.h"
+#include "platform/Strings.h"
+
+namespace {
+
+constexpr int kStrJoining = 144;  // "展開中..."
+
+// Parts with at least this many outline sides get a grid; smaller ones are
+// scanned side by side.
+constexpr size_t kGridFrom = 24;
+// A side spanning more cells than this is kept in a list that every query
+// scans.
+constexpr int64_t kMaxSideCells = 16;
+// Cell indices are held to this range so that they pack into one key.
+constexpr double kCellLimit = 1 << 30;
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+Point2D Pos(const ModelHalfEdge* c) {
+    return {c->pos2d[0], c->pos2d[1]};
+}
+Point2D Tentative(const ModelHalfEdge* c) {
+    return {c->extra[3], c->extra[4]};
+}
+
+// Whether two sides cross or touch: they cross properly, or an end of one
+// lies within tol of the other. Within tol the answer is "touch" whatever the
+// rounding, so it does not depend on the frame the sides were placed in.
+bool SidesTouch(Point2D s1, Point2D s2, Point2D t1, Point2D t2, double tol) {
+    if (std::max(s1.x, s2.x) + tol < std::min(t1.x, t2.x) ||
+        std::max(t1.x, t2.x) + tol < std::min(s1.x, s2.x) ||
+        std::max(s1.y, s2.y) + tol < std::min(t1.y, t2.y) ||
+        std::max(t1.y, t2.y) + tol < std::min(s1.y, s2.y))
+        return false;
+    double u;
+    if (DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s1.x, s1.y, u) <= tol ||
+        DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s2.x, s2.y, u) <= tol ||
+        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t1.x, t1.y, u) <= tol ||
+        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t2.x, t2.y, u) <= tol)
+        return true;
+    return SegmentsIntersect2D(s1, s2, t1, t2, false);
+}
+
+// Angles of sides round a common point: equal within this (radians) counts
+// as equal, far above the rounding of a side's direction.
+constexpr double kAngleTolerance = 1e-8;
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+
+// The turn from direction u to direction v, counter-clockwise, in [0, 2 pi).
+double TurnFrom(Point2D u, Point2D v) {
+    double t = std::atan2(v.y, v.x) - std::atan2(u.y, u.x);
+    while (t < 0) t += kTwoPi;
+    while (t >= kTwoPi) t -= kTwoPi;
+    return t;
+}
+
+// The inside's turn at a pass from the arriving side (pointing back along
+// it) to the leaving side. Faces are laid clockwise, so the inside lies
+// counter-clockwise from the arriving side to the leaving one. A turn of
+// about nothing is a full turn: no corner of a face has an angle of 0.
+double InsideTurn(Point2D in, Point2D out) {
+    const double t = TurnFrom(in, out);
+    return t < kAngleTolerance || t > kTwoPi - kAngleTolerance ? kTwoPi : t;
+}
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    static Box Around(Point2D a, Point2D b) {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    void Add(const Box& o) {
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+    Box Grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+    // Closed boxes; NaN meets everything, so the exact test decides.
+    bool Meets(const Box& o) const { return !(x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0); }
+    bool IsFinite() const {
+        return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+    }
+};
+
+// Sides of corners that will not move while they are indexed, by the cells
+// their boxes cover: an open-addressing table from cell to a chain of entries
+// in one pool. A pair of boxes shares a range of cells; the pair is reported
+// in the first of them only.
+class SideGrid {
+  public:
+    explicit SideGrid(double cell) : inv_(1.0 / cell) {}
+
+    // Sides inserted, those joined since included.
+    size_t Sides() const { return sides_; }
+
+    void Insert(ModelHalfEdge* c) {
+        ++sides_;
+        const Point2D p = Pos(c), q = Pos(c->next);
+        const Box b = Box::Around(p, q);
+        int32_t x0, y0, x1, y1;
+        if (!Range(b, x0, y0, x1, y1) ||
+            (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1) > kMaxSideCells) {
+            wide_.push_back({c, p, q, 0, 0, kNone});
+            return;
+        }
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                uint32_t& head = Head(Key(x, y));
+                entries_.push_back({c, p, q, x0, y0, head == kOpen ? kNone : head});
+                head = static_cast<uint32_t>(entries_.size() - 1);
+            }
+        }
+    }
+
+    // Calls f(side, start, end) for every indexed side whose box may meet b,
+    // each once, until f returns true; returns whether it did. The end points
+    // are those of the side when it was indexed (they do not move). False in
+    // `usable` when b is not finite: the caller then scans itself.
+    template <class F>
+    bool Visit(const Box& b, bool& usable, F&& f) const {
+        int32_t x0, y0, x1, y1;
+        usable = Range(b, x0, y0, x1, y1);
+        if (!usable) return false;
+        for (const Entry& e : wide_)
+            if (f(e.side, e.p, e.q)) return true;
+        if (used_ == 0) return false;
+        auto chain = [&](uint32_t i, int32_t x, int32_t y) {
+            for (; i != kNone; i = entries_[i].next) {
+                const Entry& e = entries_[i];
+                if (std::max(e.x0, x0) != x || std::max(e.y0, y0) != y) continue;
+                if (f(e.side, e.p, e.q)) return true;
+            }
+            return false;
+        };
+        const int64_t cells = (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1);
+        if (cells <= static_cast<int64_t>(2 * used_)) {
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    if (chain(Find(Key(x, y)), x, y)) return true;
+            return false;
+        }
+        // A range wider than the cells in use: walk the cells in use.
+        for (size_t i = 0; i < keys_.size(); ++i) {
+            if (heads_[i] == kNone || heads_[i] == kOpen) continue;
+            const int32_t x = static_cast<int32_t>(keys_[i] >> 32);
+            const int32_t y = static_cast<int32_t>(keys_[i] & 0xFFFFFFFFu);
+            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+            if (chain(heads_[i], x, y)) return true;
+        }
+        return false;
+    }
+
+  private:
+    struct Entry {
+        ModelHalfEdge* side;
+        Point2D p, q;    // the side's end points (kept here to spare a visit)
+        int32_t x0, y0;  // the first cell of the side's box
+        uint32_t next;   // the next entry of the same cell
+    };
+
+    static uint64_t Key(int32_t x, int32_t y) {
+        return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+    }
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t Find(uint64_t key) const {
+        const size_t mask = keys_.size() - 1;
+        for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
+            if (heads_[i] == kNone) return kNone;
+            if (keys_[i] == key) return heads_[i] == kOpen ? kNone : heads_[i];
+        }
+    }
+    // The chain head of the cell, made empty when the cell is new.
+    uint32_t& Head(uint64_t key) {
+        if (2 * (used_ + 1) > keys_.size()) Grow();
+        const size_t mask = keys_.size() - 1;
+        size_t i = Mix(key) & mask;
+        while (heads_[i] != kNone && keys_[i] != key) i = (i + 1) & mask;
+        if (heads_[i] == kNone) {
+            keys_[i] = key;
+            heads_[i] = kOpen;
+            ++used_;
+        }
+        return heads_[i];
+    }
+    void Grow() {
+        std::vector<uint64_t> keys = std::move(keys_);
+        std::vector<uint32_t> heads = std::move(heads_);
+        const size_t size = std::max<size_t>(64, keys.size() * 2);
+        keys_.assign(size, 0);
+        heads_.assign(size, kNone);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (heads[i] == kNone) continue;
+            size_t j = Mix(keys[i]) & (size - 1);
+            while (heads_[j] != kNone) j = (j + 1) & (size - 1);
+            keys_[j] = keys[i];
+            heads_[j] = heads[i];
+        }
+    }
+    bool Cell(double v, int32_t& out) const {
+        const double t = std::floor(v * inv_);
+        if (!std::isfinite(t)) return false;
+        out = static_cast<int32_t>(std::clamp(t, -kCellLimit, kCellLimit));
+        return true;
+    }
+    bool Range(const Box& b, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        return Cell(b.x0, x0) && Cell(b.y0, y0) && Cell(b.x1, x1) && Cell(b.y1, y1);
+    }
+
+    // A cell that exists but has no entry yet (the end of a chain is kNone,
+    // which also marks an empty slot): kOpen stands for that end.
+    static constexpr uint32_t kOpen = kNone - 1;
+
+    double inv_;
+    std::vector<Entry> entries_;
+    std::vector<uint64_t> keys_;
+    std::vector<uint32_t> heads_;
+    size_t used_ = 0;
+    std::vector<Entry> wide_;
+    size_t sides_ = 0;
+};
+
+// The outline sides of one part in its own frame, for the overlap test. The
+// sides are read from the part's faces (corners without a joined twin); a
+// part with many of them also has them in a grid.
+struct SideSet {
+    size_t live = 0;
+    Box box;
+    bool hasBox = false;
+    std::unique_ptr<SideGrid> grid;
+
+    void Add(ModelHalfEdge* c) {
+        ++live;
+        const Box b = Box::Around(Pos(c), Pos(c->next));
+        if (hasBox) {
+            box.Add(b);
+        } else {
+            box = b;
+            hasBox = true;
+        }
+        if (grid) grid->Insert(c);
+    }
+
+    // Makes the grid once the part has many sides, and makes it anew when
+    // sides joined since outnumber the live ones. forFaces(f) calls f on
+    // every face of the part until f returns true.
+    template <class ForFaces>
+    void Tidy(double cell, ForFaces&& forFaces) {
+        if (grid && grid->Sides() > 2 * live + 64) grid.reset();
+        if (grid || live < kGridFrom) return;
+        grid = std::make_unique<SideGrid>(cell);
+        forFaces([this](ModelFace* f) {
+            for (const auto& c : f->corners)
+                if (!c->joinedTwin && c->next) grid->Insert(c.get());
+            return false;
+        });
+    }
+
+    // Whether the side s1-s2 of corner sc (in this part's frame) overlaps a
+    // live side under the rule.
+    template <class ForFaces>
+    bool Crosses(const ModelHalfEdge* sc, Point2D s1, Point2D s2, const JoinOverlapRule& rule,
+                 ForFaces&& forFaces) const {
+        if (!hasBox) return false;
+        const Box b = Box::Around(s1, s2).Grown(rule.Tolerance());
+        if (!box.Meets(b) && b.IsFinite() && box.IsFinite()) return false;
+        auto test = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
+            return !t->joinedTwin && rule.Overlap(sc, s1, s2, t, t1, t2);
+        };
+        if (grid) {
+            bool usable = false;
+            const bool hit = grid->Visit(b, usable, test);
+            if (usable) return hit;
+        }
+        return forFaces([&](const ModelFace* f) {
+            for (const auto& c : f->corners)
+                if (c->next && test(c.get(), Pos(c.get()), Pos(c->next))) return true;
+            return false;
+        });
+    }
+};
+
+// Running mean of side lengths, for the grid's cell size.
+struct MeanSide {
+    double sum = 0;
+    size_t n = 0;
+
+    void Add(const ModelHalfEdge* c) {
+        const Point2D d = Pos(c->next) - Pos(c);
+        const double len = std::sqrt(d.x * d.x + d.y * d.y);
+        if (!std::isfinite(len)) return;
+        sum += len;
+        ++n;
+    }
+    double Get() const {
+        const double mean = n ? sum / static_cast<double>(n) : 0.0;
+        return mean > 0 && std::isfinite(mean) ? mean : 1.0;
+    }
+};
+
+// The placement of the twin's part beside a's: the turn that lays b's side
+// along a's side, running the other way, with b on a's next corner.
+struct Placement {
+    double c = 1, s = 0;
+    Point2D pivot, target;
+
+    Point2D Apply(Point2D p) const {
+        const double dx = p.x - pivot.x;
+        const double dy = p.y - pivot.y;
+        return {dx * c - dy * s + target.x, dx * s + dy * c + target.y};
+    }
+    Point2D Apply(const ModelHalfEdge* x) const { return Apply(Pos(x)); }
+};
+
+// The box around the four placed corners of b.
+Box PlacedBox(const Placement& p, const Box& b) {
+    const Point2D q[4] = {p.Apply({b.x0, b.y0}), p.Apply({b.x1, b.y0}), p.Apply({b.x0, b.y1}),
+                          p.Apply({b.x1, b.y1})};
+    Box r = Box::Around(q[0], q[1]);
+    r.Add(Box::Around(q[2], q[3]));
+    return r;
+}
+
+// The box around the four corners of b taken back from the placed frame.
+Box UnplacedBox(const Placement& p, const Box& b) {
+    auto undo = [&p](double x, double y) {
+        const double dx = x - p.target.x, dy = y - p.target.y;
+        return Point2D{dx * p.c + dy * p.s + p.pivot.x, -dx * p.s + dy * p.c + p.pivot.y};
+    };
+    const Point2D q[4] = {undo(b.x0, b.y0), undo(b.x1, b.y0), undo(b.x0, b.y1), undo(b.x1, b.y1)};
+    Box r = Box::Around(q[0], q[1]);
+    r.Add(Box::Around(q[2], q[3]));
+    return r;
+}
+
+// Slack for boxes carried between frames, far above the rounding of a turn,
+// plus the overlap test's tolerance.
+double FrameSlack(const Box& a, const Box& b, const Placement& p, double tol) {
+    const double m = std::max({std::fabs(a.x0), std::fabs(a.x1), std::fabs(a.y0), std::fabs(a.y1),
+                               std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1),
+                               std::fabs(p.pivot.x), std::fabs(p.pivot.y), std::fabs(p.target.x),
+                               std::fabs(p.target.y)});
+    return 1e-9 * m + tol;
+}
+
+// Places the part of `moved` (a corner of the edge) so that its side lies on
+// the side of `stays`, its twin.
+Placement PlaceBeside(const ModelHalfEdge* stays, const ModelHalfEdge* moved) {
+    const Point2D d1 = Pos(stays) - Pos(stays->next);
+    const Point2D d2 = Pos(moved->next) - Pos(moved);
+    const double theta = std::atan2(d1.y, d1.x) - std::atan2(d2.y, d2.x);
+    Placement p;
+    p.c = std::cos(theta);
+    p.s = std::sin(theta);
+    p.pivot = Pos(moved);
+    p.target = Pos(stays->next);
+    return p;
+}
+
+void SetTentative(const Placement& p, ModelFace* face) {
+    for (const auto& c : face->corners) {
+        const Point2D q = p.Apply(c.get());
+        c->extra[3] = q.x;
+        c->extra[4] = q.y;
+    }
+}
+
+// Moves the placed face's tentative points into its 2D positions.
+void CommitTentative(ModelFace* face) {
+    for (const auto& c : face->corners) {
+        c->pos2d[0] = c->extra[3];
+        c->pos2d[1] = c->extra[4];
+    }
+}
+
+// Tests the outline sides of a face just placed (tentative points) against
+// the part that stays.
+template <class ForFaces>
+bool FaceCrosses(const ModelFace* face, const SideSet& stays, const JoinOverlapRule& rule,
+                 ForFaces&& staysFaces) {
+    for (const auto& c : face->corners) {
+        if (c->joinedTwin || !c->next) continue;
+        if (stays.Crosses(c.get(), Tentative(c.get()), Tentative(c->next), rule, staysFaces))
+            return true;
+    }
+    return false;
+}
+
+void AddOutlineSides(const ModelFace* face, SideSet& set, MeanSide* mean = nullptr) {
+    for (const auto& c : face->corners) {
+        if (c->joinedTwin || !c->next) continue;
+        set.Add(c.get());
+        if (mean) mean->Add(c.get());
+    }
+}
+
+// The survivor of a join takes the identity of a's part, whose place in the
+// figure it takes (only the faces differ between the two).
+void AdoptIdentity(TKpart& keep, TKpart& from) {
+    keep.bounds = from.bounds;
+    keep.selected = from.selected;
+    keep.parent = from.parent;
+    keep.sourceLink = from.sourceLink;
+    keep.object = from.object;
+    std::copy(std::begin(from.flags), std::end(from.flags), keep.flags);
+    keep.overlap = from.overlap;
+    keep.name = from.name;
+    keep.label = from.label;
+}
+
+// Outline records (none exist while parts are joined; kept sound anyway)
+// follow their corners into the surviving part.
+void MoveOutlineRecords(TKpart& from, TKpart& to) {
+    for (auto& rec : from.outline) to.outline.push_back(std::move(rec));
+    from.outline.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- overlap rule
+
+double OverlapTolerance(const ModelHalfEdge* a) {
+    double size = 0;
+    if (a && a->face && a->face->object && a->face->object->model)
+        size = a->face->object->model->size;
+    if (!(size > 0) || !std::isfinite(size)) {
+        size = 0;
+        if (a && a->next) {
+            const Point2D d = Pos(a->next) - Pos(a);
+            size = std::sqrt(d.x * d.x + d.y * d.y);
+        }
+        if (!(size > 0) || !std::isfinite(size)) size = 1;
+    }
+    return kOverlapRelTolerance * size;
+}
+
+JoinOverlapRule::JoinOverlapRule(const ModelHalfEdge* a, double tolerance, Where where)
+    : a_(a), b_(a ? a->twin : nullptr), tol_(tolerance), where_(std::move(where)) {}
+
+// The corner joined to c once the join under test is made.
+const ModelHalfEdge* JoinOverlapRule::Joined(const ModelHalfEdge* c) const {
+    if (c->joinedTwin) return c->joinedTwin;
+    if (c == a_) return b_;
+    if (c == b_) return a_;
+    return nullptr;
+}
+
+// Whether corners c and d (both leaving one vertex) are one placing of it:
+// linked round the vertex through joined edges. The walk goes both ways from
+// c and gives up after the vertex's corner count and a few more steps.
+bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const {
+    if (c == d) return true;
+    const size_t limit = (c->vertex ? c->vertex->corners.size() : 0) + 6;
+    const ModelHalfEdge* x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        const ModelHalfEdge* j = Joined(x);
+        if (!j || !j->next) break;
+        x = j->next;
+        if (x == d) return true;
+        if (x == c) return false;
+    }
+    x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        if (!x->prev) break;
+        const ModelHalfEdge* j = Joined(x->prev);
+        if (!j) break;
+        x = j;
+        if (x == d) return true;
+        if (x == c) return false;
+    }
+    return false;
+}
+
+// The outline's pass through the placing of e's vertex that e belongs to:
+// the directions from that point back along the arriving side and along the
+// leaving side. False when the walk round the vertex does not end.
+bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+    const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
+    const Point2D p = where_(e);
+    const ModelHalfEdge* leave = e;
+    for (size_t i = 0; leave && Joined(leave); ++i) {
+        if (i > limit) return false;
+        leave = Joined(leave)->next;
+    }
+    const ModelHalfEdge* arrive = e->prev;
+    for (size_t i = 0; arrive && Joined(arrive); ++i) {
+        if (i > limit) return false;
+        arrive = Joined(arrive)->prev;
+    }
+    if (!leave || !leave->next || !arrive) return false;
+    out = where_(leave->next) - p;
+    in = where_(arrive) - p;
+    // The turns below take the faces as the unfolder lays them, clockwise;
+    // a face laid the other way is looked at in the mirror.
+    double area = 0;
+    if (e->face) {
+        const auto& cs = e->face->corners;
+        for (size_t i = 0; i < cs.size(); ++i) {
+            const Point2D u = where_(cs[i].get());
+            const Point2D v = where_(cs[(i + 1) % cs.size()].get());
+            area += u.x * v.y - v.x * u.y;
+        }
+    }
+    if (area > 0) {
+        out.y = -out.y;
+        in.y = -in.y;
+    }
+    return true;
+}
+
+// Whether the insides of the two passes through one point (of the placings
+// of e's and f's vertices) keep apart: the inside of f's pass lies in what
+// e's pass leaves free, counter-clockwise from e's leaving side to its
+// arriving side. Sides along one line touch without overlapping when the
+// insides lie on either side of it.
+bool JoinOverlapRule::PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const {
+    Point2D in1, out1, in2, out2;
+    if (!Pass(e, in1, out1) || !Pass(f, in2, out2)) return false;
+    const double free1 = kTwoPi - InsideTurn(in1, out1);
+    double start = TurnFrom(out1, in2);
+    if (start > kTwoPi - kAngleTolerance) start = 0;
+    return start + InsideTurn(in2, out2) <= free1 + kAngleTolerance;
+}
+
+bool JoinOverlapRule::Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2,
+                              const ModelHalfEdge* t, Point2D t1, Point2D t2) const {
+    const ModelHalfEdge* se[2] = {s, s->next};
+    const ModelHalfEdge* te[2] = {t, t->next};
+    for (const ModelHalfEdge* x : se)
+        for (const ModelHalfEdge* y : te)
+            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
+    const Point2D sp[2] = {s1, s2};
+    const Point2D tp[2] = {t1, t2};
+    bool meet = false;
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const Point2D d = sp[i] - tp[k];
+            if (!(d.x * d.x + d.y * d.y <= tol_ * tol_)) continue;
+            meet = true;
+            if (!se[i] || !te[k] || !PassesApart(se[i], te[k])) return true;
+        }
+    }
+    if (meet) return false;
+    return SidesTouch(s1, s2, t1, t2, tol_);
+}
+
+// ---------------------------------------------------------------- join state
+
+struct CUnfolder::JoinState {
+    struct Part {
+        TKpart* part = nullptr;
+        size_t slot = 0;  // place in the figure's list
+        uint32_t head = kNone, tail = kNone;
+        size_t faceCount = 0;
+        SideSet sides;
+        bool alive = false;
+        // Whether the part still lies in the frame of its first face, and
+        // that face's corner 0 and the corner farthest from it as they were
+        // when the joins began.
+        bool firstFaceFrame = true;
+        ModelHalfEdge* ref0 = nullptr;
+        ModelHalfEdge* refK = nullptr;
+        Point2D p0, pk;
+    };
+
+    std::vector<ModelFace*> faces;  // by id
+    std::vector<uint32_t> savedIndex;
+    std::vector<uint32_t> nextFace;
+    std::vector<uint32_t> partOf;  // face id -> part
+    std::vector<Part> parts;
+    double cell = 1.0;
+    double tol = 0;  // the overlap test's tolerance
+
+    // The face's id, or kNone for a face that is in no part of the figure.
+    uint32_t IdOf(const ModelFace* f) const {
+        if (!f) return kNone;
+        const uint32_t i = f->index;
+        return i < faces.size() && faces[i] == f ? i : kNone;
+    }
+    uint32_t PartOf(const ModelFace* f) const {
+        const uint32_t id = IdOf(f);
+        return id == kNone ? kNone : partOf[id];
+    }
+    // Calls f on the part's faces in order until f returns true.
+    template <class F>
+    bool ForFaces(const Part& p, F&& f) const {
+        for (uint32_t id = p.head; id != kNone; id = nextFace[id])
+            if (f(faces[id])) return true;
+        return false;
+    }
+    auto FacesOf(const Part& p) const {
+        return [this, &p](auto&& f) { return ForFaces(p, f); };
+    }
+};
+
+void CUnfolder::JoinStateDeleter::operator()(JoinState* s) const {
+    delete s;
+}
+
+void CUnfolder::BeginJoin() {
+    auto st = std::unique_ptr<JoinState, JoinStateDeleter>(new JoinState);
+    MeanSide mean;
+    const size_t partCount = figure->parts.size();
+    st->parts.resize(partCount);
+    size_t faceCount = 0;
+    for (const auto& tp : figure->parts)
+        if (tp) faceCount += tp->faces.size();
+    st->faces.reserve(faceCount);
+    st->savedIndex.reserve(faceCount);
+    st->nextFace.reserve(faceCount);
+    st->partOf.reserve(faceCount);
+    for (size_t slot = 0; slot < partCount; ++slot) {
+        TKpart* tp = figure->parts[slot].get();
+        if (!tp) continue;
+        JoinState::Part& p = st->parts[slot];
+        p.part = tp;
+        p.slot = slot;
+        p.alive = true;
+        for (ModelFace* f : tp->faces) {
+            if (!f) continue;
+            // The face's index word holds its id while the joins run (put
+            // back at the end).
+            const uint32_t id = static_cast<uint32_t>(st->faces.size());
+            st->faces.push_back(f);
+            st->savedIndex.push_back(f->index);
+            f->index = id;
+            st->nextFace.push_back(kNone);
+            st->partOf.push_back(static_cast<uint32_t>(slot));
+            if (p.tail == kNone) {
+                p.head = id;
+            } else {
+                st->nextFace[p.tail] = id;
+            }
+            p.tail = id;
+            ++p.faceCount;
+            AddOutlineSides(f, p.sides, &mean);
+        }
+        if (p.head == kNone) continue;
+        const ModelFace* first = st->faces[p.head];
+        if (first->corners.empty()) continue;
+        p.ref0 = first->corners[0].get();
+        p.refK = p.ref0;
+        p.p0 = Pos(p.ref0);
+        double best = -1;
+        for (const auto& c : first->corners) {
+            const Point2D d = Pos(c.get()) - p.p0;
+            const double dd = d.x * d.x + d.y * d.y;
+            if (dd > best) {
+                best = dd;
+                p.refK = c.get();
+            }
+        }
+        p.pk = Pos(p.refK);
+    }
+    st->cell = mean.Get();
+    st->tol = st->faces.empty() || st->faces[0]->corners.empty()
+                  ? kOverlapRelTolerance
+                  : OverlapTolerance(st->faces[0]->corners[0].get());
+    for (auto& p : st->parts)
+        if (p.alive) p.sides.Tidy(st->cell, st->FacesOf(p));
+    join_ = std::move(st);
+}
+
+void CUnfolder::EndJoin() {
+    if (!join_) return;
+    JoinState& st = *join_;
+    for (JoinState::Part& p : st.parts) {
+        if (!p.alive) continue;
+        TKpart* tp = p.part;
+        tp->faces.clear();
+        tp->faces.reserve(p.faceCount);
+        st.ForFaces(p, [tp](ModelFace* f) {
+            tp->faces.push_back(f);
+            return false;
+        });
+        if (p.firstFaceFrame || !p.ref0) continue;
+        // Back into the frame of the first face: its corner 0 and far corner
+        // where they were when the joins began.
+        const Point2D q0 = Pos(p.ref0), qk = Pos(p.refK);
+        const double theta =
+            std::atan2(p.pk.y - p.p0.y, p.pk.x - p.p0.x) - std::atan2(qk.y - q0.y, qk.x - q0.x);
+        const double c = std::cos(theta), s = std::sin(theta);
+        for (ModelFace* f : tp->faces) {
+            for (const auto& corner : f->corners) {
+                const double dx = corner->pos2d[0] - q0.x;
+                const double dy = corner->pos2d[1] - q0.y;
+                corner->pos2d[0] = dx * c - dy * s + p.p0.x;
+                corner->pos2d[1] = dx * s + dy * c + p.p0.y;
+            }
+        }
+    }
+    std::erase_if(figure->parts, [](const std::unique_ptr<TKpart>& p) { return !p; });
+    for (size_t i = st.faces.size(); i-- > 0;) st.faces[i]->index = st.savedIndex[i];
+    join_.reset();
+}
+
+// ---------------------------------------------------------------- joining
+
+void CUnfolder::JoinAlongEdges(std::vector<ModelEdge*>& edges) {
+    if (!figure) return;
+    const std::string& text = platform::LoadStr(kStrJoining);
+    const size_t count = edges.size();
+    const int n = static_cast<int>(std::min<size_t>(count, std::numeric_limits<int>::max()));
+    if (progress) {
+        progress->SetRange(0, n, 1);
+        progress->SetText("%s", text.c_str());
+    }
+    BeginJoin();
+    struct EndOnExit {
+        CUnfolder* u;
+        ~EndOnExit() { u->EndJoin(); }
+    } endOnExit{this};
+
+    for (size_t i = 0; i < count; ++i) {
+        if (progress) {
+            const int k =
+                static_cast<int>(std::min<size_t>(i + 1, std::numeric_limits<int>::max()));
+            progress->SetText("%s  %d/%d", text.c_str(), k, n);
+            progress->SetPos(k);
+            progress->PeekAndPump(true);
+            progress->Show();
+            if (progress->Cancelled()) throw UnfoldCancelled{};
+        }
+        ModelEdge* e = edges[i];
+        if (!e || e->visited || e->weight < 0 || !e->a || !e->b) continue;
+        const uint32_t pa = join_->PartOf(e->a->face);
+        const uint32_t pb = join_->PartOf(e->b->face);
+        if (pa == kNone || pb == kNone || pa == pb) continue;
+        if (WouldOverlap(e->a)) {
+            e->visited = 1;
+            e->weight = -1.0;
+            continue;
+        }
+        MergeParts(e->a);
+        JoinPartner(e);
+    }
+}
+
+void CUnfolder::JoinPartner(ModelEdge* e) {
+    ModelEdge* p = e->partner;
+    if (!p || p->designation == 1 || p->visited || !p->b || !p->a) return;
+    // A face outside the figure (a hidden object's) is never joined.
+    const uint32_t pa = join_ ? join_->PartOf(p->a->face) : kNone;
+    const uint32_t pb = join_ ? join_->PartOf(p->b->face) : kNone;
+    if (pa == kNone || pb == kNone || pa == pb) return;
+    if (WouldOverlap(p->a)) {
+        p->visited = 1;
+        p->weight = -1.0;
+    } else {
+        MergeParts(p->a);
+    }
+}
+
+bool CUnfolder::WouldOverlap(ModelHalfEdge* a) {
+    if (!a || !a->twin || !a->next || !a->twin->next) return true;
+    return join_ ? JoinWouldOverlap(a) : PlainWouldOverlap(a);
+}
+
+void CUnfolder::MergeParts(ModelHalfEdge* a) {
+    if (!a || !a->twin) return;
+    if (join_) {
+        JoinMergeParts(a);
+    } else {
+        PlainMergeParts(a);
+    }
+}
+
+// ---------------------------------------------------------------- one call
+
+bool CUnfolder::PlainWouldOverlap(ModelHalfEdge* a) {
+    ModelHalfEdge* b = a->twin;
+    TKpart* partA = a->face->part;
+    TKpart* partB = b->face->part;
+    if (!partA || !partB || partA == partB) return true;
+    auto facesOfA = [partA](auto&& f) {
+        for (ModelFace* face : partA->faces)
+            if (face && f(face)) return true;
+        return false;
+    };
+    SideSet stays;
+    MeanSide mean;
+    for (const ModelFace* f : partA->faces)
+        if (f) AddOutlineSides(f, stays, &mean);
+    stays.Tidy(mean.Get(), facesOfA);
+    const Placement place = PlaceBeside(a, b);
+    const JoinOverlapRule rule(a, OverlapTolerance(a), [&](const ModelHalfEdge* c) {
+        return c->face && c->face->part == partB ? place.Apply(c) : Pos(c);
+    });
+    for (ModelFace* f : partB->faces) {
+        if (!f) continue;
+        SetTentative(place, f);
+        if (FaceCrosses(f, stays, rule, facesOfA)) return true;
+    }
+    return false;
+}
+
+void CUnfolder::PlainMergeParts(ModelHalfEdge* a) {
+    ModelHalfEdge* b = a->twin;
+    TKpart* partA = a->face->part;
+    TKpart* partB = b->face->part;
+    if (!partA || !partB || partA == partB || !figure) return;
+    for (ModelFace* f : partB->faces) {
+        if (!f) continue;
+        CommitTentative(f);
+        f->part = partA;
+        partA->faces.push_back(f);
+    }
+    partB->faces.clear();
+    MoveOutlineRecords(*partB, *partA);
+    auto it = std::find_if(figure->parts.begin(), figure->parts.end(),
+                           [partB](const auto& p) { return p.get() == partB; });
+    if (it != figure->parts.end()) figure->parts.erase(it);
+    a->joinedTwin = b;
+    b->joinedTwin = a;
+}
+
+// ---------------------------------------------------------------- join phase
+
+// The test looks only where the two parts can meet: the placed part's box
+// against the box of the part that stays. Only the placed sides that reach
+// into that region (found in the placed part's own grid) are placed and
+// tested, each against the nearby sides of the part that stays. Every pair
+// of sides whose boxes meet is still tested, so the answer is that of the
+// full test; a refused join costs what lies in the region.
+bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
+    JoinState& st = *join_;
+    ModelHalfEdge* b = a->twin;
+    const uint32_t ia = st.PartOf(a->face);
+    const uint32_t ib = st.PartOf(b->face);
+    if (ia == kNone || ib == kNone || ia == ib) return true;
+    const JoinState::Part& pa = st.parts[ia];
+    const JoinState::Part& pb = st.parts[ib];
+    // The smaller part is placed; on equal sizes the twin's, as in one call.
+    const bool moveA = pa.faceCount < pb.faceCount;
+    const JoinState::Part& moved = moveA ? pa : pb;
+    const JoinState::Part& stays = moveA ? pb : pa;
+    if (!moved.sides.hasBox || !stays.sides.hasBox) return false;
+    const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
+    const uint32_t movedId = moveA ? ia : ib;
+    const JoinOverlapRule rule(a, st.tol, [&](const ModelHalfEdge* c) {
+        return st.PartOf(c->face) == movedId ? place.Apply(c) : Pos(c);
+    });
+    const auto staysFaces = st.FacesOf(stays);
+    const Box& staysBox = stays.sides.box;
+    auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
+        const Point2D s1 = place.Apply(p), s2 = place.Apply(q);
+        const Box sideBox = Box::Around(s1, s2).Grown(st.tol);
+        if (!staysBox.Meets(sideBox) && sideBox.IsFinite() && staysBox.IsFinite()) return false;
+        return !c->joinedTwin && stays.sides.Crosses(c, s1, s2, rule, staysFaces);
+    };
+    const Box placed = PlacedBox(place, moved.sides.box);
+    const double slack = FrameSlack(moved.sides.box, staysBox, place, st.tol);
+    const Box region = placed.Grown(slack);
+    const Box near = staysBox.Grown(st.tol);
+    if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
+    if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
+        const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
+                       std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
+        bool usable = false;
+        const bool hit =
+            moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable, crosses);
+        if (usable) return hit;
+    }
+    return st.ForFaces(moved, [&](const ModelFace* f) {
+        for (const auto& c : f->corners)
+            if (c->next && crosses(c.get(), Pos(c.get()), Pos(c->next))) return true;
+        return false;
+    });
+}
+
+void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
+    JoinState& st = *join_;
+    ModelHalfEdge* b = a->twin;
+    const uint32_t ia = st.PartOf(a->face);
+    const uint32_t ib = st.PartOf(b->face);
+    if (ia == kNone || ib == kNone || ia == ib) return;
+    JoinState::Part& pa = st.parts[ia];
+    JoinState::Part& pb = st.parts[ib];
+    // Placed as the test placed it (nothing has moved since).
+    const bool moveA = pa.faceCount < pb.faceCount;
+    const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
+
+    const uint32_t iKeep = moveA ? ib : ia;
+    JoinState::Part& keep = st.parts[iKeep];
+    JoinState::Part& gone = moveA ? pa : pb;
+    TKpart* keepPart = keep.part;
+
+    a->joinedTwin = b;
+    b->joinedTwin = a;
+    // The placed part's faces move in, and its outline joins the index of
+    // the part that stayed (less the side just joined; the stayed part's own
+    // side of the edge is now joined too).
+    keep.sides.live -= 1;
+    st.ForFaces(gone, [&](ModelFace* f) {
+        for (const auto& c : f->corners) {
+            const Point2D q = place.Apply(c.get());
+            c->pos2d[0] = q.x;
+            c->pos2d[1] = q.y;
+        }
+        f->part = keepPart;
+        st.partOf[f->index] = iKeep;
+        AddOutlineSides(f, keep.sides);
+        return false;
+    });
+
+    // Faces in the order of one call: a's part's, then the twin's.
+    const uint32_t head = pa.head;
+    const uint32_t tail = pb.tail;
+    st.nextFace[pa.tail] = pb.head;
+    keep.head = head;
+    keep.tail = tail;
+    keep.faceCount = pa.faceCount + pb.faceCount;
+
+    // The joined part takes a's part's place and its first face.
+    if (moveA) {
+        AdoptIdentity(*keepPart, *pa.part);
+        MoveOutlineRecords(*pa.part, *keepPart);
+        keep.ref0 = pa.ref0;
+        keep.refK = pa.refK;
+        keep.p0 = pa.p0;
+        keep.pk = pa.pk;
+        keep.firstFaceFrame = false;
+        figure->parts[pa.slot] = std::move(figure->parts[pb.slot]);
+        keep.slot = pa.slot;
+    } else {
+        MoveOutlineRecords(*pb.part, *keepPart);
+        figure->parts[pb.slot].reset();
+    }
+    keep.sides.Tidy(st.cell, st.FacesOf(keep));
+
+    gone.alive = false;
+    gone.part = nullptr;
+    gone.head = gone.tail = kNone;
+    gone.faceCount = 0;
+    gone.sides = SideSet{};
+}
