@@ -206,6 +206,11 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         auto* devView = new CTenkaizuView(splitter_);
         devView->SetOptionsProvider(DevelopmentDrawOptions);
         devView->SetWheelInvert([] { return shellOptions().bZoomWheelInvert != 0; });
+        // A tool's finished edit goes through this window's document.
+        ToolContext ports;
+        ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
+        ports.setModified = [this] { doc_.SetModifiedFlag(true); };
+        devView->SetToolPorts(std::move(ports));
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
             if (v) v->OnUpdate(hint);
         });

@@ -5,20 +5,11 @@
 #include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "support/ModelBuilders.h"
+#include "tests/views/IdentitySnapshot.h"
 #include "views/gl/ViewTransform.h"
 #include "views/model3d/edit/ModelPick.h"
 
 namespace {
-
-// Identity matrices on a 200 x 100 viewport: model (x, y) in -1..1 lands on
-// pixel ((x + 1) 100, (1 - y) 50) at depth (z + 1) / 2.
-GLViewTransform Snapshot() {
-    GLViewTransform t;
-    const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const int vp[4] = {0, 0, 200, 100};
-    t.Set(id, id, vp);
-    return t;
-}
 
 // Two squares over the same pixels, [-0.5, 0.5] square: face 0 far (z 0.5,
 // vertices 0-3), face 1 near (z -0.5, vertices 4-7).
@@ -76,7 +67,7 @@ TEST(ModelPick, IdsResolveToTheirRecordsUntilTheModelIsReplaced) {
 TEST(ModelPick, NearestDepthWinsWithinTheRadius) {
     auto doc = TwoSquares();
     const ModelObject& o = Obj(*doc);
-    const GLViewTransform t = Snapshot();
+    const GLViewTransform t = IdentitySnapshot();
     const ModelRecordRef none;
     struct Case {
         const char* name;
@@ -108,7 +99,7 @@ TEST(ModelPick, QuadsOnlyAndBoundariesByMode) {
     // Two triangles sharing the diagonal from (-0.5, 0.5) to (0.5, -0.5).
     auto doc = builders::MakeFromFaces(
         {{-0.5, 0.5, 0}, {0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}}, {{0, 1, 2}, {0, 2, 3}});
-    const GLViewTransform t = Snapshot();
+    const GLViewTransform t = IdentitySnapshot();
     EXPECT_FALSE(PickModelFace(*doc->model, t, 120, 40, false).empty());
     EXPECT_TRUE(PickModelFace(*doc->model, t, 120, 40, true).empty());
     const ModelRecordRef diagonal = RefOf(EdgeOf(*doc, 0, 2));

@@ -10,6 +10,7 @@
 #include "support/ModelBuilders.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/Trackball.h"
+#include "tests/views/IdentitySnapshot.h"
 #include "views/gl/ViewTransform.h"
 #include "views/model3d/EdgeStyle.h"
 #include "views/model3d/ModelCamera.h"
@@ -17,16 +18,6 @@
 namespace {
 
 using builders::MakeCube;
-
-// An orthographic-like snapshot: identity model-view and projection onto a
-// 200 x 100 viewport, so model (x, y) in -1..1 maps to pixels directly.
-GLViewTransform IdentitySnapshot() {
-    GLViewTransform t;
-    const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const int vp[4] = {0, 0, 200, 100};
-    t.Set(id, id, vp);
-    return t;
-}
 
 TEST(ViewTransform, ProjectsToWindowPixelsWithTopLeftOrigin) {
     GLViewTransform t = IdentitySnapshot();

@@ -23,6 +23,22 @@ ScreenPoint At(const QPointF& p) {
     return {static_cast<int>(p.x()), static_cast<int>(p.y())};
 }
 
+Qt::CursorShape ShapeOf(ToolCursor c) {
+    switch (c) {
+        case ToolCursor::Default: return Qt::ArrowCursor;
+        case ToolCursor::Cross: return Qt::CrossCursor;
+        case ToolCursor::Rotate: return Qt::ArrowCursor;  // no picture of its own yet
+        case ToolCursor::SizeNESW: return Qt::SizeBDiagCursor;
+        case ToolCursor::SizeWE: return Qt::SizeHorCursor;
+        case ToolCursor::SizeNWSE: return Qt::SizeFDiagCursor;
+        case ToolCursor::SizeNS: return Qt::SizeVerCursor;
+        case ToolCursor::SizeAll: return Qt::SizeAllCursor;
+        case ToolCursor::Hand: return Qt::PointingHandCursor;
+        case ToolCursor::Text: return Qt::IBeamCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
 unsigned Buttons(Qt::MouseButtons b) {
     return ((b & Qt::LeftButton) ? kButtonLeft : 0u) | ((b & Qt::RightButton) ? kButtonRight : 0u) |
            ((b & Qt::MiddleButton) ? kButtonMiddle : 0u);
@@ -87,6 +103,7 @@ ToolContext CTenkaizuView::Context(PMdoc& doc) {
     c.doc = &doc;
     c.view = &core_;
     c.redraw = ViewRedraw::None;
+    if (!c.setCursor) c.setCursor = [this](ToolCursor k) { setCursor(ShapeOf(k)); };
     return c;
 }
 
@@ -103,6 +120,9 @@ ViewInput CTenkaizuView::InputFrom(const QMouseEvent& e, PMdoc& doc) const {
 }
 
 void CTenkaizuView::Apply(ViewRedraw r) {
+    // The tool's cursor follows its state after every event.
+    const Qt::CursorShape shape = ShapeOf(tools_.tool().Cursor());
+    if (cursor().shape() != shape) setCursor(shape);
     if (r == ViewRedraw::Figure)
         InvalidateFigure();
     else if (r != ViewRedraw::None)
