@@ -25,7 +25,6 @@
 #include "app/UpdateCheck.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
-#include "core/document/Document.h"
 #include "core/base/Options.h"
 #include "io/LoaderSTL.h"
 

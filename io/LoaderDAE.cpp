@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/document/Document.h"
+#include "core/model/Material.h"
 #include "core/base/Matrix4.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/document/Document.h"
-#include "core/base/FileUtil.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "platform/CodePage.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/base/FileUtil.h"
+#include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 

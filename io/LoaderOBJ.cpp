@@ -16,6 +16,7 @@
 
 #include "core/document/Document.h"
 #include "core/base/FileUtil.h"
+#include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderMTL.h"

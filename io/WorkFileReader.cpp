@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
 #include "core/edit/MirrorOps.h"
 #include "core/model/Model.h"
+#include "core/base/Paper.h"
+#include "io/ImportFrame.h"
 #include "io/WorkFile.h"
 #include "io/WorkFileEdges.h"
 #include "io/WorkFileV2.h"

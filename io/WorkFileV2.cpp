@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
 #include "core/edit/EdgeOps.h"
 #include "core/base/Globals.h"
@@ -13,6 +14,7 @@
 #include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
+#include "core/base/Paper.h"
 #include "io/ImportFrame.h"
 #include "io/Md5.h"
 #include "io/WorkFileEdges.h"

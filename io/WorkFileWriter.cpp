@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/base/Paper.h"
 #include "io/EditProtection.h"
 #include "io/WorkFile.h"
 #include "platform/AtomicFile.h"

@@ -10,7 +10,9 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/base/FileUtil.h"
+#include "core/model/Model.h"
 #include "core/base/Options.h"
+#include "core/base/Paper.h"
 #include "core/base/Parallel.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"

@@ -8,6 +8,8 @@
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/figure/LineKinds.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "core/base/Options.h"
 #include "core/figure/Selection.h"
 #include "core/base/UiHooks.h"

@@ -8,7 +8,9 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
+#include "core/model/Model.h"
 #include "core/base/Options.h"
+#include "core/figure/Selection.h"
 
 namespace {
 

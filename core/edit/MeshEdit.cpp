@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/base/Geometry.h"
 #include "core/model/Model.h"

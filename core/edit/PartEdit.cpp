@@ -8,6 +8,7 @@
 
 #include "core/edit/Arrange.h"
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/figure/LineKinds.h"

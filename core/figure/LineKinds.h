@@ -12,8 +12,7 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/base/Geometry.h"
-
-class Model3D;
+#include "core/model/Model.h"
 
 // Flap kinds of an outline record (after kLineNone).
 enum PartFlapLineKind : uint32_t {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/figure/DevFigure.h"
-#include "core/base/Globals.h"
 
 namespace {
 

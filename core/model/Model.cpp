@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/base/DocSettings.h"
+#include "core/base/RecordPool.h"
 
 namespace {
 

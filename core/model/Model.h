@@ -14,7 +14,6 @@
 #include "core/base/DocSettings.h"
 #include "core/model/Material.h"
 #include "core/base/Matrix4.h"
-#include "core/base/RecordPool.h"
 
 // An object's list of its records.
 template <typename T>

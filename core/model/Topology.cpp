@@ -17,6 +17,7 @@
 
 #include "core/base/Geometry.h"
 #include "core/model/LineRecords.h"
+#include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 

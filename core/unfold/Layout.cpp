@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
+#include "core/base/Geometry.h"
+#include "core/unfold/LayoutPacker.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
 #include "core/base/Paper.h"

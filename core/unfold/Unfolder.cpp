@@ -5,6 +5,7 @@
 
 #include "core/edit/Arrange.h"
 #include "core/figure/DevFigure.h"
+#include "core/base/DocSettings.h"
 #include "core/document/Document.h"
 #include "core/base/Geometry.h"
 #include "core/unfold/Layout.h"

@@ -11,7 +11,6 @@
 
 #include "PartFixtures.h"
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "support/CheckInvariants.h"

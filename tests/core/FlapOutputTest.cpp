@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
+#include "core/base/DocSettings.h"
 #include "core/figure/FlapOutput.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ImportTestUtil.h"
-#include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "io/LoaderDXF.h"

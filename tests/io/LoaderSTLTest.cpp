@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ImportTestUtil.h"
-#include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/LoaderSTL.h"
 #include "platform/Strings.h"

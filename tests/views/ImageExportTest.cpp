@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/document/Document.h"
+#include "core/base/Paper.h"
 #include "tests/core/PartFixtures.h"
 #include "views/print/ImageExport.h"
 #include "views/print/PrintPageList.h"

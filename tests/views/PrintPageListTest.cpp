@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
+#include "core/base/Paper.h"
 #include "tests/core/PartFixtures.h"
 #include "views/print/PrintPageList.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
+#include "core/base/DocSettings.h"
 #include "core/figure/FlapOutput.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
+#include "core/base/DocSettings.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"
 #include "views/output/RenderSettings.h"
