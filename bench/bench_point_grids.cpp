@@ -5,7 +5,7 @@
 //   - the orphan edge join of a sheet whose quads each have their own four
 //     corner points (every edge starts as an orphan), 10k to 250k quads;
 //   - the reload match of the face centres of a cube sphere against its
-//     unfolded copy, 10k to 100k faces.
+//     unfolded twin, 10k to 100k faces.
 // The time per face should stay nearly flat as the model grows.
 #include <benchmark/benchmark.h>
 
@@ -86,20 +86,18 @@ BENCHMARK(BM_OrphanJoin)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillise
 
 void BM_ReloadMatch(benchmark::State& state) {
     const int side = builders::CubeSphereSideFor(static_cast<int>(state.range(0)));
+    // The same model read again: every face finds its old self.
     auto old = builders::MakeCubeSphere(side);
+    auto fresh = builders::MakeCubeSphere(side);
     if (!builders::Unfold(*old)) {
         state.SkipWithError("unfold failed");
         return;
     }
-    std::vector<std::array<double, 3>> verts;
-    std::vector<std::vector<int>> faces;
-    builders::ExtractFaces(*old, verts, faces);
-    auto fresh = builders::MakeFromFaces(verts, faces);
     const double tol = old->model->size * 1e-10;
     size_t matched = 0;
     for (auto _ : state) matched = MatchFacesAfterReload(*fresh->model, *old->model, tol);
     state.counters["matched"] = static_cast<double>(matched);
-    PerFace(state, static_cast<double>(faces.size()));
+    PerFace(state, static_cast<double>(fresh->model->objects[0]->faces.size()));
 }
 BENCHMARK(BM_ReloadMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
