@@ -97,7 +97,7 @@ OrphanEntry EntryOf(uint32_t edge, const double* p1, const double* p2) {
 }
 
 // Whether the point q may lie within tol of the entry's rounded point r.
-bool MayBeNear(const double* q, const float* r, double tol) {
+inline bool MayBeNear(const double* q, const float* r, double tol) {
     double d = 0, mag = 0;
     for (int k = 0; k < 3; ++k) {
         const double x = r[k];
@@ -187,15 +187,23 @@ class OrphanJoiner {
         // The edges that may look for a partner, in list order (no edge
         // becomes an orphan on the way).
         std::vector<uint32_t> orphans;
-        for (size_t i = 0; i < n; ++i)
-            if (IsOrphan(edges[i].get())) orphans.push_back(static_cast<uint32_t>(i));
         std::unique_ptr<OrphanGrid> cells;
-        if (grid) {
+        if (!grid) {
+            for (size_t i = 0; i < n; ++i)
+                if (IsOrphan(edges[i].get())) orphans.push_back(static_cast<uint32_t>(i));
+        } else {
             // The list position travels in the sort key, which the mirror
-            // partners fill anew at the end.
+            // partners fill anew at the end; the edges are read across
+            // threads.
+            std::vector<uint8_t> orphan(n);
             ParallelFor(n, 50000, [&](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i) edges[i]->sortKey = static_cast<double>(i);
+                for (size_t i = begin; i < end; ++i) {
+                    edges[i]->sortKey = static_cast<double>(i);
+                    orphan[i] = IsOrphan(edges[i].get());
+                }
             });
+            for (size_t i = 0; i < n; ++i)
+                if (orphan[i]) orphans.push_back(static_cast<uint32_t>(i));
             // Cells a thousandth of the model wide hold a few vertices each on
             // fine models, and never less than the tolerance.
             cells = std::make_unique<OrphanGrid>(CellWidth());
