@@ -34,35 +34,36 @@ class PointGrid {
 
     // Enters points 0 to n - 1 at once, in place of what the grid held:
     // point(i) gives point i (const double*, null for a point left out) and
-    // payload(i) its payload. Both only read; they may be called more than
-    // once for one i, and across threads. A point with a coordinate that is
+    // payload(i) its payload. Both only read; they are called across
+    // threads. A point with a coordinate that is
     // not a number is left out (it is near nothing).
     template <typename PointOf, typename PayloadOf>
     void Build(size_t n, PointOf&& point, PayloadOf&& payload) {
         // Each point's tag first, then its place among the entries.
-        std::vector<uint32_t> at(n);
+        std::vector<uint32_t> tag(n);
         ParallelFor(n, 50000, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const double* p = point(i);
-                at[i] = p ? TagOf(p) : kNone;
+                tag[i] = p ? TagOf(p) : kNone;
             }
         });
         size_t count = 0;
-        for (uint32_t t : at) count += t != kNone;
+        for (uint32_t t : tag) count += t != kNone;
         Reset(count);
-        for (uint32_t t : at)
+        for (uint32_t t : tag)
             if (t != kNone) ++start_[t & mask_];
         // Ends of the buckets; filling from the back (the last point first)
         // leaves each start_[b] at its bucket's beginning and every bucket in
         // the order of the points.
         for (size_t b = 1; b < Buckets(); ++b) start_[b] += start_[b - 1];
         start_[Buckets()] = start_[Buckets() - 1];
+        std::vector<uint32_t> at(n);
         for (size_t i = n; i-- > 0;)
-            if (at[i] != kNone) at[i] = --start_[at[i] & mask_];
+            if (tag[i] != kNone) at[i] = --start_[tag[i] & mask_];
         first_.resize(count);
         ParallelFor(n, 50000, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
-                if (at[i] != kNone) first_[at[i]] = Slot{payload(i), TagOf(point(i))};
+                if (tag[i] != kNone) first_[at[i]] = Slot{payload(i), tag[i]};
         });
     }
 
@@ -97,7 +98,7 @@ class PointGrid {
         int64_t lo[3], hi[3];
         for (int k = 0; k < 3; ++k) {
             const double a = p[k] - radius, b = p[k] + radius;
-            if (std::isnan(a) || std::isnan(b)) return;
+            if (!(a <= b)) return;  // a NaN, or a negative radius
             lo[k] = Cell(a);
             hi[k] = Cell(b);
         }
@@ -117,12 +118,11 @@ class PointGrid {
     // Entries held.
     size_t Size() const { return first_.size() + more_.size(); }
 
-    // The cell number of coordinate v (not a number).
+    // The cell number of coordinate v (a number).
     int64_t Cell(double v) const {
         const double s = std::floor(v * inv_);
-        if (s >= kFar) return kFarCell;
-        if (s <= -kFar) return -kFarCell;
-        return static_cast<int64_t>(s);
+        if (s > -kFar && s < kFar) return static_cast<int64_t>(s);
+        return s > 0 ? kFarCell : -kFarCell;
     }
 
   private:
