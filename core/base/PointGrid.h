@@ -5,7 +5,8 @@
 // hashed into the buckets of an open table; the entries of one bucket lie
 // together, so a search mostly reads memory in order.
 //
-// A point's cell is floor(coordinate / cell) on each axis, clamped far out.
+// A point's cell is floor(coordinate x 1 / cell) on each axis, clamped far
+// out.
 // That is monotone in the coordinate, so a search of the box p +- r finds
 // every point q with |q - p| <= r on each axis, however the arithmetic
 // rounds: callers pass the radius of their exact test (with its own slack)
@@ -35,8 +36,8 @@ class PointGrid {
     // Enters points 0 to n - 1 at once, in place of what the grid held:
     // point(i) gives point i (const double*, null for a point left out) and
     // payload(i) its payload. Both only read; they are called across
-    // threads. A point with a coordinate that is
-    // not a number is left out (it is near nothing).
+    // threads. A point with a coordinate that is not a number is left out
+    // (it is near nothing).
     template <typename PointOf, typename PayloadOf>
     void Build(size_t n, PointOf&& point, PayloadOf&& payload) {
         // Each point's tag first, then its place among the entries.
@@ -91,7 +92,8 @@ class PointGrid {
     // touches: cell by cell (x, then y, then z ascending), within a cell in
     // the order the points were entered. Rarely an entry of another cell
     // whose hash coincides comes along too: the caller's exact test decides.
-    // Nothing when p or the radius is not a number.
+    // Nothing when p or the radius is not a number. Every cell of the box is
+    // looked up, so the radius should not be many cells wide.
     template <typename F>
     void ForNear(const double* p, double radius, F&& f) const {
         if (Size() == 0) return;

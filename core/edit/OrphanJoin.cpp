@@ -195,15 +195,17 @@ class OrphanJoiner {
             // The list position travels in the sort key, which the mirror
             // partners fill anew at the end; the edges are read across
             // threads.
-            std::vector<uint8_t> orphan(n);
-            ParallelFor(n, 50000, [&](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i) {
-                    edges[i]->sortKey = static_cast<double>(i);
-                    orphan[i] = IsOrphan(edges[i].get());
-                }
-            });
-            for (size_t i = 0; i < n; ++i)
-                if (orphan[i]) orphans.push_back(static_cast<uint32_t>(i));
+            {
+                std::vector<uint8_t> orphan(n);
+                ParallelFor(n, 50000, [&](size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i) {
+                        edges[i]->sortKey = static_cast<double>(i);
+                        orphan[i] = IsOrphan(edges[i].get());
+                    }
+                });
+                for (size_t i = 0; i < n; ++i)
+                    if (orphan[i]) orphans.push_back(static_cast<uint32_t>(i));
+            }
             // Cells a thousandth of the model wide hold a few vertices each on
             // fine models, and never less than the tolerance.
             cells = std::make_unique<OrphanGrid>(CellWidth());
