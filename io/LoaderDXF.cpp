@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/PointGrid.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
@@ -26,85 +27,38 @@ bool Near(const double a[3], double x, double y, double z) {
 }
 
 // The vertices of one object in a grid of cells twice the weld distance
-// wide: a point within the weld distance of a vertex lies in the vertex's
-// cell or one of its 26 neighbours, even after the rounding of the cell
-// arithmetic. Among the vertices near a point it finds the one of highest or
+// wide. Among the vertices near a point it finds the one of highest or
 // lowest list position, which is what a scan of the list from its end or
 // from its start finds first.
 class WeldGrid {
   public:
-    explicit WeldGrid(ModelObject* obj) : obj_(obj) {}
+    explicit WeldGrid(ModelObject* obj) : obj_(obj), grid_(2 * kDxfWeldDistance) {}
 
     // List position of the vertex near (x, y, z), -1 when there is none.
     int64_t Find(double x, double y, double z, bool highest) {
         Sync();
-        Key k;
-        if (!KeyOf(x, y, z, k)) return -1;  // a point that is not finite is near nothing
+        const double p[3] = {x, y, z};
         int64_t best = -1;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const auto it = heads_.find(Key{k.x + dx, k.y + dy, k.z + dz});
-                    if (it == heads_.end()) continue;
-                    // Each chain runs from the newest vertex to the oldest.
-                    for (uint32_t i = it->second; i != kNone; i = next_[i]) {
-                        if (best >= 0 && highest && int64_t(i) < best) break;
-                        if (!Near(obj_->vertices[i]->pos, x, y, z)) continue;
-                        if (best < 0 || (highest ? int64_t(i) > best : int64_t(i) < best))
-                            best = i;
-                        if (highest) break;
-                    }
-                }
+        // A reach a little over the weld distance, for the rounding of the
+        // distance; a point that is not a number is near nothing.
+        grid_.ForNear(p, kDxfWeldDistance * 1.001, [&](uint32_t i) {
+            if (best >= 0 && (highest ? int64_t(i) <= best : int64_t(i) >= best)) return;
+            if (Near(obj_->vertices[i]->pos, x, y, z)) best = i;
+        });
         return best;
     }
 
   private:
-    struct Key {
-        int64_t x, y, z;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-            h ^= static_cast<uint64_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= static_cast<uint64_t>(k.z) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-    static bool Cell(double v, int64_t& c) {
-        if (!std::isfinite(v)) return false;
-        // Far out, all points share the outermost cells (still exact: the
-        // distance decides); the neighbour arithmetic cannot overflow.
-        const double scaled = std::floor(v / (2 * kDxfWeldDistance));
-        constexpr double kLimit = 4e18;
-        c = scaled >= kLimit ? int64_t(4e18) : scaled <= -kLimit ? -int64_t(4e18) : int64_t(scaled);
-        return true;
-    }
-    static bool KeyOf(double x, double y, double z, Key& k) {
-        return Cell(x, k.x) && Cell(y, k.y) && Cell(z, k.z);
-    }
-
     // Takes in the vertices added to the object since the last look.
     void Sync() {
         const size_t n = obj_->vertices.size();
-        for (size_t i = next_.size(); i < n; ++i) {
-            const double* p = obj_->vertices[i]->pos;
-            Key k;
-            if (!KeyOf(p[0], p[1], p[2], k)) {
-                next_.push_back(kNone);
-                continue;
-            }
-            auto [it, fresh] = heads_.try_emplace(k, uint32_t(i));
-            next_.push_back(fresh ? kNone : it->second);
-            it->second = uint32_t(i);
-        }
+        for (; synced_ < n; ++synced_)
+            grid_.Add(obj_->vertices[synced_]->pos, static_cast<uint32_t>(synced_));
     }
 
     ModelObject* obj_;
-    std::unordered_map<Key, uint32_t, KeyHash> heads_;
-    std::vector<uint32_t> next_;  // the older vertex of the same cell
+    PointGrid<uint32_t> grid_;
+    size_t synced_ = 0;  // vertices entered
 };
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/CellHash.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
+#include "core/base/PointGrid.h"
 #include "core/figure/Selection.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
@@ -183,69 +183,33 @@ void PairwiseChoices(const MirrorList& list, std::vector<int64_t>& choice) {
     }
 }
 
-// Cells of a uniform grid over the folded midpoints, one set of cells per
-// side, hashed into an open table of chains. Two mirror-image edges have
-// folded midpoints closer than the cell side, so each edge finds every
-// possible partner among the other side's entries in the 27 cells about its
-// own; hash collisions only add candidates that the exact tests then turn
-// away.
-class MidpointGrid {
-  public:
-    MidpointGrid(const MirrorList& list, double cell) : inv_(1.0 / cell) {
-        const size_t n = list.entries.size();
-        size_t cap = 16;
-        while (cap < 2 * n) cap <<= 1;
-        mask_ = cap - 1;
-        heads_.assign(cap, -1);
-        next_.assign(n, -1);
-        cells_.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const double* m = list.entries[i].edge->mirrorMid;
-            for (int k = 0; k < 3; ++k)
-                cells_[i].c[k] = static_cast<int64_t>(std::floor(m[k] * inv_));
-            const size_t h =
-                Hash(cells_[i].c[0], cells_[i].c[1], cells_[i].c[2], list.entries[i].side) & mask_;
-            next_[i] = heads_[h];
-            heads_[h] = static_cast<int64_t>(i);
-        }
+// The folded midpoints, one grid per side. Two mirror-image edges have
+// folded midpoints closer than the tolerance, so each edge finds every
+// possible partner among the other side's entries near its own midpoint; the
+// exact tests decide.
+struct MidpointGrids {
+    MidpointGrids(const MirrorList& list, double cell) : side{PointGrid<uint32_t>(cell),
+                                                              PointGrid<uint32_t>(cell)} {
+        const auto& v = list.entries;
+        for (uint8_t s = 0; s < 2; ++s)
+            side[s].Build(
+                v.size(),
+                [&v, s](size_t i) { return v[i].side == s ? v[i].edge->mirrorMid : nullptr; },
+                [](size_t i) { return static_cast<uint32_t>(i); });
     }
-
-    // Calls f(j) for every entry of side `side` in the cells about entry i's
-    // cell (some more, from hash collisions).
-    template <typename F>
-    void ForNeighbours(size_t i, uint8_t side, F&& f) const {
-        const int64_t* c = cells_[i].c;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const size_t h = Hash(c[0] + dx, c[1] + dy, c[2] + dz, side) & mask_;
-                    for (int64_t j = heads_[h]; j >= 0; j = next_[static_cast<size_t>(j)]) f(j);
-                }
-    }
-
-    // Whether every folded midpoint's cell numbers fit comfortably in 64 bits.
-    static bool Hashable(const MirrorList& list, double cell) {
+    // Whether the grids can take the list: every folded midpoint's cell
+    // number well inside 64 bits.
+    static bool Usable(const MirrorList& list, double cell) {
+        if (!PointGrid<uint32_t>::Fits(cell) ||
+            list.entries.size() >= PointGrid<uint32_t>::kMaxEntries)
+            return false;
         const double limit = 1e15 * cell;
         for (const auto& e : list.entries)
             for (int k = 0; k < 3; ++k)
                 if (!(std::fabs(e.edge->mirrorMid[k]) < limit)) return false;
         return true;
     }
-
-  private:
-    struct Cell {
-        int64_t c[3];
-    };
-    // The side doubles the z cell numbers: each side has cells of its own.
-    static size_t Hash(int64_t x, int64_t y, int64_t z, uint8_t side) {
-        return HashCell3(x, y, 2 * z + side);
-    }
-
-    double inv_;
-    size_t mask_ = 0;
-    std::vector<int64_t> heads_;
-    std::vector<int64_t> next_;
-    std::vector<Cell> cells_;
+    PointGrid<uint32_t> side[2];
 };
 
 // Key windows of at most this many edges (a few tens on ordinary models) are
@@ -269,8 +233,8 @@ void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& 
         hi[i] = b;
         widest = std::max(widest, b - a + 1);
     }
-    std::unique_ptr<MidpointGrid> grid;
-    if (widest > walkLimit) grid = std::make_unique<MidpointGrid>(list, cell);
+    std::unique_ptr<MidpointGrids> grid;
+    if (widest > walkLimit) grid = std::make_unique<MidpointGrids>(list, cell);
     // Each edge's choice reads only the gathered data, so the edges are
     // shared out across threads; the choices are written back in order.
     ParallelFor(v.size(), 20000, [&](size_t begin, size_t end) {
@@ -288,7 +252,9 @@ void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& 
             // The walk meets the nearest qualifying edge before i first, else
             // the nearest after it.
             int64_t before = -1, after = -1;
-            grid->ForNeighbours(ui, v[ui].side ? 0 : 1, [&](int64_t j) {
+            const PointGrid<uint32_t>& other = grid->side[v[ui].side ? 0 : 1];
+            other.ForNear(v[ui].edge->mirrorMid, cell, [&](uint32_t at) {
+                const int64_t j = at;
                 if (j < lo[i] || j > hi[i] || j == i) return;
                 if (j < i ? j <= before : (after >= 0 && j >= after)) return;
                 if (!Qualifies(v[ui], v[static_cast<size_t>(j)], tol)) return;
@@ -308,10 +274,10 @@ void FindMirrorPartnerEdges(Model3D* model) {
     MirrorList list = GatherEdges(model);
     if (list.entries.size() < 2 || !list.finite || !(list.tol > 0)) return;
     std::vector<int64_t> choice(list.entries.size(), -1);
-    // Slightly wider than the tolerance, so that rounding in the midpoints
-    // cannot put a partner two cells away.
+    // The grid's reach (and cell width): slightly wider than the tolerance,
+    // for the rounding in the midpoints.
     const double cell = 0.005 * model->size * 1.001;
-    if (MidpointGrid::Hashable(list, cell)) {
+    if (MidpointGrids::Usable(list, cell)) {
         WindowedChoices(list, cell, choice);
     } else {
         PairwiseChoices(list, choice);

@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/base/CellHash.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/base/Geometry.h"
 #include "core/edit/MirrorOps.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
+#include "core/base/PointGrid.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -71,135 +71,46 @@ class VertexFaceTable {
     std::vector<uint32_t> next_;
 };
 
-// The orphan edges of one object by the cell of their second vertex, in an
-// open table of hashed cells. Cells are at least as wide as the tolerance, so
-// an edge whose second vertex lies within the tolerance of a point is in one
-// of the cells that the tolerance box about the point touches. Each entry
-// keeps the edge's end points as they were when it was entered, so that most
-// candidates are turned away without reaching for the edge. The first
-// entries lie together by cell (the search waits mostly for memory). A
+// What the grid of one object's orphan edges keeps of each, by the cell of
+// its second vertex: the edge's end points as they were when it was
+// entered, so that most candidates are turned away without reaching for the
+// edge. The end points in single precision halve the entries' memory; the
+// test on them allows for the rounding, so it never turns a match away. A
 // merged vertex moves its edges' ends by up to the tolerance: those edges
-// are entered again, in chains beside the first entries, with their new
-// ends; the stale entries only add candidates that the test against the
-// live edge turns away.
-class OrphanGrid {
-  public:
-    // The end points in single precision halve the entries' memory; the
-    // test on them allows for the rounding, so it never turns a match away.
-    struct Entry {
-        float p1[3];  // first vertex
-        float p2[3];  // second vertex
-        uint32_t edge;
-        uint32_t next;  // in the chains of entries made again
-    };
-    // Whether the point q may lie within tol of the entry's rounded point r.
-    static bool MayBeNear(const double* q, const float* r, double tol) {
-        double d = 0, mag = 0;
-        for (int k = 0; k < 3; ++k) {
-            const double x = r[k];
-            d += (q[k] - x) * (q[k] - x);
-            mag += std::fabs(x);
-        }
-        // Rounding moved r by at most 2^-24 of each coordinate (a little
-        // more is allowed, for the sums here, for the exact test's own
-        // rounding and for numbers too small for single precision); a NaN
-        // never turns a match away.
-        const double slack = (tol + mag * 1.2e-7) * (1 + 1e-9) + 1e-37;
-        return !(d > slack * slack);
-    }
-
-    // Enters every orphan edge of the list; each edge's sort key is set to
-    // its list position.
-    OrphanGrid(const RecordList<ModelEdge>& edges, double cell) : inv_(1.0 / cell) {
-        const size_t n = edges.size();
-        size_t cap = 16;
-        while (cap < n) cap <<= 1;
-        mask_ = cap - 1;
-        std::vector<uint32_t> bucket(n);
-        ParallelFor(n, 50000, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                ModelEdge* e = edges[i].get();
-                // The list position travels in the sort key, which the mirror
-                // partners fill anew at the end.
-                e->sortKey = static_cast<double>(i);
-                bucket[i] = IsOrphan(e) ? static_cast<uint32_t>(Bucket(e->v2->pos)) : kNone;
-            }
-        });
-        // Counts, then ends of the buckets; filling from the back leaves each
-        // start_[b] at the beginning of bucket b.
-        start_.assign(cap + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            if (bucket[i] == kNone) continue;
-            ++start_[bucket[i]];
-            orphans_.push_back(static_cast<uint32_t>(i));
-        }
-        for (size_t b = 1; b < cap; ++b) start_[b] += start_[b - 1];
-        start_[cap] = start_[cap - 1];
-        first_.resize(start_[cap]);
-        // Each orphan's place first; then the entries, which read the
-        // vertices, across threads.
-        std::vector<uint32_t> place(orphans_.size());
-        for (size_t k = orphans_.size(); k-- > 0;) place[k] = --start_[bucket[orphans_[k]]];
-        ParallelFor(orphans_.size(), 50000, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k)
-                Set(first_[place[k]], orphans_[k], *edges[orphans_[k]]);
-        });
-    }
-    // Enters the edge again with end points p1 and p2.
-    void Insert(uint32_t edge, const double* p1, const double* p2) {
-        if (heads_.empty()) heads_.assign(mask_ + 1, kNone);
-        const size_t h = Bucket(p2);
-        Entry n;
-        for (int k = 0; k < 3; ++k) {
-            n.p1[k] = static_cast<float>(p1[k]);
-            n.p2[k] = static_cast<float>(p2[k]);
-        }
-        n.edge = edge;
-        n.next = heads_[h];
-        more_.push_back(n);
-        heads_[h] = static_cast<uint32_t>(more_.size() - 1);
-    }
-    // Calls f(entry) for the entries of every cell that the box p +- tol touches.
-    template <typename F>
-    void ForNear(const double* p, double tol, F&& f) const {
-        int64_t lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = Cell(p[k] - tol);
-            hi[k] = Cell(p[k] + tol);
-        }
-        for (int64_t x = lo[0]; x <= hi[0]; ++x)
-            for (int64_t y = lo[1]; y <= hi[1]; ++y)
-                for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                    const size_t h = HashCell3(x, y, z) & mask_;
-                    for (uint32_t k = start_[h]; k < start_[h + 1]; ++k) f(first_[k]);
-                    if (heads_.empty()) continue;
-                    for (uint32_t k = heads_[h]; k != kNone; k = more_[k].next) f(more_[k]);
-                }
-    }
-    int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v * inv_)); }
-    // The list positions of the orphan edges, ascending (handed over once).
-    std::vector<uint32_t> TakeOrphans() { return std::move(orphans_); }
-
-  private:
-    static void Set(Entry& n, uint32_t edge, const ModelEdge& e) {
-        for (int k = 0; k < 3; ++k) {
-            n.p1[k] = static_cast<float>(e.v1->pos[k]);
-            n.p2[k] = static_cast<float>(e.v2->pos[k]);
-        }
-        n.edge = edge;
-        n.next = kNone;
-    }
-    size_t Bucket(const double* p) const {
-        return HashCell3(Cell(p[0]), Cell(p[1]), Cell(p[2])) & mask_;
-    }
-    double inv_;
-    size_t mask_ = 0;
-    std::vector<uint32_t> start_;  // first entries of bucket b: [start_[b], start_[b + 1])
-    std::vector<Entry> first_;
-    std::vector<uint32_t> heads_;  // chains of entries made again
-    std::vector<Entry> more_;
-    std::vector<uint32_t> orphans_;
+// are entered again with their new ends; the stale entries only add
+// candidates that the test against the live edge turns away.
+struct OrphanEntry {
+    float p1[3];  // first vertex
+    float p2[3];  // second vertex
+    uint32_t edge;
 };
+using OrphanGrid = PointGrid<OrphanEntry>;
+
+OrphanEntry EntryOf(uint32_t edge, const double* p1, const double* p2) {
+    OrphanEntry n;
+    for (int k = 0; k < 3; ++k) {
+        n.p1[k] = static_cast<float>(p1[k]);
+        n.p2[k] = static_cast<float>(p2[k]);
+    }
+    n.edge = edge;
+    return n;
+}
+
+// Whether the point q may lie within tol of the entry's rounded point r.
+inline bool MayBeNear(const double* q, const float* r, double tol) {
+    double d = 0, mag = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double x = r[k];
+        d += (q[k] - x) * (q[k] - x);
+        mag += std::fabs(x);
+    }
+    // Rounding moved r by at most 2^-24 of each coordinate (a little more is
+    // allowed, for the sums here, for the exact test's own rounding and for
+    // numbers too small for single precision); a NaN never turns a match
+    // away.
+    const double slack = (tol + mag * 1.2e-7) * (1 + 1e-9) + 1e-37;
+    return !(d > slack * slack);
+}
 
 class OrphanJoiner {
   public:
@@ -273,24 +184,39 @@ class OrphanJoiner {
         // is not in the model's lists cannot be followed through the merges.
         if (!(tol_ >= 0) || HasStrayVertex(obj)) return 0;
         const bool grid = useGrid_ && GridUsable(obj);
-        std::unique_ptr<OrphanGrid> cells;
-        if (grid) {
-            // Cells a thousandth of the model wide hold a few vertices each on
-            // fine models, and never less than the tolerance.
-            const double cell = model_->size > 0 ? std::max(tol_, model_->size / 1024) : 1.0;
-            cells = std::make_unique<OrphanGrid>(edges, cell);
-        }
-        grid_ = cells.get();
-
         // The edges that may look for a partner, in list order (no edge
         // becomes an orphan on the way).
         std::vector<uint32_t> orphans;
-        if (grid) {
-            orphans = cells->TakeOrphans();
-        } else {
+        std::unique_ptr<OrphanGrid> cells;
+        if (!grid) {
             for (size_t i = 0; i < n; ++i)
                 if (IsOrphan(edges[i].get())) orphans.push_back(static_cast<uint32_t>(i));
+        } else {
+            // The list position travels in the sort key, which the mirror
+            // partners fill anew at the end; the edges are read across
+            // threads.
+            {
+                std::vector<uint8_t> orphan(n);
+                ParallelFor(n, 50000, [&](size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i) {
+                        edges[i]->sortKey = static_cast<double>(i);
+                        orphan[i] = IsOrphan(edges[i].get());
+                    }
+                });
+                for (size_t i = 0; i < n; ++i)
+                    if (orphan[i]) orphans.push_back(static_cast<uint32_t>(i));
+            }
+            // Cells a thousandth of the model wide hold a few vertices each on
+            // fine models, and never less than the tolerance.
+            cells = std::make_unique<OrphanGrid>(CellWidth());
+            cells->Build(
+                orphans.size(), [&](size_t k) { return edges[orphans[k]]->v2->pos; },
+                [&](size_t k) {
+                    const ModelEdge& e = *edges[orphans[k]];
+                    return EntryOf(orphans[k], e.v1->pos, e.v2->pos);
+                });
         }
+        grid_ = cells.get();
         // Each orphan's partner as the model stands before any join, found
         // across threads (the searches only read). While no merge has moved
         // an end point (copies at one place, the usual case), joins only take
@@ -388,7 +314,8 @@ class OrphanJoiner {
                     const uint32_t j = edgeAt_[k];
                     const ModelEdge* edge = obj.edges[j].get();
                     if (IsOrphan(edge) && !edge->visited)
-                        grid_->Insert(j, Cur(edge->v1)->pos, Cur(edge->v2)->pos);
+                        grid_->Add(Cur(edge->v2)->pos,
+                                   EntryOf(j, Cur(edge->v1)->pos, Cur(edge->v2)->pos));
                 }
             }
         }
@@ -506,11 +433,10 @@ class OrphanJoiner {
         // cannot hide a match.
         const double* a1 = Cur(e->v1)->pos;
         const double* a2 = Cur(e->v2)->pos;
-        grid_->ForNear(a1, tol_ * 1.001, [&](const OrphanGrid::Entry& n) {
+        grid_->ForNear(a1, tol_ * 1.001, [&](const OrphanEntry& n) {
             const uint32_t j = n.edge;
             if (j <= i || j >= best) return;
-            if (!OrphanGrid::MayBeNear(a1, n.p2, tol_) || !OrphanGrid::MayBeNear(a2, n.p1, tol_))
-                return;
+            if (!MayBeNear(a1, n.p2, tol_) || !MayBeNear(a2, n.p1, tol_)) return;
             if (Matches(e, obj.edges[j].get())) best = j;
         });
         return best == kNone ? nullptr : obj.edges[best].get();
@@ -533,10 +459,15 @@ class OrphanJoiner {
         table_->MoveAll(from->index, to->index);
     }
 
+    double CellWidth() const {
+        return model_->size > 0 ? std::max(tol_, model_->size / 1024) : 1.0;
+    }
+
     // Positions whose cell numbers fit comfortably in 64 bits.
     bool GridUsable(const ModelObject& obj) const {
-        if (obj.edges.size() >= kNone) return false;
-        const double cell = model_->size > 0 ? std::max(tol_, model_->size / 1024) : 1.0;
+        if (obj.edges.size() >= OrphanGrid::kMaxEntries) return false;
+        const double cell = CellWidth();
+        if (!OrphanGrid::Fits(cell)) return false;
         const double limit = 1e15 * cell;
         if (!(tol_ < limit)) return false;
         std::atomic<bool> far{false};

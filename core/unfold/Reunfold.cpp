@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "core/edit/Arrange.h"
-#include "core/base/CellHash.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/base/Geometry.h"
@@ -21,6 +19,7 @@
 #include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
+#include "core/base/PointGrid.h"
 #include "core/unfold/Unfolder.h"
 
 namespace {
@@ -84,97 +83,6 @@ void ClearWorkFields(Model3D& model, bool clearFlag) {
     }
 }
 
-// The grid of the old faces' centres. A cell is far wider than the
-// tolerance, so a centre within the tolerance of the query's lies in the
-// query's cell or, when the query lies that close to a side of its cell, in
-// the cell across; candidates are tried in list order, which gives the
-// literal scan's answer.
-class CentreGrid {
-  public:
-    CentreGrid(const std::vector<ModelFace*>& faces, double tol) {
-        cell_ = tol > 0 ? tol * 64 : 1.0;
-        // The share of a cell within which a query looks across a side, with
-        // room for the rounding of the division.
-        margin_ = (tol > 0 ? tol / cell_ : 0) + 1e-6;
-        std::vector<std::pair<KeyT, uint32_t>> items;
-        items.reserve(faces.size());
-        for (size_t i = 0; i < faces.size(); ++i) {
-            double f[3];
-            items.emplace_back(Cell(faces[i]->center, f), static_cast<uint32_t>(i));
-        }
-        std::sort(items.begin(), items.end(), [](const auto& x, const auto& y) {
-            return std::tie(x.first.x, x.first.y, x.first.z, x.second) <
-                   std::tie(y.first.x, y.first.y, y.first.z, y.second);
-        });
-        order_.reserve(items.size());
-        cells_.reserve(items.size());
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i == 0 || !(items[i].first == items[i - 1].first))
-                cells_.emplace(items[i].first, Range{static_cast<uint32_t>(i), 0});
-            ++cells_.at(items[i].first).count;
-            order_.push_back(items[i].second);
-        }
-    }
-
-    void Candidates(const double* centre, std::vector<uint32_t>& out) const {
-        out.clear();
-        double f[3];
-        const KeyT c = Cell(centre, f);
-        int lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = f[k] < margin_ ? -1 : 0;
-            hi[k] = f[k] > 1 - margin_ ? 1 : 0;
-        }
-        int cellsHit = 0;
-        for (int dx = lo[0]; dx <= hi[0]; ++dx)
-            for (int dy = lo[1]; dy <= hi[1]; ++dy)
-                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-                    auto it = cells_.find(KeyT{c.x + dx, c.y + dy, c.z + dz});
-                    if (it == cells_.end()) continue;
-                    ++cellsHit;
-                    const Range& r = it->second;
-                    out.insert(out.end(), order_.begin() + r.start,
-                               order_.begin() + r.start + r.count);
-                }
-        if (cellsHit > 1) std::sort(out.begin(), out.end());
-    }
-
-  private:
-    struct KeyT {
-        int64_t x, y, z;
-        bool operator==(const KeyT&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const KeyT& k) const { return HashCell3(k.x, k.y, k.z); }
-    };
-    struct Range {
-        uint32_t start, count;
-    };
-    // The cell of p, and p's place inside it (0 to 1 per axis).
-    KeyT Cell(const double* p, double* frac) const {
-        int64_t c[3];
-        for (int k = 0; k < 3; ++k) {
-            const double s = p[k] / cell_;
-            const double q = std::floor(s);
-            // Far outside any model: one shared cell keeps the arithmetic
-            // defined; the exact tests still decide.
-            if (std::isfinite(q) && std::fabs(q) < 4e15) {
-                c[k] = static_cast<int64_t>(q);
-                frac[k] = s - q;
-            } else {
-                c[k] = 0;
-                frac[k] = 0;
-            }
-        }
-        return {c[0], c[1], c[2]};
-    }
-
-    double cell_;
-    double margin_;
-    std::vector<uint32_t> order_;
-    std::unordered_map<KeyT, Range, KeyHash> cells_;
-};
-
 // Absolute position of a corner in its development.
 void AbsolutePos(const ModelHalfEdge* c, double* out) {
     const TKpart* p = c->face ? c->face->part : nullptr;
@@ -218,17 +126,30 @@ size_t MatchFacesAfterReload(Model3D& newModel, Model3D& oldModel, double tol, b
             return;
         }
     };
-    if (literal) {
+    auto matchAll = [&] {
         for (auto& obj : newModel.objects)
             for (auto& nf : obj->faces) matchFirst(nf.get(), old, tol);
         return matched;
-    }
-    CentreGrid grid(old, tol);
+    };
+    if (literal) return matchAll();
+    // The old faces' centres in cells far wider than the tolerance, so that
+    // a search touches one cell, or two across a side. The candidates are
+    // tried in list order, which gives the literal scan's answer.
+    const double cell = tol > 0 ? tol * 64 : 1.0;
+    if (!PointGrid<uint32_t>::Fits(cell)) return matchAll();
+    PointGrid<uint32_t> grid(cell);
+    grid.Build(
+        old.size(), [&](size_t i) { return old[i]->center; },
+        [](size_t i) { return static_cast<uint32_t>(i); });
+    // A little wider than the tolerance, for the rounding of the distance.
+    const double reach = std::max(tol, 0.0) + cell * 1e-6;
     std::vector<uint32_t> cand;
     std::vector<ModelFace*> near;
     for (auto& obj : newModel.objects)
         for (auto& nf : obj->faces) {
-            grid.Candidates(nf->center, cand);
+            cand.clear();
+            grid.ForNear(nf->center, reach, [&](uint32_t i) { cand.push_back(i); });
+            if (!std::is_sorted(cand.begin(), cand.end())) std::sort(cand.begin(), cand.end());
             near.clear();
             for (uint32_t i : cand) near.push_back(old[i]);
             matchFirst(nf.get(), near, tol);
