@@ -20,6 +20,7 @@
 #include "core/base/Options.h"
 #include "io/EditProtection.h"
 #include "io/WorkFile.h"
+#include "platform/AtomicFile.h"
 
 namespace shell {
 namespace {
@@ -96,6 +97,11 @@ bool SaveCommands::SaveWorkFileWithBackup(const QString& path, bool exportCopy) 
     PMdoc* d = CurrentDocument();
     if (!d) return false;
     WaitCursor wait;
+    // A file the user made read-only is refused before any backup is made.
+    if (platform::IsWriteProtected(path.toStdString())) {
+        services().messages->Show(QString::fromLatin1(kWriteFailed), Buttons::Ok, Icon::None);
+        return false;
+    }
     if (options().bBackUpOldFile && !exportCopy && QFileInfo::exists(path)) {
         // A backup that cannot be made stops the save: the user asked for the
         // old version to be kept, so it is not replaced without one.

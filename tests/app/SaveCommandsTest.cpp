@@ -2,11 +2,13 @@
 // names, what a written file changes in the document and what a failed or
 // locked save leaves alone.
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -168,6 +170,51 @@ TEST(SaveCommandsTest, AFailedWriteLeavesTheOldFileByteIdentical) {
     EXPECT_EQ(Bytes(target), QByteArray("old work"));
     EXPECT_EQ(f.guard.messages.shown, QStringList{kWriteFailed});
     f.ExpectUntouched();
+}
+
+// A work file the user made read-only was replaced silently (the rename
+// needs only the folder's permission, and root writes anything).
+TEST(SaveCommandsTest, AReadOnlyWorkFileIsRefusedAndLeftAlone) {
+    Fixture f;
+    options().bBackUpOldFile = 1;
+    const QString target = f.Path(QStringLiteral("model.kvx"));
+    Put(target, "old work");
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0444), 0);
+    EXPECT_FALSE(f.saves.SaveWorkFileWithBackup(target, false));
+    EXPECT_EQ(f.Backups(), 0);
+    // The copy for the previous version goes straight to the writer.
+    EXPECT_FALSE(f.saves.ExportPreviousVersion(target));
+    EXPECT_EQ(Bytes(target), QByteArray("old work"));
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(f.guard.messages.shown, (QStringList{kWriteFailed, kWriteFailed}));
+    f.ExpectUntouched();
+}
+
+// The temporary name was the target's name plus a suffix, so a name of
+// 248-255 bytes could not be saved.
+TEST(SaveCommandsTest, ANameOfTheLongestLengthSaves) {
+    Fixture f;
+    const QString target = f.Path(QString(251, QLatin1Char('a')) + QStringLiteral(".kvx"));
+    ASSERT_EQ(QFileInfo(target).fileName().toUtf8().size(), 255);
+    ASSERT_TRUE(f.saves.SaveWorkFileWithBackup(target, false));
+    EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+    const QStringList left =
+        QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, QStringList{QFileInfo(target).fileName()});
+}
+
+// Every killed save left its temporary file in the folder for good.
+TEST(SaveCommandsTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    Fixture f;
+    Put(f.Path(QStringLiteral(".fd3save-Ab3dEf9h")), "half written");
+    Put(f.Path(QStringLiteral(".fd3save-notours")), "someone else's");
+    const QString target = f.Path(QStringLiteral("model.kvx"));
+    ASSERT_TRUE(f.saves.SaveWorkFileWithBackup(target, false));
+    QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".fd3save-notours"), QStringLiteral("model.kvx")}));
 }
 
 TEST(SaveCommandsTest, SaveGoesToTheWorkFileElseAsksForAName) {
