@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/AppStrings.h"
@@ -111,15 +112,35 @@ bool UpdateChecker::CheckForUpdate(bool verbose) {
         nam.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest req(url);
         req.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-        req.setTransferTimeout(timeoutMs);
         QNetworkReply* reply = nam.get(req);
+        // Only the first KB is ever looked at: Qt holds no more than that, and
+        // the transfer stops once it is here.
+        reply->setReadBufferSize(kMaxAnswer);
+        QObject::connect(reply, &QNetworkReply::redirected, [&body] { body.clear(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, [reply, &body] {
+            body += reply->read(kMaxAnswer - body.size());
+            if (body.size() >= kMaxAnswer) reply->abort();
+        });
+        // One limit for the whole check: a server that trickles its answer
+        // keeps it no longer than one that says nothing.
+        bool timedOut = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // The window stays painted but takes no input while the check runs.
-        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!reply->isFinished()) {
+            timer.start(timeoutMs);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        status = code.isValid() ? code.toInt() : 0;
-        if (status > 0) body = reply->read(1024);
+        status = code.isValid() && !timedOut ? code.toInt() : 0;
+        if (status > 0 && body.size() < kMaxAnswer) body += reply->read(kMaxAnswer - body.size());
+        reply->disconnect();
         reply->deleteLater();
     }
     // No answer at all (no network, refused, timed out) or a server error.

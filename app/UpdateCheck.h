@@ -28,7 +28,9 @@ class UpdateChecker {
     bool CheckForUpdate(bool verbose);
 
     QUrl url;
-    int timeoutMs = 10000;  // the whole transfer
+    int timeoutMs = 10000;  // the whole check, however the server trickles
+    // The most of an answer that is read; a longer one is cut off there.
+    static constexpr int kMaxAnswer = 1024;
 
     static QUrl DefaultUrl();
     static constexpr const char* kUserAgent = "HTTP Get Application version info";

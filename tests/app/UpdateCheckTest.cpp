@@ -1,8 +1,11 @@
 // The update check against a loopback HTTP server with canned replies.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
@@ -162,4 +165,119 @@ TEST(UpdateCheck, TheAddressComesFromTheEnvironmentThenTheProfile) {
     qputenv("FOLDERON_UPDATE_URL", "http://127.0.0.1:9/v.txt");
     EXPECT_EQ(UpdateChecker().url, QUrl("http://127.0.0.1:9/v.txt"));
     qunsetenv("FOLDERON_UPDATE_URL");
+}
+
+namespace {
+
+// Sends the head of a reply at once and then its body a piece at a time:
+// `piece` bytes every `everyMs` (0: as fast as the connection takes them),
+// `pieces` at most, then closes. Counts what it sent and notes when the
+// client hung up first.
+class TricklingServer {
+  public:
+    TricklingServer(int piece, int everyMs, int pieces) : piece_(piece), pieces_(pieces) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        timer_.setInterval(everyMs);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            socket_ = server_.nextPendingConnection();
+            QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
+                request_ += socket_->readAll();
+                if (started_ || !request_.contains("\r\n\r\n")) return;
+                started_ = true;
+                socket_->write("HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               QByteArray::number(qint64(piece_) * pieces_) + "\r\n\r\n");
+                SendPiece();
+                if (timer_.interval()) timer_.start();
+            });
+            QObject::connect(socket_, &QTcpSocket::bytesWritten, [this] {
+                if (!timer_.interval() && socket_->bytesToWrite() == 0) SendPiece();
+            });
+            const auto ended = [this] {
+                if (sent_ < pieces_) hungUp = true;
+                Stop();
+            };
+            QObject::connect(socket_, &QTcpSocket::disconnected, ended);
+            QObject::connect(socket_, &QTcpSocket::errorOccurred, ended);
+        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { SendPiece(); });
+    }
+    QUrl Url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/v.txt").arg(server_.serverPort()));
+    }
+    // Waits (at most `ms`) for the connection to end.
+    void WaitForEnd(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    qint64 BytesSent() const { return qint64(sent_) * piece_; }
+    bool hungUp = false;
+    bool done = false;
+
+  private:
+    void SendPiece() {
+        if (done || !socket_) return;
+        if (sent_ == pieces_) {
+            socket_->disconnectFromHost();
+            Stop();
+            return;
+        }
+        // A first piece with room for it opens with a whole answer; the rest
+        // is padding.
+        QByteArray data(piece_, ' ');
+        const QByteArray answer = "1 7 v http://h/p";
+        if (sent_ == 0 && piece_ >= answer.size()) data.replace(0, answer.size(), answer);
+        socket_->write(data);
+        ++sent_;
+    }
+    void Stop() {
+        done = true;
+        timer_.stop();
+    }
+
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
+    QTimer timer_;
+    QByteArray request_;
+    int piece_;
+    int pieces_;
+    int sent_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+// A server that trickles a byte every 0.4 s holds the check no longer than
+// its limit, and the check counts as unanswered.
+TEST(UpdateCheck, TheLimitHoldsForTheWholeCheck) {
+    appfakes::Guard guard;
+    TricklingServer server(1, 400, 25);
+    UpdateChecker checker;
+    checker.url = server.Url();
+    checker.timeoutMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(checker.CheckForUpdate(true));
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_EQ(guard.messages.shown.size(), 1);
+    EXPECT_EQ(guard.messages.shown[0], shell::Str(252));
+    server.WaitForEnd(3000);
+    EXPECT_TRUE(server.hungUp);
+}
+
+// A long answer is read as far as its first KB, and the transfer stops there.
+TEST(UpdateCheck, ALongAnswerIsCutAtOneKilobyte) {
+    appfakes::Guard guard;
+    constexpr int kPiece = 64 * 1024;
+    constexpr int kPieces = 1024;  // 64 MB in all
+    TricklingServer server(kPiece, 0, kPieces);
+    UpdateChecker checker;
+    checker.url = server.Url();
+    checker.timeoutMs = 5000;
+    EXPECT_TRUE(checker.CheckForUpdate(true));
+    ASSERT_EQ(guard.messages.shown.size(), 1);
+    EXPECT_EQ(guard.messages.shown[0], shell::Str(250));
+    server.WaitForEnd(5000);
+    EXPECT_TRUE(server.hungUp);
+    EXPECT_LT(server.BytesSent(), qint64(kPiece) * kPieces / 4);
 }

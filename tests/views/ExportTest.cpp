@@ -3,6 +3,7 @@
 // failure on a full disk.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <clocale>
@@ -25,6 +26,7 @@
 #include "tests/views/OutputFixtures.h"
 #include "views/export/ExportFile.h"
 #include "views/export/ExporterDXF.h"
+#include "views/export/ExporterEMF.h"
 #include "views/export/ExporterEPS.h"
 #include "views/export/ExporterOBJ.h"
 
@@ -468,6 +470,32 @@ TEST(ExportAllTest, FailedWriteKeepsTheOlderFile) {
     // Written whole, the new file takes the old one's place.
     ASSERT_EQ(ExporterDXF(path, *doc).Export(), 0);
     EXPECT_NE(ReadFile(path).find("ENTITIES"), std::string::npos);
+}
+
+// A new export gets the modes any new file gets (0666 less the umask), as the
+// work file and images do; an existing one keeps its own.
+TEST(ExportAllTest, NewFilesGetTheUsualModes) {
+    imptest::TempDir dir;
+    auto doc = Sample();
+    std::vector<Writer> writers = Writers();
+    writers.push_back(
+        {"emf", [](const std::string& p, PMdoc& d) { return ExportEMF(p, d, 2); }});
+    struct UmaskGuard {
+        mode_t saved = umask(022);
+        ~UmaskGuard() { umask(saved); }
+    } umaskGuard;
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const std::string path = dir.path() + "/new." + w.name;
+        EXPECT_EQ(w.write(path, *doc), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        EXPECT_EQ(w.write(path, *doc), 0);
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 }  // namespace

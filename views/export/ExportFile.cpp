@@ -9,7 +9,14 @@
 
 namespace {
 constexpr size_t kFlushAt = 1 << 20;
+
+// What open(2) would give a new file: 0666 less the umask.
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
+}  // namespace
 
 std::string FormatFixed6(double v) {
     if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
@@ -35,7 +42,9 @@ bool ExportFile::Open(const std::string& path) {
         std::string name = path + ".part-XXXXXX";
         const int fd = mkstemp(name.data());
         if (fd >= 0) {
-            if (exists) fchmod(fd, st.st_mode & 07777);
+            // mkstemp makes the file 0600; the export gets the modes that
+            // the file it replaces had, or a new file's usual ones.
+            fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode());
             file_ = fdopen(fd, "wb");
             if (file_) {
                 temp_ = name;
