@@ -144,6 +144,12 @@ bool IsWriteProtected(const std::string& path) {
     return stat(target.c_str(), &st) == 0 && WriteProtected(st, target);
 }
 
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
     if (path.empty()) return false;
     const std::string target = ResolveLinks(path);
@@ -156,9 +162,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
         if (WriteProtected(old, target)) return false;
         mode = old.st_mode & 07777;
     } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = NewFileMode();
     }
 
     RemoveStaleTemps(folder);

@@ -7,6 +7,8 @@
 // name while it is written where the file system allows that, else a short
 // one of our own; such names left by a killed save are removed by the next
 // save in the same folder.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -17,6 +19,9 @@ namespace platform {
 // read rather than tried, since root could write such a file anyway and the
 // user's wish to keep it would be ignored.
 bool IsWriteProtected(const std::string& path);
+
+// The permission bits open(2) would give a new file: 0666 less the umask.
+mode_t NewFileMode();
 
 // Writes `size` bytes to `path`. A symbolic link is followed (the file it
 // names is replaced, the link stays); an existing file's permission bits are

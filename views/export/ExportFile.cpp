@@ -7,15 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/AtomicFile.h"
+
 namespace {
 constexpr size_t kFlushAt = 1 << 20;
-
-// What open(2) would give a new file: 0666 less the umask.
-mode_t NewFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 }  // namespace
 
 std::string FormatFixed6(double v) {
@@ -44,7 +39,7 @@ bool ExportFile::Open(const std::string& path) {
         if (fd >= 0) {
             // mkstemp makes the file 0600; the export gets the modes that
             // the file it replaces had, or a new file's usual ones.
-            fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode());
+            fchmod(fd, exists ? st.st_mode & 07777 : platform::NewFileMode());
             file_ = fdopen(fd, "wb");
             if (file_) {
                 temp_ = name;
