@@ -182,9 +182,26 @@ void AddColourButtons(CModalDialog* dlg, QBoxLayout* row, int count,
         b->setObjectName(Num(1003 + i));
         b->SetColor(kColours[i]);
         b->setFixedSize(40, 28);
+        // A swatch is never pressed by Enter: only a click turns the model.
+        b->setAutoDefault(false);
+        b->setDefault(false);
         wire(b, i);
         row->addWidget(b);
     }
+}
+
+// Enter presses the step's OK button (id 1) and nothing else: every other
+// button of the step loses the auto-default that would let it take Enter
+// when it has the focus, and the focus starts on the OK button.
+void MakeOkTheDefault(QDialog* dlg) {
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        if (b->objectName() == QLatin1String("1")) ok = b;
+    }
+    if (!ok) return;
+    ok->setDefault(true);
+    ok->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace
@@ -198,6 +215,7 @@ CAxisChangeDialog0::CAxisChangeDialog0(QWidget* parent)
     AddEndButton(row, 2, QStringLiteral("反転しない"), 2);
     AddEndButton(row, 3, QStringLiteral("閉じる"), 3);
     body_->addLayout(row);
+    MakeOkTheDefault(this);
 }
 
 // Steps 2 and 3: the prompt, the colour buttons (codes 100 on) and the
@@ -221,6 +239,7 @@ static void BuildColourStep(CModalDialog* dlg, QVBoxLayout* body, const QString&
         row->addWidget(button);
     }
     body->addLayout(row);
+    MakeOkTheDefault(dlg);
 }
 
 CAxisChangeDialog1::CAxisChangeDialog1(QWidget* parent)
@@ -248,6 +267,7 @@ CAxisChangeDialog3::CAxisChangeDialog3(QWidget* parent)
     AddEndButton(row, 1, QStringLiteral("反転する"), 1);
     AddEndButton(row, 2, QStringLiteral("反転しない（完了）"), 2);
     body_->addLayout(row);
+    MakeOkTheDefault(this);
 }
 
 // --------------------------------------------------------------- bitmap size

@@ -5,6 +5,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <QSlider>
 #include <cmath>
 #include <deque>
@@ -64,18 +69,25 @@ std::vector<std::array<double, 3>> Positions(const Model3D& m) {
 }
 
 TEST(OrientWizard, TwoQuarterTurnsEqualOneHalfTurn) {
+    // The second run replaces the current document: keep what the first made.
+    double ma[9];
+    std::vector<std::array<double, 3>> pa;
     Fixture twice;
-    PMdoc& a = twice.Cube();
-    // No flip; turn 100 in step 2, back, turn 100 again, next, no mirror.
-    EXPECT_TRUE(twice.Run({2, 100, 105, 100, 1, 2}));
+    {
+        PMdoc& a = twice.Cube();
+        // No flip; turn 100 in step 2, back, turn 100 again, next, no mirror.
+        EXPECT_TRUE(twice.Run({2, 100, 105, 100, 1, 2}));
+        std::copy(a.model->orientation, a.model->orientation + 9, ma);
+        pa = Positions(*a.model);
+    }
     Fixture once;
     PMdoc& b = once.Cube();
     EXPECT_TRUE(once.Run({2, 104, 1, 2}));
-    ExpectMatrix(a.model->orientation, b.model->orientation);
+    ExpectMatrix(ma, b.model->orientation);
     double half[9];
     shell::AxisTurnMatrix(2, -1, 0, half);
-    ExpectMatrix(a.model->orientation, half);
-    const auto pa = Positions(*a.model), pb = Positions(*b.model);
+    ExpectMatrix(ma, half);
+    const auto pb = Positions(*b.model);
     ASSERT_EQ(pa.size(), pb.size());
     for (size_t i = 0; i < pa.size(); ++i)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(pa[i][k], pb[i][k], 1e-9);
@@ -117,6 +129,44 @@ TEST(OrientWizard, SmallModelKeepsItsCentreAndAPureRotation) {
             const double dot = m[r * 3] * m[s * 3] + m[r * 3 + 1] * m[s * 3 + 1] + m[r * 3 + 2] * m[s * 3 + 2];
             EXPECT_NEAR(dot, r == s ? 1.0 : 0.0, 1e-12);
         }
+}
+
+// Runs the dialog, presses Enter on the widget `focus` gives (the dialog's
+// own focus when it gives none) and returns the result; -1 when Enter ended
+// nothing.
+int ResultOfEnter(QDialog* dlg, const std::function<QWidget*()>& focus) {
+    QTimer::singleShot(0, dlg, [dlg, focus] {
+        QWidget* target = focus();
+        if (!target) target = dlg->focusWidget() ? dlg->focusWidget() : dlg;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, dlg, [dlg] { dlg->done(-1); });
+    guard.start(3000);
+    return dlg->exec();
+}
+
+// Enter presses each step's OK button (id 1), never a colour swatch nor
+// "<< 戻る", whatever has the focus.
+TEST(OrientWizard, EnterPressesTheOkButtonOfEveryStep) {
+    appfakes::Guard guard;
+    std::vector<std::unique_ptr<QDialog>> steps;
+    steps.emplace_back(new CAxisChangeDialog0);
+    steps.emplace_back(new CAxisChangeDialog1);
+    steps.emplace_back(new CAxisChangeDialog2);
+    steps.emplace_back(new CAxisChangeDialog3);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        QDialog* dlg = steps[i].get();
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            EXPECT_EQ(b->isDefault(), b->objectName() == "1")
+                << "step " << i << " " << b->text().toStdString();
+        EXPECT_EQ(ResultOfEnter(dlg, [] { return nullptr; }), 1) << "step " << i;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            EXPECT_EQ(ResultOfEnter(dlg, [b] { return b; }), 1)
+                << "step " << i << " " << b->text().toStdString();
+    }
 }
 
 TEST(OrientWizard, FlipOnlyReturnsFalseButKeepsTheFlip) {
@@ -266,9 +316,12 @@ TEST(PaperSettings, HintFollowsWhatChanged) {
             dlg.accept();
             return dlg.result();
         };
+        f.doc.SetModifiedFlag(false);
         shell::OnPaperAndPrintSettings(f.doc);
         ASSERT_FALSE(f.hints.empty());
         EXPECT_EQ(f.hints.back(), c.hint);
+        // A new paper is an edit of the work file; a print option is not.
+        EXPECT_EQ(f.doc.IsModified(), c.hint == kHintPaperChanged);
         // The program's paper follows the document's.
         EXPECT_EQ(options().iPaperType, int(d.settings.paper.iPageType));
         if (custom) {
