@@ -131,6 +131,42 @@ QString SaveCommands::AskSavePath() {
                                              QStringLiteral("kvx"));
 }
 
+namespace {
+
+// The document's edit-lock fields, set aside while a file is written with
+// other ones and put back unless the document became that file. A cancelled
+// dialog or an unlocked copy must not leave the document unlocked: the next
+// plain save would write its file unprotected.
+class KeepLockFields {
+  public:
+    explicit KeepLockFields(PMdoc& d)
+        : d_(d), level_(d.lockLevel), passSet_(d.passSet), showAuthor_(d.showAuthor), pass_(d.pass) {}
+    ~KeepLockFields() {
+        if (!restore_) return;
+        d_.lockLevel = level_;
+        d_.passSet = passSet_;
+        d_.showAuthor = showAuthor_;
+        d_.pass = pass_;
+    }
+    KeepLockFields(const KeepLockFields&) = delete;
+    KeepLockFields& operator=(const KeepLockFields&) = delete;
+    void Unlock() {
+        d_.lockLevel = 0;
+        d_.pass.clear();
+    }
+    // The document now is the file just written: keep its fields.
+    void Keep() { restore_ = false; }
+
+  private:
+    PMdoc& d_;
+    int level_;
+    uint8_t passSet_, showAuthor_;
+    std::string pass_;
+    bool restore_ = true;
+};
+
+}  // namespace
+
 bool SaveCommands::SaveWorkFileAs() {
     const QString path = AskSavePath();
     if (path.isEmpty()) return false;
@@ -158,16 +194,21 @@ bool SaveCommands::OnFileSave() {
 bool SaveCommands::OnFileSaveAs() {
     if (!HasModel()) return false;
     PMdoc* d = CurrentDocument();
-    d->lockLevel = 0;
-    d->pass.clear();
-    return SaveWorkFileAs();
+    // The new file is written unlocked; the document takes that state only
+    // when it became the new file.
+    KeepLockFields lock(*d);
+    lock.Unlock();
+    const bool saved = SaveWorkFileAs();
+    if (saved) lock.Keep();
+    return saved;
 }
 
 void SaveCommands::OnExportPreviousVersion() {
     if (!HasModel()) return;
     PMdoc* d = CurrentDocument();
-    d->lockLevel = 0;
-    d->pass.clear();
+    // An unlocked copy: the document keeps its own lock.
+    KeepLockFields lock(*d);
+    lock.Unlock();
     const QString path = AskSavePath();
     if (!path.isEmpty()) ExportPreviousVersion(path);
 }
@@ -177,10 +218,10 @@ void SaveCommands::OnExportEditProtected() {
     if (!d || !d->model) return;
     CLockPassInputDialog model;
     if (!runLockPass(model)) return;
+    // A protected copy: the document keeps the lock it had before.
+    KeepLockFields lock(*d);
     model.ApplyTo(*d);
     SaveWorkFileAs();
-    d->lockLevel = 0;
-    d->pass.clear();
 }
 
 void SaveCommands::OnImportWorkFile() {

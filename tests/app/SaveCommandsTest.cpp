@@ -296,10 +296,74 @@ TEST(SaveCommandsTest, ExportForThePreviousVersionWritesModeFourAndReportsFailur
     f.guard.files.answer = f.Path(QStringLiteral("old.kvx"));
     f.saves.OnExportPreviousVersion();
     EXPECT_EQ(modes, std::vector<int>{4});
-    EXPECT_EQ(CurrentDocument()->lockLevel, 0);
+    // The copy is written unlocked; the document keeps its lock.
+    EXPECT_EQ(CurrentDocument()->lockLevel, 1);
     // A failed copy says so, like a failed save.
     EXPECT_EQ(f.guard.messages.shown, QStringList{kWriteFailed});
     f.ExpectUntouched();
+}
+
+// The document's lock fields change only when the document became an
+// unlocked file: a cancelled dialog, a failed write and every copy leave them.
+TEST(SaveCommandsTest, TheLockChangesOnlyWhenTheDocumentBecameAnUnlockedFile) {
+    struct Case {
+        const char* what;
+        int action;  // 0 Save As, 1 previous version, 2 protected copy
+        bool answer;  // a name chosen in the save dialog
+        bool writeFails;
+        int levelAfter;
+    };
+    const Case cases[] = {
+        {"Save As, Cancel", 0, false, false, 2},
+        {"Save As, write fails", 0, true, true, 2},
+        {"Save As, written", 0, true, false, 0},
+        {"previous version, Cancel", 1, false, false, 2},
+        {"previous version, written", 1, true, false, 2},
+        {"protected copy, Cancel", 2, false, false, 2},
+        {"protected copy, written", 2, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        PMdoc& d = *CurrentDocument();
+        d.lockLevel = 2;
+        d.passSet = 1;
+        d.pass = "abc";
+        f.saves.runLockPass = [](CLockPassInputDialog& dlg) {
+            dlg.passChoice = 1;
+            dlg.allowTextureChange = true;
+            return true;
+        };
+        if (c.writeFails) f.saves.write = [](const std::string&, PMdoc*, int) { return 1; };
+        f.guard.files.answer = c.answer ? f.Path(QStringLiteral("other.kvx")) : QString();
+        if (c.action == 0) f.saves.OnFileSaveAs();
+        if (c.action == 1) f.saves.OnExportPreviousVersion();
+        if (c.action == 2) f.saves.OnExportEditProtected();
+        EXPECT_EQ(d.lockLevel, c.levelAfter);
+        EXPECT_EQ(d.pass, c.levelAfter ? "abc" : "");
+        EXPECT_EQ(d.passSet, 1);
+    }
+}
+
+// After unlocking a protected file and cancelling Save As, a plain save
+// still writes the file protected.
+TEST(SaveCommandsTest, APlainSaveAfterACancelledSaveAsKeepsTheFileProtected) {
+    Fixture f;
+    const QString path = f.Path(QStringLiteral("work.kvx"));
+    f.guard.files.answer = path;
+    ASSERT_TRUE(f.saves.OnFileSaveAs());
+    PMdoc& d = *CurrentDocument();
+    d.lockLevel = 2;
+    d.passSet = 1;
+    d.pass = "abc";
+    f.guard.files.answer.clear();
+    EXPECT_FALSE(f.saves.OnFileSaveAs());
+    ASSERT_TRUE(f.saves.OnFileSave());
+    PMdoc back;
+    back.NewModel();
+    int version = 0;
+    ASSERT_EQ(LoadWorkFile(path.toStdString(), &back, 1, &version), 0);
+    EXPECT_EQ(back.lockLevel, 2);
 }
 
 TEST(SaveCommandsTest, ModelInformationCountsTheModel) {
