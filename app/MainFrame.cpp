@@ -552,6 +552,7 @@ void CMainFrame::StartModelWatch(std::function<void()> reload) {
         modelWatch_ = new QTimer(this);
         connect(modelWatch_, &QTimer::timeout, this, [this] { OnTimer(101); });
     }
+    modelSettle_.Reset();
     modelWatch_->start(1000);
 }
 
@@ -569,7 +570,14 @@ void CMainFrame::OnTimer(int id) {
     // Never while a modal window or a long operation runs: the reload replaces
     // the document they work on. The next tick tries again.
     if (!d || !reload_ || QApplication::activeModalWidget() || !isEnabled()) return;
-    if (!d->IsModelFileUpdated()) return;
+    if (!d->IsModelFileUpdated()) {
+        modelSettle_.Reset();
+        return;
+    }
+    // A file still being written is left until it has settled.
+    if (!modelSettle_.Tick(glue::StampOf(QString::fromStdString(d->sourceModelPath)),
+                           d->modelFileTime))
+        return;
     activateWindow();
     raise();
     modelWatch_->stop();

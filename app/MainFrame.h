@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/CommandTable.h"
+#include "app/ModelReload.h"
 #include "core/base/ToolModes.h"
 
 class CModelviewerDoc;
@@ -157,6 +158,7 @@ class CMainFrame : public QMainWindow {
     std::function<void()> reload_;
     std::function<bool()> dragQuery_;
     QTimer* modelWatch_ = nullptr;
+    glue::SettleWatch modelSettle_;
 };
 
 // The fonts the text tool offers: every family that writes Latin, Japanese or

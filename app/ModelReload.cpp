@@ -57,7 +57,33 @@ QString AllFilesFilter() {
     return f + QString::fromUtf8("|すべてのファイル|*||");
 }
 
+// Thrown when the file changed while it was read.
+struct ChangedWhileRead {};
+
 }  // namespace
+
+FileStamp StampOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    return {true, info.size(), GetFileModifyTime(path.toStdString())};
+}
+
+bool SettleWatch::Tick(const FileStamp& now, int64_t readTime) {
+    if (!now.exists || now.time == readTime) {
+        seen_ = 0;
+        return false;
+    }
+    if (seen_ > 0 && now == last_) {
+        ++seen_;
+    } else {
+        last_ = now;
+        seen_ = 1;
+    }
+    // Seen at three ticks in a row: unchanged over two intervals.
+    if (seen_ < 3) return false;
+    seen_ = 0;
+    return true;
+}
 
 bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& path,
                  bool askAutoReload) {
@@ -68,6 +94,9 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
     PMdoc* old = CurrentDocument();
     if (!old || !old->model) return false;
 
+    // The time is taken before the read, so a change during it is seen by
+    // the comparison after it and by the next tick of the watch.
+    const FileStamp before = StampOf(path);
     auto fresh = std::make_unique<PMdoc>();
     try {
         Model3D& model = fresh->NewModel();
@@ -118,6 +147,15 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
             if (qApp) QApplication::restoreOverrideCursor();
         }
         if (!ok) throw QString(shell::Str(276));
+        if (!(StampOf(path) == before)) throw ChangedWhileRead{};
+    } catch (const ChangedWhileRead&) {
+        fresh.reset();
+        if (askAutoReload) {
+            Show(shell::Str(131));
+        } else if (hooks.startWatch) {
+            hooks.startWatch();
+        }
+        return false;
     } catch (const QString& message) {
         fresh.reset();
         Show(message);
@@ -128,7 +166,7 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
         return false;
     }
 
-    fresh->modelFileTime = GetFileModifyTime(path.toStdString());
+    fresh->modelFileTime = before.time;
     SetCurrentDocument(std::move(fresh));
     PMdoc& d = *CurrentDocument();
     if (d.development) {

@@ -394,7 +394,8 @@ bool PMdoc::IsModelFileUpdated() const {
     if (!FileExists(sourceModelPath)) return false;
     // A work file is never watched, however its extension is written.
     if (IsWorkFileExtension(GetFileExtension(sourceModelPath))) return false;
-    return GetFileModifyTime(sourceModelPath) > modelFileTime;
+    // Any other time is a change: a file put back from an older copy too.
+    return GetFileModifyTime(sourceModelPath) != modelFileTime;
 }
 
 void PMdoc::GroupSelection() {

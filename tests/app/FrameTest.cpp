@@ -28,6 +28,7 @@
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
+#include "core/base/FileUtil.h"
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
@@ -382,13 +383,17 @@ TEST(Frame, TheModelWatchReloadsOnlyOutsideModalWindows) {
     EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(f.frame.ModelWatchRunning());
     modal.hide();
+    // The changed file is read once it has stayed the same over two ticks.
+    f.frame.OnTimer(101);
+    f.frame.OnTimer(101);
+    EXPECT_EQ(reloads, 0);
     f.frame.OnTimer(101);
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(f.frame.ModelWatchRunning());
     // An unchanged file is left alone.
-    d.modelFileTime = std::numeric_limits<int64_t>::max();
+    d.modelFileTime = GetFileModifyTime(d.sourceModelPath);
     f.frame.StartModelWatch([&] { ++reloads; });
-    f.frame.OnTimer(101);
+    for (int i = 0; i < 4; ++i) f.frame.OnTimer(101);
     EXPECT_EQ(reloads, 1);
 }
 

@@ -123,6 +123,64 @@ TEST(ModelReload, FailuresKeepTheOpenDocument) {
     }
 }
 
+// The watch reads a changed file only once its size and time have stayed
+// the same over two ticks; any other time than the one read counts.
+TEST(ModelReload, TheWatchWaitsForTheFileToSettle) {
+    using glue::FileStamp;
+    const int64_t read = 1000;
+    const FileStamp same{true, 10, read}, half{true, 5, 2000}, full{true, 10, 2100},
+        older{true, 10, 500}, gone{};
+    const struct {
+        const char* what;
+        std::vector<FileStamp> ticks;
+        std::vector<bool> reload;
+    } cases[] = {
+        {"unchanged", {same, same, same}, {false, false, false}},
+        {"changed, then settled", {full, full, full, full}, {false, false, true, false}},
+        {"written in two halves", {half, half, full, full, full}, {false, false, false, false, true}},
+        {"an older copy put back", {older, older, older}, {false, false, true}},
+        {"removed for a while", {full, gone, full, full}, {false, false, false, false}},
+        {"changed back before it settled", {full, same, full, full, full},
+         {false, false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        glue::SettleWatch watch;
+        for (size_t i = 0; i < c.ticks.size(); ++i)
+            EXPECT_EQ(watch.Tick(c.ticks[i], read), c.reload[i]) << c.what << ", tick " << i;
+    }
+}
+
+// A file that grows while it is read is not taken: the document stays and
+// the watch is armed again to read it once it has settled.
+TEST(ModelReload, AFileChangedWhileReadIsNotTaken) {
+    Fixture f;
+    const QString path = f.OpenDeveloped();
+    PMdoc* before = CurrentDocument();
+    const size_t parts = before->development->parts.size();
+    const int64_t readTime = before->modelFileTime;
+    for (glue::ReaderEntry& e : f.hooks.readers) {
+        if (e.extension != ".obj") continue;
+        e.read = [read = e.read, &f, tail = QByteArray()](const std::string& p, PMdoc* d,
+                                                           int* v) mutable {
+            const int r = read(p, d, v);
+            // The writer goes on: more lands during the read, every time.
+            tail += "f 1 2 3\n";
+            f.File("cube.obj", CubeObj(40) + tail);
+            return r;
+        };
+    }
+    ASSERT_FALSE(glue::ReloadModel(f.doc, f.hooks, path, false));
+    ASSERT_EQ(CurrentDocument(), before);
+    EXPECT_EQ(before->development->parts.size(), parts);
+    EXPECT_EQ(before->modelFileTime, readTime);
+    EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+    EXPECT_EQ(f.watches, 1);
+    // The command says it could not read the file.
+    ASSERT_FALSE(glue::ReloadModel(f.doc, f.hooks, path, true));
+    EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(131)});
+    EXPECT_EQ(CurrentDocument(), before);
+}
+
 TEST(ModelReload, ViewerLaunchLetsTheUserLocateTheProgram) {
     Fixture f;
     options().sViewerPath = "/nonexistent/viewer";
