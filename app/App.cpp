@@ -279,9 +279,19 @@ bool CModelviewerApp::InitInstance() {
             }
         }
     }
+    // The file named on the command line is opened from the running event
+    // loop, once the main window is registered with the platform: its
+    // progress window then takes Cancel, the window paints while it loads,
+    // and 終了 during the load ends the program.
     const QString path = PathFromCommandLine(args_);
-    if (!path.isEmpty()) doc_->OpenFile(path);
-    if (shellOptions().bCheckNewVersionAtStart && !o.bFirstLaunch) checkForUpdate(false);
+    const bool silentCheck = shellOptions().bCheckNewVersionAtStart && !o.bFirstLaunch;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, silentCheck] {
+            if (!path.isEmpty()) doc_->OpenFile(path);
+            if (silentCheck) checkForUpdate(false);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <clocale>
 
 #include "app/AppStrings.h"
@@ -52,7 +53,11 @@ class ShellMessages final : public platform::Messages {
 // which decides whether it cancels.
 class ProgressDialog final : public QDialog {
   public:
-    ProgressDialog(const QString& title, bool cancelDisabled) : QDialog(DialogParent()) {
+    // No parent widget: a child window of the frame would be disabled with
+    // it while the work runs, and Cancel and Esc could never reach it. It
+    // stays above the frame as its transient window instead.
+    ProgressDialog(const QString& title, bool cancelDisabled)
+        : QDialog(nullptr), owner(DialogParent()) {
         setObjectName(QStringLiteral("ProgressWindow"));
         setWindowTitle(title);
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -71,6 +76,7 @@ class ProgressDialog final : public QDialog {
         }
         adjustSize();
     }
+    QPointer<QWidget> owner;  // the frame it belongs to
     QLabel* message = nullptr;
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
@@ -110,6 +116,11 @@ class QtProgressWindow final : public platform::ProgressWindow {
     bool IsVisible() const override { return dlg_ && dlg_->isVisible(); }
     void Show() override {
         dlg_->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (dlg_->owner) {
+            dlg_->winId();  // makes the native window to attach
+            if (QWindow* w = dlg_->windowHandle())
+                w->setTransientParent(dlg_->owner->window()->windowHandle());
+        }
         dlg_->show();
     }
     void Hide() override { dlg_->hide(); }
@@ -118,7 +129,7 @@ class QtProgressWindow final : public platform::ProgressWindow {
     }
     void MoveTo(int x, int y) override { dlg_->move(x, y); }
     void Center() override {
-        QWidget* p = dlg_->parentWidget();
+        QWidget* p = dlg_->owner;
         const QRect area = p ? p->frameGeometry()
                              : QGuiApplication::primaryScreen()->availableGeometry();
         dlg_->move(area.center() - QPoint(dlg_->width() / 2, dlg_->height() / 2));

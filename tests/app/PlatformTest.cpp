@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/App.h"
+#include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "core/base/ProgressWnd.h"
 #include "io/LoaderSTL.h"
@@ -70,6 +72,36 @@ TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
     QApplication::sendEvent(window, &esc);
     progress.PeekAndPump(false);
     EXPECT_FALSE(progress.Cancelled());
+}
+
+// Wired as the program wires it (the frame registered as the main window
+// and as the dialogs' parent), the frame is disabled during the work but the
+// progress window's Cancel still works.
+TEST(QtPlatform, ProgressWindowCancelsWhileTheFrameIsDisabled) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    // No splash: it takes the first key press for itself.
+    CSplashWnd::EnableSplashScreen(false);
+    CModelviewerApp app({"folderon3"});
+    ASSERT_TRUE(app.InitInstance());
+    CSplashWnd::EnableSplashScreen(true);
+    platform.SetMainWindow(app.frame());
+    {
+        CProgressWnd progress("展開図作成");
+        ASSERT_TRUE(progress.GoModal("展開図作成"));
+        EXPECT_FALSE(app.frame()->isEnabled());
+        QWidget* window = ShownProgressWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isEnabled());
+        auto* cancel = window->findChild<QPushButton*>("CancelButton");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isEnabled());
+        cancel->click();  // does nothing on a disabled button
+        progress.PeekAndPump(true);
+        EXPECT_TRUE(progress.Cancelled());
+    }
+    EXPECT_TRUE(app.frame()->isEnabled());
+    app.frame()->close();
 }
 
 TEST(QtPlatform, ProgressWindowRemembersItsPlace) {

@@ -1,8 +1,10 @@
 // The application's start-up order, the command line, the recent-file filter
 // and the save question before another file is opened.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QSettings>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
@@ -65,6 +67,9 @@ TEST(Startup, FirstStartQuestionsAndUpdateChecks) {
             return false;
         };
         ASSERT_TRUE(app.InitInstance());
+        // The file is opened from the running event loop, not before it.
+        EXPECT_EQ(std::count(events.begin(), events.end(), "open"), 0);
+        QCoreApplication::processEvents();
         std::vector<int> shownIds;
         for (const QString& t : guard.messages.shown) {
             for (int id : {290, 291, 292}) {
