@@ -176,6 +176,15 @@ bool DocumentGlue::OpenFile(const QString& path) {
     std::unique_ptr<PMdoc> doc;
     int post = kPostPlain;
     bool workFile = false;
+    // The work-file readers set the "use materials" flag; a file that is not
+    // opened must not change it for the open document.
+    struct KeepFlag {
+        int before = NoMaterialFlag;
+        bool opened = false;
+        ~KeepFlag() {
+            if (!opened) NoMaterialFlag = before;
+        }
+    } keepFlag;
     try {
         doc = std::make_unique<PMdoc>();
         settings::ApplyOptionsToDocument(*doc);
@@ -268,6 +277,7 @@ bool DocumentGlue::OpenFile(const QString& path) {
     }
 
     // Install.
+    keepFlag.opened = true;
     SetCurrentDocument(std::move(doc));
     PMdoc& d = *CurrentDocument();
     doc_.SetWorkFile(workFile);
@@ -282,6 +292,13 @@ bool DocumentGlue::OpenFile(const QString& path) {
         if (addToRecent) addToRecent(path);
     }
     doc_.SetModifiedFlag(false);
+    // The face-colour switch and the work file's "use materials" flag are
+    // one setting: a work file brings its own, a model keeps the switch.
+    if (workFile) {
+        displayState().FaceColorMode = NoMaterialFlag ? 1 : 0;
+    } else {
+        NoMaterialFlag = displayState().FaceColorMode == 0 ? 0 : 1;
+    }
 
     shell::toolState().modelMode = ModelEditMode::View;
     shell::toolState().devTool = DevTool::Select;

@@ -68,7 +68,10 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     });
     table.SetHandler(cmd::kTexturedFaces, [=, &ds] {
         ds.FaceColorMode = ds.FaceColorMode == 0 ? 1 : 0;
+        // The work file keeps the switch (its "use materials" flag).
+        NoMaterialFlag = ds.FaceColorMode == 0 ? 0 : 1;
         if (w.refreshRenderSettings) w.refreshRenderSettings();
+        if (Doc() && Doc()->model) modified();
         redraw(kHintRedraw);
     });
     table.SetHandler(cmd::kSymmetricSelection,
@@ -163,15 +166,22 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         redraw(kHintRedraw);
     });
     // Edge numbers and fold angles share the edge labels: one at a time.
+    // The edge-number and flap switches are kept in the work file: changing
+    // them is an edit.
     table.SetHandler(cmd::kShowEdgeNumbers, [=, &ds] {
         DocSettings& s = Doc()->settings;
         Toggle(s.bDrawNumber);
         if (s.bDrawNumber) ds.ShowFoldAngles = false;
+        modified();
         redraw(kHintRedraw);
     });
     table.SetHandler(cmd::kShowFoldAngles, [=, &ds] {
         Toggle(ds.ShowFoldAngles);
-        if (ds.ShowFoldAngles) Doc()->settings.bDrawNumber = 0;
+        DocSettings& s = Doc()->settings;
+        if (ds.ShowFoldAngles && s.bDrawNumber) {
+            s.bDrawNumber = 0;
+            modified();
+        }
         redraw(kHintRedraw);
     });
     table.SetHandler(cmd::kShowPageNumbers, [=, &ds] {
@@ -181,6 +191,7 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kShowFlaps, [=, &ds] {
         PMdoc* d = Doc();
         Toggle(d->settings.bDrawFlap);
+        modified();
         if (d->development) {
             ClassifyPartEdgeLines(*d->development);
             d->development->UpdateExtent(true);

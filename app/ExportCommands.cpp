@@ -267,10 +267,18 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
         }
     std::vector<std::unique_ptr<Material>> oldMaterials = std::move(model.materials);
     model.materials.clear();
+    // The undo lists and the modified flag go back too: a cancelled export
+    // leaves the document as it found it.
+    const bool wasModified = doc.IsModified();
+    DevelopmentUndoList undoDev = std::move(d->undoDevelopment);
+    DevelopmentUndoList redoDev = std::move(d->redoDevelopment);
+    ModelUndoList undoModel = std::move(d->undoModel);
+    ModelUndoList redoModel = std::move(d->redoModel);
 
     SetTextureCoordsFromDevelopment(model, d->development.get(), false);
     d->ClearUndoDevelopment();
     d->ClearUndoModel();
+    d->redoModel.clear();
     d->PushUndoDevelopment(0);
     model.materials.push_back(std::make_unique<Material>());
     doc.SetModifiedFlag(true);
@@ -280,8 +288,11 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
         model.materials = std::move(oldMaterials);
         for (const CornerUV& s : uvs) s.c->u = s.u, s.c->v = s.v;
         for (auto [f, m] : faceMaterials) f->material = m;
-        d->ClearUndoDevelopment();
-        d->PushUndoDevelopment(0);
+        d->undoDevelopment = std::move(undoDev);
+        d->redoDevelopment = std::move(redoDev);
+        d->undoModel = std::move(undoModel);
+        d->redoModel = std::move(redoModel);
+        doc.SetModifiedFlag(wasModified);
         doc.UpdateAllViews(0);
     };
     int w = 0, h = 0;

@@ -266,6 +266,8 @@ void OnPaperAndPrintSettings(CModelviewerDoc& doc) {
         same = paper.dCustomWidth == before.dCustomWidth &&
                paper.dCustomHeight == before.dCustomHeight;
     }
+    // The paper is kept in the work file; the print options are the program's.
+    if (!same) doc.SetModifiedFlag(true);
     doc.UpdateAllViews(same ? kHintRedraw : kHintPaperChanged);
 }
 

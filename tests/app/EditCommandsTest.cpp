@@ -113,7 +113,10 @@ TEST(EditCommands, CommandTable) {
         {cmd::kRotateRight, State::Sel1, 0, true, -1, 2},
         {cmd::kResetModelPosition, State::Model, 3, false, 1, -1},
         {cmd::kWholeFigure, State::Dev, 4, false, -1, 1},
-        {cmd::kShowFlaps, State::Dev, 12, false, -1, 1},
+        // The work file keeps these switches: changing one is an edit.
+        {cmd::kShowFlaps, State::Dev, 12, true, -1, 1},
+        {cmd::kShowEdgeNumbers, State::Dev, 0, true, -1, 1},
+        {cmd::kTexturedFaces, State::Model, 0, true, -1, -1},
         {cmd::kShowGrid, State::NoModel, 0, false, -1, -1},
         {cmd::kLighting, State::Model, 0, false, 1, -1},
         {cmd::kEmphasizeFolds, State::Dev, 0, false, -1, 1},

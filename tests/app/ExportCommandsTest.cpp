@@ -95,7 +95,13 @@ TEST(ExportCommands, TextureBitmapCancelRestoresMaterialsAndCoordinates) {
     corner->v = 0.75;
     model.objects[0]->faces[0]->material = 0;
     model.objects[0]->faces[1]->material = -1;
+    // Two development steps and one model step to undo; the file unmodified.
+    doc.PushUndoModel();
+    doc.PushUndoDevelopment(0);
+    doc.PushUndoDevelopment(0);
+    const size_t undoDev = doc.undoDevelopment.size(), undoModel = doc.undoModel.size();
     CModelviewerDoc frameDoc;
+    frameDoc.SetModifiedFlag(false);
     d.guard.messages.answers = {shell::Answer::Ok};  // the question 258
     // The size dialog is cancelled (the fake rejects every dialog).
     shell::ExportTextureBmpCommand(frameDoc);
@@ -105,6 +111,10 @@ TEST(ExportCommands, TextureBitmapCancelRestoresMaterialsAndCoordinates) {
     EXPECT_DOUBLE_EQ(corner->u, 0.25);
     EXPECT_DOUBLE_EQ(corner->v, 0.75);
     EXPECT_EQ(model.objects[0]->faces[1]->material, -1);
+    // The undo lists and the modified flag are as they were.
+    EXPECT_EQ(doc.undoDevelopment.size(), undoDev);
+    EXPECT_EQ(doc.undoModel.size(), undoModel);
+    EXPECT_FALSE(frameDoc.IsModified());
 }
 
 // Presses OK in the size dialog after typing the given width (the height
