@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -307,6 +308,32 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
     }
 }
 
+// The printer the page set-up chose: its name stays for the next prints of
+// the session. Made once and kept to the end, as the print dialogs expect.
+QPrinter& SessionPrinter() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void StartOnDocumentPaper(QPrinter& printer, const CPaper& paper) {
+    // The document measures its paper as laid out; the printer takes the
+    // sheet upright and the orientation apart.
+    const bool landscape = paper.bLandscape != 0;
+    const double w = paper.GetWidth(), h = paper.GetHeight();
+    const QSizeF upright = landscape ? QSizeF(h, w) : QSizeF(w, h);
+    printer.setPageSize(
+        QPageSize(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void PrintSetupCommand(QWidget* parent) {
+    QPrinter& printer = SessionPrinter();
+    if (const PMdoc* d = CurrentDocument()) StartOnDocumentPaper(printer, d->settings.paper);
+    QPageSetupDialog dlg(&printer, parent);
+    dlg.setObjectName("PageSetup");
+    services().dialogs->Exec(dlg);
+}
+
 void PrintCommand(QWidget* parent, bool preview) {
     PMdoc* d = DevDoc();
     if (!d) return;
@@ -324,6 +351,9 @@ void PrintCommand(QWidget* parent, bool preview) {
         return services().messages->Show(Str(id), Buttons::YesNo, Icon::Question) == Answer::Yes;
     };
     QPrinter printer(QPrinter::HighResolution);
+    if (!SessionPrinter().printerName().isEmpty())
+        printer.setPrinterName(SessionPrinter().printerName());
+    StartOnDocumentPaper(printer, d->settings.paper);
     printer.setFromTo(1, std::max(1, pages.Count()));
     if (preview) {
         opt.preview = true;
@@ -358,6 +388,7 @@ void InstallExportCommands(CommandTable& table, CModelviewerDoc& doc, QWidget* p
     table.SetHandler(cmd::kExportTextureBmp, [&doc] { ExportTextureBmpCommand(doc); });
     table.SetHandler(cmd::kFilePrint, [parent] { PrintCommand(parent, false); });
     table.SetHandler(cmd::kFilePrintPreview, [parent] { PrintCommand(parent, true); });
+    table.SetHandler(cmd::kFilePrintSetup, [parent] { PrintSetupCommand(parent); });
 }
 
 }  // namespace shell

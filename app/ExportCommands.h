@@ -8,6 +8,8 @@
 class CommandTable;
 class CModelviewerDoc;
 class QWidget;
+class QPrinter;
+class CPaper;
 
 namespace shell {
 
@@ -31,5 +33,10 @@ void ExportPageImagesCommand();
 void CopyToClipboardCommand();
 void ExportTextureBmpCommand(CModelviewerDoc& doc);
 void PrintCommand(QWidget* parent, bool preview);
+// The page set-up of the printer the next prints use, started on the
+// document's paper.
+void PrintSetupCommand(QWidget* parent);
+// Sets the printer's sheet and orientation to the document's paper.
+void StartOnDocumentPaper(QPrinter& printer, const CPaper& paper);
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -182,6 +183,47 @@ TEST(ExportCommands, PrintThroughThePrintDialog) {
     shell::PrintCommand(nullptr, false);
     EXPECT_EQ(d.guard.dialogs.ran.value(0), "Print");
     EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+// The print dialog, the preview and the page set-up start on the document's
+// paper and orientation, so an A4 landscape layout prints on an A4
+// landscape sheet: no clipping question, nothing shrunk.
+TEST(ExportCommands, PrintingStartsOnTheDocumentsPaper) {
+    struct Case {
+        uint32_t paper;
+        bool landscape;
+        QPageSize::PageSizeId id;
+    };
+    for (const Case c : {Case{0, true, QPageSize::A4}, Case{0, false, QPageSize::A4},
+                         Case{1, true, QPageSize::A3}}) {
+        SCOPED_TRACE(testing::Message() << c.paper << " " << c.landscape);
+        Developed d;
+        CPaper& paper = CurrentDocument()->settings.paper;
+        paper.iPageType = c.paper;
+        paper.bLandscape = c.landscape ? 1 : 0;
+        const QString pdf = d.Path("out.pdf");
+        std::vector<QPageLayout> seen;
+        d.guard.dialogs.script = [&](QDialog& dlg) {
+            QPrinter* p = nullptr;
+            if (auto* pd = dynamic_cast<QPrintDialog*>(&dlg)) p = pd->printer();
+            if (auto* ps = dynamic_cast<QPageSetupDialog*>(&dlg)) p = ps->printer();
+            if (!p) return int(QDialog::Rejected);
+            seen.push_back(p->pageLayout());
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        };
+        shell::PrintSetupCommand(nullptr);
+        shell::PrintCommand(nullptr, false);
+        EXPECT_EQ(d.guard.dialogs.ran, QStringList({"PageSetup", "Print"}));
+        ASSERT_EQ(seen.size(), 2u);
+        for (const QPageLayout& l : seen) {
+            EXPECT_EQ(l.pageSize().id(), c.id);
+            EXPECT_EQ(l.orientation(), c.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        }
+        EXPECT_TRUE(d.guard.messages.shown.isEmpty());  // no question about the size
+        EXPECT_GT(QFile(pdf).size(), 1000);
+    }
 }
 
 TEST(ExportCommands, PreviewDrivesTheSameLoop) {
