@@ -166,7 +166,9 @@ void UnfoldCommands::OnRedoUnfold() {
         for (auto& t : d->development->texts) d->keptTexts.push_back(std::make_unique<TKstring>(*t));
     }
     d->development->Reset();
-    d->development.reset();
+    // Through the document's setter: the parts still selected (the
+    // correspondence tool selects them all) leave the selection with it.
+    d->SetDevelopment(nullptr);
     d->ClearUndoDevelopment();
     d->PushUndoModel();
     // Discarding the development is an edit of the work.

@@ -24,6 +24,7 @@
 #include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
+#include "core/figure/Selection.h"
 #include "core/document/Document.h"
 #include "core/edit/FoldAnimation.h"
 #include "core/base/Globals.h"
@@ -177,6 +178,24 @@ TEST(UnfoldCommandsTest, RedoUnfoldKeepsTextsAndCarriesCutsOver) {
     ASSERT_TRUE(f.D()->development);
     EXPECT_EQ(f.D()->development->texts.size(), 1u);
     EXPECT_TRUE(f.D()->keptTexts.empty());
+}
+
+// Parts selected when the unfold is redone (the correspondence tool selects
+// every part) leave the selection with the development: nothing later reads
+// a freed part.
+TEST(UnfoldCommandsTest, RedoUnfoldEmptiesTheSelection) {
+    Fixture f;
+    f.Developed();
+    for (auto& p : f.D()->development->parts) AddToSelection(f.D()->selection, p.get(), false);
+    ASSERT_FALSE(f.D()->selection.empty());
+    f.Run(cmd::kRedoUnfold);
+    ASSERT_FALSE(f.D()->development);
+    EXPECT_TRUE(f.D()->selection.empty());
+    // Every command's update pass and a rotation run on what is left.
+    f.table.UpdateAll();
+    f.Run(cmd::kRotateLeft);
+    f.Run(cmd::kUnfold);
+    EXPECT_TRUE(f.D()->selection.empty());
 }
 
 TEST(UnfoldCommandsTest, RedoUnfoldCancelledOrWithoutChoicesKeepsLess) {
