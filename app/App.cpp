@@ -314,7 +314,17 @@ void CModelviewerApp::AddToRecentFileList(const QString& path) {
 }
 
 void CModelviewerApp::RefreshRecentMenu() {
-    recent_->FillMenu(frame_->recentFileMenu(), [this](const QString& p) { OpenDocumentFile(p); });
+    recent_->FillMenu(frame_->recentFileMenu(), [this](const QString& p) { OpenRecentFile(p); });
+}
+
+void CModelviewerApp::OpenRecentFile(const QString& path) {
+    if (!frame_ || !doc_->SaveModified()) return;
+    // An entry that no longer opens (moved, deleted, damaged) leaves the
+    // list, as the message that said so already told the user.
+    if (!doc_->OpenFile(path)) {
+        recent_->Remove(path);
+        RefreshRecentMenu();
+    }
 }
 
 void CModelviewerApp::OnAppAbout() {

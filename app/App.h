@@ -70,6 +70,9 @@ class CModelviewerApp : public QObject {
 
     // Dropped files and the recent-file menu: the save question first.
     CModelviewerDoc* OpenDocumentFile(const QString& path);
+    // Opens an entry of the recent-file menu; one that fails to open is
+    // taken off the list.
+    void OpenRecentFile(const QString& path);
     void AddToRecentFileList(const QString& path);
     void OnAppAbout();
 

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,6 +14,8 @@
 #include <QUrl>
 
 #include "app/AppStrings.h"
+#include "core/base/Options.h"
+#include "core/document/Document.h"
 #include "app/dialogs/SmallControls.h"
 
 namespace shell {
@@ -83,11 +87,12 @@ class QtFileDialogService final : public FileDialogService {
     }
     QString GetSaveFileName(const QString& title, const QString& path, const QString& filter,
                             const QString& defaultSuffix) override {
-        QFileDialog dlg(DialogParent(), title, path, QtFilterFromFramework(filter));
+        QFileDialog dlg(DialogParent(), title, SaveDialogStart(path), QtFilterFromFramework(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(defaultSuffix);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        RememberSaveFolder(dlg.selectedFiles().front());
         return dlg.selectedFiles().front();
     }
 };
@@ -136,6 +141,33 @@ void SetDialogParent(QWidget* parent) {
 
 QWidget* DialogParent() {
     return g_parent.data();
+}
+
+namespace {
+QString& LastSaveFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString SaveDialogStart(const QString& suggested) {
+    if (QFileInfo(suggested).isAbsolute()) return suggested;
+    auto folderOf = [](const std::string& file) {
+        return file.empty() ? QString() : QFileInfo(QString::fromStdString(file)).absolutePath();
+    };
+    QStringList candidates{LastSaveFolder()};
+    if (const PMdoc* d = CurrentDocument()) {
+        candidates << folderOf(d->path) << folderOf(d->sourceModelPath);
+    }
+    candidates << QString::fromStdString(options().sLastDataOpenedDir) << QDir::homePath();
+    for (const QString& dir : candidates) {
+        if (!dir.isEmpty() && QFileInfo(dir).isDir()) return QDir(dir).filePath(suggested);
+    }
+    return suggested;
+}
+
+void RememberSaveFolder(const QString& chosen) {
+    if (!chosen.isEmpty()) LastSaveFolder() = QFileInfo(chosen).absolutePath();
 }
 
 QString QtFilterFromFramework(const QString& filter) {

@@ -72,4 +72,12 @@ QWidget* DialogParent();
 // the patterns in the description are rebuilt from the pattern field.
 QString QtFilterFromFramework(const QString& filter);
 
+// Where a save or export dialog starts for a suggested name: a name with a
+// folder stays; a bare name goes into the folder last saved into in this
+// session, else the open document's folder (its work file, else its model
+// file), else the folder a file was last opened from, else the home folder.
+QString SaveDialogStart(const QString& suggested);
+// Remembers the folder of a file the user chose to save into.
+void RememberSaveFolder(const QString& chosen);
+
 }  // namespace shell

@@ -6,13 +6,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
 #include "app/App.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
+#include "app/ShellServices.h"
 #include "core/base/ProgressWnd.h"
+#include "core/document/Document.h"
 #include "io/LoaderSTL.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -146,6 +150,21 @@ TEST(QtPlatform, NumbersStayLocaleFreeUnderADecimalCommaLocale) {
     if (old.isNull()) qunsetenv("LC_ALL");
     else qputenv("LC_ALL", old);
     std::setlocale(LC_ALL, "C");
+}
+
+// Save and export dialogs start beside the document, then where the user
+// last saved; never in the program's working folder.
+TEST(ShellServices, SaveDialogsStartInTheDocumentsFolderThenTheLastOneUsed) {
+    appfakes::Guard guard;
+    QTemporaryDir model, other;
+    auto doc = std::make_unique<PMdoc>();
+    doc->path = QDir(model.path()).filePath("cube.obj").toStdString();
+    SetCurrentDocument(std::move(doc));
+    EXPECT_EQ(shell::SaveDialogStart("/elsewhere/a.kvx"), "/elsewhere/a.kvx");
+    EXPECT_EQ(shell::SaveDialogStart("cube.kvx"), QDir(model.path()).filePath("cube.kvx"));
+    shell::RememberSaveFolder(QDir(other.path()).filePath("chosen.eps"));
+    EXPECT_EQ(shell::SaveDialogStart("cube.dxf"), QDir(other.path()).filePath("cube.dxf"));
+    SetCurrentDocument(nullptr);
 }
 
 TEST(ShellServices, FrameworkFiltersBecomeQtFilters) {

@@ -129,6 +129,21 @@ TEST(Startup, RecentFilesLeaveOutTemporaryWorkFiles) {
     app.frame()->close();
 }
 
+// A recent file that no longer opens leaves the list; one that opens stays.
+TEST(Startup, ARecentFileThatNoLongerOpensLeavesTheList) {
+    appfakes::Guard guard;
+    Seed(0, 0);
+    CModelviewerApp app({"folderon3"});
+    app.openFile = [](const QString& p) { return p == "/a/there.obj"; };
+    ASSERT_TRUE(app.InitInstance());
+    app.AddToRecentFileList("/a/gone.obj");
+    app.AddToRecentFileList("/a/there.obj");
+    app.OpenRecentFile("/a/there.obj");
+    app.OpenRecentFile("/a/gone.obj");
+    EXPECT_EQ(app.recentFiles()->files(), QStringList({"/a/there.obj"}));
+    app.frame()->close();
+}
+
 TEST(Startup, OpeningOverAModifiedDocumentAsksFirst) {
     struct Case {
         Answer answer;
