@@ -330,6 +330,9 @@ bool CMainFrame::Create() {
     partsList_ = MakeToolWindow(this, "PartsListDialog", "パーツ一覧");
 
     settings::LoadSettings(profile_, CurrentDocument());
+    // The saved view angle of the drawing settings.
+    if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_))
+        v->camera().k = toolwin::ViewAngleScale(shellOptions().iModelViewParsSlide);
     RebuildUserAccelerators();
     unfoldBar_->scaleAuto->setChecked(options().bTenkaizuScaleAuto != 0);
     connect(unfoldBar_->scaleAuto, &QCheckBox::toggled, this,

@@ -235,6 +235,12 @@ TEST(ToolWindows, NothingHappensWithoutADevelopment) {
     EXPECT_EQ(palette.Control<QSlider>(1114)->value(), 175);
     palette.OnSwatch();
     EXPECT_TRUE(guard.dialogs.ran.isEmpty());
+
+    options().iPartsSeparateIndex = 3;
+    CRenderSettingDialog render;
+    EXPECT_FALSE(render.Control<QSlider>(1114)->isEnabled());
+    render.OnSeparation(7);
+    EXPECT_EQ(options().iPartsSeparateIndex, 3);
 }
 
 TEST(EdgePalette, CustomColourRingWrapsAfterEight) {
