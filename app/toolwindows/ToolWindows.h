@@ -38,8 +38,8 @@ struct ToolWindowHooks {
     }
 };
 
-// A tool window: a frameless-parented Qt tool window whose close box runs
-// `onClose` and hides it.
+// A modeless Qt tool window over the frame; its close box (and Esc) runs
+// OnCloseBox, then hides the window.
 class CToolWindow : public QDialog {
   public:
     CToolWindow(const char* name, const QString& title, QWidget* parent);
