@@ -258,6 +258,8 @@ bool CModelviewerApp::InitInstance() {
         saves_->importWorkFile = [this](const QString& path) { return glue_->ImportWorkFile(path); };
         saves_->Install(frame_->commands());
         unfolds_ = std::make_unique<shell::UnfoldCommands>(*doc_, frame_.get());
+        unfolds_->showModelTool = [this](int mode) { frame_->ShowModelTool(mode); };
+        unfolds_->hideModelTool = [this](int mode) { frame_->HideModelTool(mode); };
         unfolds_->Install(frame_->commands());
     }
     connect(frame_->recentFileMenu(), &QMenu::aboutToShow, this, [this] { RefreshRecentMenu(); });

@@ -34,6 +34,10 @@
 #include "app/OrientWizard.h"
 #include "app/ToolState.h"
 #include "app/dialogs/FoldAnimationDialog.h"
+#include "app/toolwindows/EdgeColourPalette.h"
+#include "app/toolwindows/FlapToolWindow.h"
+#include "app/toolwindows/ModelToolWindows.h"
+#include "core/edit/MeshEdit.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -284,7 +288,14 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kAppExit, [this] { close(); });
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
     animation_ = new CUnfoldAnimationDialog(this);
+    CreateToolWindows();
     shell::EditCommandWindows windows;
+    windows.showRenderSettings = [this] {
+        toolWindows_.render->LoadSettings();
+        toolWindows_.render->show();
+        toolWindows_.render->raise();
+    };
+    windows.refreshRenderSettings = [this] { toolWindows_.render->LoadSettings(); };
     windows.showPartsList = [this] { partsList_->show(); };
     windows.resetPickStates = [this] {
         if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
@@ -317,10 +328,11 @@ bool CMainFrame::Create() {
 
     // The tool windows that the tool switch shows.
     partsList_ = MakeToolWindow(this, "PartsListDialog", "パーツ一覧");
-    edgePalette_ = MakeToolWindow(this, "EdgeColourPalette", "辺の色の指定");
-    flapTool_ = MakeToolWindow(this, "FlapToolDialog", "のりしろの編集");
 
     settings::LoadSettings(profile_, CurrentDocument());
+    // The saved view angle of the drawing settings.
+    if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_))
+        v->camera().k = toolwin::ViewAngleScale(shellOptions().iModelViewParsSlide);
     RebuildUserAccelerators();
     unfoldBar_->scaleAuto->setChecked(options().bTenkaizuScaleAuto != 0);
     connect(unfoldBar_->scaleAuto, &QCheckBox::toggled, this,
@@ -459,9 +471,12 @@ void CMainFrame::SetTenkaizuEditMode(DevTool mode) {
     } else {
         partsList_->hide();
     }
-    if (mode == DevTool::EdgeColour)
+    if (mode == DevTool::EdgeColour) {
+        toolWindows_.palette->LoadColors();
         PlaceToolWindow(edgePalette_, paletteFirstShow_);
-    else edgePalette_->hide();
+    } else {
+        edgePalette_->hide();
+    }
     if (mode == DevTool::Flap)
         PlaceToolWindow(flapTool_, flapToolFirstShow_);
     else flapTool_->hide();
@@ -582,6 +597,73 @@ void CMainFrame::OnTimer(int id) {
     raise();
     modelWatch_->stop();
     reload_();
+}
+
+// ------------------------------------------------------------ tool windows
+
+void CMainFrame::CreateToolWindows() {
+    toolwin::ToolWindowHooks hooks;
+    hooks.selectTool = [this] { SetTenkaizuEditMode(DevTool::Select); };
+    hooks.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
+    hooks.afterLayoutEdit = [this] {
+        PMdoc* d = CurrentDocument();
+        if (!d || !d->development) return;
+        d->UpdatePageCount(true);
+        d->PushUndoDevelopment(0);
+        if (displayState().InterferenceCheckOn) d->development->CheckInterference();
+        doc_.SetModifiedFlag(true);
+        doc_.UpdateAllViews(kHintRedraw);
+    };
+    auto viewOnly = [this] {
+        shell::toolState().modelMode = ModelEditMode::View;
+        OnSetMessageString(cmd::kIdlePrompt);
+        doc_.UpdateAllViews(kHintRedraw);
+    };
+    hooks.resetModelEditMode = viewOnly;
+    hooks.runEdgeSubdivision = [this, viewOnly] {
+        PMdoc* d = CurrentDocument();
+        if (d && RunEdgeSubdivision(*d)) doc_.SetModifiedFlag(true);
+        viewOnly();
+    };
+    hooks.endShapeOperation = [this] {
+        shell::EndShapeOperationMode(doc_, [this] { toolWindows_.split->hide(); });
+        OnSetMessageString(cmd::kIdlePrompt);
+    };
+    hooks.refreshModelEditDisplay = [this] {
+        doc_.UpdateAllViews(kHintEditModeChanged);
+        OnSetMessageString(cmd::kIdlePrompt);
+    };
+    QPointer<CModelviewerView> view(dynamic_cast<CModelviewerView*>(modelPane_));
+    hooks.setViewScale = [view](double k) {
+        if (!view) return;
+        view->camera().k = k;
+        view->SetupProjection();
+    };
+    toolWindows_ = toolwin::CreateToolWindows(this, hooks);
+    edgePalette_ = toolWindows_.palette;
+    flapTool_ = toolWindows_.flap;
+    std::function<void(double, double)> rotateTo;
+    if (view) {
+        rotateTo = [view](double ax, double ay) {
+            if (view) view->StartRotateTo(ax, ay);
+        };
+    }
+    toolwin::InstallToolWindowPorts(toolWindows_, std::move(rotateTo));
+}
+
+void CMainFrame::ShowModelTool(int mode) {
+    if (mode == 3) {
+        toolWindows_.split->LoadLimits();
+        toolWindows_.split->show();
+    } else if (mode == 4) {
+        toolWindows_.shape->LoadOperation();
+        toolWindows_.shape->show();
+    }
+}
+
+void CMainFrame::HideModelTool(int mode) {
+    if (mode == 3) toolWindows_.split->hide();
+    else if (mode == 4) toolWindows_.shape->hide();
 }
 
 std::vector<std::string> EnumerateSystemFonts() {

@@ -9,6 +9,7 @@
 
 #include "app/CommandTable.h"
 #include "app/ModelReload.h"
+#include "app/toolwindows/ToolWindows.h"
 #include "core/base/ToolModes.h"
 
 class CModelviewerDoc;
@@ -78,6 +79,12 @@ class CMainFrame : public QMainWindow {
     QWidget* modelPane() const { return modelPane_; }
     QWidget* developmentPane() const { return devPane_; }
     CUnfoldAnimationDialog* animationDialog() const { return animation_; }
+    // The tool windows of the two views (made hidden while creating).
+    const toolwin::ToolWindows& toolWindows() const { return toolWindows_; }
+    // The 3D view's tool window of edit mode 3 (split and smooth) or 4
+    // (shape operations): shown with its current values, or hidden.
+    void ShowModelTool(int mode);
+    void HideModelTool(int mode);
 
     // The status text for message `id` (57345: the idle guidance).
     void OnSetMessageString(int id, const QString& text = {});
@@ -144,6 +151,8 @@ class CMainFrame : public QMainWindow {
     QDialog* edgePalette_ = nullptr;
     QDialog* flapTool_ = nullptr;
     CUnfoldAnimationDialog* animation_ = nullptr;
+    toolwin::ToolWindows toolWindows_;
+    void CreateToolWindows();
     bool paletteFirstShow_ = true;
     bool flapToolFirstShow_ = true;
     double printPreviewFactor_ = 0.0;

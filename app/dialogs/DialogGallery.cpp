@@ -1,9 +1,14 @@
 #include "app/dialogs/DialogGallery.h"
 
+#include <QAbstractButton>
+
 #include "app/AppStrings.h"
 #include "app/dialogs/LockPassWindow.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
+#include "app/toolwindows/EdgeColourPalette.h"
+#include "app/toolwindows/FlapToolWindow.h"
+#include "app/toolwindows/ModelToolWindows.h"
 #include "core/document/Document.h"
 #include "io/EditProtection.h"
 
@@ -62,5 +67,15 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
     auto* boxB = new CMessageBoxWithCheckBoxOKCancel(parent);
     boxB->message = QStringLiteral("展開図に含まれるオブジェクトを削除します。よろしいですか？");
     out.emplace_back(boxB->objectName(), boxB);
+    // The tool windows of the views, the flap tool in its shape mode (full
+    // height) and the split panel with its details open.
+    const toolwin::ToolWindows tools = toolwin::CreateToolWindows(parent, {});
+    tools.flap->Control<QAbstractButton>(1079)->click();
+    tools.split->Control<QAbstractButton>(1070)->click();
+    for (QDialog* d : std::initializer_list<QDialog*>{tools.flap, tools.palette, tools.split,
+                                                      tools.shape, tools.render}) {
+        out.emplace_back(d->objectName(), d);
+    }
+    add(new toolwin::CFlapChangeDetailDialog(parent));
     return out;
 }
