@@ -287,11 +287,13 @@ bool CModelviewerApp::InitInstance() {
     // and 終了 during the load ends the program.
     const QString path = PathFromCommandLine(args_);
     const bool silentCheck = shellOptions().bCheckNewVersionAtStart && !o.bFirstLaunch;
+    startupPending_ = true;
     QMetaObject::invokeMethod(
         this,
         [this, path, silentCheck] {
             if (!path.isEmpty()) doc_->OpenFile(path);
             if (silentCheck) checkForUpdate(false);
+            startupPending_ = false;
         },
         Qt::QueuedConnection);
     return true;

@@ -83,6 +83,8 @@ class CModelviewerApp : public QObject {
     std::function<bool(const QString&)> openFile;
 
     CMainFrame* frame() const { return frame_.get(); }
+    // The command-line file and the start-up update check have not run yet.
+    bool StartupPending() const { return startupPending_; }
     CModelviewerDoc* document() const { return doc_.get(); }
     RecentFileList* recentFiles() const { return recent_.get(); }
     glue::DocumentGlue* documentGlue() const { return glue_.get(); }
@@ -98,6 +100,7 @@ class CModelviewerApp : public QObject {
     void RefreshRecentMenu();
 
     QStringList args_;
+    bool startupPending_ = false;
     std::unique_ptr<QSettings> profile_;
     std::unique_ptr<CModelviewerDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;

@@ -34,7 +34,8 @@ namespace {
 // What keeps the program from being photographed: a modal window (the
 // orientation wizard, a message box), the progress window or the splash.
 // Empty when none is up.
-QString Unsettled() {
+QString Unsettled(const CModelviewerApp& app) {
+    if (app.StartupPending()) return QStringLiteral("the start-up file is not open yet");
     if (QWidget* w = QApplication::activeModalWidget()) {
         return QStringLiteral("a modal window is up (%1)").arg(w->metaObject()->className());
     }
@@ -84,7 +85,7 @@ void WatchUnattendedRun(CModelviewerApp& app, const QString& shot, bool unfold) 
     auto step = [&app, frame, shot, unfold, watch, poll, giveUp] {
         if (watch->inStep) return;
         const bool late = watch->clock.elapsed() > kGiveUpMs;
-        if (const QString busy = Unsettled(); !busy.isEmpty()) {
+        if (const QString busy = Unsettled(app); !busy.isEmpty()) {
             watch->settled = 0;
             if (late) giveUp(busy);
             return;
@@ -133,7 +134,14 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
     const bool unfold = qEnvironmentVariableIsSet("FOLDERON_UNFOLD");
     if (unfold || !shot.isEmpty()) WatchUnattendedRun(app, shot, unfold);
     if (qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, frame, [frame] {
+        // After the start-up file has been opened (from the event loop).
+        auto* wait = new QTimer(frame);
+        wait->setInterval(20);
+        QObject::connect(wait, &QTimer::timeout, frame, [&app, wait] {
+            if (app.StartupPending()) return;
+            wait->stop();
+            wait->deleteLater();
+            CMainFrame* frame = app.frame();
             // The title, the status text and the open model's face count.
             long faces = 0;
             if (const PMdoc* d = CurrentDocument(); d && d->model) {
@@ -149,6 +157,7 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
             // With a screenshot asked for too, that hook closes the window.
             if (!qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT")) frame->close();
         });
+        wait->start();
     }
 }
 
