@@ -1,9 +1,12 @@
 #include "app/dialogs/DialogGallery.h"
 
+#include <QTabWidget>
+
 #include "app/AppStrings.h"
 #include "app/dialogs/LockPassWindow.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
+#include "app/settings/sheet/SettingsSheet.h"
 #include "core/document/Document.h"
 #include "io/EditProtection.h"
 
@@ -62,5 +65,14 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
     auto* boxB = new CMessageBoxWithCheckBoxOKCancel(parent);
     boxB->message = QStringLiteral("展開図に含まれるオブジェクトを削除します。よろしいですか？");
     out.emplace_back(boxB->objectName(), boxB);
+    // The settings sheet, once per page.
+    static PMdoc sheetSample;
+    static sheet::SheetPages sheetPages = sheet::FillPages(sheetSample);
+    for (int i = 0; i < 5; ++i) {
+        auto* settingsSheet = new sheet::CSettingPropertySheet(sheetPages, sheetSample, parent);
+        settingsSheet->tabs()->setCurrentIndex(i);
+        settingsSheet->setObjectName(settingsSheet->objectName() + QString::number(i + 1));
+        out.emplace_back(settingsSheet->objectName(), settingsSheet);
+    }
     return out;
 }
