@@ -490,7 +490,10 @@ CPPAdvance::CPPAdvance(CSettingPropertySheet& sheet) : CSettingPage(sheet, "CPPA
     auto* page = new QVBoxLayout(this);
     connect(Check(this, page, 1019, "テクスチャを滑らかに表示する"), &QCheckBox::clicked, this,
             [this] { RefreshPage(); });
-    Check(this, page, 1138, "印刷時にミップマップを使用する")->setContentsMargins(20, 0, 0, 0);
+    auto* mipmapRow = new QHBoxLayout;
+    mipmapRow->addSpacing(20);
+    Check(this, mipmapRow, 1138, "印刷時にミップマップを使用する");
+    page->addLayout(mipmapRow);
     Check(this, page, 1130, "3Dモデルを開いた直後に互いに隣接する孤立辺を接合する");
     connect(Check(this, page, 1091, "近い位置にある辺と辺を展開図編集時に自動で接合する"),
             &QCheckBox::clicked, this, [this] { RefreshPage(); });
@@ -551,6 +554,8 @@ CSettingPropertySheet::CSettingPropertySheet(SheetPages& p, PMdoc& d, QWidget* p
     setWindowTitle(shell::Str(277));
     auto* body = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
+    // All five tabs in view, as a property sheet shows them.
+    tabs_->setUsesScrollButtons(false);
     body->addWidget(tabs_);
     pages_[0] = new CPPLineStyle(*this);
     pages_[1] = new CPPColor(*this);
