@@ -47,8 +47,10 @@ T* Find(CSettingPropertySheet& s, int tab, int id) {
 
 void SetText(CSettingPropertySheet& s, int tab, int id, const QString& text) {
     if (auto* combo = s.page(tab)->Control<QComboBox>(id)) {
-        if (combo->isEditable()) combo->setEditText(text);
-        else combo->setCurrentIndex(combo->findText(text));
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
         return;
     }
     Find<QLineEdit>(s, tab, id)->setText(text);
@@ -160,9 +162,12 @@ TEST(SettingsSheet, EachControlLandsInItsOption) {
     const std::vector<Row> rows = {
         {"cut none", kLineStyle, 1055, nullptr, [&] { return doc().iCutLineType; }, 1},
         {"mountain none", kLineStyle, 1050, nullptr, [&] { return doc().iYamaLineType; }, 1},
-        {"mountain dashed", kLineStyle, 1051, nullptr, [] { return shellOptions().iMountainLineStyle; }, 3},
-        {"valley solid", kLineStyle, 1056, nullptr, [] { return shellOptions().iValleyLineStyle; }, 0},
-        {"white gaps", kLineStyle, 1021, nullptr, [] { return shellOptions().bDrawWhiteLineBefore; }, 1},
+        {"mountain dashed", kLineStyle, 1051, nullptr,
+         [] { return shellOptions().iMountainLineStyle; }, 3},
+        {"valley solid", kLineStyle, 1056, nullptr, [] { return shellOptions().iValleyLineStyle; },
+         0},
+        {"white gaps", kLineStyle, 1021, nullptr,
+         [] { return shellOptions().bDrawWhiteLineBefore; }, 1},
         {"omit flat", kLineStyle, 1025, nullptr, [] { return options().bOmitFlatEdge; }, 0},
         {"flat angle", kLineStyle, 1026, "90", [&] { return doc().iAngleEps; }, 90},
         {"sound", kGeneral, 1026, nullptr, [] { return shellOptions().bSoundForPick; }, 1},
@@ -172,20 +177,30 @@ TEST(SettingsSheet, EachControlLandsInItsOption) {
         {"edge size 99", kGeneral, 1073, "99", [&] { return doc().iEdgeNumberFontSize; }, 50},
         {"edge size 0", kGeneral, 1073, "0", [&] { return doc().iEdgeNumberFontSize; }, 4},
         {"edge size text", kGeneral, 1073, "大", [&] { return doc().iEdgeNumberFontSize; }, 4},
-        {"update check", kGeneral, 1068, nullptr, [] { return shellOptions().bCheckNewVersionAtStart; }, 1},
+        {"update check", kGeneral, 1068, nullptr,
+         [] { return shellOptions().bCheckNewVersionAtStart; }, 1},
         {"backup", kGeneral, 1043, nullptr, [] { return options().bBackUpOldFile; }, 1},
-        {"keep centre", kGeneral, 1106, nullptr, [] { return shellOptions().bKeepCenterAfterRotate; }, 0},
-        {"face check turn", kGeneral, 1140, nullptr, [] { return shellOptions().bUseAnimationForFaceCheck; }, 0},
+        {"keep centre", kGeneral, 1106, nullptr,
+         [] { return shellOptions().bKeepCenterAfterRotate; }, 0},
+        {"face check turn", kGeneral, 1140, nullptr,
+         [] { return shellOptions().bUseAnimationForFaceCheck; }, 0},
         {"grid", kGeneral, 1030, "50", [] { return shellOptions().iGridSizeMM; }, 50},
-        {"overflow", kGeneral, 1107, "1.5", [] { return shellOptions().iVirtualFlapHeightMM; }, 1.5},
+        {"overflow", kGeneral, 1107, "1.5", [] { return shellOptions().iVirtualFlapHeightMM; },
+         1.5},
         {"smooth", kAdvanced, 1019, nullptr, [] { return options().bTextureSmooth; }, 0},
         {"mipmap", kAdvanced, 1138, nullptr, [] { return shellOptions().bUseMIPMAPforPrint; }, 0},
-        {"orphans", kAdvanced, 1130, nullptr, [] { return options().bAutoMergeOrphanEdgesWhenOpenModel; }, 0},
-        {"near edges", kAdvanced, 1091, nullptr, [] { return options().bMergeNearEdgeOnTenkaizu; }, 0},
-        {"threshold", kAdvanced, 1100, "0.5", [] { return options().dMergeNearEdgeOnTenkaizuEPSMM; }, 0.5},
-        {"old flaps", kAdvanced, 1090, nullptr, [] { return options().bSetFlapAngleAutoForOldKVX; }, 1},
-        {"outlines", kAdvanced, 1043, nullptr, [] { return shellOptions().bConnectOutlineEdgesWhenOutput; }, 0},
-        {"neighbour paint", kAdvanced, 1136, nullptr, [] { return shellOptions().bPaintFlapWithNeighboringFaceInsteadOfOffsetFill; }, 1},
+        {"orphans", kAdvanced, 1130, nullptr,
+         [] { return options().bAutoMergeOrphanEdgesWhenOpenModel; }, 0},
+        {"near edges", kAdvanced, 1091, nullptr, [] { return options().bMergeNearEdgeOnTenkaizu; },
+         0},
+        {"threshold", kAdvanced, 1100, "0.5",
+         [] { return options().dMergeNearEdgeOnTenkaizuEPSMM; }, 0.5},
+        {"old flaps", kAdvanced, 1090, nullptr, [] { return options().bSetFlapAngleAutoForOldKVX; },
+         1},
+        {"outlines", kAdvanced, 1043, nullptr,
+         [] { return shellOptions().bConnectOutlineEdgesWhenOutput; }, 0},
+        {"neighbour paint", kAdvanced, 1136, nullptr,
+         [] { return shellOptions().bPaintFlapWithNeighboringFaceInsteadOfOffsetFill; }, 1},
         {"flap angle", kAdvanced, 1099, "90", [] { return options().iMaxFlapBaseAngle; }, 90},
         {"undo", kAdvanced, 1094, "0", [] { return options().iUndoStackSize; }, 0},
     };
@@ -194,8 +209,10 @@ TEST(SettingsSheet, EachControlLandsInItsOption) {
         appfakes::Guard guard;
         SheetRun run{guard};
         const int r = run.Run(*CurrentDocument(), [&](CSettingPropertySheet& s) {
-            if (row.text) SetText(s, row.tab, row.id, QString::fromUtf8(row.text));
-            else Find<QAbstractButton>(s, row.tab, row.id)->click();
+            if (row.text)
+                SetText(s, row.tab, row.id, QString::fromUtf8(row.text));
+            else
+                Find<QAbstractButton>(s, row.tab, row.id)->click();
         });
         EXPECT_EQ(r, QDialog::Accepted);
         EXPECT_DOUBLE_EQ(row.value(), row.expected);
@@ -336,7 +353,8 @@ TEST(SettingsSheet, DashFieldsGiveAPattern) {
         double pattern[6] = {};
         sheet::DashPattern(texts, row.mountain, pattern);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_NEAR(pattern[i], row.expected[i], 1e-9) << texts[0].toStdString() << " entry " << i;
+            EXPECT_NEAR(pattern[i], row.expected[i], 1e-9)
+                << texts[0].toStdString() << " entry " << i;
         }
     }
     const double shown[6] = {2, 1, 0.5, 1, -1, -1};
@@ -361,10 +379,13 @@ TEST(SettingsSheet, DashEditStaysInTheDocumentAfterCancel) {
         return QDialog::Accepted;
     };
     double preview = 0;
-    run.Run(doc, [&](CSettingPropertySheet& s) {
-        Find<QPushButton>(s, kLineStyle, 1060)->click();
-        preview = Find<CDotLineViewButton>(s, kLineStyle, 1059)->lengths[0];
-    }, false);
+    run.Run(
+        doc,
+        [&](CSettingPropertySheet& s) {
+            Find<QPushButton>(s, kLineStyle, 1060)->click();
+            preview = Find<CDotLineViewButton>(s, kLineStyle, 1059)->lengths[0];
+        },
+        false);
     EXPECT_EQ(offered.join('|'), QStringLiteral("2.0|1.0|0.5|1.0||"));
     const double expected[6] = {100, 2, -1, -1, -1, -1};
     for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(doc.settings.valleyDash[i], expected[i]) << i;
@@ -395,8 +416,8 @@ TEST(SettingsSheet, OnlyTheTextureSmoothingSendsItsHint) {
         int id;
         int hint;
     };
-    for (const Row& row : {Row{"smoothing", 1019, kHintTextureFilterChanged},
-                           Row{"mipmap", 1138, 0}}) {
+    for (const Row& row :
+         {Row{"smoothing", 1019, kHintTextureFilterChanged}, Row{"mipmap", 1138, 0}}) {
         SCOPED_TRACE(row.what);
         appfakes::Guard guard;
         SheetRun run{guard};
@@ -435,15 +456,13 @@ TEST(SettingsSheet, ViewerProgramNames) {
         bool accepted;
     };
     const Row rows[] = {
-        {"/opt/folderon/folderon_viewer3", true},
-        {"/opt/folderon/FOLDERON_VIEWER3.EXE", true},
-        {"/opt/folderon/FolderonViewer", true},
-        {"/opt/folderon/folderon3", false},
-        {"/opt/folderon/Folderon3.exe", false},
-        {"/opt/folderon/viewer", false},
+        {"/opt/folderon/folderon_viewer3", true}, {"/opt/folderon/FOLDERON_VIEWER3.EXE", true},
+        {"/opt/folderon/FolderonViewer", true},   {"/opt/folderon/folderon3", false},
+        {"/opt/folderon/Folderon3.exe", false},   {"/opt/folderon/viewer", false},
         {"/opt/folderon/folder", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(sheet::IsViewerProgram(row.path), row.accepted) << row.path;
+    for (const Row& row : rows)
+        EXPECT_EQ(sheet::IsViewerProgram(row.path), row.accepted) << row.path;
 
     appfakes::Guard guard;
     options().sViewerPath = "/opt/old/folderon_viewer3";
@@ -474,22 +493,28 @@ TEST(SettingsSheet, ColoursChangeAtOnceAndResetToDefaults) {
         return QDialog::Accepted;
     };
     uint32_t valleyDuring = 0;
-    run.Run(*CurrentDocument(), [&](CSettingPropertySheet& s) {
-        Find<QPushButton>(s, kColour, 1065)->click();
-        EXPECT_EQ(Find<CSimpleColorButton>(s, kColour, 1065)->color, Rgb(12, 34, 56));
-        Find<QPushButton>(s, kColour, 1060)->click();
-        valleyDuring = displayColorTable().entries[kColorValley];
-    }, false);
+    run.Run(
+        *CurrentDocument(),
+        [&](CSettingPropertySheet& s) {
+            Find<QPushButton>(s, kColour, 1065)->click();
+            EXPECT_EQ(Find<CSimpleColorButton>(s, kColour, 1065)->color, Rgb(12, 34, 56));
+            Find<QPushButton>(s, kColour, 1060)->click();
+            valleyDuring = displayColorTable().entries[kColorValley];
+        },
+        false);
     EXPECT_EQ(displayColorTable().entries[kColorBackgroundTop], Rgb(12, 34, 56));
     EXPECT_EQ(valleyDuring, Rgb(12, 34, 56));
     EXPECT_EQ(customSeen, QColor(10, 20, 30));
     EXPECT_EQ(shellOptions().CustomColors[0], Rgb(1, 2, 3));
 
-    run.Run(*CurrentDocument(), [&](CSettingPropertySheet& s) {
-        Find<QPushButton>(s, kColour, 1047)->click();
-        EXPECT_EQ(Find<CSimpleColorButton>(s, kColour, 1060)->color,
-                  DisplayColorTable::kDefaults[kColorValley]);
-    }, false);
+    run.Run(
+        *CurrentDocument(),
+        [&](CSettingPropertySheet& s) {
+            Find<QPushButton>(s, kColour, 1047)->click();
+            EXPECT_EQ(Find<CSimpleColorButton>(s, kColour, 1060)->color,
+                      DisplayColorTable::kDefaults[kColorValley]);
+        },
+        false);
     for (int i = 0; i < kDisplayColorCount; ++i) {
         EXPECT_EQ(displayColorTable().entries[i], DisplayColorTable::kDefaults[i]) << i;
     }

@@ -30,10 +30,14 @@ namespace sheet {
 
 namespace {
 
-QString Num(long long v) { return QString::number(v); }
+QString Num(long long v) {
+    return QString::number(v);
+}
 
 // The bounds in a range message, as the framework writes them.
-QString Bound(double v) { return QString::number(v, 'g', 15); }
+QString Bound(double v) {
+    return QString::number(v, 'g', 15);
+}
 
 QCheckBox* Check(QWidget* page, QLayout* into, int id, const char* text) {
     auto* box = new QCheckBox(QString::fromUtf8(text), page);
@@ -98,15 +102,21 @@ QButtonGroup* Radios(QWidget* page, QBoxLayout* into, int firstId,
     return group;
 }
 
-void SetCheck(QCheckBox* box, int v) { box->setChecked(v != 0); }
-int Checked(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+void SetCheck(QCheckBox* box, int v) {
+    box->setChecked(v != 0);
+}
+int Checked(const QCheckBox* box) {
+    return box->isChecked() ? 1 : 0;
+}
 
 void SetChoice(QButtonGroup* group, int choice) {
     if (QAbstractButton* b = group->button(choice)) b->setChecked(true);
 }
 
 // The checked radio, 0 when none is (a group always has one after Load).
-int Choice(const QButtonGroup* group) { return std::max(group->checkedId(), 0); }
+int Choice(const QButtonGroup* group) {
+    return std::max(group->checkedId(), 0);
+}
 
 }  // namespace
 
@@ -290,7 +300,8 @@ CPPColor::CPPColor(CSettingPropertySheet& sheet) : CSettingPage(sheet, "CPPColor
 }
 
 void CPPColor::Load() {
-    for (int i = 0; i < 8; ++i) buttons_[i]->SetColor(displayColorTable().entries[kColourRows[i].entry]);
+    for (int i = 0; i < 8; ++i)
+        buttons_[i]->SetColor(displayColorTable().entries[kColourRows[i].entry]);
 }
 
 void CPPColor::OnChooseColor(int entry) {
@@ -324,13 +335,13 @@ std::optional<uint32_t> ChooseDisplayColor(uint32_t initial, QWidget* parent) {
 namespace {
 
 const char* const kShortcutLabels[kUserShortcutCount] = {
-    "選択と移動",     "パーツの回転",     "面の分離と接続",
-    "辺の色の指定",   "のりしろの編集",   "文字の入力",
-    "対応する面の確認", "展開図を10%拡大する", "展開図を10%縮小する"};
+    "選択と移動", "パーツの回転",     "面の分離と接続",      "辺の色の指定",       "のりしろの編集",
+    "文字の入力", "対応する面の確認", "展開図を10%拡大する", "展開図を10%縮小する"};
 
 }  // namespace
 
-CPPShortCutKey::CPPShortCutKey(CSettingPropertySheet& sheet) : CSettingPage(sheet, "CPPShortCutKey") {
+CPPShortCutKey::CPPShortCutKey(CSettingPropertySheet& sheet)
+    : CSettingPage(sheet, "CPPShortCutKey") {
     auto* page = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("[ コマンド ]"), this), 0, 0);
@@ -375,9 +386,8 @@ void CPPShortCutKey::Load() {
     for (int r = 0; r < kUserShortcutCount; ++r) {
         // The list selects the first item that starts with the text, in any
         // case; an empty text selects nothing.
-        keys_[r]->setCurrentIndex(k.keyText[r].isEmpty()
-                                      ? -1
-                                      : keys_[r]->findText(k.keyText[r], Qt::MatchStartsWith));
+        keys_[r]->setCurrentIndex(
+            k.keyText[r].isEmpty() ? -1 : keys_[r]->findText(k.keyText[r], Qt::MatchStartsWith));
         SetCheck(alt_[r], k.alt[r]);
         SetCheck(ctrl_[r], k.ctrl[r]);
         SetCheck(shift_[r], k.shift[r]);

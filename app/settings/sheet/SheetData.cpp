@@ -13,12 +13,24 @@
 
 namespace sheet {
 
-int CutChoice(int type) { return type == 0 ? 0 : 1; }
-int CutType(int choice) { return choice == 0 ? 0 : 1; }
-int MountainChoice(int type) { return type == 1 ? 1 : type == 3 ? 2 : 0; }
-int MountainType(int choice) { return choice == 1 ? 1 : choice == 2 ? 3 : 0; }
-int ValleyChoice(int type) { return type == 1 || type == 2 ? type : 0; }
-int ValleyType(int choice) { return choice == 1 || choice == 2 ? choice : 0; }
+int CutChoice(int type) {
+    return type == 0 ? 0 : 1;
+}
+int CutType(int choice) {
+    return choice == 0 ? 0 : 1;
+}
+int MountainChoice(int type) {
+    return type == 1 ? 1 : type == 3 ? 2 : 0;
+}
+int MountainType(int choice) {
+    return choice == 1 ? 1 : choice == 2 ? 3 : 0;
+}
+int ValleyChoice(int type) {
+    return type == 1 || type == 2 ? type : 0;
+}
+int ValleyType(int choice) {
+    return choice == 1 || choice == 2 ? choice : 0;
+}
 
 void ShortcutRowFromEntry(const UserShortcut& e, QString& text, int& alt, int& ctrl, int& shift) {
     // An entry without a key shows an empty row.
@@ -134,7 +146,9 @@ SheetPages FillPages(const PMdoc& doc) {
 
 namespace {
 
-uint8_t Flag(int v) { return v ? 1 : 0; }
+uint8_t Flag(int v) {
+    return v ? 1 : 0;
+}
 
 }  // namespace
 
