@@ -40,6 +40,7 @@
 #include "core/edit/MeshEdit.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
+#include "app/settings/sheet/SettingsSheet.h"
 #include "core/figure/DevFigure.h"
 #include "core/base/Options.h"
 #include "views/development/widget/DevelopmentView.h"
@@ -310,6 +311,15 @@ bool CMainFrame::Create() {
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
+    // The settings sheet; on OK the user shortcuts are rebuilt at once.
+    commands_.SetHandler(cmd::kOptions, [this] {
+        PMdoc* d = CurrentDocument();
+        if (!d) return;
+        sheet::SheetPorts ports;
+        ports.rebuildShortcuts = [this] { RebuildUserAccelerators(); };
+        ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
+        sheet::OnOptions(*d, this, ports);
+    });
     shell::InstallExportCommands(commands_, doc_, this);
     glue::InstallReloadCommand(commands_, doc_, *this);
 

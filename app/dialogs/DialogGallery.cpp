@@ -1,6 +1,7 @@
 #include "app/dialogs/DialogGallery.h"
 
 #include <QAbstractButton>
+#include <QTabWidget>
 
 #include "app/AppStrings.h"
 #include "app/dialogs/LockPassWindow.h"
@@ -9,6 +10,7 @@
 #include "app/toolwindows/EdgeColourPalette.h"
 #include "app/toolwindows/FlapToolWindow.h"
 #include "app/toolwindows/ModelToolWindows.h"
+#include "app/settings/sheet/SettingsSheet.h"
 #include "core/document/Document.h"
 #include "io/EditProtection.h"
 
@@ -77,5 +79,14 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
         out.emplace_back(d->objectName(), d);
     }
     add(new toolwin::CFlapChangeDetailDialog(parent));
+    // The settings sheet, once per page.
+    static PMdoc sheetSample;
+    static sheet::SheetPages sheetPages = sheet::FillPages(sheetSample);
+    for (int i = 0; i < 5; ++i) {
+        auto* settingsSheet = new sheet::CSettingPropertySheet(sheetPages, sheetSample, parent);
+        settingsSheet->tabs()->setCurrentIndex(i);
+        settingsSheet->setObjectName(settingsSheet->objectName() + QString::number(i + 1));
+        out.emplace_back(settingsSheet->objectName(), settingsSheet);
+    }
     return out;
 }
