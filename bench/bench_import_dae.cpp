@@ -4,15 +4,24 @@
 // position list once per element). The time per triangle should stay flat
 // (the fitted complexity is reported as O(N)). For contrast, the quadratic
 // literal reading on small sizes.
+//
+// Against assimp (`assimp info FILE -r`, its own "import took" figure) on the
+// 200k-triangle grid in the same run: our reader should take at most 2 times
+// its raw import, and the open with the post-load passes (CleanUpModel,
+// PrepareModel) at most 4 times. The ratios are reported as counters; without
+// assimp only our times are reported.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/document/Document.h"
 #include "bench/BenchTempFolder.h"
@@ -120,6 +129,70 @@ BENCHMARK(BM_ImportDAE_Literal)
     ->Range(2000, 16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
+
+// assimp's own measure of its raw import of the file, in seconds; negative
+// when assimp is missing or said nothing of it.
+double AssimpImportSeconds(const std::string& path) {
+    const std::string cmd = "assimp info '" + path + "' -r 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double seconds = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        double s;
+        if (std::sscanf(line, " import took approx. %lf seconds", &s) == 1) seconds = s;
+    }
+    pclose(p);
+    return seconds;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// range(0): 0 the reader alone, 1 the reader and the post-load passes.
+void BM_ImportDAE_AgainstAssimp(benchmark::State& state) {
+    const bool postLoad = state.range(0) != 0;
+    const std::string& path = Files().Grid(200000, 1);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        auto doc = std::make_unique<PMdoc>();
+        doc->NewModel();
+        doc->path = path;
+        const auto start = std::chrono::steady_clock::now();
+        LoaderDAE loader(path, doc->model.get());
+        if (loader.Read() != 0) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        if (postLoad) {
+            doc->CleanUpModel(false);
+            doc->PrepareModel();
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        state.PauseTiming();
+        doc.reset();
+        const double assimp = AssimpImportSeconds(path);
+        if (assimp > 0) theirs.push_back(assimp);
+        state.ResumeTiming();
+    }
+    state.counters["ours_median_ms"] = Median(ours) * 1000;
+    if (!theirs.empty()) {
+        state.counters["assimp_median_ms"] = Median(theirs) * 1000;
+        state.counters["ratio"] = Median(ours) / Median(theirs);
+        state.counters["goal"] = postLoad ? 4 : 2;
+    }
+}
+BENCHMARK(BM_ImportDAE_AgainstAssimp)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
