@@ -52,8 +52,15 @@ class DaeFiles {
             for (long j = 0; j <= side; ++j)
                 std::fprintf(f, "%.5f %.5f %.5f ", i * 0.01, j * 0.01,
                              0.05 * std::sin(i * 0.1) * std::cos(j * 0.1));
-        std::fprintf(f, "</float_array></source>\n<vertices id=\"vtx\"><input "
-                        "semantic=\"POSITION\" source=\"#pos\"/></vertices>\n");
+        // The accessor and the scene element make it a document other
+        // importers read too.
+        std::fprintf(f,
+                     "</float_array><technique_common><accessor source=\"#pos-a\" count=\"%ld\" "
+                     "stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+                     "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor>"
+                     "</technique_common></source>\n<vertices id=\"vtx\"><input "
+                     "semantic=\"POSITION\" source=\"#pos\"/></vertices>\n",
+                     (side + 1) * (side + 1));
         const long perElement = (quads + elements - 1) / elements;
         for (long q = 0; q < quads; q += perElement) {
             const long n = std::min(perElement, quads - q);
@@ -68,7 +75,8 @@ class DaeFiles {
         }
         std::fprintf(f, "</mesh></geometry></library_geometries>\n<library_visual_scenes>"
                         "<visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#grid\"/>"
-                        "</node></visual_scene></library_visual_scenes>\n</COLLADA>\n");
+                        "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene "
+                        "url=\"#s\"/></scene>\n</COLLADA>\n");
         std::fclose(f);
         return files_[key] = path;
     }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -87,8 +86,8 @@ std::string DecodeXmlText(std::string_view bytes) {
     if (cp != 0) {
         text = platform::CodePageToUtf8Lossy(cp, bytes);
     } else if (platform::IsValidUtf8(bytes)) {
-        // UTF-8 by declaration or by default.
-        text = std::string(bytes);
+        // UTF-8 by declaration or by default: valid as it is.
+        return std::string(bytes);
     } else {
         // Text that is not UTF-8 was written in the ANSI code page, as the
         // other model formats are.
@@ -398,13 +397,63 @@ std::array<int, 3> SmallestRotation(int a, int b, int c) {
                      std::array<int, 3>{c, a, b}});
 }
 
-struct TripleHash {
-    size_t operator()(const std::array<int, 3>& t) const {
+// A set of triangles, each held as its smallest rotation: open addressing
+// over one array, so that a model of a million triangles costs no allocation
+// per triangle.
+class TriangleSet {
+  public:
+    // Room for n triangles without growing.
+    void Reserve(size_t n) {
+        size_t size = 64;
+        while (size < 2 * n) size *= 2;
+        if (size > slots_.size()) Rehash(size);
+    }
+    bool Contains(const std::array<int, 3>& t) const {
+        if (count_ == 0) return false;
+        for (size_t i = Slot(t);; i = (i + 1) & mask_) {
+            if (!used_[i]) return false;
+            if (slots_[i] == t) return true;
+        }
+    }
+    void Insert(const std::array<int, 3>& t) {
+        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<size_t>(64, 2 * slots_.size()));
+        for (size_t i = Slot(t);; i = (i + 1) & mask_) {
+            if (!used_[i]) {
+                used_[i] = 1;
+                slots_[i] = t;
+                ++count_;
+                return;
+            }
+            if (slots_[i] == t) return;
+        }
+    }
+
+  private:
+    size_t Slot(const std::array<int, 3>& t) const {
         uint64_t h = static_cast<uint32_t>(t[0]);
         h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(t[1]);
         h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(t[2]);
-        return static_cast<size_t>(h ^ (h >> 29));
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & mask_;
     }
+    void Rehash(size_t size) {
+        std::vector<std::array<int, 3>> old;
+        std::vector<uint8_t> oldUsed;
+        old.swap(slots_);
+        oldUsed.swap(used_);
+        slots_.assign(size, {});
+        used_.assign(size, 0);
+        mask_ = size - 1;
+        count_ = 0;
+        for (size_t i = 0; i < old.size(); ++i) {
+            if (oldUsed[i]) Insert(old[i]);
+        }
+    }
+
+    std::vector<std::array<int, 3>> slots_;
+    std::vector<uint8_t> used_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
 };
 
 }  // namespace
@@ -449,7 +498,7 @@ struct LoaderDAE::State {
         std::unordered_map<std::string, std::vector<float>> positionsBySource;
         std::unordered_map<uint64_t, ModelVertex*> lateVertices;
         // The triangles made so far, each as its smallest rotation.
-        std::unordered_set<std::array<int, 3>, TripleHash> triangles;
+        TriangleSet triangles;
     };
 
     int MaterialIndex(std::string_view name) {
@@ -649,9 +698,9 @@ struct LoaderDAE::State {
             for (int64_t x : t) {
                 if (x < INT32_MIN || x > INT32_MAX) return false;
             }
-            return g.triangles.count(SmallestRotation(static_cast<int>(t[2]),
-                                                      static_cast<int>(t[1]),
-                                                      static_cast<int>(t[0]))) != 0;
+            return g.triangles.Contains(SmallestRotation(static_cast<int>(t[2]),
+                                                         static_cast<int>(t[1]),
+                                                         static_cast<int>(t[0])));
         }
         for (const auto& f : g.obj->faces) {
             if (f->corners.size() < 3) continue;
@@ -673,6 +722,9 @@ struct LoaderDAE::State {
         const uint64_t want = Saturated(Saturated(static_cast<uint64_t>(p.count), 3),
                                         static_cast<uint64_t>(p.stride));
         const std::vector<int> values = ReadInts(Text(list), want);
+        if (!literal && p.stride > 0)
+            g.triangles.Reserve(std::min<uint64_t>(static_cast<uint64_t>(p.count),
+                                                   values.size() / (3 * static_cast<uint64_t>(p.stride))));
         for (int64_t t = 0; t < p.count; ++t) {
             std::array<int64_t, 3> vi{}, ti{-1, -1, -1};
             bool complete = true;
@@ -689,6 +741,7 @@ struct LoaderDAE::State {
             if (ReversedExists(g, vi)) continue;
             ModelFace* face = g.obj->AddFace();
             face->material = p.material;
+            face->corners.reserve(3);
             for (int c = 0; c < 3; ++c) {
                 ModelVertex* v = VertexAt(g, vi[c]);
                 if (!v) continue;
@@ -697,7 +750,7 @@ struct LoaderDAE::State {
             if (face->corners.size() == 3 && !literal) {
                 const int a = static_cast<int>(vi[0]), b = static_cast<int>(vi[1]),
                           c = static_cast<int>(vi[2]);
-                g.triangles.insert(SmallestRotation(a, b, c));
+                g.triangles.Insert(SmallestRotation(a, b, c));
             }
         }
     }
@@ -714,6 +767,8 @@ struct LoaderDAE::State {
         for (int n : sizes) {
             ModelFace* face = g.obj->AddFace();
             face->material = p.material;
+            // Reserved up to a size any real polygon has (the count may lie).
+            face->corners.reserve(static_cast<size_t>(std::clamp(n, 0, 64)));
             faces.push_back(face);
             corners += static_cast<uint64_t>(std::max(n, 0));
         }
