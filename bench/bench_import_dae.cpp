@@ -9,7 +9,9 @@
 // 200k-triangle grid in the same run: our reader should take at most 2 times
 // its raw import, and the open with the post-load passes (CleanUpModel,
 // PrepareModel) at most 4 times. The ratios are reported as counters; without
-// assimp only our times are reported.
+// assimp only our times are reported. BM_RecordsFloor makes the same records
+// (100k vertices, 200k faces of three corners) without any file: the part of
+// the reader's time that the model's records take whatever the reader does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -201,6 +203,24 @@ BENCHMARK(BM_ImportDAE_AgainstAssimp)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+void BM_RecordsFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        auto obj = std::make_unique<ModelObject>(nullptr);
+        std::vector<ModelVertex*> v;
+        v.reserve(100000);
+        for (int i = 0; i < 100000; ++i) v.push_back(obj->AddVertex(i, i, 0));
+        for (int i = 0; i < 200000; ++i) {
+            ModelFace* f = obj->AddFace();
+            f->corners.reserve(3);
+            for (int c = 0; c < 3; ++c) f->AddCorner(v[(i + c) % 100000]);
+        }
+        state.PauseTiming();
+        obj.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecordsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
