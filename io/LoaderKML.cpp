@@ -219,6 +219,9 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
         if (declaredTotal > limits.maxTotalBytes) return UnzipResult::kRefused;
         sizes[i] = st.size;
     }
+    // Many small entries, each below the floor, are held to the ratio together.
+    if (declaredTotal > kZipRatioFloor && declaredTotal / limits.maxRatio > size)
+        return UnzipResult::kRefused;
 
     uint64_t total = 0;
     std::vector<std::string> parts;

@@ -43,7 +43,9 @@ struct ZipLimits {
     uint64_t maxEntries = kMaxZipEntries;
     uint64_t maxTotalBytes = kMaxZipBytes;  // all entries unpacked
     uint64_t maxEntryBytes = kMaxZipEntryBytes;
-    uint64_t maxRatio = kMaxZipRatio;  // unpacked : packed, above kZipRatioFloor
+    // Unpacked : packed, for each entry above kZipRatioFloor and for the
+    // whole archive.
+    uint64_t maxRatio = kMaxZipRatio;
 };
 
 enum class UnzipResult {

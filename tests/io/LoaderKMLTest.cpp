@@ -368,9 +368,14 @@ TEST(LoaderKMLTest, InflatingArchivesAreRefusedWithinTheirLimits) {
         uint64_t maxWritten;  // bytes that may reach the disk before the refusal
     };
     const std::string bomb = Bytes(MakeZip(work.path() + "/bomb.zip", {{"zeros.bin", zeros}}));
+    std::vector<Entry> smallOnes;
+    for (int i = 0; i < 40; ++i)
+        smallOnes.push_back({"z" + std::to_string(i) + ".bin", std::string(512 << 10, '\0')});
     const Case cases[] = {
         {"8 MB of zeros: beyond the ratio", bomb, {}, 0},
         {"the directory says 1,000 bytes", WithDeclaredSize(bomb, "zeros.bin", 1000), {}, 1000},
+        {"40 entries of 512 KB of zeros: each small, together beyond the ratio",
+         Bytes(MakeZip(work.path() + "/many.zip", smallOnes)), {}, 0},
         {"the directory says 1 MB, within the ratio",
          WithDeclaredSize(bomb, "zeros.bin", 1 << 20), {}, 1 << 20},
         {"an entry beyond the entry cap",
