@@ -212,7 +212,7 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
             !(st.valid & ZIP_STAT_COMP_SIZE))
             return UnzipResult::kRefused;
         if (st.size > limits.maxEntryBytes) return UnzipResult::kRefused;
-        if (st.size > kZipRatioFloor &&
+        if (st.size > kZipRatioFloor && limits.maxRatio > 0 &&
             (st.comp_size == 0 || st.size / limits.maxRatio > st.comp_size))
             return UnzipResult::kRefused;
         declaredTotal += st.size;
@@ -220,7 +220,8 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
         sizes[i] = st.size;
     }
     // Many small entries, each below the floor, are held to the ratio together.
-    if (declaredTotal > kZipRatioFloor && declaredTotal / limits.maxRatio > size)
+    if (declaredTotal > kZipRatioFloor && limits.maxRatio > 0 &&
+        declaredTotal / limits.maxRatio > size)
         return UnzipResult::kRefused;
 
     uint64_t total = 0;
