@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document/Document.h"
 #include "bench/BenchTempFolder.h"
+#include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/LoaderDAE.h"
 
@@ -75,10 +75,12 @@ class DaeFiles {
             }
             std::fprintf(f, "</p></triangles>\n");
         }
-        std::fprintf(f, "</mesh></geometry></library_geometries>\n<library_visual_scenes>"
-                        "<visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#grid\"/>"
-                        "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene "
-                        "url=\"#s\"/></scene>\n</COLLADA>\n");
+        std::fprintf(
+            f,
+            "</mesh></geometry></library_geometries>\n<library_visual_scenes>"
+            "<visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#grid\"/>"
+            "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene "
+            "url=\"#s\"/></scene>\n</COLLADA>\n");
         std::fclose(f);
         return files_[key] = path;
     }

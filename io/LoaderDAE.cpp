@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Matrix4.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
-#include "core/base/Matrix4.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/CodePage.h"
@@ -698,9 +698,8 @@ struct LoaderDAE::State {
             for (int64_t x : t) {
                 if (x < INT32_MIN || x > INT32_MAX) return false;
             }
-            return g.triangles.Contains(SmallestRotation(static_cast<int>(t[2]),
-                                                         static_cast<int>(t[1]),
-                                                         static_cast<int>(t[0])));
+            return g.triangles.Contains(SmallestRotation(
+                static_cast<int>(t[2]), static_cast<int>(t[1]), static_cast<int>(t[0])));
         }
         for (const auto& f : g.obj->faces) {
             if (f->corners.size() < 3) continue;
@@ -723,8 +722,9 @@ struct LoaderDAE::State {
                                         static_cast<uint64_t>(p.stride));
         const std::vector<int> values = ReadInts(Text(list), want);
         if (!literal && p.stride > 0)
-            g.triangles.Reserve(std::min<uint64_t>(static_cast<uint64_t>(p.count),
-                                                   values.size() / (3 * static_cast<uint64_t>(p.stride))));
+            g.triangles.Reserve(
+                std::min<uint64_t>(static_cast<uint64_t>(p.count),
+                                   values.size() / (3 * static_cast<uint64_t>(p.stride))));
         for (int64_t t = 0; t < p.count; ++t) {
             std::array<int64_t, 3> vi{}, ti{-1, -1, -1};
             bool complete = true;

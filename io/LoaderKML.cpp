@@ -252,8 +252,8 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
             if (!MakeFolder(path)) return UnzipResult::kRefused;
         }
         if (isFolder) continue;
-        if (!CopyEntry(archive.get(), i, path + "/" + parts.back(), sizes[i], total,
-                       declaredTotal, progress))
+        if (!CopyEntry(archive.get(), i, path + "/" + parts.back(), sizes[i], total, declaredTotal,
+                       progress))
             return UnzipResult::kRefused;
     }
     return UnzipResult::kDone;
@@ -345,8 +345,8 @@ int LoaderKMZ::Read() {
         io::ImportProgress progress;
         try {
             progress.Start();
-            unpacked = io::UnpackZip(archive.data(), archive.size(), folder.path(), limits_,
-                                     &progress);
+            unpacked =
+                io::UnpackZip(archive.data(), archive.size(), folder.path(), limits_, &progress);
         } catch (const std::bad_alloc&) {
             unpacked = io::UnzipResult::kRefused;
         } catch (const import_cancelled&) {

@@ -49,9 +49,9 @@ struct ZipLimits {
 };
 
 enum class UnzipResult {
-    kDone,        // every entry was written below the folder
+    kDone,          // every entry was written below the folder
     kNotAnArchive,  // the bytes are no ZIP archive that can be read
-    kRefused,     // an unsafe entry, beyond the limits, or a damaged entry
+    kRefused,       // an unsafe entry, beyond the limits, or a damaged entry
 };
 
 // Writes the archive's files below `folder` (which must exist and be

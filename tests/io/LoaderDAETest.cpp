@@ -1,5 +1,3 @@
-#include "io/LoaderDAE.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
+#include "io/LoaderDAE.h"
 #include "platform/CodePage.h"
 #include "support/Fakes.h"
 
@@ -428,8 +427,8 @@ std::string EmptyInstancingBomb() {
     level0 += "</node>";
     std::string nodes = level0;
     for (int i = 1; i <= 20; ++i) {
-        const std::string below = "<node><instance_node url=\"#l" + std::to_string(i - 1) +
-                                  "\"/></node>";
+        const std::string below =
+            "<node><instance_node url=\"#l" + std::to_string(i - 1) + "\"/></node>";
         nodes += "<node id=\"l" + std::to_string(i) + "\">" + below + below + "</node>";
     }
     return "<COLLADA><library_geometries><geometry id=\"e\"><mesh/></geometry>"
@@ -465,7 +464,8 @@ TEST(LoaderDAETest, InstancesOfEmptyGeometriesCountTowardsTheBudget) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "too much memory" : "not refused");
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 2 ? "too much memory" : "not refused");
 }
 
 TEST(LoaderDAETest, HeavyInstancingOfRealGeometryStillImports) {

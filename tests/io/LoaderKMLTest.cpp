@@ -1,5 +1,3 @@
-#include "io/LoaderKML.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -7,17 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ImportTestUtil.h"
 #include "core/document/Document.h"
+#include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
+#include "io/LoaderKML.h"
 #include "platform/Strings.h"
-#include "core/model/Material.h"
 #include "support/FakeProgress.h"
 #include "support/Fakes.h"
 
@@ -375,9 +374,13 @@ TEST(LoaderKMLTest, InflatingArchivesAreRefusedWithinTheirLimits) {
         {"8 MB of zeros: beyond the ratio", bomb, {}, 0},
         {"the directory says 1,000 bytes", WithDeclaredSize(bomb, "zeros.bin", 1000), {}, 1000},
         {"40 entries of 512 KB of zeros: each small, together beyond the ratio",
-         Bytes(MakeZip(work.path() + "/many.zip", smallOnes)), {}, 0},
+         Bytes(MakeZip(work.path() + "/many.zip", smallOnes)),
+         {},
+         0},
         {"the directory says 1 MB, within the ratio",
-         WithDeclaredSize(bomb, "zeros.bin", 1 << 20), {}, 1 << 20},
+         WithDeclaredSize(bomb, "zeros.bin", 1 << 20),
+         {},
+         1 << 20},
         {"an entry beyond the entry cap",
          Bytes(MakeZip(work.path() + "/big.zip", {{"a.txt", "a"}, {"big.bin", Noise(400 << 10)}})),
          small, 0},
@@ -411,9 +414,9 @@ TEST(LoaderKMLTest, InflatingArchivesAreRefusedWithinTheirLimits) {
 
 TEST(LoaderKMLTest, UnpackingShowsProgressAndCancelStopsIt) {
     imptest::TempDir work;
-    const std::string path = MakeZip(work.path() + "/a.kmz", {{"doc.kml", DocKml("m.dae")},
-                                                              {"m.dae", ModelText()},
-                                                              {"photo.jpg", Noise(4 << 20)}});
+    const std::string path = MakeZip(
+        work.path() + "/a.kmz",
+        {{"doc.kml", DocKml("m.dae")}, {"m.dae", ModelText()}, {"photo.jpg", Noise(4 << 20)}});
     {
         fakes::PlatformGuard guard;
         fakes::ProgressGuard progress;
@@ -483,17 +486,25 @@ TEST(LoaderKMLTest, LinksInAnArchiveOpenOnlyItsEntries) {
         {"href absolute", {{"doc.kml", DocKml(outsideModel)}}, 1, false},
         {"href /etc", {{"doc.kml", DocKml("/etc/passwd")}}, 1, false},
         {"href .. that stays inside",
-         {{"doc.kml", DocKml("models/../m.dae")}, {"models/", ""}, {"m.dae", TexturedModel("x.tga")}},
-         0, false},
+         {{"doc.kml", DocKml("models/../m.dae")},
+          {"models/", ""},
+          {"m.dae", TexturedModel("x.tga")}},
+         0,
+         false},
         {"texture ../x.tga",
-         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel("../x.tga")}}, 0, false},
+         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel("../x.tga")}},
+         0,
+         false},
         {"texture absolute",
-         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel(outsideTexture)}}, 0, false},
+         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel(outsideTexture)}},
+         0,
+         false},
         {"texture .. that stays inside",
          {{"doc.kml", DocKml("models/m.dae")},
           {"models/m.dae", TexturedModel("../images/t.tga")},
           {"images/t.tga", tga}},
-         0, true},
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
