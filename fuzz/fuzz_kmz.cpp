@@ -15,7 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string folder = GetTempFolder() + "folderon-fuzz-kmz-XXXXXX";
     if (!mkdtemp(folder.data())) return 0;
-    io::UnpackZip(data, size, folder, 1 << 22);
+    io::ZipLimits limits;
+    limits.maxTotalBytes = 1 << 22;
+    io::UnpackZip(data, size, folder, limits);
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {

@@ -3,19 +3,20 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/base/Matrix4.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
-#include "core/base/Matrix4.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/CodePage.h"
@@ -85,8 +86,8 @@ std::string DecodeXmlText(std::string_view bytes) {
     if (cp != 0) {
         text = platform::CodePageToUtf8Lossy(cp, bytes);
     } else if (platform::IsValidUtf8(bytes)) {
-        // UTF-8 by declaration or by default.
-        text = std::string(bytes);
+        // UTF-8 by declaration or by default: valid as it is.
+        return std::string(bytes);
     } else {
         // Text that is not UTF-8 was written in the ANSI code page, as the
         // other model formats are.
@@ -249,6 +250,18 @@ size_t XmlTreeDepth(const TiXmlNode& root) {
     return deepest;
 }
 
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+    struct Freer {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, Freer> file(::realpath(path.c_str(), nullptr));
+    const std::unique_ptr<char, Freer> root(::realpath(folder.c_str(), nullptr));
+    if (!file || !root) return false;
+    const std::string_view f(file.get()), r(root.get());
+    return f.size() > r.size() && f.compare(0, r.size(), r) == 0 &&
+           (r.back() == '/' || f[r.size()] == '/');
+}
+
 bool ParseXmlDocument(std::string_view bytes, TiXmlDocument& doc) {
     const std::string text = DecodeXmlText(bytes);
     // TinyXML's parser recurses once per level and would overflow the stack.
@@ -384,30 +397,87 @@ std::array<int, 3> SmallestRotation(int a, int b, int c) {
                      std::array<int, 3>{c, a, b}});
 }
 
-struct TripleHash {
-    size_t operator()(const std::array<int, 3>& t) const {
+// A set of triangles, each held as its smallest rotation: open addressing
+// over one array, so that a model of a million triangles costs no allocation
+// per triangle.
+class TriangleSet {
+  public:
+    // Room for n triangles without growing.
+    void Reserve(size_t n) {
+        size_t size = 64;
+        while (size < 2 * n) size *= 2;
+        if (size > slots_.size()) Rehash(size);
+    }
+    bool Contains(const std::array<int, 3>& t) const {
+        if (count_ == 0) return false;
+        for (size_t i = Slot(t);; i = (i + 1) & mask_) {
+            if (!used_[i]) return false;
+            if (slots_[i] == t) return true;
+        }
+    }
+    void Insert(const std::array<int, 3>& t) {
+        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<size_t>(64, 2 * slots_.size()));
+        for (size_t i = Slot(t);; i = (i + 1) & mask_) {
+            if (!used_[i]) {
+                used_[i] = 1;
+                slots_[i] = t;
+                ++count_;
+                return;
+            }
+            if (slots_[i] == t) return;
+        }
+    }
+
+  private:
+    size_t Slot(const std::array<int, 3>& t) const {
         uint64_t h = static_cast<uint32_t>(t[0]);
         h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(t[1]);
         h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(t[2]);
-        return static_cast<size_t>(h ^ (h >> 29));
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & mask_;
     }
+    void Rehash(size_t size) {
+        std::vector<std::array<int, 3>> old;
+        std::vector<uint8_t> oldUsed;
+        old.swap(slots_);
+        oldUsed.swap(used_);
+        slots_.assign(size, {});
+        used_.assign(size, 0);
+        mask_ = size - 1;
+        count_ = 0;
+        for (size_t i = 0; i < old.size(); ++i) {
+            if (oldUsed[i]) Insert(old[i]);
+        }
+    }
+
+    std::vector<std::array<int, 3>> slots_;
+    std::vector<uint8_t> used_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
 };
 
 }  // namespace
 
 struct LoaderDAE::State {
     std::string path;
+    std::string confinement;  // files are opened only below it, when set
     Model3D* model = nullptr;
     bool literal = false;
-    uint64_t maxRecords = 0;
-    uint64_t maxVisits = 0;
+    uint64_t maxWork = 0;
 
     std::vector<DaeNode> nodes;  // every node record; children by position
     std::vector<uint32_t> libraryNodes;
     std::vector<uint32_t> sceneNodes;
     std::unordered_map<std::string, uint32_t> libraryById;  // first of each id
     std::vector<std::unique_ptr<ModelObject>> geometries;   // templates, no owner
-    std::unordered_map<std::string, ModelObject*> geometryById;  // first of each id
+    // A geometry that instances may name: its slot in `geometries`, its
+    // vertices and corners, and the instances of it still to be placed.
+    struct GeometryRecord {
+        size_t slot = 0;
+        uint64_t records = 0;
+        uint64_t instances = 0;
+    };
+    std::unordered_map<std::string, GeometryRecord> geometryById;  // first of each id
     std::unordered_map<std::string, int> materialByName;  // first of each name
 
     // One geometry being read. The object's vertex list is, as the format
@@ -428,7 +498,7 @@ struct LoaderDAE::State {
         std::unordered_map<std::string, std::vector<float>> positionsBySource;
         std::unordered_map<uint64_t, ModelVertex*> lateVertices;
         // The triangles made so far, each as its smallest rotation.
-        std::unordered_set<std::array<int, 3>, TripleHash> triangles;
+        TriangleSet triangles;
     };
 
     int MaterialIndex(std::string_view name) {
@@ -461,8 +531,10 @@ struct LoaderDAE::State {
         for (const TiXmlElement* img = Child(Child(root, "library_images"), "image"); img;
              img = img->NextSiblingElement("image")) {
             const TiXmlElement* init = Child(img, "init_from");
-            images.emplace(std::string(Attr(img, "id")),
-                           init ? io::FindNamedFile(path, Text(init), io::ModelText()) : std::string());
+            std::string file = init ? io::FindNamedFile(path, Text(init), io::ModelText()) : "";
+            if (!file.empty() && !confinement.empty() && !io::IsInsideFolder(file, confinement))
+                file.clear();
+            images.emplace(std::string(Attr(img, "id")), std::move(file));
         }
         const TiXmlElement* library = Child(root, "library_materials");
         if (!library) return;
@@ -626,9 +698,8 @@ struct LoaderDAE::State {
             for (int64_t x : t) {
                 if (x < INT32_MIN || x > INT32_MAX) return false;
             }
-            return g.triangles.count(SmallestRotation(static_cast<int>(t[2]),
-                                                      static_cast<int>(t[1]),
-                                                      static_cast<int>(t[0]))) != 0;
+            return g.triangles.Contains(SmallestRotation(
+                static_cast<int>(t[2]), static_cast<int>(t[1]), static_cast<int>(t[0])));
         }
         for (const auto& f : g.obj->faces) {
             if (f->corners.size() < 3) continue;
@@ -650,6 +721,10 @@ struct LoaderDAE::State {
         const uint64_t want = Saturated(Saturated(static_cast<uint64_t>(p.count), 3),
                                         static_cast<uint64_t>(p.stride));
         const std::vector<int> values = ReadInts(Text(list), want);
+        if (!literal && p.stride > 0)
+            g.triangles.Reserve(
+                std::min<uint64_t>(static_cast<uint64_t>(p.count),
+                                   values.size() / (3 * static_cast<uint64_t>(p.stride))));
         for (int64_t t = 0; t < p.count; ++t) {
             std::array<int64_t, 3> vi{}, ti{-1, -1, -1};
             bool complete = true;
@@ -666,6 +741,7 @@ struct LoaderDAE::State {
             if (ReversedExists(g, vi)) continue;
             ModelFace* face = g.obj->AddFace();
             face->material = p.material;
+            face->corners.reserve(3);
             for (int c = 0; c < 3; ++c) {
                 ModelVertex* v = VertexAt(g, vi[c]);
                 if (!v) continue;
@@ -674,7 +750,7 @@ struct LoaderDAE::State {
             if (face->corners.size() == 3 && !literal) {
                 const int a = static_cast<int>(vi[0]), b = static_cast<int>(vi[1]),
                           c = static_cast<int>(vi[2]);
-                g.triangles.insert(SmallestRotation(a, b, c));
+                g.triangles.Insert(SmallestRotation(a, b, c));
             }
         }
     }
@@ -691,6 +767,8 @@ struct LoaderDAE::State {
         for (int n : sizes) {
             ModelFace* face = g.obj->AddFace();
             face->material = p.material;
+            // Reserved up to a size any real polygon has (the count may lie).
+            face->corners.reserve(static_cast<size_t>(std::clamp(n, 0, 64)));
             faces.push_back(face);
             corners += static_cast<uint64_t>(std::max(n, 0));
         }
@@ -719,10 +797,20 @@ struct LoaderDAE::State {
         Geometry g;
         g.obj = obj.get();
         g.mesh = Child(geometry, "mesh");
-        // One without an id can be named by no instance.
-        if (!Attr(geometry, "id").empty())
-            geometryById.emplace(std::string(Attr(geometry, "id")), obj.get());
+        const size_t slot = geometries.size();
         geometries.push_back(std::move(obj));
+        ReadMesh(g);
+        // One without an id can be named by no instance.
+        if (!Attr(geometry, "id").empty()) {
+            GeometryRecord record;
+            record.slot = slot;
+            record.records = g.obj->vertices.size();
+            for (const auto& f : g.obj->faces) record.records += f->corners.size();
+            geometryById.emplace(std::string(Attr(geometry, "id")), record);
+        }
+    }
+
+    void ReadMesh(Geometry& g) {
         if (!g.mesh) return;
         for (const TiXmlElement* e = g.mesh->FirstChildElement("triangles"); e;
              e = e->NextSiblingElement("triangles"))
@@ -775,18 +863,21 @@ struct LoaderDAE::State {
         return static_cast<uint32_t>(nodes.size() - 1);
     }
 
-    // Places a copy of every geometry the node and the nodes below it name.
-    // Depth first in document order, as a recursive walk would; a library
-    // node that is already being instantiated further up is not entered
-    // again.
-    void InstantiateNode(uint32_t top, const Matrix4f& parentTransform,
-                         std::vector<uint8_t>& entered, uint64_t& records, uint64_t& visits) {
+    // Walks the node and the nodes below it, calling place(geometry, matrix)
+    // for every geometry they name. Depth first in document order, as a
+    // recursive walk would; a library node that is already being
+    // instantiated further up is not entered again. Every node visited and
+    // every instance named (empty, unknown or not) costs a unit of work, and
+    // every vertex and corner placed one more: beyond maxWork the document is
+    // refused.
+    template <typename Place>
+    void WalkNode(uint32_t top, std::vector<uint8_t>& entered, uint64_t& work, Place&& place) {
         struct Step {
             uint32_t node;
             Matrix4f parent;
             bool leave;  // leaves the library node `node`
         };
-        std::vector<Step> steps{{top, parentTransform, false}};
+        std::vector<Step> steps{{top, Identity(), false}};
         while (!steps.empty()) {
             const Step step = steps.back();
             steps.pop_back();
@@ -794,31 +885,16 @@ struct LoaderDAE::State {
                 entered[step.node] = 0;
                 continue;
             }
-            if (++visits > maxVisits) throw kFail;
+            if (++work > maxWork) throw kFail;
             const DaeNode& node = nodes[step.node];
             const Matrix4f m = Product(step.parent, node.matrix);
             for (const std::string& name : node.geometryNames) {
+                if (++work > maxWork) throw kFail;
                 auto it = geometryById.find(name);
                 if (it == geometryById.end()) continue;
-                const ModelObject& tmpl = *it->second;
-                uint64_t size = tmpl.vertices.size();
-                for (const auto& f : tmpl.faces) size += f->corners.size();
-                records += size;
-                if (records > maxRecords) throw kFail;
-                auto copy = std::make_unique<ModelObject>(model, tmpl);
-                for (const auto& v : copy->vertices) {
-                    const double x = v->pos[0], y = v->pos[1], z = v->pos[2];
-                    double row[3];
-                    for (int r = 0; r < 3; ++r) {
-                        const float* a = m.m + 4 * r;
-                        row[r] = a[0] * x + a[1] * y + a[2] * z + a[3];
-                    }
-                    // The document's Z axis becomes the model's Y axis.
-                    v->pos[0] = row[1];
-                    v->pos[1] = row[2];
-                    v->pos[2] = row[0];
-                }
-                model->objects.push_back(std::move(copy));
+                work += it->second.records;
+                if (work > maxWork) throw kFail;
+                place(it->second, m);
             }
             if (!node.children.empty()) {
                 for (auto c = node.children.rbegin(); c != node.children.rend(); ++c)
@@ -831,6 +907,40 @@ struct LoaderDAE::State {
                 steps.push_back({it->second, m, false});
             }
         }
+    }
+
+    // Adds the geometry, placed by m, to the model: its last instance takes
+    // the geometry itself, earlier ones take copies.
+    void Place(GeometryRecord& g, const Matrix4f& m) {
+        std::unique_ptr<ModelObject> obj;
+        if (--g.instances == 0) {
+            obj = std::move(geometries[g.slot]);
+            obj->model = model;
+            // As a copy would be: vertices numbered 0, corners linked in order.
+            for (const auto& v : obj->vertices) v->index = 0;
+            for (const auto& f : obj->faces) {
+                const size_t n = f->corners.size();
+                for (size_t i = 0; i < n; ++i) {
+                    f->corners[i]->next = f->corners[(i + 1) % n].get();
+                    f->corners[i]->prev = f->corners[(i + n - 1) % n].get();
+                }
+            }
+        } else {
+            obj = std::make_unique<ModelObject>(model, *geometries[g.slot]);
+        }
+        for (const auto& v : obj->vertices) {
+            const double x = v->pos[0], y = v->pos[1], z = v->pos[2];
+            double row[3];
+            for (int r = 0; r < 3; ++r) {
+                const float* a = m.m + 4 * r;
+                row[r] = a[0] * x + a[1] * y + a[2] * z + a[3];
+            }
+            // The document's Z axis becomes the model's Y axis.
+            v->pos[0] = row[1];
+            v->pos[1] = row[2];
+            v->pos[2] = row[0];
+        }
+        model->objects.push_back(std::move(obj));
     }
 
     void Run(const TiXmlDocument& doc) {
@@ -861,9 +971,17 @@ struct LoaderDAE::State {
             sceneNodes.push_back(i);
             ReadNode(n, i);
         }
+        // A first walk counts the instances of each geometry (and refuses a
+        // document beyond the budget before anything is made), so that the
+        // last instance can take the geometry rather than a copy.
         std::vector<uint8_t> entered(nodes.size(), 0);
-        uint64_t records = 0, visits = 0;
-        for (uint32_t i : sceneNodes) InstantiateNode(i, Identity(), entered, records, visits);
+        uint64_t work = 0;
+        for (uint32_t i : sceneNodes)
+            WalkNode(i, entered, work, [](GeometryRecord& g, const Matrix4f&) { ++g.instances; });
+        work = 0;
+        for (uint32_t i : sceneNodes)
+            WalkNode(i, entered, work,
+                     [this](GeometryRecord& g, const Matrix4f& m) { Place(g, m); });
     }
 };
 
@@ -889,11 +1007,11 @@ int LoaderDAE::ReadFromBytes(std::string_view bytes) {
         if (!io::ParseXmlDocument(bytes, doc)) return kImportFailed;
         State state;
         state.path = path_;
+        state.confinement = confinement_;
         state.model = model_;
         state.literal = literal_;
         const uint64_t size = bytes.size();
-        state.maxRecords = limits_.maxRecords ? limits_.maxRecords : 2'000'000 + 64 * size;
-        state.maxVisits = limits_.maxNodeVisits ? limits_.maxNodeVisits : 4'000'000 + 64 * size;
+        state.maxWork = limits_.maxWork ? limits_.maxWork : 1'000'000 + 32 * size;
         state.Run(doc);
         return kImportOk;
     } catch (int) {

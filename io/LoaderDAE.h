@@ -9,8 +9,8 @@
 // by the document's own encoding. Hostile documents are bounded: element
 // nesting is measured before TinyXML's recursive parser sees the text, the
 // node tree is walked with explicit stacks, instance cycles are not followed,
-// and the objects, vertices and node visits an instantiation may make are
-// capped.
+// and the work an instantiation may do (nodes visited, instances, vertices
+// and corners placed) is bounded by the document's size.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -50,6 +50,10 @@ constexpr size_t kMaxXmlDepth = 1000;
 // deep or not well-formed.
 bool ParseXmlDocument(std::string_view bytes, TiXmlDocument& doc);
 
+// True when the existing file `path` lies below `folder` once links, "." and
+// ".." are resolved in both.
+bool IsInsideFolder(const std::string& path, const std::string& folder);
+
 // Reads the whole file and hands its bytes to `read`; 1 when the file
 // cannot be read (or memory runs out), else what `read` returns.
 template <typename Read>
@@ -61,10 +65,10 @@ class LoaderDAE {
   public:
     // How far a hostile document may make the instantiation grow.
     struct Limits {
-        // Vertices and corners made by copying geometries into the model.
-        uint64_t maxRecords = 0;  // 0: 2M + 64 per byte of the document
-        // Nodes visited while instantiating the scene.
-        uint64_t maxNodeVisits = 0;  // 0: 4M + 64 per byte of the document
+        // Units of work instantiating the scene: one per node visited, one per
+        // instance (of an empty geometry too) and one per vertex and corner
+        // placed in the model.
+        uint64_t maxWork = 0;  // 0: 1M + 32 per byte of the document
     };
 
     LoaderDAE(const std::string& path, Model3D* model);
@@ -85,6 +89,9 @@ class LoaderDAE {
     // earlier face for the reversed duplicate. Quadratic; kept so that a test
     // can show the linear reading gives the same model.
     void SetLiteralReading(bool on) { literal_ = on; }
+    // Textures the document names are opened only below this folder (an
+    // unpacked archive); empty: anywhere.
+    void SetConfinement(const std::string& folder) { confinement_ = folder; }
 
   private:
     struct State;
@@ -93,6 +100,7 @@ class LoaderDAE {
     Model3D* model_;
     Limits limits_;
     bool literal_ = false;
+    std::string confinement_;
 };
 
 template <typename Read>

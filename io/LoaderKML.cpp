@@ -79,11 +79,15 @@ int LoaderKML::ReadFromBytes(std::string_view bytes) {
         // case ignored). A missing one fails the import, so that the user is
         // told rather than shown nothing.
         modelPath = io::FindNamedFile(path_, text, io::ModelText());
+        if (!modelPath.empty() && !confinement_.empty() &&
+            !io::IsInsideFolder(modelPath, confinement_))
+            modelPath.clear();
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }
     if (modelPath.empty()) return kImportFailed;
     LoaderDAE dae(modelPath, model_);
+    dae.SetConfinement(confinement_);
     return dae.Read();
 }
 
@@ -139,38 +143,48 @@ struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+class FileCloser {
+  public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+  private:
+    int fd_;
+};
+
 // Copies one entry into a new file; false when it cannot be read whole or
-// the running total passes the cap.
-bool CopyEntry(zip_t* archive, zip_uint64_t index, const std::string& target, uint64_t& total,
-               uint64_t maxBytes) {
+// it unpacks to more bytes than the directory said (`declared`).
+bool CopyEntry(zip_t* archive, zip_uint64_t index, const std::string& target, uint64_t declared,
+               uint64_t& total, uint64_t grandTotal, ImportProgress* progress) {
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(archive, index, 0));
     if (!in) return false;
     const int fd =
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    FileCloser closer(fd);
     std::vector<char> buffer(1 << 16);
-    bool ok = true;
+    uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0) return false;
         if (n == 0) break;
+        written += static_cast<uint64_t>(n);
         total += static_cast<uint64_t>(n);
-        if (total > maxBytes || !WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        if (written > declared || !WriteAll(fd, buffer.data(), static_cast<size_t>(n)))
+            return false;
+        if (progress) progress->Update(total, grandTotal);
     }
-    ::close(fd);
-    return ok;
+    return written == declared;
 }
 
 }  // namespace
 
 UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folder,
-                      uint64_t maxBytes, uint64_t maxEntries) {
+                      const ZipLimits& limits, ImportProgress* progress) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -185,7 +199,30 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
         return UnzipResult::kNotAnArchive;
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    if (count < 0 || static_cast<uint64_t>(count) > maxEntries) return UnzipResult::kRefused;
+    if (count < 0 || static_cast<uint64_t>(count) > limits.maxEntries) return UnzipResult::kRefused;
+
+    // The sizes the directory gives, checked before anything is inflated;
+    // CopyEntry holds each entry to its size.
+    std::vector<uint64_t> sizes(static_cast<size_t>(count));
+    uint64_t declaredTotal = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE))
+            return UnzipResult::kRefused;
+        if (st.size > limits.maxEntryBytes) return UnzipResult::kRefused;
+        if (st.size > kZipRatioFloor && limits.maxRatio > 0 &&
+            (st.comp_size == 0 || st.size / limits.maxRatio > st.comp_size))
+            return UnzipResult::kRefused;
+        declaredTotal += st.size;
+        if (declaredTotal > limits.maxTotalBytes) return UnzipResult::kRefused;
+        sizes[i] = st.size;
+    }
+    // Many small entries, each below the floor, are held to the ratio together.
+    if (declaredTotal > kZipRatioFloor && limits.maxRatio > 0 &&
+        declaredTotal / limits.maxRatio > size)
+        return UnzipResult::kRefused;
 
     uint64_t total = 0;
     std::vector<std::string> parts;
@@ -215,7 +252,8 @@ UnzipResult UnpackZip(const uint8_t* data, size_t size, const std::string& folde
             if (!MakeFolder(path)) return UnzipResult::kRefused;
         }
         if (isFolder) continue;
-        if (!CopyEntry(archive.get(), i, path + "/" + parts.back(), total, maxBytes))
+        if (!CopyEntry(archive.get(), i, path + "/" + parts.back(), sizes[i], total, declaredTotal,
+                       progress))
             return UnzipResult::kRefused;
     }
     return UnzipResult::kDone;
@@ -304,10 +342,15 @@ int LoaderKMZ::Read() {
     }
     io::UnzipResult unpacked = io::UnzipResult::kNotAnArchive;
     if (readable) {
+        io::ImportProgress progress;
         try {
-            unpacked = io::UnpackZip(archive.data(), archive.size(), folder.path(), maxBytes_);
+            progress.Start();
+            unpacked =
+                io::UnpackZip(archive.data(), archive.size(), folder.path(), limits_, &progress);
         } catch (const std::bad_alloc&) {
             unpacked = io::UnzipResult::kRefused;
+        } catch (const import_cancelled&) {
+            return kImportCancelled;
         }
     }
     archive.Clear();
@@ -322,5 +365,6 @@ int LoaderKMZ::Read() {
         return kImportRefused;
     }
     LoaderKML loader(kml, model_);
+    loader.SetConfinement(folder.path());
     return loader.Read();
 }

@@ -1,7 +1,8 @@
-#include "io/LoaderDAE.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
+#include "io/LoaderDAE.h"
 #include "platform/CodePage.h"
 #include "support/Fakes.h"
 
@@ -407,16 +409,100 @@ TEST(LoaderDAETest, ExponentialInstancingIsCapped) {
         nodes += "<node id=\"l" + std::to_string(i) + "\">" + below + below + "</node>";
     }
     const std::string text = LibraryScene(nodes, "<node><instance_node url=\"#l60\"/></node>");
-    // Lower caps than the defaults (millions), so that the test stays quick.
-    LoaderDAE::Limits records;
-    records.maxRecords = 1000;
-    Loaded r = LoadText(text, false, records);
+    // A lower budget than the default (millions), so that the test stays quick.
+    LoaderDAE::Limits limits;
+    limits.maxWork = 10000;
+    Loaded r = LoadText(text, false, limits);
     EXPECT_EQ(r.status, 1);
-    EXPECT_LE(r.model().objects.size(), 1000u / 6);
-    LoaderDAE::Limits visits;
-    visits.maxRecords = UINT64_MAX;
-    visits.maxNodeVisits = 10000;
-    EXPECT_EQ(LoadText(text, false, visits).status, 1);
+    // Refused before anything was made.
+    EXPECT_TRUE(r.model().objects.empty());
+}
+
+// About 59 KB: a library node naming an empty geometry 1,950 times, and 20
+// levels above it that each instance the level below twice (2 G instances,
+// none with a vertex).
+std::string EmptyInstancingBomb() {
+    std::string level0 = "<node id=\"l0\">";
+    for (int i = 0; i < 1950; ++i) level0 += "<instance_geometry url=\"#e\"/>";
+    level0 += "</node>";
+    std::string nodes = level0;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string below =
+            "<node><instance_node url=\"#l" + std::to_string(i - 1) + "\"/></node>";
+        nodes += "<node id=\"l" + std::to_string(i) + "\">" + below + below + "</node>";
+    }
+    return "<COLLADA><library_geometries><geometry id=\"e\"><mesh/></geometry>"
+           "</library_geometries><library_nodes>" +
+           nodes +
+           "</library_nodes><library_visual_scenes><visual_scene><node><instance_node "
+           "url=\"#l20\"/></node></visual_scene></library_visual_scenes></COLLADA>";
+}
+
+TEST(LoaderDAETest, InstancesOfEmptyGeometriesCountTowardsTheBudget) {
+    const std::string text = EmptyInstancingBomb();
+    ASSERT_GT(text.size(), 55000u);
+    ASSERT_LT(text.size(), 62000u);
+    // In a child process, stopped after 60 s, so that a run-away import
+    // cannot take the test run (or the machine) with it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit limit{size_t{4} << 30, size_t{4} << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        fakes::PlatformGuard guard;
+        Loaded r = LoadText(text);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const bool refused = r.status == 1 && r.model().objects.empty();
+        // Peak resident memory (KiB): well under what the objects would take.
+        const bool small = usage.ru_maxrss < 512 * 1024;
+        _exit(refused && small ? 0 : (refused ? 2 : 1));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 2 ? "too much memory" : "not refused");
+}
+
+TEST(LoaderDAETest, HeavyInstancingOfRealGeometryStillImports) {
+    fakes::PlatformGuard guard;
+    // A triangle geometry named 2,000 times by a node that is instanced ten
+    // times: 20,000 objects from 60 KB.
+    std::string nodes = "<node id=\"h\">";
+    for (int i = 0; i < 2000; ++i) nodes += "<instance_geometry url=\"#g\"/>";
+    nodes += "</node><node id=\"t\">";
+    for (int i = 0; i < 10; ++i) nodes += "<node><instance_node url=\"#h\"/></node>";
+    nodes += "</node>";
+    Loaded r = LoadText(LibraryScene(nodes, "<node><instance_node url=\"#t\"/></node>"));
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.model().objects.size(), 20000u);
+    // The last instance takes the geometry itself: it looks like every copy.
+    const ModelObject& first = *r.model().objects.front();
+    const ModelObject& last = *r.model().objects.back();
+    ASSERT_EQ(last.faces.size(), first.faces.size());
+    ASSERT_EQ(last.vertices.size(), first.vertices.size());
+    EXPECT_EQ(last.model, &r.model());
+    for (size_t i = 0; i < last.vertices.size(); ++i) {
+        EXPECT_EQ(last.vertices[i]->index, first.vertices[i]->index);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(last.vertices[i]->pos[k], first.vertices[i]->pos[k]);
+    }
+    auto position = [](const ModelObject& o, const ModelVertex* v) {
+        for (size_t i = 0; i < o.vertices.size(); ++i)
+            if (o.vertices[i].get() == v) return static_cast<int>(i);
+        return -1;
+    };
+    for (size_t c = 0; c < 3; ++c) {
+        const ModelHalfEdge& a = *first.faces[0]->corners[c];
+        const ModelHalfEdge& b = *last.faces[0]->corners[c];
+        EXPECT_EQ(b.next, last.faces[0]->corners[(c + 1) % 3].get());
+        EXPECT_EQ(b.prev, last.faces[0]->corners[(c + 2) % 3].get());
+        EXPECT_EQ(position(last, b.vertex), position(first, a.vertex));
+        EXPECT_EQ(b.flap.width, a.flap.width);
+    }
 }
 
 TEST(LoaderDAETest, BadIndicesCountsAndMissingPartsAreSafe) {

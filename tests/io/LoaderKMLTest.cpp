@@ -1,19 +1,23 @@
-#include "io/LoaderKML.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ImportTestUtil.h"
 #include "core/document/Document.h"
+#include "core/model/Material.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
+#include "io/LoaderKML.h"
 #include "platform/Strings.h"
+#include "support/FakeProgress.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -294,8 +298,234 @@ TEST(LoaderKMLTest, UnpackedFilesStayInTheirFolder) {
     EXPECT_EQ(fs::file_size(out.path() + "/a/b/c.txt"), 3u);
     // Too many entries.
     imptest::TempDir out2;
-    EXPECT_EQ(io::UnpackZip(bytes.data(), bytes.size(), out2.path(), io::kMaxZipBytes, 3),
+    io::ZipLimits three;
+    three.maxEntries = 3;
+    EXPECT_EQ(io::UnpackZip(bytes.data(), bytes.size(), out2.path(), three),
               io::UnzipResult::kRefused);
+}
+
+// ---------------------------------------------------------------------------
+// Inflating archives
+
+std::string Bytes(const std::string& path) {
+    io::FileBytes bytes;
+    EXPECT_TRUE(bytes.Load(path));
+    return std::string(bytes.text());
+}
+
+// Sets the unpacked size of every entry named `name`, in its local header
+// and in the central directory, to `size`: a directory that lies.
+std::string WithDeclaredSize(std::string zip, const std::string& name, uint32_t size) {
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<char>(v >> (8 * k));
+    };
+    auto get16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(zip[at])) |
+               static_cast<size_t>(static_cast<uint8_t>(zip[at + 1])) << 8;
+    };
+    int patched = 0;
+    for (size_t at = 0; at + 46 <= zip.size(); ++at) {
+        if (zip.compare(at, 4, "PK\x03\x04") == 0 && zip.compare(at + 30, name.size(), name) == 0 &&
+            get16(at + 26) == name.size()) {
+            put32(at + 22, size);
+            ++patched;
+        } else if (zip.compare(at, 4, "PK\x01\x02") == 0 &&
+                   zip.compare(at + 46, name.size(), name) == 0 && get16(at + 28) == name.size()) {
+            put32(at + 24, size);
+            ++patched;
+        }
+    }
+    EXPECT_EQ(patched, 2);
+    return zip;
+}
+
+// Bytes that deflate cannot shrink.
+std::string Noise(size_t n) {
+    std::mt19937 random(7);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(random());
+    return s;
+}
+
+uint64_t BytesBelow(const std::string& folder) {
+    uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) total += e.file_size();
+    return total;
+}
+
+TEST(LoaderKMLTest, InflatingArchivesAreRefusedWithinTheirLimits) {
+    imptest::TempDir work;
+    const std::string zeros(8 << 20, '\0');  // deflates to about 8 KB
+    io::ZipLimits small;
+    small.maxEntryBytes = 300 << 10;
+    small.maxTotalBytes = 500 << 10;
+    struct Case {
+        const char* what;
+        std::string zip;
+        io::ZipLimits limits;
+        uint64_t maxWritten;  // bytes that may reach the disk before the refusal
+    };
+    const std::string bomb = Bytes(MakeZip(work.path() + "/bomb.zip", {{"zeros.bin", zeros}}));
+    std::vector<Entry> smallOnes;
+    for (int i = 0; i < 40; ++i)
+        smallOnes.push_back({"z" + std::to_string(i) + ".bin", std::string(512 << 10, '\0')});
+    const Case cases[] = {
+        {"8 MB of zeros: beyond the ratio", bomb, {}, 0},
+        {"the directory says 1,000 bytes", WithDeclaredSize(bomb, "zeros.bin", 1000), {}, 1000},
+        {"40 entries of 512 KB of zeros: each small, together beyond the ratio",
+         Bytes(MakeZip(work.path() + "/many.zip", smallOnes)),
+         {},
+         0},
+        {"the directory says 1 MB, within the ratio",
+         WithDeclaredSize(bomb, "zeros.bin", 1 << 20),
+         {},
+         1 << 20},
+        {"an entry beyond the entry cap",
+         Bytes(MakeZip(work.path() + "/big.zip", {{"a.txt", "a"}, {"big.bin", Noise(400 << 10)}})),
+         small, 0},
+        {"entries beyond the total",
+         Bytes(MakeZip(work.path() + "/two.zip",
+                       {{"a.bin", Noise(260 << 10)}, {"b.bin", Noise(260 << 10)}})),
+         small, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        imptest::TempDir out;
+        EXPECT_EQ(io::UnpackZip(reinterpret_cast<const uint8_t*>(c.zip.data()), c.zip.size(),
+                                out.path(), c.limits),
+                  io::UnzipResult::kRefused);
+        EXPECT_LE(BytesBelow(out.path()), c.maxWritten);
+    }
+    // The same archives as KMZ files: refused, nothing left behind.
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(c.what);
+        fakes::PlatformGuard guard;
+        fakes::ProgressGuard progress;
+        ScopedTempFolder temp;
+        const std::string path = work.Write("bomb.kmz", c.zip);
+        auto doc = imptest::FreshDoc(path);
+        EXPECT_EQ(ImportKMZ(path, *doc), 3);
+        ASSERT_EQ(guard.messages.shown.size(), 1u);
+        EXPECT_EQ(guard.messages.shown[0], "Error: Failed to unzip");
+        EXPECT_TRUE(temp.Empty());
+    }
+}
+
+TEST(LoaderKMLTest, UnpackingShowsProgressAndCancelStopsIt) {
+    imptest::TempDir work;
+    const std::string path = MakeZip(
+        work.path() + "/a.kmz",
+        {{"doc.kml", DocKml("m.dae")}, {"m.dae", ModelText()}, {"photo.jpg", Noise(4 << 20)}});
+    {
+        fakes::PlatformGuard guard;
+        fakes::ProgressGuard progress;
+        ScopedTempFolder temp;
+        auto doc = imptest::FreshDoc(path);
+        EXPECT_EQ(ImportKMZ(path, *doc), 0);
+        ASSERT_EQ(progress.factory.windows.size(), 1u);
+        const fakes::ProgressRecord& rec = progress.factory.last();
+        EXPECT_EQ(rec.title, platform::LoadStr(140));
+        ASSERT_GT(rec.positions.size(), 10u);
+        EXPECT_EQ(rec.positions.back(), 100);
+        EXPECT_TRUE(rec.destroyed);
+        EXPECT_TRUE(progress.factory.mainWindowEnabled);
+    }
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    progress.factory.CancelAtPump(3);
+    ScopedTempFolder temp;
+    auto doc = imptest::FreshDoc(path);
+    EXPECT_EQ(ImportKMZ(path, *doc), 2);
+    EXPECT_TRUE(guard.messages.shown.empty());
+    EXPECT_TRUE(doc->model->objects.empty());
+    EXPECT_TRUE(temp.Empty());
+    EXPECT_LT(progress.factory.last().positions.back(), 10);
+}
+
+// ---------------------------------------------------------------------------
+// Links inside an archive
+
+// A triangle whose material takes the texture `texture`.
+std::string TexturedModel(const std::string& texture) {
+    return "<COLLADA><library_images><image id=\"skin-image\"><init_from>" + texture +
+           "</init_from></image></library_images><library_materials><material id=\"m\" "
+           "name=\"skin\"><instance_effect url=\"#skin-fx\"/></material></library_materials>"
+           "<library_effects><effect id=\"skin-fx\" name=\"skin-fx\"><profile_COMMON>"
+           "<technique sid=\"c\"><phong><diffuse><texture texture=\"s\" texcoord=\"t\"/>"
+           "</diffuse></phong></technique></profile_COMMON></effect></library_effects>"
+           "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array "
+           "count=\"9\">0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input "
+           "semantic=\"POSITION\" source=\"#p\"/></vertices><triangles material=\"skin\" "
+           "count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+           "</triangles></mesh></geometry></library_geometries><library_visual_scenes>"
+           "<visual_scene><node><instance_geometry url=\"#g\"/></node></visual_scene>"
+           "</library_visual_scenes></COLLADA>";
+}
+
+TEST(LoaderKMLTest, LinksInAnArchiveOpenOnlyItsEntries) {
+    imptest::TempDir work;
+    ScopedTempFolder temp;
+    // Beside the archive and beside the folder it is unpacked into: a model
+    // and a texture that a link must not reach.
+    const std::string tga = Bytes(imptest::Data("dae/textures/wood.tga"));
+    const std::string outsideModel = work.Write("x.dae", TexturedModel("x.tga"));
+    const std::string outsideTexture = work.Write("x.tga", tga);
+    const std::string tmpModel = temp.path() + "/x.dae";
+    const std::string tmpTexture = temp.path() + "/x.tga";
+    fs::copy_file(outsideModel, tmpModel);
+    fs::copy_file(outsideTexture, tmpTexture);
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        int status;
+        bool textured;
+    };
+    const std::vector<Case> cases = {
+        {"href ../x.dae", {{"doc.kml", DocKml("../x.dae")}}, 1, false},
+        {"href absolute", {{"doc.kml", DocKml(outsideModel)}}, 1, false},
+        {"href /etc", {{"doc.kml", DocKml("/etc/passwd")}}, 1, false},
+        {"href .. that stays inside",
+         {{"doc.kml", DocKml("models/../m.dae")},
+          {"models/", ""},
+          {"m.dae", TexturedModel("x.tga")}},
+         0,
+         false},
+        {"texture ../x.tga",
+         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel("../x.tga")}},
+         0,
+         false},
+        {"texture absolute",
+         {{"doc.kml", DocKml("m.dae")}, {"m.dae", TexturedModel(outsideTexture)}},
+         0,
+         false},
+        {"texture .. that stays inside",
+         {{"doc.kml", DocKml("models/m.dae")},
+          {"models/m.dae", TexturedModel("../images/t.tga")},
+          {"images/t.tga", tga}},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::PlatformGuard guard;
+        fakes::ProgressGuard progress;
+        const std::string path = MakeZip(work.path() + "/a.kmz", c.entries);
+        auto doc = imptest::FreshDoc(path);
+        EXPECT_EQ(ImportKMZ(path, *doc), c.status);
+        if (c.status != 0) {
+            EXPECT_TRUE(doc->model->objects.empty());
+            continue;
+        }
+        ASSERT_EQ(doc->model->objects.size(), 1u);
+        const Material* skin = nullptr;
+        for (const auto& m : doc->model->materials)
+            if (m->name == "skin") skin = m.get();
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->sourceImage != nullptr, c.textured);
+    }
+    // What an import leaves in the temporary folder: only the two files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
