@@ -226,6 +226,8 @@ class Checker {
         double area = 0;
         for (const ModelFace* f : part.faces) area += AreaOnPaper(f);
         const double sense = area > 0 ? 1 : -1;
+        // Directions this close count as one, as in the joins' test.
+        constexpr double kAngleTol = kOverlapAngleTolerance;
         std::vector<Pass> passes;
         for (const Seg& s : segs) {
             const ModelHalfEdge* n = NextOutline(s.c);
@@ -234,8 +236,8 @@ class Checker {
             const P out = Pos(n->next);
             const double in = std::atan2(sense * (s.a.y - at.y), s.a.x - at.x);
             double span = std::atan2(sense * (out.y - at.y), out.x - at.x) - in;
-            while (span <= 1e-7) span += 2 * M_PI;
-            while (span > 2 * M_PI + 1e-7) span -= 2 * M_PI;
+            while (span <= kAngleTol) span += 2 * M_PI;
+            while (span > 2 * M_PI + kAngleTol) span -= 2 * M_PI;
             passes.push_back({at, in, span});
         }
         std::sort(passes.begin(), passes.end(),
@@ -255,13 +257,13 @@ class Checker {
                 while (start >= 2 * M_PI) start -= 2 * M_PI;
                 const double gapBefore = start;  // from p's arriving side to q's
                 bool apart;
-                if (gapBefore < 1e-7 || gapBefore > 2 * M_PI - 1e-7) {
+                if (gapBefore < kAngleTol || gapBefore > 2 * M_PI - kAngleTol) {
                     apart = false;
                 } else {
                     // q's inside from `start` to start + q.span, p's from 0 to
                     // p.span: apart when q's starts after p's ends and ends
                     // before p's starts again.
-                    apart = start + 1e-7 >= p.span && start + q.span <= 2 * M_PI + 1e-7;
+                    apart = start + kAngleTol >= p.span && start + q.span <= 2 * M_PI + kAngleTol;
                 }
                 if (apart) continue;
                 Fail("part ", pi,
