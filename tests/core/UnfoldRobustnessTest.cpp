@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/document/Document.h"
 #include "core/edit/Arrange.h"
 #include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "core/unfold/Unfolder.h"
 #include "support/CheckInvariants.h"
@@ -57,8 +57,8 @@ std::unique_ptr<PMdoc> MakeIrregularBox(int nx, int ny, int nz, double cell, uin
     struct Side {
         int fixed, at, u, w;
     };
-    const Side sides[6] = {{2, 0, 1, 0}, {2, nz, 0, 1}, {1, 0, 0, 2},
-                           {1, ny, 2, 0}, {0, 0, 2, 1}, {0, nx, 1, 2}};
+    const Side sides[6] = {{2, 0, 1, 0},  {2, nz, 0, 1}, {1, 0, 0, 2},
+                           {1, ny, 2, 0}, {0, 0, 2, 1},  {0, nx, 1, 2}};
     std::vector<std::vector<int>> faces;
     for (const Side& s : sides) {
         for (int i = 0; i < n[s.u]; ++i) {
@@ -98,8 +98,8 @@ TEST(UnfoldRobustness, IrregularPlanarRegionsPassTheCheck) {
         uint32_t seed;
     };
     // About 10k faces each, in millimetre-like and metre-like units.
-    for (const Case& c : {Case{48, 32, 16, 5.0, 1}, Case{48, 32, 16, 0.005, 2},
-                          Case{40, 40, 20, 1.0, 3}}) {
+    for (const Case& c :
+         {Case{48, 32, 16, 5.0, 1}, Case{48, 32, 16, 0.005, 2}, Case{40, 40, 20, 1.0, 3}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         fakes::PlatformGuard guard;
         auto doc = MakeIrregularBox(c.nx, c.ny, c.nz, c.cell, c.seed);
@@ -125,10 +125,16 @@ TEST(UnfoldRobustness, UnfolderAndCheckerAgreeOnATouch) {
         // The size the touch distance is taken from, before the faces exist.
         auto probe = builders::MakeFromFaces({{0, 0, 0}, {30, 0, 0}, {30, 20, 0}}, {{0, 1, 2}});
         const double d = c.gap * OverlapTolerance(probe->model->size);
-        auto doc = builders::MakeFromFaces(
-            {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}, {20, 20, 0}, {20, 10, 0}, {10, 10, 0},
-             {10, 20, 0}, {0, 20, 0}, {20 - d, 15, 0}},
-            {{0, 1, 2, 3, 4, 5, 6, 7}, {6, 5, 8}});
+        auto doc = builders::MakeFromFaces({{0, 0, 0},
+                                            {30, 0, 0},
+                                            {30, 20, 0},
+                                            {20, 20, 0},
+                                            {20, 10, 0},
+                                            {10, 10, 0},
+                                            {10, 20, 0},
+                                            {0, 20, 0},
+                                            {20 - d, 15, 0}},
+                                           {{0, 1, 2, 3, 4, 5, 6, 7}, {6, 5, 8}});
         ASSERT_EQ(doc->model->size, probe->model->size);
         ASSERT_TRUE(builders::Unfold(*doc));
         EXPECT_EQ(doc->development->parts.size(), c.parts);
@@ -173,8 +179,8 @@ TEST(UnfoldRobustness, ClosingCloseCornersLeavesNoFaceOverlap) {
             auto doc = MakeLiftedSheet(6, 10.0, lift, seed);
             ASSERT_TRUE(builders::Unfold(*doc));
             const auto overlaps = FindFaceOverlaps(*doc->development);
-            EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " overlaps, first: "
-                                          << (overlaps.empty() ? "" : overlaps[0]);
+            EXPECT_TRUE(overlaps.empty())
+                << overlaps.size() << " overlaps, first: " << (overlaps.empty() ? "" : overlaps[0]);
             EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development, AfterClosing()));
             EXPECT_TRUE(InvariantsHold(*doc));
         }
