@@ -132,7 +132,9 @@ class CUnfolder {
 
     // Lays the face flat (corner 0 at the origin, corner 1 on +x, the others
     // from their distances to corner 0 and the previous corner) and makes it
-    // a part of its own.
+    // a part of its own. A face whose flat outline would cross itself so (a
+    // twisted quad) is laid as its fan triangles round corner 0 instead,
+    // unless that crosses too.
     void AddFace(ModelFace* face);
     // The turn (radians) that points the face's up direction, in its current
     // 2D frame, along -y.
