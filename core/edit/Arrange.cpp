@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
@@ -22,11 +23,40 @@ double Distance2D(const ModelHalfEdge* a, const ModelHalfEdge* b) {
     return std::hypot(a->pos2d[0] - b->pos2d[0], a->pos2d[1] - b->pos2d[1]);
 }
 
+// Every corner of the part that starts at the same placing of c's vertex: c
+// and the corners linked to it round the vertex through joined sides.
+void AddPlacing(ModelHalfEdge* c, std::vector<ModelHalfEdge*>& out) {
+    out.push_back(c);
+    const size_t limit = (c->vertex ? c->vertex->corners.size() : 0) + 6;
+    ModelHalfEdge* x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        ModelHalfEdge* j = x->joinedTwin;
+        if (!j || !j->next || j->next == c) break;
+        x = j->next;
+        out.push_back(x);
+    }
+    x = c;
+    for (size_t i = 0; i < limit; ++i) {
+        ModelHalfEdge* j = x->prev ? x->prev->joinedTwin : nullptr;
+        if (!j || j == c) break;
+        x = j;
+        out.push_back(x);
+    }
+}
+
+// Moves the two placings of a and b to their midpoint, each with every corner
+// joined round it: moving a lone corner would tilt its face against the
+// faces folded to it there, and they would reach into each other.
 void MoveBothToMidpoint(ModelHalfEdge* a, ModelHalfEdge* b) {
     const double x = (a->pos2d[0] + b->pos2d[0]) * 0.5;
     const double y = (a->pos2d[1] + b->pos2d[1]) * 0.5;
-    a->pos2d[0] = b->pos2d[0] = x;
-    a->pos2d[1] = b->pos2d[1] = y;
+    std::vector<ModelHalfEdge*> moved;
+    AddPlacing(a, moved);
+    AddPlacing(b, moved);
+    for (ModelHalfEdge* c : moved) {
+        c->pos2d[0] = x;
+        c->pos2d[1] = y;
+    }
 }
 
 // Deletes `rec` from the part's outline records.

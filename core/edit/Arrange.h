@@ -29,7 +29,8 @@ void RotateSelectedPartsQuarterTurn(PMdoc& doc, int direction);
 
 // Closes every cut edge of the part whose two sides both lie in the part and
 // run between the same two points, each end closer than `distance` (strict):
-// both ends move to their midpoints and the two corners become joined twins
+// both ends move to their midpoints, each with the corners joined round it
+// there, and the two corners become joined twins
 // sharing one outline record. The edge's line kind is set by the next
 // ClassifyPartEdgeLines. True when it joined anything.
 bool JoinCloseCorners(TKpart& part, double distance);

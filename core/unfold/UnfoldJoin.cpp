@@ -72,7 +72,7 @@ bool SidesTouch(Point2D s1, Point2D s2, Point2D t1, Point2D t2, double tol) {
 
 // Angles of sides round a common point: equal within this (radians) counts
 // as equal, far above the rounding of a side's direction.
-constexpr double kAngleTolerance = 1e-8;
+constexpr double kAngleTolerance = kOverlapAngleTolerance;
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
 
 // The turn from direction u to direction v, counter-clockwise, in [0, 2 pi).
@@ -451,18 +451,21 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
 
 // ---------------------------------------------------------------- overlap rule
 
+double OverlapTolerance(double modelSize) {
+    return modelSize > 0 && std::isfinite(modelSize) ? kOverlapRelTolerance * modelSize : 0.0;
+}
+
 double OverlapTolerance(const ModelHalfEdge* a) {
     double size = 0;
     if (a && a->face && a->face->object && a->face->object->model)
         size = a->face->object->model->size;
-    if (!(size > 0) || !std::isfinite(size)) {
-        size = 0;
-        if (a && a->next) {
-            const Point2D d = Pos(a->next) - Pos(a);
-            size = std::sqrt(d.x * d.x + d.y * d.y);
-        }
-        if (!(size > 0) || !std::isfinite(size)) size = 1;
+    if (const double tol = OverlapTolerance(size); tol > 0) return tol;
+    size = 0;
+    if (a && a->next) {
+        const Point2D d = Pos(a->next) - Pos(a);
+        size = std::sqrt(d.x * d.x + d.y * d.y);
     }
+    if (!(size > 0) || !std::isfinite(size)) size = 1;
     return kOverlapRelTolerance * size;
 }
 

@@ -85,6 +85,34 @@ bool FaceIsFlat(const ModelFace* face) {
     return true;
 }
 
+// Whether two sides of the face that are not neighbours cross on the paper.
+// The sides are swept in the order of their left ends, so a face of many
+// corners costs about what its sides' overlapping x ranges do.
+bool FlatOutlineCrosses(const ModelFace* face) {
+    const auto& cs = face->corners;
+    const size_t n = cs.size();
+    if (n < 4) return false;
+    // Broken geometry (NaN) is left as it is; it would also break the sort.
+    for (const auto& c : cs)
+        if (!std::isfinite(c->pos2d[0]) || !std::isfinite(c->pos2d[1])) return false;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    auto left = [&](size_t i) { return std::min(cs[i]->pos2d[0], cs[(i + 1) % n]->pos2d[0]); };
+    auto right = [&](size_t i) { return std::max(cs[i]->pos2d[0], cs[(i + 1) % n]->pos2d[0]); };
+    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return left(l) < left(r); });
+    for (size_t oi = 0; oi < n; ++oi) {
+        const size_t i = order[oi];
+        const Point2D a = Pos(cs[i].get()), b = Pos(cs[(i + 1) % n].get());
+        for (size_t ok = oi + 1; ok < n && left(order[ok]) <= right(i); ++ok) {
+            const size_t k = order[ok];
+            if ((k + 1) % n == i || (i + 1) % n == k) continue;
+            if (SegmentsIntersect2D(a, b, Pos(cs[k].get()), Pos(cs[(k + 1) % n].get()), false))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Turns (x, y) about (cx, cy) by the angle given by its cosine and sine.
 void TurnAbout(double cx, double cy, double c, double s, double& x, double& y) {
     const double dx = x - cx;
@@ -297,21 +325,38 @@ void CUnfolder::AddFace(ModelFace* face) {
         area[1] += (p[2] - q[2]) * (p[0] + q[0]);
         area[2] += (p[0] - q[0]) * (p[1] + q[1]);
     }
+    // A face too twisted for its own plane (a quad whose corners cross there)
+    // would come out as a bow-tie; it is laid as its fan triangles instead,
+    // each to the right, which never crosses for a quad. A face that crosses
+    // itself either way (one drawn crossed in the model) stays as drawn.
     const double* p0 = n > 0 ? cs[0]->vertex->pos : nullptr;
-    for (size_t i = 2; i < n; ++i) {
-        const double rB = Distance3D(cs[i]->vertex->pos, cs[i - 1]->vertex->pos);
-        const double rA = Distance3D(cs[i]->vertex->pos, cs[0]->vertex->pos);
-        const double* pp = cs[i - 1]->vertex->pos;
-        const double* pi = cs[i]->vertex->pos;
-        const double u[3] = {pp[0] - p0[0], pp[1] - p0[1], pp[2] - p0[2]};
-        const double w[3] = {pi[0] - p0[0], pi[1] - p0[1], pi[2] - p0[2]};
-        double turn[3];
-        Cross3(u, w, turn);
-        const bool reflex = Dot3(turn, area) < 0;
-        const Point2D p =
-            ThirdPointFromDistances2D(Pos(cs[0].get()), Pos(cs[i - 1].get()), rB, rA, !reflex);
-        cs[i]->pos2d[0] = p.x;
-        cs[i]->pos2d[1] = p.y;
+    std::vector<Point2D> drawn;
+    for (const bool fan : {false, true}) {
+        for (size_t i = 2; i < n; ++i) {
+            const double rB = Distance3D(cs[i]->vertex->pos, cs[i - 1]->vertex->pos);
+            const double rA = Distance3D(cs[i]->vertex->pos, cs[0]->vertex->pos);
+            const double* pp = cs[i - 1]->vertex->pos;
+            const double* pi = cs[i]->vertex->pos;
+            const double u[3] = {pp[0] - p0[0], pp[1] - p0[1], pp[2] - p0[2]};
+            const double w[3] = {pi[0] - p0[0], pi[1] - p0[1], pi[2] - p0[2]};
+            double turn[3];
+            Cross3(u, w, turn);
+            const bool reflex = !fan && Dot3(turn, area) < 0;
+            const Point2D p =
+                ThirdPointFromDistances2D(Pos(cs[0].get()), Pos(cs[i - 1].get()), rB, rA, !reflex);
+            cs[i]->pos2d[0] = p.x;
+            cs[i]->pos2d[1] = p.y;
+        }
+        if (fan) {
+            if (!FlatOutlineCrosses(face)) break;
+            for (size_t i = 0; i < n; ++i) {
+                cs[i]->pos2d[0] = drawn[i].x;
+                cs[i]->pos2d[1] = drawn[i].y;
+            }
+        } else {
+            if (!FlatOutlineCrosses(face)) break;
+            for (const auto& c : cs) drawn.push_back(Pos(c.get()));
+        }
     }
     figure->parts.push_back(std::make_unique<TKpart>(figure, face->object));
     TKpart* part = figure->parts.back().get();

@@ -44,9 +44,21 @@ void ClearUnfoldLinks(Model3D* model);
 // the development does not depend on the model's units.
 constexpr double kOverlapRelTolerance = 1e-9;
 
+// Directions of sides round one point that differ by less than this
+// (radians) count as one direction in the overlap test.
+constexpr double kOverlapAngleTolerance = 1e-8;
+
+// The one distance below which two points of a development of a model of
+// this size count as one, and a point counts as lying on a side:
+// kOverlapRelTolerance times the size, in the model's units (times the
+// figure's scale for millimetres on the paper). 0 when the size is not a
+// positive number. The joins are tested with it, and a development is judged
+// by it.
+double OverlapTolerance(double modelSize);
+
 // The overlap test's length tolerance for a join along the edge of corner a:
-// kOverlapRelTolerance times the size of a's model (the length of a's side
-// when the model has no size).
+// OverlapTolerance of the size of a's model (kOverlapRelTolerance times the
+// length of a's side when the model has no size).
 double OverlapTolerance(const ModelHalfEdge* a);
 
 // Whether two outline sides, one of each of the two parts that a join along
@@ -120,7 +132,9 @@ class CUnfolder {
 
     // Lays the face flat (corner 0 at the origin, corner 1 on +x, the others
     // from their distances to corner 0 and the previous corner) and makes it
-    // a part of its own.
+    // a part of its own. A face whose flat outline would cross itself so (a
+    // twisted quad) is laid as its fan triangles round corner 0 instead,
+    // unless that crosses too.
     void AddFace(ModelFace* face);
     // The turn (radians) that points the face's up direction, in its current
     // 2D frame, along -y.

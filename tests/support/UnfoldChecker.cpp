@@ -7,6 +7,7 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ class Checker {
         for (const auto& part : fig_.parts)
             extent = std::max({extent, part->bounds.w, part->bounds.h});
         eps_ = std::max(extent, 1.0) * 1e-8;
+        // Whether two points of a part are one, or a point lies on a side, is
+        // decided by the distance the joins were tested with.
+        touch_ = OverlapTolerance(model_.size) * fig_.scale;
         for (size_t i = 0; i < fig_.parts.size(); ++i) {
             CheckJoinsAndLengths(*fig_.parts[i], i);
             CheckWinding(*fig_.parts[i], i);
@@ -61,7 +65,8 @@ class Checker {
     const Model3D& model_;
     const DevFigure& fig_;
     const UnfoldCheckOptions& opt_;
-    double eps_ = 1e-8;
+    double eps_ = 1e-8;   // placement on the paper
+    double touch_ = 0;    // points of one part that count as one
     std::vector<std::string> out_;
     std::unordered_map<const ModelFace*, size_t> faceIndex_;
 
@@ -190,8 +195,8 @@ class Checker {
 
     // The two ends of the sides lie on one point (one of each).
     bool SharesEnd(const Seg& s, const Seg& t) const {
-        return Dist(s.a, t.a) <= eps_ || Dist(s.a, t.b) <= eps_ || Dist(s.b, t.a) <= eps_ ||
-               Dist(s.b, t.b) <= eps_;
+        return Dist(s.a, t.a) <= touch_ || Dist(s.a, t.b) <= touch_ || Dist(s.b, t.a) <= touch_ ||
+               Dist(s.b, t.b) <= touch_;
     }
 
     // The side the outline takes after the side of c: round the vertex where
@@ -221,6 +226,8 @@ class Checker {
         double area = 0;
         for (const ModelFace* f : part.faces) area += AreaOnPaper(f);
         const double sense = area > 0 ? 1 : -1;
+        // Directions this close count as one, as in the joins' test.
+        constexpr double kAngleTol = kOverlapAngleTolerance;
         std::vector<Pass> passes;
         for (const Seg& s : segs) {
             const ModelHalfEdge* n = NextOutline(s.c);
@@ -229,16 +236,18 @@ class Checker {
             const P out = Pos(n->next);
             const double in = std::atan2(sense * (s.a.y - at.y), s.a.x - at.x);
             double span = std::atan2(sense * (out.y - at.y), out.x - at.x) - in;
-            while (span <= 1e-7) span += 2 * M_PI;
-            while (span > 2 * M_PI + 1e-7) span -= 2 * M_PI;
+            while (span <= kAngleTol) span += 2 * M_PI;
+            while (span > 2 * M_PI + kAngleTol) span -= 2 * M_PI;
             passes.push_back({at, in, span});
         }
         std::sort(passes.begin(), passes.end(),
                   [](const Pass& l, const Pass& r) { return l.at.x < r.at.x; });
-        for (size_t i = 0; i < passes.size(); ++i) {
-            for (size_t k = i + 1; k < passes.size() && passes[k].at.x - passes[i].at.x <= eps_;
+        size_t reported = 0;
+        for (size_t i = 0; i < passes.size() && reported < 5; ++i) {
+            for (size_t k = i + 1; k < passes.size() && reported < 5 &&
+                                   passes[k].at.x - passes[i].at.x <= touch_;
                  ++k) {
-                if (Dist(passes[i].at, passes[k].at) > eps_) continue;
+                if (Dist(passes[i].at, passes[k].at) > touch_) continue;
                 // Both insides as turns from a common direction: they may
                 // touch but not share any turn.
                 const Pass& p = passes[i];
@@ -248,19 +257,20 @@ class Checker {
                 while (start >= 2 * M_PI) start -= 2 * M_PI;
                 const double gapBefore = start;  // from p's arriving side to q's
                 bool apart;
-                if (gapBefore < 1e-7 || gapBefore > 2 * M_PI - 1e-7) {
+                if (gapBefore < kAngleTol || gapBefore > 2 * M_PI - kAngleTol) {
                     apart = false;
                 } else {
                     // q's inside from `start` to start + q.span, p's from 0 to
                     // p.span: apart when q's starts after p's ends and ends
                     // before p's starts again.
-                    apart = start + 1e-7 >= p.span && start + q.span <= 2 * M_PI + 1e-7;
+                    apart = start + kAngleTol >= p.span && start + q.span <= 2 * M_PI + kAngleTol;
                 }
-                if (!apart)
-                    Fail("part ", pi,
-                         ": the part lies over itself where its outline passes twice "
-                         "through (",
-                         p.at.x, ",", p.at.y, ")");
+                if (apart) continue;
+                Fail("part ", pi,
+                     ": the part lies over itself where its outline passes twice "
+                     "through (",
+                     p.at.x, ",", p.at.y, ")");
+                ++reported;
             }
         }
     }
@@ -274,9 +284,9 @@ class Checker {
             return true;
         double u;
         for (P p : {t.a, t.b})
-            if (DistToSegment(p, s.a, s.b, u) <= eps_) return true;
+            if (DistToSegment(p, s.a, s.b, u) <= touch_) return true;
         for (P p : {s.a, s.b})
-            if (DistToSegment(p, t.a, t.b, u) <= eps_) return true;
+            if (DistToSegment(p, t.a, t.b, u) <= touch_) return true;
         return false;
     }
 
@@ -286,10 +296,10 @@ class Checker {
             for (const auto& c : f->corners) {
                 if (c->joinedTwin) continue;
                 Seg s{Pos(c.get()), Pos(c->next), 0, 0, 0, 0, c.get()};
-                s.x0 = std::min(s.a.x, s.b.x) - eps_;
-                s.x1 = std::max(s.a.x, s.b.x) + eps_;
-                s.y0 = std::min(s.a.y, s.b.y) - eps_;
-                s.y1 = std::max(s.a.y, s.b.y) + eps_;
+                s.x0 = std::min(s.a.x, s.b.x) - touch_;
+                s.x1 = std::max(s.a.x, s.b.x) + touch_;
+                s.y0 = std::min(s.a.y, s.b.y) - touch_;
+                s.y1 = std::max(s.a.y, s.b.y) + touch_;
                 segs.push_back(s);
             }
         }
@@ -297,7 +307,8 @@ class Checker {
         std::sort(segs.begin(), segs.end(), [](const Seg& l, const Seg& r) { return l.x0 < r.x0; });
         size_t reported = 0;
         for (size_t i = 0; i < segs.size() && reported < 5; ++i) {
-            for (size_t k = i + 1; k < segs.size() && segs[k].x0 <= segs[i].x1; ++k) {
+            for (size_t k = i + 1; k < segs.size() && reported < 5 && segs[k].x0 <= segs[i].x1;
+                 ++k) {
                 const Seg& s = segs[i];
                 const Seg& t = segs[k];
                 if (t.y1 < s.y0 || s.y1 < t.y0) continue;

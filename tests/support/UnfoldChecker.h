@@ -13,7 +13,9 @@
 //   - no two outline sides of one part cross or touch, except where they
 //     share an end point; and where the outline passes more than once
 //     through one point, the part's insides along the passes keep clear of
-//     each other;
+//     each other. Points count as one, and a point as lying on a side,
+//     within the unfolder's own touch distance (OverlapTolerance of the
+//     model's size, times the figure's scale);
 //   - every cut edge between two faces carries exactly one flap;
 //   - (laid-out developments) every part's corners and drawn flaps lie in
 //     its bounds, and no two parts' bounds overlap, so no flap lies over
@@ -40,7 +42,8 @@ struct UnfoldCheckOptions {
     bool checkPlacement = true;
 };
 
-// One line per violation; empty when the development is sound.
+// One line per violation; empty when the development is sound. Crossing
+// sides and overlapping passes give at most five lines per part each.
 std::vector<std::string> CheckUnfolding(const Model3D& model, const DevFigure& fig,
                                         const UnfoldCheckOptions& opt = {});
 
