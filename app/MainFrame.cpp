@@ -317,6 +317,9 @@ bool CMainFrame::Create() {
         if (!d) return;
         sheet::SheetPorts ports;
         ports.rebuildShortcuts = [this] { RebuildUserAccelerators(); };
+        ports.reloadEdgeColours = [this] {
+            if (toolWindows_.palette) toolWindows_.palette->LoadColors();
+        };
         ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
         sheet::OnOptions(*d, this, ports);
     });
