@@ -608,3 +608,47 @@ TEST_F(DevViewGl, EdgeNumbersInOpenGLAndLabelsPaintedOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, ScreenPoint p, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    const QPointF local(p.x + 0.5, p.y + 0.5);
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+// A drag moves the part on the screen frame by frame from a figure of its
+// own: no frame of the drag compiles the figure again; the release does.
+TEST_F(DevViewGl, DragFramesCompileNothingAndShowThePartMoved) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* a = Square(doc, 40, 40, 20);
+    Square(doc, 100, 40, 20);
+    NewView(400, 300);
+    Look(2, 70, 50);
+    Grab();
+    const ScreenPoint c = S(50, 50);
+    SendMouse(view_.get(), QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view_.get(), QEvent::MouseMove, {c.x + 10, c.y}, Qt::NoButton, Qt::LeftButton);
+    Grab();
+    const int compiled = view_->compileCount();
+    for (int step = 2; step <= 6; ++step) {
+        SendMouse(view_.get(), QEvent::MouseMove, {c.x + 10 * step, c.y}, Qt::NoButton,
+                  Qt::LeftButton);
+        Grab();
+    }
+    EXPECT_EQ(view_->compileCount(), compiled) << "drag frames compile nothing";
+    EXPECT_NEAR(a->bounds.x, 70, 1e-9);
+    // The left side drawn at its new place (x = 70 mm), gone from the old.
+    const QImage img = Grab();
+    const ScreenPoint now = S(70, 50), was = S(40, 50);
+    EXPECT_GT(Ink(img, now.x - 1, now.y - 5, now.x + 1, now.y + 5), 3);
+    EXPECT_EQ(Ink(img, was.x - 1, was.y - 5, was.x + 1, was.y + 5), 0);
+    SendMouse(view_.get(), QEvent::MouseButtonRelease, {c.x + 60, c.y}, Qt::LeftButton,
+              Qt::NoButton);
+    const QImage after = Grab();
+    EXPECT_GT(view_->compileCount(), compiled) << "the release compiles the figure";
+    EXPECT_GT(Ink(after, now.x - 1, now.y - 5, now.x + 1, now.y + 5), 3);
+}

@@ -202,6 +202,26 @@ void CTenkaizuView::RenderLayoutGL(const DevDrawOptions& o) {
         fontBase_ = BuildOutlineFont("Arial");
     f.fontBase = fontBase_;
     f.highlighted = highlightedMaterial;
+    // A drag in progress: the parts it carries follow their transform.
+    std::vector<const TKpart*> moving;
+    const ToolPreview& pv = tools_.Preview();
+    if (doc && pv.buttonDown && !(pv.ghosts.transform == Transform2D{})) {
+        std::vector<TKelement*> stack;
+        if (TKelement* el = pv.rotationElement.Resolve(*doc))
+            stack.push_back(el);
+        else
+            stack.assign(doc->selection.begin(), doc->selection.end());
+        while (!stack.empty()) {
+            TKelement* el = stack.back();
+            stack.pop_back();
+            if (el->kind == kElementPart)
+                moving.push_back(static_cast<const TKpart*>(el));
+            else if (el->kind == kElementGroup)
+                for (TKelement* c : static_cast<TKgroup*>(el)->children) stack.push_back(c);
+        }
+        f.moving = &moving;
+        f.motion = pv.ghosts.transform;
+    }
     if (uploadTexture_ == 0) glGenTextures(1, &uploadTexture_);
     f.uploadTexture = uploadTexture_;
     ::RenderLayoutGL(f, &lists_);
