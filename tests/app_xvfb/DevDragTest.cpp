@@ -1,0 +1,103 @@
+// A part of the unfolded spider dragged with the mouse through the real
+// window: it moves by the dragged distance, and Undo puts it back.
+#include <QSettings>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AppFakes.h"
+#include "app/App.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "views/development/widget/DevelopmentView.h"
+
+namespace {
+
+const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
+
+// The window point of the centre of the part's first face triangle.
+Point2D InsideOf(const TKpart& part) {
+    const ModelFace& f = *part.faces[0];
+    const Point2D o = PartOrigin(part);
+    Point2D c{0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const Point2D p = At(*f.corners[i], o);
+        c.x += p.x / 3;
+        c.y += p.y / 3;
+    }
+    return c;
+}
+
+TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
+    appfakes::Guard guard;
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    ASSERT_TRUE(CurrentDocument() && CurrentDocument()->model);
+    shellOptions().bSnapToGrid = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    // The part whose first face shows well inside the pane.
+    TKpart* part = nullptr;
+    size_t index = 0;
+    ScreenPoint at;
+    for (const auto& p : doc.development->parts) {
+        ++index;
+        const Point2D c = InsideOf(*p);
+        const ScreenPoint s = view->core().LayoutToScreen(doc, c.x, c.y);
+        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120) {
+            part = p.get();
+            at = s;
+            --index;
+            break;
+        }
+    }
+    ASSERT_NE(part, nullptr);
+    const DevRect before = part->bounds;
+    const double zoom = view->core().zoom;
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
+    const int dx = 47, dy = 23;
+    QTest::mouseMove(win, inWindow(at.x, at.y));
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x, at.y));
+    for (int k = 1; k <= 4; ++k) {
+        QTest::mouseMove(win, inWindow(at.x + dx * k / 4, at.y + dy * k / 4));
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x + dx, at.y + dy));
+    QTest::qWait(20);
+    ASSERT_FALSE(doc.selection.empty()) << "the press picked the part";
+    EXPECT_EQ(doc.selection.front(), part->GetTopGroup());
+    EXPECT_NEAR((part->bounds.x - before.x) * zoom, dx, 1.0);
+    EXPECT_NEAR((part->bounds.y - before.y) * zoom, dy, 1.0);
+    frame->commands().UpdateAll();
+    ASSERT_TRUE(frame->commands().action(cmd::kUndo)->isEnabled());
+    frame->commands().Execute(cmd::kUndo);
+    // Undo may replace the figure: the part is found again by its place in
+    // the list.
+    const TKpart& back = *CurrentDocument()->development->parts[index];
+    EXPECT_NEAR(back.bounds.x, before.x, 1e-6);
+    EXPECT_NEAR(back.bounds.y, before.y, 1e-6);
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+}  // namespace
