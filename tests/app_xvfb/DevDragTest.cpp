@@ -1,5 +1,9 @@
 // A part of the unfolded spider dragged with the mouse through the real
 // window: it moves by the dragged distance, and Undo puts it back.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
@@ -18,6 +22,7 @@
 #include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"
+#include "views/development/tools/HitTest.h"
 #include "views/development/widget/DevelopmentView.h"
 
 namespace {
@@ -96,6 +101,86 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     const TKpart& back = *CurrentDocument()->development->parts[index];
     EXPECT_NEAR(back.bounds.x, before.x, 1e-6);
     EXPECT_NEAR(back.bounds.y, before.y, 1e-6);
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+// With FOLDERON_DEV_SHOTS set to a folder, the screen is saved there as
+// NAME.png (the whole screen, so that a menu shows too).
+void Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
+        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+}
+
+// A part selected with its frame and handle, the band over several parts,
+// and the tools menu of a right click on paper, in the real window.
+TEST(DevDrag, SelectionBandAndContextMenu) {
+    appfakes::Guard guard;
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
+    const DevRect e = doc.development->extent;
+    const DevViewCore& v = view->core();
+    // A part well inside the pane, and paper just off the figure's corner.
+    ScreenPoint onPart{-1, -1};
+    for (const auto& p : doc.development->parts) {
+        const Point2D c = InsideOf(*p);
+        const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120 &&
+            HitTestElement(v, doc, s) == p->GetTopGroup()) {
+            onPart = s;
+            break;
+        }
+    }
+    ASSERT_GE(onPart.x, 0);
+    const ScreenPoint paper = v.LayoutToScreen(doc, e.x - 2, e.y - 2);
+    ASSERT_EQ(HitTestElement(v, doc, paper), nullptr);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(onPart));
+    QTest::qWait(50);
+    ASSERT_EQ(doc.selection.size(), 1u);
+    Shot("1-part-selected");
+
+    const ScreenPoint middle = v.LayoutToScreen(doc, e.x + e.w / 2, e.y + e.h / 2);
+    QTest::mouseMove(win, inWindow(paper));
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    for (int k = 1; k <= 4; ++k) {
+        QTest::mouseMove(win, inWindow({paper.x + (middle.x - paper.x) * k / 4,
+                                        paper.y + (middle.y - paper.y) * k / 4}));
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(view->tools().Preview().band.active);
+    QTest::qWait(50);
+    Shot("2-band");
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, inWindow(middle));
+    EXPECT_GE(doc.selection.size(), 2u) << "the band selected what it touched";
+
+    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, inWindow(paper));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 3000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu136"));
+    int items = 0;
+    for (QAction* a : menu->actions()) items += a->isSeparator() ? 0 : 1;
+    EXPECT_EQ(items, 10) << "the eight tools, group and ungroup";
+    QTest::qWait(100);
+    Shot("3-context-menu");
+    menu->close();
     app.document()->SetModifiedFlag(false);
     frame->close();
 }
