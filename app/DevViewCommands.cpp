@@ -49,14 +49,15 @@ std::vector<int> DevContextMenuItems(int menuId, const PMdoc* doc) {
     using namespace flapcmd;
     switch (menuId) {
         case 136:
-            return {cmd::kToolSelect, cmd::kToolRotate, cmd::kToolSeparateJoin, cmd::kToolFlap,
-                    cmd::kToolText, cmd::kToolPartsList, cmd::kToolEdgeColour, cmd::kToolMeasure,
-                    0, cmd::kGroup, cmd::kUngroup};
+            return {cmd::kToolSelect,     cmd::kToolRotate,  cmd::kToolSeparateJoin,
+                    cmd::kToolFlap,       cmd::kToolText,    cmd::kToolPartsList,
+                    cmd::kToolEdgeColour, cmd::kToolMeasure, 0,
+                    cmd::kGroup,          cmd::kUngroup};
         case 137:
             return {32903, 32905, 33052};
         case 139:
-            return {32803, 32801, 32804, 32806, 0,
-                    FirstSelectedImageIsAbove(doc) ? 32809 : 32813, 0, 33030, 32807};
+            return {32803, 32801, 32804, 32806, 0, FirstSelectedImageIsAbove(doc) ? 32809 : 32813,
+                    0,     33030, 32807};
         case 253:
             return {kSwitchSide, 0, kThisSide, kOtherSide, kNeitherSide, kBothSides};
         case 254:
@@ -85,8 +86,8 @@ QMenu* BuildDevContextMenu(int menuId, CommandTable& table, const PMdoc* doc, QW
 
 void InstallDevViewCommands(CommandTable& table, std::function<CTenkaizuView*()> view) {
     using namespace flapcmd;
-    for (int id : {kSwitchSide, kClear, kRemove, kMountain, kValley, kNoFold, kThisSide,
-                   kOtherSide, kBothSides, kNeitherSide}) {
+    for (int id : {kSwitchSide, kClear, kRemove, kMountain, kValley, kNoFold, kThisSide, kOtherSide,
+                   kBothSides, kNeitherSide}) {
         table.SetHandler(id, [view, id] {
             if (CTenkaizuView* v = view ? view() : nullptr) v->RunFlapCommand(id);
         });

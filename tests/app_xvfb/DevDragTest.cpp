@@ -1,5 +1,7 @@
 // A part of the unfolded spider dragged with the mouse through the real
 // window: it moves by the dragged distance, and Undo puts it back.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -7,8 +9,6 @@
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
-
 #include <cmath>
 
 #include "AppFakes.h"

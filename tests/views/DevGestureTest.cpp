@@ -21,9 +21,8 @@ constexpr int kNone = static_cast<int>(ViewRedraw::None);
 constexpr int kOverlay = static_cast<int>(ViewRedraw::Overlay);
 constexpr int kTransform = static_cast<int>(ViewRedraw::Transform);
 constexpr int kFigure = static_cast<int>(ViewRedraw::Figure);
-constexpr int kIdle = EditTool::kIdle, kPressed = EditTool::kPressed,
-              kMoving = EditTool::kMoving, kRotating = EditTool::kRotating,
-              kBanding = EditTool::kBanding;
+constexpr int kIdle = EditTool::kIdle, kPressed = EditTool::kPressed, kMoving = EditTool::kMoving,
+              kRotating = EditTool::kRotating, kBanding = EditTool::kBanding;
 
 struct Ev {
     enum Kind { Down, Drag, Up, Hover, Key, KeyUp, Right, Switch, Hint, Call } kind;
@@ -38,21 +37,41 @@ struct Ev {
 using Row = steptable::Row<Ev, ToolPreview>;
 using Outcome = steptable::Outcome<ToolPreview>;
 
-Ev Down(ScreenPoint p, unsigned mods = 0) { return {Ev::Down, p, mods}; }
-Ev Up(ScreenPoint p, unsigned mods = 0) { return {Ev::Up, p, mods}; }
-Ev Drag(ScreenPoint p, bool x = false, bool y = false) { return {Ev::Drag, p, 0, x, y}; }
-Ev Hover(ScreenPoint p) { return {Ev::Hover, p}; }
-Ev Right(ScreenPoint p) { return {Ev::Right, p}; }
-Ev KeyDown(ViewKey k) { return {Ev::Key, {}, 0, false, false, k}; }
-Ev KeyUp(ViewKey k) { return {Ev::KeyUp, {}, 0, false, false, k}; }
-Ev SwitchTo(DevTool t) { return {Ev::Switch, {}, 0, false, false, ViewKey::None, 0, t}; }
-Ev HintOf(int h) { return {Ev::Hint, {}, 0, false, false, ViewKey::None, h}; }
+Ev Down(ScreenPoint p, unsigned mods = 0) {
+    return {Ev::Down, p, mods};
+}
+Ev Up(ScreenPoint p, unsigned mods = 0) {
+    return {Ev::Up, p, mods};
+}
+Ev Drag(ScreenPoint p, bool x = false, bool y = false) {
+    return {Ev::Drag, p, 0, x, y};
+}
+Ev Hover(ScreenPoint p) {
+    return {Ev::Hover, p};
+}
+Ev Right(ScreenPoint p) {
+    return {Ev::Right, p};
+}
+Ev KeyDown(ViewKey k) {
+    return {Ev::Key, {}, 0, false, false, k};
+}
+Ev KeyUp(ViewKey k) {
+    return {Ev::KeyUp, {}, 0, false, false, k};
+}
+Ev SwitchTo(DevTool t) {
+    return {Ev::Switch, {}, 0, false, false, ViewKey::None, 0, t};
+}
+Ev HintOf(int h) {
+    return {Ev::Hint, {}, 0, false, false, ViewKey::None, h};
+}
 Ev Do(std::function<void()> f) {
     Ev e{Ev::Call};
     e.call = std::move(f);
     return e;
 }
-ScreenPoint Off(ScreenPoint p, int dx, int dy) { return {p.x + dx, p.y + dy}; }
+ScreenPoint Off(ScreenPoint p, int dx, int dy) {
+    return {p.x + dx, p.y + dy};
+}
 
 // Three parts A, B, C, a text and an image above the parts, at 2 pixels per
 // millimetre.
@@ -206,8 +225,8 @@ TEST_F(DevGesture, MovesWithXAndYLocks) {
         {"press again", Down(Off(a, 40, 30)), kPressed, nullptr, 1, 2, -1, -1},
         {"both held: X wins", Drag(Off(a, 60, 50), true, true), kMoving, At(A, 40, 30), 1, 2,
          kTransform, -1},
-        {"a move by nothing only redraws the overlay", Drag(Off(a, 60, 50)), kMoving,
-         At(A, 40, 30), 1, 2, kOverlay, -1},
+        {"a move by nothing only redraws the overlay", Drag(Off(a, 60, 50)), kMoving, At(A, 40, 30),
+         1, 2, kOverlay, -1},
         {"free move", Drag(Off(a, 70, 56)), kMoving, At(A, 45, 33), 1, 2, kTransform, -1},
         {"release", Up(Off(a, 70, 56)), kIdle, At(A, 45, 33), 1, 3, -1, -1},
     });
@@ -225,8 +244,8 @@ TEST_F(DevGesture, ArrowsNudgeTwoMillimetresWithAnUndoEntryEach) {
         {"the measure tool", SwitchTo(DevTool::Measure), -1, nullptr, 1, 3, -1, -1},
         {"left there as well", KeyDown(ViewKey::Left), -1, At(A, 22, 22), 1, 4, kFigure, -1},
         {"up", KeyDown(ViewKey::Up), -1, At(A, 22, 20), 1, 5, kFigure, -1},
-        {"nothing selected: no entry", Do([this] { ClearSelection(s.doc->selection, false); }),
-         -1, nullptr, 0, 5, -1, -1},
+        {"nothing selected: no entry", Do([this] { ClearSelection(s.doc->selection, false); }), -1,
+         nullptr, 0, 5, -1, -1},
         {"", KeyDown(ViewKey::Up), -1, At(A, 22, 20), 0, 5, -1, -1},
     });
 }
@@ -260,10 +279,9 @@ TEST_F(DevGesture, RotateHandleAndLeftoverPivots) {
         {"select A", Down(In(A)), -1, nullptr, 1, 0, -1, -1},
         {"", Up(In(A)), kIdle, nullptr, 1, 0, -1, -1},
         {"press on the handle", Down(handle), kRotating,
-         [](const ToolPreview& p) { EXPECT_FALSE(p.rotationElement.empty()); }, 1, 0, kOverlay,
-         -1},
-        {"drag round to the right: a quarter turn", Drag(s.Px(80, 30)), kRotating, turned(true),
-         1, 0, kTransform, -1},
+         [](const ToolPreview& p) { EXPECT_FALSE(p.rotationElement.empty()); }, 1, 0, kOverlay, -1},
+        {"drag round to the right: a quarter turn", Drag(s.Px(80, 30)), kRotating, turned(true), 1,
+         0, kTransform, -1},
         {"release: one undo entry, the handle let go", Up(s.Px(80, 30)), kIdle,
          [](const ToolPreview& p) { EXPECT_TRUE(p.rotationElement.empty()); }, 1, 1, -1, -1},
     });
@@ -330,8 +348,8 @@ TEST_F(DevGesture, RightClickMenus) {
          [left](const ToolPreview& p) { EXPECT_TRUE(p.hoverEdge == CornerRef::Of(left->a)); }, -1,
          0, kOverlay, -1},
         {"a right click there: the boundary side's menu", Right(onLeft), -1,
-         [left](const ToolPreview& p) { EXPECT_TRUE(p.pendingEdge == CornerRef::Of(left->a)); },
-         -1, 0, -1, 254},
+         [left](const ToolPreview& p) { EXPECT_TRUE(p.pendingEdge == CornerRef::Of(left->a)); }, -1,
+         0, -1, 254},
         {"hover paper", Hover(Paper()), -1, nullptr, -1, 0, -1, -1},
         {"a right click there: the tools menu", Right(Paper()), -1, nullptr, -1, 0, -1, 136},
     });
@@ -344,12 +362,11 @@ TEST_F(DevGesture, SnapAtReleaseUnlessAltIsHeld) {
     Run({
         {"select A", Down(a), -1, nullptr, 1, 0, -1, -1},
         {"drag 3.5 mm", Drag(Off(a, 7, 0)), kMoving, At(A, 23.5, 20), 1, 0, -1, -1},
-        {"release: snapped to the 5 mm grid", Up(Off(a, 7, 0)), kIdle, At(A, 25, 20), 1, 1, -1,
-         -1},
+        {"release: snapped to the 5 mm grid", Up(Off(a, 7, 0)), kIdle, At(A, 25, 20), 1, 1, -1, -1},
         {"press", Down(Off(a, 7, 0)), -1, nullptr, 1, 1, -1, -1},
         {"drag 3.5 mm more", Drag(Off(a, 14, 0)), kMoving, At(A, 28.5, 20), 1, 1, -1, -1},
-        {"release with Alt: left where dropped", Up(Off(a, 14, 0), kModAlt), kIdle,
-         At(A, 28.5, 20), 1, 2, -1, -1},
+        {"release with Alt: left where dropped", Up(Off(a, 14, 0), kModAlt), kIdle, At(A, 28.5, 20),
+         1, 2, -1, -1},
     });
     EXPECT_FALSE(status.empty()) << "the status bar says why it did not snap";
 }

@@ -142,9 +142,17 @@ TEST_F(DevPick, EdgeColourPickMatrix) {
         {"mountain, mountain on", kLineMountain, false, {false, true, false, false, 0}, true},
         {"mountain, mountain off", kLineMountain, false, {true, false, true, false, 0}, false},
         {"valley, valley on", kLineValley, false, {false, false, true, false, 0}, true},
-        {"valley flap kind, valley off", kLineFlapValley, false, {true, true, false, false, 0}, false},
+        {"valley flap kind, valley off",
+         kLineFlapValley,
+         false,
+         {true, true, false, false, 0},
+         false},
         {"hidden, hidden off", kLineMountain, true, {true, true, true, false, 0}, false},
-        {"hidden, hidden on: kind switches ignored", kLineMountain, true, {false, false, false, true, 0}, true},
+        {"hidden, hidden on: kind switches ignored",
+         kLineMountain,
+         true,
+         {false, false, false, true, 0},
+         true},
         {"hidden cut line, only hidden on", kLineCut, true, {false, false, false, true, 2}, true},
     };
     for (const Case& c : cases) {
@@ -175,10 +183,12 @@ TEST_F(DevPick, EdgeColourPicksTheFlapFirst) {
     const Point2D mid{(pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2};
     const ScreenPoint onFlap = s.Px(mid.x, mid.y);
     EXPECT_EQ(PickFlap(s.v, *s.doc, onFlap), rec);
-    const EdgeColourPick paint = PickEdgeForColour(s.v, *s.doc, onFlap, {true, true, true, false, 0});
+    const EdgeColourPick paint =
+        PickEdgeForColour(s.v, *s.doc, onFlap, {true, true, true, false, 0});
     EXPECT_EQ(paint.rec, rec);
     EXPECT_TRUE(paint.flap);
-    const EdgeColourPick hide = PickEdgeForColour(s.v, *s.doc, onFlap, {true, true, true, false, 2});
+    const EdgeColourPick hide =
+        PickEdgeForColour(s.v, *s.doc, onFlap, {true, true, true, false, 2});
     EXPECT_FALSE(hide.flap);
 }
 

@@ -194,7 +194,8 @@ void EditTool::FinishEditDrag(const ViewInput& in, ToolContext& ctx) {
         // Window managers often take Alt-drag for themselves: Alt held at
         // the release also leaves the element where it was dropped.
         if (in.Alt()) {
-            if (ctx.showStatus) ctx.showStatus("Alt キーが押されているため、スナップしませんでした");
+            if (ctx.showStatus)
+                ctx.showStatus("Alt キーが押されているため、スナップしませんでした");
         } else {
             ctx.view->SnapToGuides(*sel.front(), false, ctx.snapToGrid, ctx.gridMM);
         }
@@ -280,11 +281,20 @@ bool NudgeSelection(ViewKey key, ToolContext& ctx) {
     const double n = EditTool::kNudgeMM;
     double dx = 0, dy = 0;
     switch (key) {
-        case ViewKey::Left: dx = -n; break;
-        case ViewKey::Up: dy = -n; break;
-        case ViewKey::Right: dx = n; break;
-        case ViewKey::Down: dy = n; break;
-        default: return false;
+        case ViewKey::Left:
+            dx = -n;
+            break;
+        case ViewKey::Up:
+            dy = -n;
+            break;
+        case ViewKey::Right:
+            dx = n;
+            break;
+        case ViewKey::Down:
+            dy = n;
+            break;
+        default:
+            return false;
     }
     if (!HasDevelopment(ctx)) return false;
     SelectionList& sel = ctx.selection();
@@ -350,10 +360,14 @@ void EditTool::Cancel(ToolContext& ctx) {
 ToolCursor EditTool::CursorAt(const ViewInput& in, ToolContext& ctx) {
     if (displayState().ShowGuides) {
         switch (ctx.view->HitGuideLine(*ctx.doc, in.px)) {
-            case 1: return ToolCursor::SizeWE;
-            case 2: return ToolCursor::SizeNS;
-            case 3: return ToolCursor::SizeAll;
-            default: break;
+            case 1:
+                return ToolCursor::SizeWE;
+            case 2:
+                return ToolCursor::SizeNS;
+            case 3:
+                return ToolCursor::SizeAll;
+            default:
+                break;
         }
     }
     if (OpensLinks())

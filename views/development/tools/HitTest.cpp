@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 
 ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
@@ -96,8 +96,8 @@ void ForNearbyParts(const DevViewCore& v, PMdoc& doc, ScreenPoint s, F&& f) {
 
 // The distance (pixels) from the point to the record's side, or a negative
 // value for a side shorter than a pixel on the screen.
-double SideDistance(const DevViewCore& v, const PMdoc& doc, const PartOutlineEdge& rec,
-                    Point2D org, Point2D p) {
+double SideDistance(const DevViewCore& v, const PMdoc& doc, const PartOutlineEdge& rec, Point2D org,
+                    Point2D p) {
     if (!rec.a || !rec.a->next) return -1;
     const Point2D a = At(*rec.a, org), b = At(*rec.a->next, org);
     const Point2D sa = v.LayoutToScreenF(doc, a.x, a.y), sb = v.LayoutToScreenF(doc, b.x, b.y);
@@ -189,9 +189,8 @@ PartOutlineEdge* PickEdge(const DevViewCore& v, PMdoc& doc, ScreenPoint s) {
 }
 
 ModelHalfEdge* PickJoinableEdge(const DevViewCore& v, PMdoc& doc, ScreenPoint s) {
-    PartOutlineEdge* rec = NearestSide(v, doc, s, [](const PartOutlineEdge& r) {
-        return r.b == nullptr && r.a && r.a->twin;
-    });
+    PartOutlineEdge* rec = NearestSide(
+        v, doc, s, [](const PartOutlineEdge& r) { return r.b == nullptr && r.a && r.a->twin; });
     return rec ? rec->a : nullptr;
 }
 
@@ -267,8 +266,7 @@ TKelement* HitRotateHandle(const DevViewCore& v, PMdoc& doc, ScreenPoint s) {
     return best;
 }
 
-int HitImageHandle(const DevViewCore& v, const PMdoc& doc, const TKelement& image,
-                   ScreenPoint s) {
+int HitImageHandle(const DevViewCore& v, const PMdoc& doc, const TKelement& image, ScreenPoint s) {
     static constexpr int kCodes[3][3] = {{3, 2, 1}, {5, 0, 4}, {8, 7, 6}};
     const DevRect& b = image.bounds;
     for (int i = 0; i < 3; ++i)

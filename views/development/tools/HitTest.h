@@ -87,5 +87,4 @@ TKelement* HitRotateHandle(const DevViewCore& v, PMdoc& doc, ScreenPoint s);
 Point2D RotateHandleAt(const DevViewCore& v, const PMdoc& doc, const TKelement& el);
 // The image resize handle under 5 pixels: 1 bottom-left, 2 left, 3 top-left,
 // 4 bottom, 5 top, 6 bottom-right, 7 right, 8 top-right; 0 none.
-int HitImageHandle(const DevViewCore& v, const PMdoc& doc, const TKelement& image,
-                   ScreenPoint s);
+int HitImageHandle(const DevViewCore& v, const PMdoc& doc, const TKelement& image, ScreenPoint s);

@@ -97,11 +97,20 @@ ToolCursor SelectTool::CursorAt(const ViewInput& in, ToolContext& ctx) {
             return ToolCursor::Rotate;
         if (TKelement* img = LoneImage(ctx.selection())) {
             switch (HitImageHandle(*ctx.view, *ctx.doc, *img, in.px)) {
-                case 1: case 8: return ToolCursor::SizeNESW;
-                case 2: case 7: return ToolCursor::SizeWE;
-                case 3: case 6: return ToolCursor::SizeNWSE;
-                case 4: case 5: return ToolCursor::SizeNS;
-                default: break;
+                case 1:
+                case 8:
+                    return ToolCursor::SizeNESW;
+                case 2:
+                case 7:
+                    return ToolCursor::SizeWE;
+                case 3:
+                case 6:
+                    return ToolCursor::SizeNWSE;
+                case 4:
+                case 5:
+                    return ToolCursor::SizeNS;
+                default:
+                    break;
             }
         }
     }

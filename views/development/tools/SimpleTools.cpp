@@ -156,9 +156,12 @@ void EdgeColourTool::DragEnd(const ViewInput&, ToolContext& ctx) {
 
 ToolCursor EdgeColourTool::CursorAt(const ViewInput& in, ToolContext& ctx) {
     switch (toolWindowPorts().EdgeColour().action) {
-        case 1: return ToolCursor::EdgePickUp;
-        case 2: return ToolCursor::EdgeHide;
-        default: break;
+        case 1:
+            return ToolCursor::EdgePickUp;
+        case 2:
+            return ToolCursor::EdgeHide;
+        default:
+            break;
     }
     (void)in;
     (void)ctx;

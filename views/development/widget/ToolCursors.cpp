@@ -114,14 +114,22 @@ bool IsDrawnCursor(ToolCursor c) {
 
 QCursor ToolCursorOf(ToolCursor c) {
     switch (c) {
-        case ToolCursor::Default: return QCursor(Qt::ArrowCursor);
-        case ToolCursor::Cross: return QCursor(Qt::CrossCursor);
-        case ToolCursor::SizeNESW: return QCursor(Qt::SizeBDiagCursor);
-        case ToolCursor::SizeWE: return QCursor(Qt::SizeHorCursor);
-        case ToolCursor::SizeNWSE: return QCursor(Qt::SizeFDiagCursor);
-        case ToolCursor::SizeNS: return QCursor(Qt::SizeVerCursor);
-        case ToolCursor::SizeAll: return QCursor(Qt::SizeAllCursor);
-        case ToolCursor::Hand: return QCursor(Qt::PointingHandCursor);
+        case ToolCursor::Default:
+            return QCursor(Qt::ArrowCursor);
+        case ToolCursor::Cross:
+            return QCursor(Qt::CrossCursor);
+        case ToolCursor::SizeNESW:
+            return QCursor(Qt::SizeBDiagCursor);
+        case ToolCursor::SizeWE:
+            return QCursor(Qt::SizeHorCursor);
+        case ToolCursor::SizeNWSE:
+            return QCursor(Qt::SizeFDiagCursor);
+        case ToolCursor::SizeNS:
+            return QCursor(Qt::SizeVerCursor);
+        case ToolCursor::SizeAll:
+            return QCursor(Qt::SizeAllCursor);
+        case ToolCursor::Hand:
+            return QCursor(Qt::PointingHandCursor);
         case ToolCursor::Rotate: {
             static const QCursor k = RotateCursor();
             return k;
