@@ -399,3 +399,98 @@ TEST_F(DevGesture, LinkTextsOpenOnlyParsedWebAddressesAfterYes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What every other tool does with the pointer: its hover pick, its press,
+// the drag of the selection and what the end of a drag leaves.
+TEST_F(DevGesture, EveryToolsHoverPressDragAndRelease) {
+    PartOutlineEdge* left = editfix::Sheet::Side(*A, 0);
+    const ScreenPoint onLeft = s.Px(20, 30), corner = s.Px(20, 20);
+    const ScreenPoint a = In(A), t = In(T);
+    auto hoverEdge = [left](bool on) {
+        return [left, on](const ToolPreview& p) {
+            EXPECT_EQ(p.hoverEdge == CornerRef::Of(left->a), on) << "hovered side";
+        };
+    };
+    auto colours = [](size_t n) {
+        return [n](const ToolPreview& p) { EXPECT_EQ(p.colourItems.size(), n) << "colour items"; };
+    };
+    Run({
+        // Flaps: the side under the pointer, a band from any press.
+        {"flaps", SwitchTo(DevTool::Flap), kIdle, nullptr, 0, 0, kOverlay, -1},
+        {"hover A's left side", Hover(onLeft), kIdle, hoverEdge(true), 0, 0, kOverlay, -1},
+        {"press: a band", Down(a), kBanding, Band(true), 0, 0, -1, -1},
+        {"drag it", Drag(Off(a, 30, 30)), kBanding, Band(true), 0, 0, kOverlay, -1},
+        {"release ends it", Up(Off(a, 30, 30)), kIdle, Band(false), 0, 0, -1, -1},
+        // Rotate: the corner, else the side; a press selects, a drag moves,
+        // its end clears the selection.
+        {"rotate", SwitchTo(DevTool::Rotate), kIdle, nullptr, 0, 0, -1, -1},
+        {"hover the corner", Hover(corner), kIdle,
+         [](const ToolPreview& p) { EXPECT_FALSE(p.hoverCorner.empty()); }, 0, 0, kOverlay, -1},
+        {"hover the side", Hover(onLeft), kIdle,
+         [](const ToolPreview& p) {
+             EXPECT_TRUE(p.hoverCorner.empty());
+             EXPECT_FALSE(p.hoverEdge.empty());
+         },
+         0, 0, kOverlay, -1},
+        {"press on A selects it", Down(a), kPressed, nullptr, 1, 0, kFigure, -1},
+        {"drag moves it", Drag(Off(a, 10, 0)), kMoving, At(A, 25, 20), 1, 0, kTransform, -1},
+        {"the drag's end: an undo entry, the selection cleared", Up(Off(a, 10, 0)), kIdle, nullptr,
+         0, 1, kFigure, -1},
+        // Separate and join: a press on a side selects nothing.
+        {"separate and join", SwitchTo(DevTool::SeparateJoin), kIdle, nullptr, 0, 1, -1, -1},
+        {"press inside A, a pixel from its top side", Down(s.Px(25, 20.5)), kPressed, nullptr, 0, 1,
+         -1, -1},
+        {"", Up(s.Px(25, 20.5)), kIdle, nullptr, 0, 1, -1, -1},
+        {"press inside A selects it", Down(Off(a, 10, 0)), kPressed, nullptr, 1, 1, kFigure, -1},
+        {"drag", Drag(Off(a, 20, 0)), kMoving, At(A, 30, 20), 1, 1, kTransform, -1},
+        {"release clears", Up(Off(a, 20, 0)), kIdle, nullptr, 0, 2, kFigure, -1},
+        // Texts: a press selects, a drag moves the text.
+        {"text tool", SwitchTo(DevTool::Text), kIdle, nullptr, 0, 2, -1, -1},
+        {"press on the text", Down(t), kPressed, nullptr, 1, 2, kFigure, -1},
+        {"drag", Drag(Off(t, 0, 10)), kMoving, At(T, 150, 25), 1, 2, kTransform, -1},
+        {"release clears", Up(Off(t, 0, 10)), kIdle, nullptr, 0, 3, kFigure, -1},
+        // Parts list: selects like tool 1 but opens no band; a drag's end
+        // clears the selection.
+        {"parts list", SwitchTo(DevTool::PartsList), kIdle, nullptr, 0, 3, -1, -1},
+        {"press on paper: no band", Down(Paper()), kPressed, Band(false), 0, 3, -1, -1},
+        {"", Up(Paper()), kIdle, nullptr, 0, 3, -1, -1},
+        {"press on B", Down(In(B)), kPressed, nullptr, 1, 3, kFigure, -1},
+        {"drag", Drag(Off(In(B), 10, 0)), kMoving, At(B, 85, 20), 1, 3, kTransform, -1},
+        {"release clears", Up(Off(In(B), 10, 0)), kIdle, nullptr, 0, 4, kFigure, -1},
+        // Edge colour: the side under the pointer, a band from any press.
+        {"edge colour", SwitchTo(DevTool::EdgeColour), kIdle, colours(0), 0, 4, -1, -1},
+        {"hover a cut side of C", Hover(s.Px(20, 90)), kIdle, colours(1), 0, 4, kOverlay, -1},
+        {"hover paper", Hover(Paper()), kIdle, colours(0), 0, 4, -1, -1},
+        {"press: a band", Down(Paper()), kBanding, Band(true), 0, 4, -1, -1},
+        {"", Up(Off(Paper(), 20, 20)), kIdle, Band(false), 0, 4, -1, -1},
+    });
+}
+
+// The cursor follows the tool and what lies under the pointer.
+TEST_F(DevGesture, Cursors) {
+    T->lines = {"https://example.com/"};
+    Play(Down(In(A)));
+    Play(Up(In(A)));
+    const ScreenPoint handle = Off(s.Px(35, 20), 0, -10);
+    struct Case {
+        DevTool tool;
+        ScreenPoint at;
+        ToolCursor want;
+    } cases[] = {
+        {DevTool::Select, handle, ToolCursor::Rotate},
+        {DevTool::Select, In(T), ToolCursor::Hand},
+        {DevTool::Select, Paper(), ToolCursor::Default},
+        {DevTool::Text, In(T), ToolCursor::Text},
+        {DevTool::EdgeColour, Paper(), ToolCursor::EdgePaint},
+        {DevTool::Rotate, In(T), ToolCursor::Hand},
+    };
+    for (const Case& c : cases) {
+        Play(SwitchTo(c.tool));
+        Play(Hover(c.at));
+        EXPECT_EQ(host.tool().Cursor(), c.want) << static_cast<int>(c.tool);
+    }
+}
+
+}  // namespace
