@@ -24,6 +24,7 @@
 #include "views/development/widget/DevGlDraw.h"
 #include "views/DisplayState.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "views/development/widget/ToolCursors.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/OutlineFont.h"
 
@@ -651,4 +652,32 @@ TEST_F(DevViewGl, DragFramesCompileNothingAndShowThePartMoved) {
     const QImage after = Grab();
     EXPECT_GT(view_->compileCount(), compiled) << "the release compiles the figure";
     EXPECT_GT(Ink(after, now.x - 1, now.y - 5, now.x + 1, now.y + 5), 3);
+}
+
+// The tools' own cursor pictures are drawn (not the toolkit's shapes), each
+// with ink of its own and its hot spot on the picture.
+TEST(DevCursors, OwnPicturesAreDrawnAndDiffer) {
+    std::vector<QImage> seen;
+    for (ToolCursor c : {ToolCursor::Rotate, ToolCursor::Text, ToolCursor::EdgePaint,
+                         ToolCursor::EdgePickUp, ToolCursor::EdgeHide}) {
+        ASSERT_TRUE(IsDrawnCursor(c));
+        const QCursor cur = ToolCursorOf(c);
+        EXPECT_EQ(cur.shape(), Qt::BitmapCursor);
+        const QImage img = cur.pixmap().toImage();
+        ASSERT_FALSE(img.isNull());
+        int opaque = 0, black = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                opaque += qAlpha(p) > 128;
+                black += qAlpha(p) > 128 && qGray(p) < 80;
+            }
+        EXPECT_GT(black, 20);
+        EXPECT_GT(opaque, black) << "a white halo round the strokes";
+        EXPECT_TRUE(img.rect().contains(cur.hotSpot()));
+        for (const QImage& other : seen) EXPECT_NE(img, other);
+        seen.push_back(img);
+    }
+    EXPECT_FALSE(IsDrawnCursor(ToolCursor::SizeWE));
+    EXPECT_EQ(ToolCursorOf(ToolCursor::SizeWE).shape(), Qt::SizeHorCursor);
 }
