@@ -9,11 +9,13 @@
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "AppFakes.h"
 #include "app/App.h"
 #include "app/CommandIds.h"
+#include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
@@ -183,6 +185,36 @@ TEST(DevDrag, SelectionBandAndContextMenu) {
     menu->close();
     app.document()->SetModifiedFlag(false);
     frame->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The context menus' items in order (0: separator); the image menu offers
+// only the move that applies.
+TEST(DevMenus, ItemsOfEachMenu) {
+    using V = std::vector<int>;
+    EXPECT_EQ(shell::DevContextMenuItems(253, nullptr), (V{32946, 0, 33021, 33020, 33023, 33024}));
+    EXPECT_EQ(shell::DevContextMenuItems(254, nullptr), (V{33046, 33047, 33048, 33050}));
+    EXPECT_EQ(shell::DevContextMenuItems(137, nullptr), (V{32903, 32905, 33052}));
+    EXPECT_EQ(shell::DevContextMenuItems(136, nullptr).size(), 11u);
+    EXPECT_TRUE(shell::DevContextMenuItems(1, nullptr).empty());
+    PMdoc doc;
+    doc.SetDevelopment(std::make_unique<DevFigure>(&doc));
+    DevFigure& fig = *doc.development;
+    fig.imagesAbove.push_back(std::make_unique<TKimage>());
+    fig.imagesBelow.push_back(std::make_unique<TKimage>());
+    auto moves = [&](TKimage* img) {
+        ClearSelection(doc.selection, false);
+        AddToSelection(doc.selection, img, false);
+        const V items = shell::DevContextMenuItems(139, &doc);
+        return V{std::count(items.begin(), items.end(), 32809) > 0 ? 32809 : 0,
+                 std::count(items.begin(), items.end(), 32813) > 0 ? 32813 : 0};
+    };
+    EXPECT_EQ(moves(fig.imagesAbove[0].get()), (V{32809, 0})) << "above: offers to move below";
+    EXPECT_EQ(moves(fig.imagesBelow[0].get()), (V{0, 32813})) << "below: offers to move above";
+    ClearSelection(doc.selection, false);
 }
 
 }  // namespace

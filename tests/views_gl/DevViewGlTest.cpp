@@ -1,28 +1,27 @@
 // The development view's OpenGL pass drawn by Mesa under Xvfb, probed pixel
 // by pixel with tolerances; and the pure pieces of that pass (dash pieces,
 // which outline records draw a line).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
-#include <GL/gl.h>
-
 #include <cmath>
 #include <memory>
 
-#include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
 #include "core/base/Globals.h"
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views_gl/PixelProbes.h"
-#include "support/ModelBuilders.h"
-#include "views/development/widget/DevGlDraw.h"
 #include "views/DisplayState.h"
+#include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
 #include "views/development/widget/ToolCursors.h"
 #include "views/gl/DisplayColors.h"
@@ -91,9 +90,9 @@ class DevViewGl : public ::testing::Test {
 // A 40 x 20 mm part of two rectangles with a horizontal mountain fold at
 // y = 10.
 TKpart* FoldedStrip(PMdoc& doc, double x, double y) {
-    TKpart* part = partfix::AddMeshPart(
-        doc, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}}, {{0, 3, 2, 1}, {3, 4, 5, 2}},
-        x, y);
+    TKpart* part =
+        partfix::AddMeshPart(doc, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}},
+                             {{0, 3, 2, 1}, {3, 4, 5, 2}}, x, y);
     for (ModelFace* f : part->faces)
         for (auto& c : f->corners)
             if (c->joinedTwin) c->edge->foldAngle = 90, c->edge->mountain = 1;
@@ -103,8 +102,8 @@ TKpart* FoldedStrip(PMdoc& doc, double x, double y) {
 }
 
 TKpart* Square(PMdoc& doc, double x, double y, double s) {
-    TKpart* part = partfix::AddMeshPart(doc, {{0, 0}, {s, 0}, {s, s}, {0, s}},
-                                        {{0, 3, 2}, {0, 2, 1}}, x, y);
+    TKpart* part =
+        partfix::AddMeshPart(doc, {{0, 0}, {s, 0}, {s, s}, {0, s}}, {{0, 3, 2}, {0, 2, 1}}, x, y);
     ClassifyPartEdgeLines(*doc.development);
     doc.UpdatePageCount(true);
     return part;
@@ -135,14 +134,14 @@ TEST(DevGlPieces, DamagedDashPatternsEnd) {
         size_t pieces;  // for a 10 mm line; 1 is one solid piece
     };
     const Case table[] = {
-        {{1, -1, -1, -1, -1, -1}, 1},      // no gap: solid, never stalls
-        {{1, 0, 1, 0, 1, 0}, 1},           //
-        {{0, 0, 0, 0, 0, 0}, 0},           // no first dash: nothing
-        {{-1, 1, 1, 1, 1, 1}, 0},          //
-        {{0.005, 1, 1, 1, 1, 1}, 0},       //
-        {{NAN, 1, 1, NAN, -1, -1}, 0},     //
-        {{1, NAN, -1, -1, -1, -1}, 1},     //
-        {{1, 1, 1, -1, 1, 1}, 5},          // the cycle ends at the broken pair
+        {{1, -1, -1, -1, -1, -1}, 1},   // no gap: solid, never stalls
+        {{1, 0, 1, 0, 1, 0}, 1},        //
+        {{0, 0, 0, 0, 0, 0}, 0},        // no first dash: nothing
+        {{-1, 1, 1, 1, 1, 1}, 0},       //
+        {{0.005, 1, 1, 1, 1, 1}, 0},    //
+        {{NAN, 1, 1, NAN, -1, -1}, 0},  //
+        {{1, NAN, -1, -1, -1, -1}, 1},  //
+        {{1, 1, 1, -1, 1, 1}, 5},       // the cycle ends at the broken pair
     };
     for (const Case& c : table) EXPECT_EQ(DashPieces(10, c.pattern).size(), c.pieces);
     const double fine[6] = {0.011, 1e-300, -1, -1, -1, -1};
@@ -292,9 +291,11 @@ TEST_F(DevViewGl, InterferenceCheckPaintsOverlappingPartsAndTheirFlapsRed) {
     ASSERT_NE(flapCorner, nullptr);
     const Point2D o = PartOrigin(*a);
     const Point2D fm{o.x + (flapCorner->flap.outer[0] + flapCorner->flap.outer[2] +
-                            flapCorner->pos2d[0] + flapCorner->next->pos2d[0]) / 4,
+                            flapCorner->pos2d[0] + flapCorner->next->pos2d[0]) /
+                               4,
                      o.y + (flapCorner->flap.outer[1] + flapCorner->flap.outer[3] +
-                            flapCorner->pos2d[1] + flapCorner->next->pos2d[1]) / 4};
+                            flapCorner->pos2d[1] + flapCorner->next->pos2d[1]) /
+                               4};
     const ScreenPoint flap = S(fm.x, fm.y), face = S(25, 35);
     QImage img = Grab();
     EXPECT_TRUE(ColourIs(img.pixel(flap.x, flap.y), 255, 255, 255, 3));
@@ -324,9 +325,12 @@ TEST_F(DevViewGl, SeamsKeepWhiteGapsOverTheGrid) {
     for (int y = S(0, 50).y; y < S(0, 150).y; ++y) {
         int best = 255;
         for (int x = s.x - 1; x <= s.x + 1; ++x) best = std::min(best, qGray(img.pixel(x, y)));
-        if (best <= 160) ++dash;
-        else if (best >= 250) ++white;
-        else if (best >= 195 && best <= 215) ++grid;
+        if (best <= 160)
+            ++dash;
+        else if (best >= 250)
+            ++white;
+        else if (best >= 195 && best <= 215)
+            ++grid;
     }
     EXPECT_GT(dash, 100);
     EXPECT_GT(white, 100);
