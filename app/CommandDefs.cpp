@@ -193,6 +193,16 @@ const CommandDef kDefs[] = {
     {cmd::kJoinNearEdges, "近接する辺と辺の接合(&J)...", "近くにある辺どうしを接合します", nullptr, E::Dev, nullptr, kEdits, nullptr},
     {cmd::kFigureInfo, "展開図情報(&I)...", "展開図のパーツ数と大きさを表示します", nullptr, E::Dev, nullptr, 0, nullptr},
     {cmd::kLineTypes, "線種の設定(&Y)...", "山折り線、谷折り線、切り取り線の線種を設定します", nullptr, E::Model, nullptr, kEdits, nullptr},
+    // Flap commands of the development view's edge menus (on the side the flap tool picked)
+    {32946, "のりしろの付く位置を切り替える(&C)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33050, "のりしろ無し(&W)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33046, "のりしろ有り(山折)(&M)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33047, "のりしろ有り(谷折)(&V)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33048, "のりしろ有り(折り無し)(&N)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33021, "有・無 （こちら側にのりしろを作る）(&T)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33020, "無・有 （相手側にのりしろを作る）(&O)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33024, "有・有 （両方にのりしろを作る）(&B)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {33023, "無・無 （どちらにものりしろを作らない）(&N)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
     // View
     {cmd::kSplitView, "分割ウィンドウ表示(&S)", "3Dモデルと展開図を並べて表示します", nullptr, E::Always, nullptr, 0, "split_view"},
     {cmd::kDevelopmentOnly, "展開図ウィンドウのみ表示(&U)", "展開図だけを表示します", nullptr, E::Always, nullptr, 0, "dev_only"},

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -21,11 +22,13 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
 #include "app/ExportCommands.h"
@@ -73,6 +76,7 @@ DevDrawOptions DevelopmentDrawOptions() {
     const ShellOptions& so = shellOptions();
     DevDrawOptions o;
     o.gridMM = so.iGridSizeMM;
+    o.snapToGrid = so.bSnapToGrid != 0;
     o.dispPartsName = so.bDispPartsName != 0;
     o.useOpenGLToDrawEdgeID = so.bUseOpenGLToDrawEdgeID != 0;
     o.firstLaunch = options().bFirstLaunch != 0;
@@ -215,7 +219,22 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         ToolContext ports;
         ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
         ports.setModified = [this] { doc_.SetModifiedFlag(true); };
+        // Context menus, links and status notes of the development view.
+        ports.requestMenu = [this, devView](int id, ScreenPoint at) {
+            QMenu* m = shell::BuildDevContextMenu(id, commands_, CurrentDocument(), devView);
+            m->setAttribute(Qt::WA_DeleteOnClose);
+            m->popup(devView->mapToGlobal(QPoint(at.x, at.y)));
+        };
+        ports.openUrl = [](const std::string& url) {
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        };
+        ports.showStatus = [this](const std::string& text) {
+            statusBar()->showMessage(QString::fromStdString(text), 3000);
+        };
         devView->SetToolPorts(std::move(ports));
+        shell::InstallDevViewCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
+            return v.data();
+        });
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
             if (v) v->OnUpdate(hint);
         });

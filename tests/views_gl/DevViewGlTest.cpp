@@ -1,29 +1,29 @@
 // The development view's OpenGL pass drawn by Mesa under Xvfb, probed pixel
 // by pixel with tolerances; and the pure pieces of that pass (dash pieces,
 // which outline records draw a line).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
-#include <GL/gl.h>
-
 #include <cmath>
 #include <memory>
 
-#include "core/figure/DevFigure.h"
-#include "core/document/Document.h"
 #include "core/base/Globals.h"
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "support/ModelBuilders.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views_gl/PixelProbes.h"
-#include "support/ModelBuilders.h"
-#include "views/development/widget/DevGlDraw.h"
 #include "views/DisplayState.h"
+#include "views/development/widget/DevGlDraw.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "views/development/widget/ToolCursors.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/OutlineFont.h"
 
@@ -90,9 +90,9 @@ class DevViewGl : public ::testing::Test {
 // A 40 x 20 mm part of two rectangles with a horizontal mountain fold at
 // y = 10.
 TKpart* FoldedStrip(PMdoc& doc, double x, double y) {
-    TKpart* part = partfix::AddMeshPart(
-        doc, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}}, {{0, 3, 2, 1}, {3, 4, 5, 2}},
-        x, y);
+    TKpart* part =
+        partfix::AddMeshPart(doc, {{0, 0}, {40, 0}, {40, 10}, {0, 10}, {0, 20}, {40, 20}},
+                             {{0, 3, 2, 1}, {3, 4, 5, 2}}, x, y);
     for (ModelFace* f : part->faces)
         for (auto& c : f->corners)
             if (c->joinedTwin) c->edge->foldAngle = 90, c->edge->mountain = 1;
@@ -102,8 +102,8 @@ TKpart* FoldedStrip(PMdoc& doc, double x, double y) {
 }
 
 TKpart* Square(PMdoc& doc, double x, double y, double s) {
-    TKpart* part = partfix::AddMeshPart(doc, {{0, 0}, {s, 0}, {s, s}, {0, s}},
-                                        {{0, 3, 2}, {0, 2, 1}}, x, y);
+    TKpart* part =
+        partfix::AddMeshPart(doc, {{0, 0}, {s, 0}, {s, s}, {0, s}}, {{0, 3, 2}, {0, 2, 1}}, x, y);
     ClassifyPartEdgeLines(*doc.development);
     doc.UpdatePageCount(true);
     return part;
@@ -134,14 +134,14 @@ TEST(DevGlPieces, DamagedDashPatternsEnd) {
         size_t pieces;  // for a 10 mm line; 1 is one solid piece
     };
     const Case table[] = {
-        {{1, -1, -1, -1, -1, -1}, 1},      // no gap: solid, never stalls
-        {{1, 0, 1, 0, 1, 0}, 1},           //
-        {{0, 0, 0, 0, 0, 0}, 0},           // no first dash: nothing
-        {{-1, 1, 1, 1, 1, 1}, 0},          //
-        {{0.005, 1, 1, 1, 1, 1}, 0},       //
-        {{NAN, 1, 1, NAN, -1, -1}, 0},     //
-        {{1, NAN, -1, -1, -1, -1}, 1},     //
-        {{1, 1, 1, -1, 1, 1}, 5},          // the cycle ends at the broken pair
+        {{1, -1, -1, -1, -1, -1}, 1},   // no gap: solid, never stalls
+        {{1, 0, 1, 0, 1, 0}, 1},        //
+        {{0, 0, 0, 0, 0, 0}, 0},        // no first dash: nothing
+        {{-1, 1, 1, 1, 1, 1}, 0},       //
+        {{0.005, 1, 1, 1, 1, 1}, 0},    //
+        {{NAN, 1, 1, NAN, -1, -1}, 0},  //
+        {{1, NAN, -1, -1, -1, -1}, 1},  //
+        {{1, 1, 1, -1, 1, 1}, 5},       // the cycle ends at the broken pair
     };
     for (const Case& c : table) EXPECT_EQ(DashPieces(10, c.pattern).size(), c.pieces);
     const double fine[6] = {0.011, 1e-300, -1, -1, -1, -1};
@@ -291,9 +291,11 @@ TEST_F(DevViewGl, InterferenceCheckPaintsOverlappingPartsAndTheirFlapsRed) {
     ASSERT_NE(flapCorner, nullptr);
     const Point2D o = PartOrigin(*a);
     const Point2D fm{o.x + (flapCorner->flap.outer[0] + flapCorner->flap.outer[2] +
-                            flapCorner->pos2d[0] + flapCorner->next->pos2d[0]) / 4,
+                            flapCorner->pos2d[0] + flapCorner->next->pos2d[0]) /
+                               4,
                      o.y + (flapCorner->flap.outer[1] + flapCorner->flap.outer[3] +
-                            flapCorner->pos2d[1] + flapCorner->next->pos2d[1]) / 4};
+                            flapCorner->pos2d[1] + flapCorner->next->pos2d[1]) /
+                               4};
     const ScreenPoint flap = S(fm.x, fm.y), face = S(25, 35);
     QImage img = Grab();
     EXPECT_TRUE(ColourIs(img.pixel(flap.x, flap.y), 255, 255, 255, 3));
@@ -323,9 +325,12 @@ TEST_F(DevViewGl, SeamsKeepWhiteGapsOverTheGrid) {
     for (int y = S(0, 50).y; y < S(0, 150).y; ++y) {
         int best = 255;
         for (int x = s.x - 1; x <= s.x + 1; ++x) best = std::min(best, qGray(img.pixel(x, y)));
-        if (best <= 160) ++dash;
-        else if (best >= 250) ++white;
-        else if (best >= 195 && best <= 215) ++grid;
+        if (best <= 160)
+            ++dash;
+        else if (best >= 250)
+            ++white;
+        else if (best >= 195 && best <= 215)
+            ++grid;
     }
     EXPECT_GT(dash, 100);
     EXPECT_GT(white, 100);
@@ -608,3 +613,75 @@ TEST_F(DevViewGl, EdgeNumbersInOpenGLAndLabelsPaintedOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, ScreenPoint p, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    const QPointF local(p.x + 0.5, p.y + 0.5);
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+// A drag moves the part on the screen frame by frame from a figure of its
+// own: no frame of the drag compiles the figure again; the release does.
+TEST_F(DevViewGl, DragFramesCompileNothingAndShowThePartMoved) {
+    PMdoc& doc = WithDevelopment();
+    TKpart* a = Square(doc, 40, 40, 20);
+    Square(doc, 100, 40, 20);
+    NewView(400, 300);
+    Look(2, 70, 50);
+    Grab();
+    const ScreenPoint c = S(50, 50);
+    SendMouse(view_.get(), QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view_.get(), QEvent::MouseMove, {c.x + 10, c.y}, Qt::NoButton, Qt::LeftButton);
+    Grab();
+    const int compiled = view_->compileCount();
+    for (int step = 2; step <= 6; ++step) {
+        SendMouse(view_.get(), QEvent::MouseMove, {c.x + 10 * step, c.y}, Qt::NoButton,
+                  Qt::LeftButton);
+        Grab();
+    }
+    EXPECT_EQ(view_->compileCount(), compiled) << "drag frames compile nothing";
+    EXPECT_NEAR(a->bounds.x, 70, 1e-9);
+    // The left side drawn at its new place (x = 70 mm), gone from the old.
+    const QImage img = Grab();
+    const ScreenPoint now = S(70, 50), was = S(40, 50);
+    EXPECT_GT(Ink(img, now.x - 1, now.y - 5, now.x + 1, now.y + 5), 3);
+    EXPECT_EQ(Ink(img, was.x - 1, was.y - 5, was.x + 1, was.y + 5), 0);
+    SendMouse(view_.get(), QEvent::MouseButtonRelease, {c.x + 60, c.y}, Qt::LeftButton,
+              Qt::NoButton);
+    const QImage after = Grab();
+    EXPECT_GT(view_->compileCount(), compiled) << "the release compiles the figure";
+    EXPECT_GT(Ink(after, now.x - 1, now.y - 5, now.x + 1, now.y + 5), 3);
+}
+
+// The tools' own cursor pictures are drawn (not the toolkit's shapes), each
+// with ink of its own and its hot spot on the picture.
+TEST(DevCursors, OwnPicturesAreDrawnAndDiffer) {
+    std::vector<QImage> seen;
+    for (ToolCursor c : {ToolCursor::Rotate, ToolCursor::Text, ToolCursor::EdgePaint,
+                         ToolCursor::EdgePickUp, ToolCursor::EdgeHide}) {
+        ASSERT_TRUE(IsDrawnCursor(c));
+        const QCursor cur = ToolCursorOf(c);
+        EXPECT_EQ(cur.shape(), Qt::BitmapCursor);
+        const QImage img = cur.pixmap().toImage();
+        ASSERT_FALSE(img.isNull());
+        int opaque = 0, black = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                opaque += qAlpha(p) > 128;
+                black += qAlpha(p) > 128 && qGray(p) < 80;
+            }
+        EXPECT_GT(black, 20);
+        EXPECT_GT(opaque, black) << "a white halo round the strokes";
+        EXPECT_TRUE(img.rect().contains(cur.hotSpot()));
+        for (const QImage& other : seen) EXPECT_NE(img, other);
+        seen.push_back(img);
+    }
+    EXPECT_FALSE(IsDrawnCursor(ToolCursor::SizeWE));
+    EXPECT_EQ(ToolCursorOf(ToolCursor::SizeWE).shape(), Qt::SizeHorCursor);
+}

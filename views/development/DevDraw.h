@@ -24,6 +24,7 @@ struct FigureRenderCache;
 // caller (the views never read the shell's settings themselves).
 struct DevDrawOptions {
     int gridMM = 5;
+    bool snapToGrid = false;  // a dropped element snaps to the grid
     bool dispPartsName = false;
     bool useOpenGLToDrawEdgeID = false;
     bool firstLaunch = false;

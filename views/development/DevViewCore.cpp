@@ -120,6 +120,12 @@ ScreenPoint DevViewCore::LayoutToScreen(const PMdoc& doc, double px, double py) 
     return {TruncToInt(x), TruncToInt(y)};
 }
 
+Point2D DevViewCore::LayoutToScreenF(const PMdoc& doc, double px, double py) const {
+    const CPaper& paper = doc.settings.paper;
+    return {(paper.dPageMarginSide + px - GridW(doc) / 2 + panX) * zoom + clientW / 2,
+            (paper.dPageMarginTop + py - GridH(doc) / 2 + panY) * zoom + clientH / 2};
+}
+
 Point2D DevViewCore::ScreenToLayout(const PMdoc& doc, int x, int y) const {
     const CPaper& paper = doc.settings.paper;
     return {(x - clientW / 2) / zoom - panX - paper.dPageMarginSide + GridW(doc) / 2,

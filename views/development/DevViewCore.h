@@ -103,6 +103,9 @@ class DevViewCore {
     // Window pixel of a layout point (truncated towards zero).
     ScreenPoint LayoutToScreen(const PMdoc& doc, double px, double py) const;
     Point2D ScreenToLayout(const PMdoc& doc, int x, int y) const;
+    // The same window position before truncation: picks measure distances
+    // in fractions of a pixel.
+    Point2D LayoutToScreenF(const PMdoc& doc, double px, double py) const;
 
     // A new client size; false (nothing changes) for a zero or unchanged
     // size. Without a development the view then shows the whole sheet.

@@ -24,6 +24,9 @@ class DevViewTool {
     // A right click (not a drag); true when the tool used it, for instance to
     // drop a pending pick. Otherwise the host asks for the context menu.
     virtual bool OnRightClick(const ViewInput&, ToolContext&) { return false; }
+    // A right click that neither the tool, an image nor a text took: the
+    // tool's own context menu, 0 for the tools menu.
+    virtual int OnRightClickMenu(const ViewInput&, ToolContext&) { return 0; }
     // Esc: ends the gesture in progress without finishing it.
     virtual void Cancel(ToolContext&) {}
     // Forgets every pick and highlight (tool switch, undo, join, unfold).

@@ -1,30 +1,79 @@
 #pragma once
-// The tools that so far only show feedback, or nothing: the select tool (the
-// host's default), the tools whose gestures are yet to come, the rotate
-// tool's corner hover and the measure tool.
-#include "views/development/tools/DevViewTool.h"
+// The editing tools whose own click and drag actions come later: here they
+// keep what every tool does (the hover picks their overlays show, the bands
+// of the flap and edge-colour tools, the drag of the selection, the cancel
+// of a pending pick by a right click).
+#include "views/development/tools/EditTool.h"
+#include "views/development/tools/HitTest.h"
 
-// The default tool. Its gestures (select, move, band, rotate handle) come
-// with their own change; it keeps the preview the overlays read.
-class SelectTool : public DevViewTool {
+// Flaps (tool 2): the side under the pointer; a right click on it makes it
+// the side the edge menus act on.
+class FlapTool : public EditTool {
   public:
-    DevTool Kind() const override { return DevTool::Select; }
+    DevTool Kind() const override { return DevTool::Flap; }
+    // The side the flap commands act on (the last one right-clicked).
+    PartOutlineEdge* PickedEdge(const PMdoc& doc) const;
+    // Menu 253 for a side with a twin, 254 for a boundary side; 0 when no
+    // side is under the pointer.
+    int OnRightClickMenu(const ViewInput& in, ToolContext& ctx) override;
+
+  protected:
+    void ToolPress(const ViewInput& in, ToolContext& ctx) override { StartBand(in.px, ctx); }
+    void Hover(const ViewInput& in, ToolContext& ctx) override;
+    void Drag(const ViewInput& in, ToolContext& ctx) override;
+    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
 };
 
-// A tool with no gestures of its own yet: it only holds its preview.
-class PassiveTool : public DevViewTool {
-  public:
-    explicit PassiveTool(DevTool kind) : kind_(kind) {}
-    DevTool Kind() const override { return kind_; }
-
-  private:
-    DevTool kind_;
-};
-
-// Rotate tool: the outline corner under the pointer (a candidate centre of
-// rotation) follows the pointer.
-class RotateTool : public DevViewTool {
+// Rotate parts (tool 3): the corner, else the side, under the pointer; a
+// press selects the element under it; without an element being turned a
+// drag moves the selection.
+class RotateTool : public EditTool {
   public:
     DevTool Kind() const override { return DevTool::Rotate; }
-    void OnMove(const ViewInput& in, ToolContext& ctx) override;
+    bool OnRightClick(const ViewInput& in, ToolContext& ctx) override;
+
+  protected:
+    void ToolPress(const ViewInput& in, ToolContext& ctx) override;
+    void Hover(const ViewInput& in, ToolContext& ctx) override;
+    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
+};
+
+// Separate and join faces (tool 4): the side under the pointer; a press
+// away from sides selects the element there.
+class SeparateJoinTool : public EditTool {
+  public:
+    DevTool Kind() const override { return DevTool::SeparateJoin; }
+    bool OnRightClick(const ViewInput& in, ToolContext& ctx) override;
+
+  protected:
+    void ToolPress(const ViewInput& in, ToolContext& ctx) override;
+    void Hover(const ViewInput& in, ToolContext& ctx) override;
+    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
+};
+
+// Texts (tool 5): a press selects the element under the pointer, a drag
+// moves the selection.
+class TextTool : public EditTool {
+  public:
+    DevTool Kind() const override { return DevTool::Text; }
+
+  protected:
+    void ToolPress(const ViewInput& in, ToolContext& ctx) override;
+    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
+    ToolCursor CursorAt(const ViewInput&, ToolContext&) override { return ToolCursor::Text; }
+    bool OpensLinks() const override { return false; }
+};
+
+// Edge colours (tool 7): the sides and flaps the palette acts on under the
+// pointer; a press opens a band.
+class EdgeColourTool : public EditTool {
+  public:
+    DevTool Kind() const override { return DevTool::EdgeColour; }
+
+  protected:
+    void ToolPress(const ViewInput& in, ToolContext& ctx) override { StartBand(in.px, ctx); }
+    void Hover(const ViewInput& in, ToolContext& ctx) override;
+    void Drag(const ViewInput& in, ToolContext& ctx) override;
+    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
+    ToolCursor CursorAt(const ViewInput& in, ToolContext& ctx) override;
 };

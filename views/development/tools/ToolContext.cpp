@@ -16,6 +16,10 @@ platform::Messages& ToolContext::Messages() const {
 void ToolContext::Commit(int hint) {
     if (doc) doc->PushUndoDevelopment(0);
     if (setModified) setModified();
+    UpdateAll(hint);
+}
+
+void ToolContext::UpdateAll(int hint) {
     if (updateAllViews)
         updateAllViews(hint);
     else

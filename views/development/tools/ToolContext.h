@@ -4,6 +4,7 @@
 // dialogs, the cursor and the context menu. A tool never reads the shell or a
 // widget; tests hand it fakes.
 #include <functional>
+#include <string>
 
 #include "views/development/DevViewCore.h"
 
@@ -34,12 +35,16 @@ enum class ToolCursor {
     SizeNS,
     SizeAll,
     Hand,
-    Text
+    Text,
+    // The edge-colour tool, by its click action.
+    EdgePaint,
+    EdgePickUp,
+    EdgeHide
 };
 
 struct ToolContext {
     PMdoc* doc = nullptr;
-    const DevViewCore* view = nullptr;  // zoom, pan and the window transforms
+    DevViewCore* view = nullptr;  // zoom, pan, the window transforms and the page grid
 
     // Tells every view to update with the hint (core/base/Globals.h).
     std::function<void(int hint)> updateAllViews;
@@ -53,6 +58,14 @@ struct ToolContext {
     // Opens the context menu of the resource id at a window point.
     std::function<void(int menuId, ScreenPoint at)> requestMenu;
 
+    // Opens a link (an http or https address) in the user's browser.
+    std::function<void(const std::string& url)> openUrl;
+    // Shows a short note in the status bar.
+    std::function<void(const std::string& text)> showStatus;
+    // The shell's snapping switch and grid step, read at each event.
+    bool snapToGrid = false;
+    int gridMM = 5;
+
     // What the view must redraw after the event; tools raise it, the host
     // reads and clears it.
     ViewRedraw redraw = ViewRedraw::None;
@@ -63,4 +76,10 @@ struct ToolContext {
     // Finishes an edit of the development: an undo entry, the modified flag,
     // then the hint to every view.
     void Commit(int hint);
+    // Tells every view to update with the hint (the shell's, else the
+    // platform hooks').
+    void UpdateAll(int hint);
+    void Modified() {
+        if (setModified) setModified();
+    }
 };

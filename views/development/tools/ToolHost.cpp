@@ -1,6 +1,11 @@
 #include "views/development/tools/ToolHost.h"
 
+#include "core/document/Document.h"
+#include "core/figure/Selection.h"
+#include "views/development/tools/EditTool.h"
+#include "views/development/tools/HitTest.h"
 #include "views/development/tools/MeasureTool.h"
+#include "views/development/tools/SelectTool.h"
 #include "views/development/tools/SimpleTools.h"
 
 ToolHost::ToolHost() : current_(Make(DevTool::Select)) {}
@@ -8,14 +13,22 @@ ToolHost::~ToolHost() = default;
 
 std::unique_ptr<DevViewTool> ToolHost::Make(DevTool t) {
     switch (t) {
-        case DevTool::Select:
-            return std::make_unique<SelectTool>();
+        case DevTool::Flap:
+            return std::make_unique<FlapTool>();
         case DevTool::Rotate:
             return std::make_unique<RotateTool>();
+        case DevTool::SeparateJoin:
+            return std::make_unique<SeparateJoinTool>();
+        case DevTool::Text:
+            return std::make_unique<TextTool>();
+        case DevTool::PartsList:
+            return std::make_unique<SelectTool>(DevTool::PartsList);
+        case DevTool::EdgeColour:
+            return std::make_unique<EdgeColourTool>();
         case DevTool::Measure:
             return std::make_unique<MeasureTool>();
         default:
-            return std::make_unique<PassiveTool>(t);
+            return std::make_unique<SelectTool>(t);
     }
 }
 
@@ -54,10 +67,7 @@ ViewRedraw ToolHost::Release(const ViewInput& in, ToolContext& ctx) {
         rightDown_ = false;
         const int dx = in.px.x - rightPress_.x, dy = in.px.y - rightPress_.y;
         if (dx * dx + dy * dy > kClickDistance2) return ViewRedraw::None;  // it was a pan
-        return Run(ctx, [&] {
-            if (!current_->OnRightClick(in, ctx) && ctx.requestMenu)
-                ctx.requestMenu(kToolsMenu, in.px);
-        });
+        return Run(ctx, [&] { RightClick(in, ctx); });
     }
     if (in.button != kButtonLeft) return ViewRedraw::None;
     return Run(ctx, [&] { current_->OnRelease(in, ctx); });
@@ -71,6 +81,8 @@ ViewRedraw ToolHost::DoubleClick(const ViewInput& in, ToolContext& ctx) {
 ViewRedraw ToolHost::Key(const ViewInput& in, ToolContext& ctx) {
     return Run(ctx, [&] {
         if (current_->OnKey(in, ctx)) return;
+        // The arrows move the selection in every tool.
+        if (!in.keyRelease && NudgeSelection(in.key, ctx)) return;
         if (in.key == ViewKey::Escape && current_->Busy()) {
             current_->Cancel(ctx);
             ctx.Redraw(ViewRedraw::Overlay);
@@ -81,4 +93,31 @@ ViewRedraw ToolHost::Key(const ViewInput& in, ToolContext& ctx) {
 void ToolHost::AfterHint(const HintResult& r, const PMdoc& doc) {
     if (r.resetPicks) current_->Reset();
     current_->DropStale(doc);
+}
+
+void ToolHost::RightClick(const ViewInput& in, ToolContext& ctx) {
+    if (current_->OnRightClick(in, ctx)) return;
+    auto menu = [&](int id) {
+        if (ctx.requestMenu) ctx.requestMenu(id, in.px);
+    };
+    if (ctx.doc && ctx.doc->development && ctx.view) {
+        // An image or a text under the pointer becomes the selection and
+        // brings up its own menu.
+        for (const auto& [filter, id] : {std::pair{HitFilter::Images, kImageMenu},
+                                         std::pair{HitFilter::Texts, kTextMenu}}) {
+            if (TKelement* el = HitTestElement(*ctx.view, *ctx.doc, in.px, filter)) {
+                SelectOnly(ctx.selection(), el, true);
+                ctx.Redraw(ViewRedraw::Figure);
+                menu(id);
+                return;
+            }
+        }
+        if (const int id = current_->OnRightClickMenu(in, ctx)) {
+            ctx.Redraw(ViewRedraw::Overlay);
+            menu(id);
+            return;
+        }
+    }
+    ctx.Redraw(ViewRedraw::Overlay);
+    menu(kToolsMenu);
 }

@@ -46,9 +46,13 @@ class ToolHost {
     static constexpr int kClickDistance2 = 9;
     // The menu of the eight tools, opened by a right click that no tool used.
     static constexpr int kToolsMenu = 136;
+    // The menus of a text and of an image under the pointer.
+    static constexpr int kTextMenu = 137;
+    static constexpr int kImageMenu = 139;
 
   private:
     static std::unique_ptr<DevViewTool> Make(DevTool t);
+    void RightClick(const ViewInput& in, ToolContext& ctx);
     template <class F>
     ViewRedraw Run(ToolContext& ctx, F&& f);
 

@@ -32,6 +32,7 @@ struct ViewInput {
     bool keyX = false;            // X held: a move keeps to the horizontal
     bool keyY = false;            // Y held: a move keeps to the vertical
     ViewKey key = ViewKey::None;  // the key of a key event
+    bool keyRelease = false;      // the key went up (else down or repeating)
 
     bool Ctrl() const { return (modifiers & kModCtrl) != 0; }
     bool Shift() const { return (modifiers & kModShift) != 0; }

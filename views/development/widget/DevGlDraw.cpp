@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -306,7 +307,9 @@ std::vector<Batch> OffsetBands(const DevGlFrame& f, bool shareVertices) {
     DevFigure& fig = *f.doc->development;
     const double h = f.options.virtualFlapHeightMM;
     std::vector<TexturedTriangle> tris;
-    for (const auto& part : fig.parts) {
+    for (size_t i = 0; i < fig.parts.size(); ++i) {
+        const auto& part = fig.parts[i];
+        if (f.partMask && !(*f.partMask)[i]) continue;
         if (part->flags[0] == 1) continue;  // kept out of the overflow fill
         AddPartOverflowBand(tris, *part, h, fig.mirrored != 0);
     }
@@ -361,9 +364,16 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
         MaterialRuns pictures;
     };
     const VertexRun run(shareVertices);
+    // The walks count the parts in order: whether the pass draws the next one.
+    size_t counted = 0;
+    auto drawn = [&] {
+        const bool on = !f.partMask || (*f.partMask)[counted];
+        counted = (counted + 1) % fig.parts.size();
+        return on;
+    };
     auto outlines = WalkParts(
         fig, OutlineOut{run, run, run, run, MaterialRuns(shareVertices)},
-        [](const TKpart& p) { return p.outline.size(); },
+        [&](const TKpart& p) { return drawn() ? p.outline.size() : 0; },
         [&](OutlineOut& out, size_t p, size_t i) {
             const TKpart& part = *fig.parts[p];
             const PartOutlineEdge& rec = *part.outline[i];
@@ -440,7 +450,7 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
     const bool keepSelected = f.tool == DevTool::PartsList || d.HighlightPartsIn3D;
     auto faces = WalkParts(
         fig, FaceOut{run, run, MaterialRuns(shareVertices)},
-        [](const TKpart& p) { return p.faces.size(); },
+        [&](const TKpart& p) { return drawn() ? p.faces.size() : 0; },
         [&](FaceOut& out, size_t p, size_t i) {
             const TKpart& part = *fig.parts[p];
             const ModelFace* face = part.faces[i];
@@ -627,7 +637,7 @@ void DrawLowerLayers(const DevGlFrame& f, const DevGlLowerFigure& lf, const Lowe
     glEnable(GL_BLEND);
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_DEPTH_TEST);
-    DrawImages(f, fig.imagesBelow, kZImagesBelow);
+    if (!f.partsOnly) DrawImages(f, fig.imagesBelow, kZImagesBelow);
 
     if (lf.drawFlaps) {
         glDisable(GL_LINE_STIPPLE);
@@ -703,13 +713,15 @@ void DrawUpperLayers(const DevGlFrame& f) {
     if (f.highlighted && doc.model) DrawMaterialHighlight(f);
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
-    DrawImages(f, fig.imagesAbove, kZImagesAbove);
+    if (!f.partsOnly) DrawImages(f, fig.imagesAbove, kZImagesAbove);
     if (!(f.options.useOpenGLToDrawEdgeID && ds.bDrawNumber && f.fontBase)) return;
     const double s = ds.iEdgeNumberFontSize * 0.352777778 * 1.2;
     glDisable(GL_TEXTURE_2D);
     glColor4f(0, 0, 0, 1);
     const bool swap = (fig.mirrored != 0) != (ds.bEdgeIdReverse != 0);
-    for (const auto& part : fig.parts) {
+    for (size_t pi = 0; pi < fig.parts.size(); ++pi) {
+        const auto& part = fig.parts[pi];
+        if (f.partMask && !(*f.partMask)[pi]) continue;
         const Point2D org = PartOrigin(*part);
         for (const ModelFace* face : part->faces) {
             if (!face) continue;
@@ -748,7 +760,9 @@ struct Hasher {
     }
 };
 
-uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
+// With `moving`, the places of the parts it marks are left out: a drag moves
+// them without touching the compiled rest.
+uint64_t FrameKey(const DevGlFrame& f, uint64_t revision, const std::vector<char>* moving) {
     Hasher k;
     const PMdoc& doc = *f.doc;
     const DevFigure& fig = *doc.development;
@@ -791,8 +805,15 @@ uint64_t FrameKey(const DevGlFrame& f, uint64_t revision) {
         k.Add(el->bounds.w);
         k.Add(el->bounds.h);
     };
-    for (const auto& part : fig.parts) {
-        element(part.get());
+    k.Add(moving != nullptr);
+    for (size_t i = 0; i < fig.parts.size(); ++i) {
+        const auto& part = fig.parts[i];
+        if (moving && (*moving)[i]) {
+            k.Add(part.get());
+            k.Add(i);
+        } else {
+            element(part.get());
+        }
         k.Add(part->selected);
         k.Add(part->overlap);
         k.Add(part->flags[0]);
@@ -1002,20 +1023,50 @@ void DevGlFigureLists::Release() {
     if (lists_) glDeleteLists(lists_, 2);
     lists_ = 0;
     if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        for (unsigned* name : {&vertexBuffer_, &indexBuffer_})
+        for (unsigned* name :
+             {&vertexBuffer_, &indexBuffer_, &movingVertexBuffer_, &movingIndexBuffer_})
             if (*name) ctx->functions()->glDeleteBuffers(1, name);
     }
-    vertexBuffer_ = indexBuffer_ = 0;
-    uploaded_ = false;
+    vertexBuffer_ = indexBuffer_ = movingVertexBuffer_ = movingIndexBuffer_ = 0;
+    uploaded_ = movingUploaded_ = false;
     lower_.reset();
+    movingLower_.reset();
     haveKey_ = false;
 }
 
+namespace {
+
+// The motion since the moving figure was compiled, about the drag's centre.
+void ApplyMotionSince(const Transform2D& now, const Transform2D& then) {
+    glTranslated(now.dx - then.dx, now.dy - then.dy, 0);
+    const double turn = now.angle - then.angle;
+    if (turn != 0) {
+        glTranslated(now.centre.x, now.centre.y, 0);
+        glRotated(turn * 180.0 / kPi, 0, 0, 1);
+        glTranslated(-now.centre.x, -now.centre.y, 0);
+    }
+}
+
+}  // namespace
+
 void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
     if (which == 0) {
-        const uint64_t k = FrameKey(f, revision_);
+        // The parts a drag carries, marked by index.
+        dragging_ = f.moving && !f.moving->empty();
+        if (dragging_) {
+            const auto& parts = f.doc->development->parts;
+            movingMask_.assign(parts.size(), 0);
+            restMask_.assign(parts.size(), 1);
+            std::unordered_set<const TKpart*> carried(f.moving->begin(), f.moving->end());
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (carried.count(parts[i].get())) movingMask_[i] = 1, restMask_[i] = 0;
+        }
+        const uint64_t k = FrameKey(f, revision_, dragging_ ? &movingMask_ : nullptr);
+        DevGlFrame rest = f;
+        if (dragging_) rest.partMask = &restMask_;
         if (!haveKey_ || k != key_ || !lower_) {
-            lower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(f, HaveVertexBuffers()));
+            const bool vbo = HaveVertexBuffers();
+            lower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(rest, vbo));
             LowerBuffers buffers{vertexBuffer_, indexBuffer_};
             uploaded_ = UploadLowerFigure(*lower_, buffers);
             vertexBuffer_ = buffers.vertices;
@@ -1025,13 +1076,25 @@ void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
                 if (!uploaded_) {
                     // No vertex buffers: the lower layers in a display list.
                     glNewList(lists_, GL_COMPILE);
-                    DrawLowerLayers(f, *lower_, nullptr);
+                    DrawLowerLayers(rest, *lower_, nullptr);
                     glEndList();
                     lower_->ForEachBatch([](Batch& b) { b.runs = {}; });
                 }
                 glNewList(lists_ + 1, GL_COMPILE);
-                DrawUpperLayers(f);
+                DrawUpperLayers(rest);
                 glEndList();
+            }
+            movingLower_.reset();
+            if (dragging_) {
+                DevGlFrame carried = f;
+                carried.partMask = &movingMask_;
+                carried.partsOnly = true;
+                movingLower_ = std::make_unique<DevGlLowerFigure>(BuildLowerFigure(carried, vbo));
+                LowerBuffers mb{movingVertexBuffer_, movingIndexBuffer_};
+                movingUploaded_ = UploadLowerFigure(*movingLower_, mb);
+                movingVertexBuffer_ = mb.vertices;
+                movingIndexBuffer_ = mb.indices;
+                motionAtBuild_ = f.motion;
             }
             ++compileCount_;
             key_ = k;
@@ -1039,18 +1102,41 @@ void DevGlFigureLists::Draw(const DevGlFrame& f, int which) {
         }
         if (uploaded_) {
             const LowerBuffers buffers{vertexBuffer_, indexBuffer_};
-            DrawLowerLayers(f, *lower_, &buffers);
+            DrawLowerLayers(rest, *lower_, &buffers);
         } else if (lists_ != 0) {
             glCallList(lists_);
         } else {
-            DrawLowerLayers(f, *lower_, nullptr);
+            DrawLowerLayers(rest, *lower_, nullptr);
+        }
+        if (dragging_ && movingLower_) {
+            DevGlFrame carried = f;
+            carried.partMask = &movingMask_;
+            carried.partsOnly = true;
+            glPushMatrix();
+            ApplyMotionSince(f.motion, motionAtBuild_);
+            const LowerBuffers mb{movingVertexBuffer_, movingIndexBuffer_};
+            DrawLowerLayers(carried, *movingLower_, movingUploaded_ ? &mb : nullptr);
+            glPopMatrix();
         }
         return;
     }
-    if (lists_ == 0)
-        DrawUpperLayers(f);
-    else
+    if (lists_ == 0) {
+        DevGlFrame rest = f;
+        if (dragging_) rest.partMask = &restMask_;
+        DrawUpperLayers(rest);
+    } else {
         glCallList(lists_ + 1);
+    }
+    if (dragging_ && movingLower_) {
+        // The carried parts' edge numbers and highlight, at their new place.
+        DevGlFrame carried = f;
+        carried.partMask = &movingMask_;
+        carried.partsOnly = true;
+        glPushMatrix();
+        ApplyMotionSince(f.motion, motionAtBuild_);
+        DrawUpperLayers(carried);
+        glPopMatrix();
+    }
 }
 
 void DrawPartsGL(const DevGlFrame& f, DevGlFigureLists* lists) {
@@ -1076,7 +1162,10 @@ void DrawMaterialHighlight(const DevGlFrame& f) {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glLineWidth(3);
-    for (const auto& part : doc.development->parts) {
+    const auto& parts = doc.development->parts;
+    for (size_t pi = 0; pi < parts.size(); ++pi) {
+        const auto& part = parts[pi];
+        if (f.partMask && !(*f.partMask)[pi]) continue;
         const Point2D org = PartOrigin(*part);
         for (const ModelFace* face : part->faces) {
             if (!face || &MaterialOf(doc, face->material) != f.highlighted) continue;

@@ -16,6 +16,7 @@
 class PMdoc;
 class Material;
 class TKimage;
+class TKpart;
 class DevViewCore;
 struct DocSettings;
 struct PartOutlineEdge;
@@ -32,6 +33,16 @@ struct DevGlFrame {
     unsigned uploadTexture = 0;     // the texture pictures without a name go to
     // The material the material list picked; compared by address only.
     const Material* highlighted = nullptr;
+    // A drag in progress: the parts it carries, and their shift and turn
+    // since the press. The compiled figure leaves them out and they are
+    // drawn from a figure of their own under the transform, so that a drag
+    // frame compiles nothing.
+    const std::vector<const TKpart*>* moving = nullptr;
+    Transform2D motion;
+    // Which parts (by index) a pass draws; null: every part. A pass with
+    // partsOnly set leaves the images out.
+    const std::vector<char>* partMask = nullptr;
+    bool partsOnly = false;
 };
 
 // The dash pieces (start, end), millimetres from the first point, of a line
@@ -80,6 +91,15 @@ class DevGlFigureLists {
     unsigned indexBuffer_ = 0;
     bool uploaded_ = false;  // the lower layers are drawn from the buffers
     std::unique_ptr<DevGlLowerFigure> lower_;
+    // The parts a drag carries, compiled at the drag's start with the motion
+    // of that moment.
+    std::unique_ptr<DevGlLowerFigure> movingLower_;
+    unsigned movingVertexBuffer_ = 0;
+    unsigned movingIndexBuffer_ = 0;
+    bool movingUploaded_ = false;
+    Transform2D motionAtBuild_;
+    std::vector<char> restMask_, movingMask_;
+    bool dragging_ = false;
     uint64_t key_ = 0;
     bool haveKey_ = false;
     uint64_t revision_ = 0;

@@ -16,27 +16,14 @@
 #include "core/model/Model.h"
 #include "views/gl/OutlineFont.h"
 #include "views/gl/QtGlTextures.h"
+#include "views/development/tools/EditOps.h"
+#include "views/development/tools/SimpleTools.h"
+#include "views/development/widget/ToolCursors.h"
 
 namespace {
 
 ScreenPoint At(const QPointF& p) {
     return {static_cast<int>(p.x()), static_cast<int>(p.y())};
-}
-
-Qt::CursorShape ShapeOf(ToolCursor c) {
-    switch (c) {
-        case ToolCursor::Default: return Qt::ArrowCursor;
-        case ToolCursor::Cross: return Qt::CrossCursor;
-        case ToolCursor::Rotate: return Qt::ArrowCursor;  // no picture of its own yet
-        case ToolCursor::SizeNESW: return Qt::SizeBDiagCursor;
-        case ToolCursor::SizeWE: return Qt::SizeHorCursor;
-        case ToolCursor::SizeNWSE: return Qt::SizeFDiagCursor;
-        case ToolCursor::SizeNS: return Qt::SizeVerCursor;
-        case ToolCursor::SizeAll: return Qt::SizeAllCursor;
-        case ToolCursor::Hand: return Qt::PointingHandCursor;
-        case ToolCursor::Text: return Qt::IBeamCursor;
-    }
-    return Qt::ArrowCursor;
 }
 
 unsigned Buttons(Qt::MouseButtons b) {
@@ -103,7 +90,10 @@ ToolContext CTenkaizuView::Context(PMdoc& doc) {
     c.doc = &doc;
     c.view = &core_;
     c.redraw = ViewRedraw::None;
-    if (!c.setCursor) c.setCursor = [this](ToolCursor k) { setCursor(ShapeOf(k)); };
+    if (!c.setCursor) c.setCursor = [this](ToolCursor k) { setCursor(ToolCursorOf(k)); };
+    const DevDrawOptions o = Options();
+    c.snapToGrid = o.snapToGrid;
+    c.gridMM = o.gridMM;
     return c;
 }
 
@@ -121,8 +111,11 @@ ViewInput CTenkaizuView::InputFrom(const QMouseEvent& e, PMdoc& doc) const {
 
 void CTenkaizuView::Apply(ViewRedraw r) {
     // The tool's cursor follows its state after every event.
-    const Qt::CursorShape shape = ShapeOf(tools_.tool().Cursor());
-    if (cursor().shape() != shape) setCursor(shape);
+    const ToolCursor c = tools_.tool().Cursor();
+    if (c != shownCursor_) {
+        shownCursor_ = c;
+        setCursor(ToolCursorOf(c));
+    }
     if (r == ViewRedraw::Figure)
         InvalidateFigure();
     else if (r != ViewRedraw::None)
@@ -209,6 +202,26 @@ void CTenkaizuView::RenderLayoutGL(const DevDrawOptions& o) {
         fontBase_ = BuildOutlineFont("Arial");
     f.fontBase = fontBase_;
     f.highlighted = highlightedMaterial;
+    // A drag in progress: the parts it carries follow their transform.
+    std::vector<const TKpart*> moving;
+    const ToolPreview& pv = tools_.Preview();
+    if (doc && pv.buttonDown && !(pv.ghosts.transform == Transform2D{})) {
+        std::vector<TKelement*> stack;
+        if (TKelement* el = pv.rotationElement.Resolve(*doc))
+            stack.push_back(el);
+        else
+            stack.assign(doc->selection.begin(), doc->selection.end());
+        while (!stack.empty()) {
+            TKelement* el = stack.back();
+            stack.pop_back();
+            if (el->kind == kElementPart)
+                moving.push_back(static_cast<const TKpart*>(el));
+            else if (el->kind == kElementGroup)
+                for (TKelement* c : static_cast<TKgroup*>(el)->children) stack.push_back(c);
+        }
+        f.moving = &moving;
+        f.motion = pv.ghosts.transform;
+    }
     if (uploadTexture_ == 0) glGenTextures(1, &uploadTexture_);
     f.uploadTexture = uploadTexture_;
     ::RenderLayoutGL(f, &lists_);
@@ -385,8 +398,35 @@ void CTenkaizuView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) {
         if (e->key() == Qt::Key_X) keyX_ = false;
         if (e->key() == Qt::Key_Y) keyY_ = false;
+        // Delete acts when the key goes up.
+        if (PMdoc* doc = CurrentDocument(); doc && e->key() == Qt::Key_Delete) {
+            SyncTool();
+            ViewInput in;
+            in.px = core_.lastPointer;
+            in.mm = core_.ScreenToLayout(*doc, in.px.x, in.px.y);
+            in.modifiers = Modifiers(e->modifiers());
+            in.key = ViewKey::Delete;
+            in.keyRelease = true;
+            ToolContext ctx = Context(*doc);
+            Apply(tools_.Key(in, ctx));
+        }
     }
     QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void CTenkaizuView::RunFlapCommand(int id) {
+    PMdoc* doc = CurrentDocument();
+    auto* flap = dynamic_cast<FlapTool*>(&tools_.tool());
+    if (!doc || !flap) return;
+    ToolContext ctx = Context(*doc);
+    ::RunFlapCommand(id, flap->PickedEdge(*doc), ctx);
+    Apply(ctx.redraw);
+}
+
+bool CTenkaizuView::HasPickedEdge() const {
+    const PMdoc* doc = CurrentDocument();
+    const auto* flap = dynamic_cast<const FlapTool*>(&tools_.tool());
+    return doc && flap && flap->PickedEdge(*doc);
 }
 
 void CTenkaizuView::focusOutEvent(QFocusEvent* e) {

@@ -43,6 +43,10 @@ class CTenkaizuView : public QOpenGLWidget {
     // dialogs); without them an edit only pushes its undo entry and tells
     // the views.
     void SetToolPorts(ToolContext ports) { ports_ = std::move(ports); }
+    // A flap command of the edge menus on the side the flap tool picked
+    // last; nothing without one.
+    void RunFlapCommand(int id);
+    bool HasPickedEdge() const;
     // How many times the figure was compiled (DevGlFigureLists).
     int compileCount() const { return lists_.compileCount(); }
     // The material whose faces are outlined (the material list's pick).
@@ -75,6 +79,7 @@ class CTenkaizuView : public QOpenGLWidget {
     ToolHost tools_;
     ToolContext ports_;
     bool keyX_ = false, keyY_ = false;
+    ToolCursor shownCursor_ = ToolCursor::Default;
     DevFrameCache cache_;
     DevGlFigureLists lists_;
     std::function<DevDrawOptions()> options_;

@@ -1,0 +1,220 @@
+// A part of the unfolded spider dragged with the mouse through the real
+// window: it moves by the dragged distance, and Undo puts it back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "AppFakes.h"
+#include "app/App.h"
+#include "app/CommandIds.h"
+#include "app/DevViewCommands.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/figure/LineKinds.h"
+#include "core/model/Model.h"
+#include "views/development/tools/HitTest.h"
+#include "views/development/widget/DevelopmentView.h"
+
+namespace {
+
+const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
+
+// The window point of the centre of the part's first face triangle.
+Point2D InsideOf(const TKpart& part) {
+    const ModelFace& f = *part.faces[0];
+    const Point2D o = PartOrigin(part);
+    Point2D c{0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const Point2D p = At(*f.corners[i], o);
+        c.x += p.x / 3;
+        c.y += p.y / 3;
+    }
+    return c;
+}
+
+TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
+    appfakes::Guard guard;
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    ASSERT_TRUE(CurrentDocument() && CurrentDocument()->model);
+    shellOptions().bSnapToGrid = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    // The part whose first face shows well inside the pane.
+    TKpart* part = nullptr;
+    size_t index = 0;
+    ScreenPoint at;
+    for (const auto& p : doc.development->parts) {
+        ++index;
+        const Point2D c = InsideOf(*p);
+        const ScreenPoint s = view->core().LayoutToScreen(doc, c.x, c.y);
+        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120) {
+            part = p.get();
+            at = s;
+            --index;
+            break;
+        }
+    }
+    ASSERT_NE(part, nullptr);
+    const DevRect before = part->bounds;
+    const double zoom = view->core().zoom;
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
+    const int dx = 47, dy = 23;
+    QTest::mouseMove(win, inWindow(at.x, at.y));
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x, at.y));
+    for (int k = 1; k <= 4; ++k) {
+        QTest::mouseMove(win, inWindow(at.x + dx * k / 4, at.y + dy * k / 4));
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x + dx, at.y + dy));
+    QTest::qWait(20);
+    ASSERT_FALSE(doc.selection.empty()) << "the press picked the part";
+    EXPECT_EQ(doc.selection.front(), part->GetTopGroup());
+    EXPECT_NEAR((part->bounds.x - before.x) * zoom, dx, 1.0);
+    EXPECT_NEAR((part->bounds.y - before.y) * zoom, dy, 1.0);
+    frame->commands().UpdateAll();
+    ASSERT_TRUE(frame->commands().action(cmd::kUndo)->isEnabled());
+    frame->commands().Execute(cmd::kUndo);
+    // Undo may replace the figure: the part is found again by its place in
+    // the list.
+    const TKpart& back = *CurrentDocument()->development->parts[index];
+    EXPECT_NEAR(back.bounds.x, before.x, 1e-6);
+    EXPECT_NEAR(back.bounds.y, before.y, 1e-6);
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+// With FOLDERON_DEV_SHOTS set to a folder, the screen is saved there as
+// NAME.png (the whole screen, so that a menu shows too).
+void Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
+        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+}
+
+// A part selected with its frame and handle, the band over several parts,
+// and the tools menu of a right click on paper, in the real window.
+TEST(DevDrag, SelectionBandAndContextMenu) {
+    appfakes::Guard guard;
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
+    const DevRect e = doc.development->extent;
+    const DevViewCore& v = view->core();
+    // A part well inside the pane, and paper just off the figure's corner.
+    ScreenPoint onPart{-1, -1};
+    for (const auto& p : doc.development->parts) {
+        const Point2D c = InsideOf(*p);
+        const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
+        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120 &&
+            HitTestElement(v, doc, s) == p->GetTopGroup()) {
+            onPart = s;
+            break;
+        }
+    }
+    ASSERT_GE(onPart.x, 0);
+    const ScreenPoint paper = v.LayoutToScreen(doc, e.x - 2, e.y - 2);
+    ASSERT_EQ(HitTestElement(v, doc, paper), nullptr);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(onPart));
+    QTest::qWait(50);
+    ASSERT_EQ(doc.selection.size(), 1u);
+    Shot("1-part-selected");
+
+    const ScreenPoint middle = v.LayoutToScreen(doc, e.x + e.w / 2, e.y + e.h / 2);
+    QTest::mouseMove(win, inWindow(paper));
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    for (int k = 1; k <= 4; ++k) {
+        QTest::mouseMove(win, inWindow({paper.x + (middle.x - paper.x) * k / 4,
+                                        paper.y + (middle.y - paper.y) * k / 4}));
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(view->tools().Preview().band.active);
+    QTest::qWait(50);
+    Shot("2-band");
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, inWindow(middle));
+    EXPECT_GE(doc.selection.size(), 2u) << "the band selected what it touched";
+
+    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, inWindow(paper));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 3000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu136"));
+    int items = 0;
+    for (QAction* a : menu->actions()) items += a->isSeparator() ? 0 : 1;
+    EXPECT_EQ(items, 10) << "the eight tools, group and ungroup";
+    QTest::qWait(100);
+    Shot("3-context-menu");
+    menu->close();
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The context menus' items in order (0: separator); the image menu offers
+// only the move that applies.
+TEST(DevMenus, ItemsOfEachMenu) {
+    using V = std::vector<int>;
+    EXPECT_EQ(shell::DevContextMenuItems(253, nullptr), (V{32946, 0, 33021, 33020, 33023, 33024}));
+    EXPECT_EQ(shell::DevContextMenuItems(254, nullptr), (V{33046, 33047, 33048, 33050}));
+    EXPECT_EQ(shell::DevContextMenuItems(137, nullptr), (V{32903, 32905, 33052}));
+    EXPECT_EQ(shell::DevContextMenuItems(136, nullptr).size(), 11u);
+    EXPECT_TRUE(shell::DevContextMenuItems(1, nullptr).empty());
+    PMdoc doc;
+    doc.SetDevelopment(std::make_unique<DevFigure>(&doc));
+    DevFigure& fig = *doc.development;
+    fig.imagesAbove.push_back(std::make_unique<TKimage>());
+    fig.imagesBelow.push_back(std::make_unique<TKimage>());
+    auto moves = [&](TKimage* img) {
+        ClearSelection(doc.selection, false);
+        AddToSelection(doc.selection, img, false);
+        const V items = shell::DevContextMenuItems(139, &doc);
+        return V{std::count(items.begin(), items.end(), 32809) > 0 ? 32809 : 0,
+                 std::count(items.begin(), items.end(), 32813) > 0 ? 32813 : 0};
+    };
+    EXPECT_EQ(moves(fig.imagesAbove[0].get()), (V{32809, 0})) << "above: offers to move below";
+    EXPECT_EQ(moves(fig.imagesBelow[0].get()), (V{0, 32813})) << "below: offers to move above";
+    ClearSelection(doc.selection, false);
+}
+
+}  // namespace
