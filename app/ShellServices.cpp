@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -19,6 +20,19 @@
 #include "app/dialogs/SmallControls.h"
 
 namespace shell {
+
+void FitTitle(QMessageBox& box) {
+    // The title bar's buttons and margins take about this much beside the
+    // text; a short message would otherwise make the box too narrow for the
+    // program's long name.
+    constexpr int kTitleBarExtra = 140;
+    const int want = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(want, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 namespace {
 
 QPointer<QWidget> g_parent;
@@ -50,6 +64,7 @@ class QtMessageService final : public MessageService {
         if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel) {
             cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
         }
+        FitTitle(box);
         box.setDefaultButton(yes ? yes : ok);
         if (cancel) box.setEscapeButton(cancel);
         else if (no) box.setEscapeButton(no);

@@ -11,6 +11,8 @@ class QDialog;
 class QUrl;
 class QWidget;
 
+class QMessageBox;
+
 namespace shell {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -77,6 +79,10 @@ QString QtFilterFromFramework(const QString& filter);
 // session, else the open document's folder (its work file, else its model
 // file), else the folder a file was last opened from, else the home folder.
 QString SaveDialogStart(const QString& suggested);
+
+// Widens a message box so that its title, the program's long name, is not
+// cut short in the title bar.
+void FitTitle(QMessageBox& box);
 // Remembers the folder of a file the user chose to save into.
 void RememberSaveFolder(const QString& chosen);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "AppFakes.h"
 #include "app/App.h"
+#include "app/AppStrings.h"
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "app/ShellServices.h"
@@ -165,6 +167,18 @@ TEST(ShellServices, SaveDialogsStartInTheDocumentsFolderThenTheLastOneUsed) {
     shell::RememberSaveFolder(QDir(other.path()).filePath("chosen.eps"));
     EXPECT_EQ(shell::SaveDialogStart("cube.dxf"), QDir(other.path()).filePath("cube.dxf"));
     SetCurrentDocument(nullptr);
+}
+
+// A short message still gives a box wide enough for the program's name in
+// its title bar.
+TEST(ShellServices, MessageBoxesAreWideEnoughForTheirTitle) {
+    QMessageBox box;
+    box.setWindowTitle(shell::AppTitle());
+    box.setText(QStringLiteral("OK"));
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    shell::FitTitle(box);
+    box.adjustSize();
+    EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(shell::AppTitle()) + 100);
 }
 
 TEST(ShellServices, FrameworkFiltersBecomeQtFilters) {
