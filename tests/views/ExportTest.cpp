@@ -492,6 +492,11 @@ TEST(ExportAllTest, ASecondRoundGivesTheSameBytes) {
             else
                 EXPECT_TRUE(ReadFile(path) == first[i]) << round;
         }
+    // The two pictures hold the same pixels.
+    const QImage png(QString::fromStdString(dir.path() + "/r1.png"));
+    const QImage bmp(QString::fromStdString(dir.path() + "/r0.bmp"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(ExportAllTest, FullDiskAndMissingFolderReportFailure) {
