@@ -238,7 +238,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     });
 
     // The development view's own operations.
-    for (int id : {cmd::kCopy, cmd::kPasteImage, cmd::kExportImage, cmd::kExportPageImages,
+    // 画像の貼り付け has no handler yet: the view cannot place an image, and a
+    // command that would do nothing stays greyed.
+    for (int id : {cmd::kCopy, cmd::kExportImage, cmd::kExportPageImages,
                    cmd::kFilePrint, cmd::kFilePrintPreview}) {
         table.SetHandler(id, [w, id] {
             if (id == cmd::kExportImage || id == cmd::kExportPageImages) {

@@ -380,3 +380,13 @@ TEST(EditCommands, FrameRunsTheAnimationDialogAndThePaperSettings) {
 }
 
 }  // namespace
+
+// A command whose handler would do nothing is greyed rather than enabled:
+// the development view cannot place a picture yet.
+TEST(EditCommands, PastingAPictureIsGreyedUntilTheViewCanPlaceOne) {
+    Fixture f;
+    f.Make(State::Dev);
+    f.table.UpdateAll();
+    EXPECT_FALSE(f.table.action(cmd::kPasteImage)->isEnabled());
+    EXPECT_TRUE(f.table.action(cmd::kCopy)->isEnabled());
+}

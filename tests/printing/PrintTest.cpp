@@ -214,6 +214,34 @@ TEST(Print, VectorLinesAndRegistrationMarks) {
     EXPECT_FALSE(Dark(alone.pixel(static_cast<int>(15 * d), static_cast<int>(5 * d))));
 }
 
+// Edge numbers come once, as vectors: the page is the same whatever the
+// raster's resolution.
+TEST(Print, EdgeNumbersAreDrawnOnce) {
+    Row row(1, {0});
+    row.w.model().defaultMaterial.SetColor(1, 1, 1);
+    DocSettings& s = row.w.doc.settings;
+    s.iCutLineType = s.iYamaLineType = s.iTaniLineType = 1;  // no lines
+    s.bDrawNumber = 1;
+    s.iEdgeNumberFontSize = 40;
+    int n = 10;
+    for (const auto& part : row.w.fig().parts)
+        for (ModelFace* f : part->faces)
+            for (auto& c : f->corners) c->edge->workInt = n++;
+    PrintPageList pages;
+    pages.Build(row.w.doc, true);
+    PrintOptions opt;
+    opt.lineAlpha = false;
+    opt.pageNumbers = false;
+    opt.resolutionId = 0;
+    const QImage sharp = PrintOnImage(row.w.doc, pages, opt);
+    opt.resolutionId = 3;
+    const QImage coarse = PrintOnImage(row.w.doc, pages, opt);
+    s.bDrawNumber = 0;
+    const QImage none = PrintOnImage(row.w.doc, pages, opt);
+    EXPECT_NE(sharp, none);  // the numbers are there
+    EXPECT_EQ(sharp, coarse);
+}
+
 // A raster 513 pixels wide has two tile columns, the second one pixel wide;
 // the tiles render only their own pixels.
 TEST(Print, TilesCoverTheRasterOnce) {

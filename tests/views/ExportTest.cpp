@@ -29,6 +29,7 @@
 #include "views/export/ExporterEMF.h"
 #include "views/export/ExporterEPS.h"
 #include "views/export/ExporterOBJ.h"
+#include "views/print/ImageExport.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST(ExportEpsTest, A4FigureHeaderAndGhostscriptShowsTheFaceColour) {
     const std::string path = dir.path() + "/a4.eps";
     ASSERT_EQ(ExportEPS(path, w.doc, {}), 0);
     const std::string text = ReadFile(path);
-    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 595 841\r\n", 0), 0u);
+    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: -1 -1 597 843\r\n", 0), 0u);
     EXPECT_NE(text.find("\r\nnewpath\r\n 0.000000 841.889763 moveto"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n1.000000 0.000000 0.000000 setrgbcolor\r\nfill"), std::string::npos);
 
@@ -367,6 +368,46 @@ TEST(ExportObjTest, HashedTableMatchesTheLinearSearch) {
     }
 }
 
+TEST(ExportEpsTest, BoundingBoxHoldsEverythingDrawnAndTheLastLineEnds) {
+    imptest::TempDir dir;
+    const std::string path = dir.path() + "/box.eps";
+    // Edge numbers on either side of their edges, and none.
+    for (int reverse : {0, 1, -1}) {
+        SCOPED_TRACE(reverse);
+        Square s(true);
+        s.w.doc.settings.bDrawNumber = reverse >= 0;
+        s.w.doc.settings.bEdgeIdReverse = reverse > 0;
+        s.w.doc.settings.iEdgeNumberFontSize = 14;
+        for (ModelFace* f : s.part->faces)
+            for (auto& c : f->corners) c->edge->workInt = 4567;
+        ASSERT_EQ(ExportEPS(path, s.w.doc, {}), 0);
+        const std::string text = ReadFile(path);
+        ASSERT_GT(text.size(), 2u);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        long long box[4] = {};
+        const size_t at = text.find("%%BoundingBox:");
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream(text.substr(at + 14)) >> box[0] >> box[1] >> box[2] >> box[3];
+        // Drawn 50 points in from the page's lower left corner.
+        const int W = 300, H = 300, off = 50;
+        const QImage img = Ghostscript(
+            dir.path(), "50 50 translate (" + path + ") run showpage\n", W, H);
+        ASSERT_FALSE(img.isNull());
+        int drawn = 0, outside = 0;
+        for (int r = 0; r < H; ++r)
+            for (int x = 0; x < W; ++x) {
+                if (img.pixel(x, r) == qRgb(255, 255, 255)) continue;
+                ++drawn;
+                const int y = H - 1 - r;  // the pixel covers [y, y + 1] upwards
+                if (x + 1 <= box[0] + off || x >= box[2] + off || y + 1 <= box[1] + off ||
+                    y >= box[3] + off)
+                    ++outside;
+            }
+        EXPECT_GT(drawn, 100);
+        EXPECT_EQ(outside, 0) << box[0] << ' ' << box[1] << ' ' << box[2] << ' ' << box[3];
+    }
+}
+
 // --------------------------------------------------------- every writer
 
 struct Writer {
@@ -423,6 +464,39 @@ TEST(ExportAllTest, SameBytesUnderADecimalCommaLocale) {
         for (const auto& f : obj->faces) triangles += static_cast<int>(f->corners.size()) - 2;
     EXPECT_EQ(triangles, 80);
     EXPECT_EQ(AssimpFaces(r.output), triangles) << r.output;
+}
+
+// Nothing one output leaves in the document changes the next: every file of
+// a second round equals the first.
+TEST(ExportAllTest, ASecondRoundGivesTheSameBytes) {
+    imptest::TempDir dir;
+    auto doc = Sample();
+    std::vector<Writer> writers = Writers();
+    writers.push_back({"emf", [](const std::string& p, PMdoc& d) { return ExportEMF(p, d, 1); }});
+    for (const char* ext : {"png", "bmp"})
+        writers.push_back({ext, [](const std::string& p, PMdoc& d) {
+                               const QString path = QString::fromStdString(p);
+                               return ExportLayoutImage(d, 400, 300, 5, 5, path, RenderSettings{}) ==
+                                              ImageError::kNone
+                                          ? 0
+                                          : 1;
+                           }});
+    std::vector<std::string> first;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < writers.size(); ++i) {
+            SCOPED_TRACE(writers[i].name);
+            const std::string path = dir.path() + "/r" + std::to_string(round) + "." + writers[i].name;
+            ASSERT_EQ(writers[i].write(path, *doc), 0);
+            if (round == 0)
+                first.push_back(ReadFile(path));
+            else
+                EXPECT_TRUE(ReadFile(path) == first[i]) << round;
+        }
+    // The two pictures hold the same pixels.
+    const QImage png(QString::fromStdString(dir.path() + "/r1.png"));
+    const QImage bmp(QString::fromStdString(dir.path() + "/r0.bmp"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(ExportAllTest, FullDiskAndMissingFolderReportFailure) {

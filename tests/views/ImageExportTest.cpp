@@ -155,3 +155,41 @@ TEST(ImageExport, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+TEST(ImageExport, FilesCarryTheResolutionTheyWereDrawnAt) {
+    Figure f;
+    CPaper& p = f.w.doc.settings.paper;
+    p.iPageType = CPaper::kCustomPaper;
+    p.dCustomWidth = p.dCustomHeight = 127;  // five inches
+    p.dPageMarginSide = p.dPageMarginTop = 0;
+    f.w.doc.pagesAcross = 2;
+    f.w.doc.pagesDown = 1;
+    PrintPageList pages;
+    pages.Build(f.w.doc, true);
+    ASSERT_GE(pages.Count(), 1);
+    const DevRect e = ImageExtent(f.w.doc, RenderSettings{});
+    struct Case {
+        const char* name;
+        int dpi;
+        bool perPage;
+    } cases[] = {{"p300.png", 300, true}, {"p150.bmp", 150, true}, {"l300.png", 300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = TempPath(c.name);
+        QString written = path;
+        if (c.perPage) {
+            const int w = c.dpi * 5;
+            ASSERT_EQ(ExportPageImages(f.w.doc, pages, w, w, path, RenderSettings{}),
+                      ImageError::kNone);
+            written = PageFileName(path, 1);
+        } else {
+            const int w = static_cast<int>(e.w / 25.4 * c.dpi) + 10;
+            ASSERT_EQ(ExportLayoutImage(f.w.doc, w, 200, 5, 5, path, RenderSettings{}),
+                      ImageError::kNone);
+        }
+        const QImage img = QImageReader(written).read();
+        ASSERT_FALSE(img.isNull());
+        EXPECT_NEAR(img.dotsPerMeterX() * 0.0254, c.dpi, 0.6);
+        EXPECT_NEAR(img.dotsPerMeterY() * 0.0254, c.dpi, 0.6);
+    }
+}

@@ -51,6 +51,24 @@ TEST(PrintPageList, BlankPagesAreSkipped) {
     EXPECT_EQ(p.List(), (PageVec{{0, 0}, {2, 1}}));
 }
 
+// The view's page numbers are the printed ones: blank pages get none when
+// the shared list skips them, and count when it prints them.
+TEST(PrintPageList, PrintedNumbersFollowTheSharedListsChoice) {
+    Pages p(3, 2);
+    partfix::AddSquarePart(p.w, 10, 10, 20);
+    partfix::AddSquarePart(p.w, 210, 110, 20);
+    const PageVec grid{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {5, 5}};
+    const struct {
+        bool skip;
+        std::vector<int> numbers;
+    } cases[] = {{true, {1, 0, 0, 0, 0, 2, 0}}, {false, {1, 2, 3, 4, 5, 6, 0}}};
+    for (const auto& c : cases) {
+        ThePrintPageList().Build(p.w.doc, c.skip);
+        EXPECT_EQ(PrintedPageNumbers(p.w.doc, grid), c.numbers) << c.skip;
+    }
+    ThePrintPageList().Build(p.w.doc, true);
+}
+
 TEST(PrintPageList, CornerOnTheBorderCountsAndNeighboursStayEmpty) {
     Pages p(3, 1);
     partfix::AddSquarePart(p.w, 80, 10, 20);  // right side on x = 100

@@ -16,6 +16,7 @@
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
+#include "views/print/PrintPageList.h"
 
 DevFrameCache::DevFrameCache() = default;
 DevFrameCache::~DevFrameCache() = default;
@@ -89,8 +90,10 @@ void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDra
         p.setFont(GothicFont(p, 14));
         const QFontMetrics fm(p.font());
         const double pw = paper.GetWidth() - 2 * mS, ph = paper.GetHeight() - 2 * mT;
+        const std::vector<int> numbers = PrintedPageNumbers(doc, pages);
         for (size_t i = 0; i < pages.size(); ++i) {
-            const QString text = QStringLiteral(" p.%1 ").arg(i + 1);
+            if (numbers[i] == 0) continue;  // not printed
+            const QString text = QStringLiteral(" p.%1 ").arg(numbers[i]);
             const ScreenPoint s = v.LayoutToScreen(doc, pw * (pages[i].first + 0.5),
                                                   ph * (pages[i].second + 0.5));
             const int tw = fm.horizontalAdvance(text);

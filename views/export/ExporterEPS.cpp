@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/figure/DevFigure.h"
@@ -15,6 +16,47 @@
 
 namespace {
 
+// The body of the file, kept until the end so that the head can give the box
+// of everything drawn, which only the drawing knows.
+class EpsBody {
+  public:
+    void Put(std::string_view t) { text_ += t; }
+    void Put(char c) { text_ += c; }
+    void Fixed(double v) { text_ += FormatFixed6(v); }
+    void Int(long long v) { text_ += std::to_string(v); }
+    const std::string& Text() const { return text_; }
+
+    // Widens the box by a point (in points) and `pad` around it.
+    void Cover(double x, double y, double pad) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        minX_ = std::min(minX_, x - pad);
+        minY_ = std::min(minY_, y - pad);
+        maxX_ = std::max(maxX_, x + pad);
+        maxY_ = std::max(maxY_, y + pad);
+    }
+    // The box in whole points, outward; with nothing drawn, 0 0 w h.
+    void Box(double w, double h, long long out[4]) const {
+        const double lo[2] = {std::min(minX_, 0.0), std::min(minY_, 0.0)};
+        const double hi[2] = {std::max(maxX_, w), std::max(maxY_, h)};
+        for (int i = 0; i < 2; ++i) {
+            out[i] = Whole(std::floor(lo[i]));
+            out[2 + i] = Whole(std::ceil(hi[i]));
+        }
+    }
+
+  private:
+    static long long Whole(double v) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<long long>(std::clamp(v, -1e15, 1e15));
+    }
+
+    std::string text_;
+    double minX_ = HUGE_VAL, minY_ = HUGE_VAL, maxX_ = -HUGE_VAL, maxY_ = -HUGE_VAL;
+};
+
+// Half the default line width, and room for the corners of joins.
+constexpr double kStrokePad = 1.0;
+
 class ExporterEPS {
   public:
     ExporterEPS(const std::string& path, PMdoc& doc, const EpsOptions& options)
@@ -26,22 +68,26 @@ class ExporterEPS {
   private:
     // Layout millimetres to points, y upwards from the extent's bottom.
     void Point(Point2D p, const char* op, bool blank = false) {
+        const double x = (p.x - ex_) / kMillimetresPerPoint;
+        const double y = h_ - (p.y - ey_) / kMillimetresPerPoint;
         out_.Put(blank ? "\r\n " : "\r\n");
-        out_.Fixed((p.x - ex_) / kMillimetresPerPoint);
+        out_.Fixed(x);
         out_.Put(' ');
-        out_.Fixed(h_ - (p.y - ey_) / kMillimetresPerPoint);
+        out_.Fixed(y);
         out_.Put(' ');
         out_.Put(op);
+        out_.Cover(x, y, kStrokePad);
     }
     void Dash(const double pattern[6]);
     const Material& FaceMaterial(const ModelFace& f) const;
     void WriteNumbers();
+    void WriteBody();
 
     std::string path_;
     PMdoc& doc_;
     DevFigure* fig_;
     EpsOptions options_;
-    ExportFile out_;
+    EpsBody out_;
     double ex_ = 0, ey_ = 0, h_ = 0;
 };
 
@@ -109,14 +155,21 @@ void ExporterEPS::WriteNumbers() {
                 out_.Put(" rotate\r\n0 0 moveto\r\n(");
                 out_.Put(text);
                 out_.Put(")show\r\ngrestore");
+                // The glyphs' box, generous: digits are narrower than 0.6 em
+                // and reach no lower than a quarter em.
+                const double size = s.iEdgeNumberFontSize;
+                const double ct = std::cos(theta), st = std::sin(theta);
+                for (double u : {0.0, digits * size * 0.6})
+                    for (double v : {-0.25 * size, size})
+                        out_.Cover(x + u * ct - v * st, y + u * st + v * ct, 0.0);
             }
         }
     }
 }
 
 int ExporterEPS::Write() {
-    if (!out_.Open(path_)) return 1;
-    const DocSettings& s = doc_.settings;
+    ExportFile file;
+    if (!file.Open(path_)) return 1;
     if (fig_) {
         fig_->UpdateExtent(true);
         ex_ = fig_->extent.x;
@@ -124,12 +177,22 @@ int ExporterEPS::Write() {
         h_ = fig_->extent.h / kMillimetresPerPoint;
     }
     const double w = fig_ ? fig_->extent.w / kMillimetresPerPoint : 0.0;
-    out_.Put("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 ");
-    out_.Int(std::isfinite(w) ? static_cast<long long>(w) : 0);
-    out_.Put(' ');
-    out_.Int(std::isfinite(h_) ? static_cast<long long>(h_) : 0);
-    out_.Eol();
-    if (!fig_ || !doc_.model) return out_.Close() ? 0 : 1;
+    if (fig_ && doc_.model) WriteBody();
+    long long box[4];
+    out_.Box(std::isfinite(w) ? w : 0.0, std::isfinite(h_) ? h_ : 0.0, box);
+    file.Put("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox:");
+    for (long long v : box) {
+        file.Put(' ');
+        file.Int(v);
+    }
+    file.Put(out_.Text());
+    // Readers take the last line only when it is ended.
+    file.Eol();
+    return file.Close() ? 0 : 1;
+}
+
+void ExporterEPS::WriteBody() {
+    const DocSettings& s = doc_.settings;
 
     if (s.bDrawFlap && !options_.noFlapFill) {
         for (const auto& part : fig_->parts) {
@@ -203,7 +266,6 @@ int ExporterEPS::Write() {
     }
 
     if (s.bDrawNumber) WriteNumbers();
-    return out_.Close() ? 0 : 1;
 }
 
 }  // namespace

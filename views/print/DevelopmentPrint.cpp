@@ -102,6 +102,9 @@ void DevelopmentPrint::PrintPage(QPainter& painter, int number) {
     // neighbouring tiles meet without a seam whatever f is.
     FigureRenderCache cache;
     cache.region = Box2D{originX, originY, originX + cw, originY + ch};
+    // Texts and edge labels come once, as vectors over the raster.
+    RenderSettings raster = opt_.render;
+    raster.drawEdgeLabels = false;
     for (int ty = 0; ty < Hb; ty += kTile) {
         const int th = std::min(Hb - ty, kTile);
         for (int tx = 0; tx < Wb; tx += kTile) {
@@ -109,7 +112,7 @@ void DevelopmentPrint::PrintPage(QPainter& painter, int number) {
             if (tile_.width() != tw || tile_.height() != th)
                 tile_ = QImage(tw, th, QImage::Format_RGB32);
             RenderFigureToBitmap(cache, tile_, doc_, p, originX + tx / p, originY + ty / p, false,
-                                 opt_.lineAlpha, opt_.render);
+                                 opt_.lineAlpha, raster);
             ++tilesRendered;
             rasterPixels += static_cast<long long>(tw) * th;
             const int x0 = TruncToInt(tx * f), y0 = TruncToInt(ty * f);

@@ -87,6 +87,13 @@ QImage Render(PMdoc& doc, int W, int H, double scale, double x0, double y0,
               const RenderSettings& rs) {
     QImage img = AllocateBitmap(W, H);
     if (img.isNull()) return img;
+    // The file says the resolution the picture was drawn at (pixels per
+    // millimetre), so that it prints at the size of the layout.
+    if (std::isfinite(scale) && scale > 0 && scale < 1e6) {
+        const int dpm = static_cast<int>(std::lround(scale * 1000.0));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+    }
     FigureRenderCache cache;
     RenderFigureToBitmap(cache, img, doc, scale, x0, y0, true, true, rs);
     return img;

@@ -104,6 +104,7 @@ bool PageHasContent(const PMdoc& doc, int column, int row) {
 
 void PrintPageList::Build(const PMdoc& doc, bool skipBlank) {
     pages_.clear();
+    skipBlank_ = skipBlank;
     for (int row = 0; row < doc.pagesDown; ++row)
         for (int col = 0; col < doc.pagesAcross; ++col)
             if (!skipBlank || PageHasContent(doc, col, row)) pages_.push_back({col, row});
@@ -118,4 +119,20 @@ PrintPage PrintPageList::Get(int n) const {
 PrintPageList& ThePrintPageList() {
     static PrintPageList list;
     return list;
+}
+
+std::vector<int> PrintedPageNumbers(const PMdoc& doc,
+                                    const std::vector<std::pair<int, int>>& pages) {
+    PrintPageList list;
+    list.Build(doc, ThePrintPageList().SkipsBlank());
+    std::vector<int> numbers;
+    numbers.reserve(pages.size());
+    for (const auto& [column, row] : pages) {
+        int n = 0;
+        for (size_t i = 0; i < list.Pages().size() && n == 0; ++i)
+            if (list.Pages()[i].column == column && list.Pages()[i].row == row)
+                n = static_cast<int>(i) + 1;
+        numbers.push_back(n);
+    }
+    return numbers;
 }
