@@ -47,7 +47,7 @@ bool WaitForNewDocument(PMdoc* old, int ms) {
 
 }  // namespace
 
-TEST(Reload, RewrittenModelIsReadAgainWithinTwoTicks) {
+TEST(Reload, RewrittenModelIsReadAgainOnceSettled) {
     appfakes::Guard guard;
     settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
     CModelviewerApp app(QStringList{"folderon3"});
@@ -81,8 +81,9 @@ TEST(Reload, RewrittenModelIsReadAgainWithinTwoTicks) {
     EXPECT_FALSE(WaitForNewDocument(before, 2300));
     modal.hide();
 
-    // Two ticks are enough once it is gone.
-    EXPECT_TRUE(WaitForNewDocument(before, 2300));
+    // Once it is gone, the file that has stayed the same over two ticks is
+    // read: three ticks of one second.
+    EXPECT_TRUE(WaitForNewDocument(before, 3800));
     ASSERT_TRUE(CurrentDocument()->development);
     EXPECT_EQ(CurrentDocument()->development->parts.size(), parts);
     EXPECT_TRUE(app.frame()->ModelWatchRunning());

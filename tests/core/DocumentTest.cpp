@@ -460,7 +460,7 @@ class DocumentModelFileWatch : public ::testing::Test {
     }
 };
 
-TEST_F(DocumentModelFileWatch, ReportsOnlyALaterTimeOfAModelFile) {
+TEST_F(DocumentModelFileWatch, ReportsAnyOtherTimeOfAModelFile) {
     fakes::PlatformGuard guard;
     PMdoc doc;
     doc.sourceModelPath = Touch("car.obj");
@@ -470,8 +470,8 @@ TEST_F(DocumentModelFileWatch, ReportsOnlyALaterTimeOfAModelFile) {
     EXPECT_FALSE(doc.IsModelFileUpdated());
     doc.modelFileTime = t - 1;
     EXPECT_TRUE(doc.IsModelFileUpdated());
-    doc.modelFileTime = t + 1;  // the file is older than the loaded model
-    EXPECT_FALSE(doc.IsModelFileUpdated());
+    doc.modelFileTime = t + 1;  // an older copy put back is a change too
+    EXPECT_TRUE(doc.IsModelFileUpdated());
 }
 
 TEST_F(DocumentModelFileWatch, NeverReportsWorkFilesOrMissingFiles) {
