@@ -34,6 +34,8 @@
 #include "app/OrientWizard.h"
 #include "app/ToolState.h"
 #include "app/dialogs/FoldAnimationDialog.h"
+#include "app/lists/ListWindows.h"
+#include "app/lists/PartsListDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -285,7 +287,9 @@ bool CMainFrame::Create() {
     commands_.SetHandler(cmd::kFileNew, [this] { doc_.NewDocument(); });
     animation_ = new CUnfoldAnimationDialog(this);
     shell::EditCommandWindows windows;
-    windows.showPartsList = [this] { partsList_->show(); };
+    windows.showPartsList = [this] { lists_->ShowPartsList(); };
+    windows.showObjectList = [this] { lists_->ShowObjectList(); };
+    commands_.SetHandler(cmd::kTextureSettings, [this] { lists_->ShowMaterialList(); });
     windows.resetPickStates = [this] {
         if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
     };
@@ -316,7 +320,9 @@ bool CMainFrame::Create() {
     if (right - left > 0 && bottom - top > 0) setGeometry(left, top, right - left, bottom - top);
 
     // The tool windows that the tool switch shows.
-    partsList_ = MakeToolWindow(this, "PartsListDialog", "パーツ一覧");
+    lists_ = std::make_unique<ListWindows>(doc_, this, modelPane_, devPane_);
+    lists_->parts()->setTool = [this](DevTool mode) { SetTenkaizuEditMode(mode); };
+    partsList_ = lists_->parts();
     edgePalette_ = MakeToolWindow(this, "EdgeColourPalette", "辺の色の指定");
     flapTool_ = MakeToolWindow(this, "FlapToolDialog", "のりしろの編集");
 

@@ -6,12 +6,14 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <functional>
+#include <memory>
 
 #include "app/CommandTable.h"
 #include "core/base/ToolModes.h"
 
 class CModelviewerDoc;
 class CUnfoldAnimationDialog;
+class ListWindows;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -77,6 +79,8 @@ class CMainFrame : public QMainWindow {
     QWidget* modelPane() const { return modelPane_; }
     QWidget* developmentPane() const { return devPane_; }
     CUnfoldAnimationDialog* animationDialog() const { return animation_; }
+    // The object, parts and material lists (after Create).
+    ListWindows* listWindows() const { return lists_.get(); }
 
     // The status text for message `id` (57345: the idle guidance).
     void OnSetMessageString(int id, const QString& text = {});
@@ -157,6 +161,8 @@ class CMainFrame : public QMainWindow {
     std::function<void()> reload_;
     std::function<bool()> dragQuery_;
     QTimer* modelWatch_ = nullptr;
+    // Last, so that the lists let go of the views before the views go.
+    std::unique_ptr<ListWindows> lists_;
 };
 
 // The fonts the text tool offers: every family that writes Latin, Japanese or

@@ -4,6 +4,7 @@
 #include "app/dialogs/LockPassWindow.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/RedoUnfoldWindow.h"
+#include "app/lists/ListSamples.h"
 #include "core/document/Document.h"
 #include "io/EditProtection.h"
 
@@ -62,5 +63,6 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
     auto* boxB = new CMessageBoxWithCheckBoxOKCancel(parent);
     boxB->message = QStringLiteral("展開図に含まれるオブジェクトを削除します。よろしいですか？");
     out.emplace_back(boxB->objectName(), boxB);
+    for (QDialog* list : MakeListSamples(parent)) out.emplace_back(list->objectName(), list);
     return out;
 }
