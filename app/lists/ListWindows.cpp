@@ -29,6 +29,8 @@ ListWindows::ListWindows(CModelviewerDoc& doc, QWidget* frame, QWidget* modelVie
     // The dialogs may outlive this object (they belong to the frame) and the
     // document outlives both: the listener holds guarded pointers only.
     doc.AddViewListener([p = parts_, m = materials_, o = objects_](int hint) {
+        // A drag's overlay and moved transforms change no parts or materials.
+        if (hint == kHintOverlay || hint == kHintTransform) return;
         if (p) {
             // The hook syncs the list while the parts-list tool is current.
             if (hint == kHintToolSwitched)

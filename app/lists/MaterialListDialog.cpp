@@ -226,7 +226,8 @@ void CMaterialListDialog::OnRename() {
     }
     // The item shows the stored name (an unnamed material keeps its
     // pattern text until the next rebuild).
-    if (!m->name.empty()) list_->currentItem()->setText(QString::fromStdString(m->name));
+    if (!m->name.empty())
+        list_->selectedItems().front()->setText(QString::fromStdString(m->name));
 }
 
 void CMaterialListDialog::hideEvent(QHideEvent* e) {

@@ -41,6 +41,11 @@ CPartsListBox::CPartsListBox(CPartsListDialog* owner) : QListWidget(owner), owne
     setSelectionMode(QAbstractItemView::MultiSelection);
 }
 
+void CPartsListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The second click of a double click toggles the item again.
+    mousePressEvent(e);
+}
+
 void CPartsListBox::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) {
         const int row = indexAt(e->position().toPoint()).row();
@@ -146,7 +151,17 @@ void CPartsListDialog::RebuildIfStale() {
     for (int i = 0; i < list_->count(); ++i) listed.push_back(PartAt(i));
     std::sort(live.begin(), live.end());
     std::sort(listed.begin(), listed.end());
-    if (live != listed) RebuildList();
+    if (live == listed) return;
+    // A hidden list only lets go of its items: sorting the parts for nobody
+    // would reorder the development behind the user's back. Every way of
+    // showing the list rebuilds it.
+    if (isVisible()) {
+        RebuildList();
+    } else {
+        QSignalBlocker block(list_);
+        list_->clear();
+        list_->rightClicked = 0;
+    }
 }
 
 void CPartsListDialog::OnListClick(bool onItem) {

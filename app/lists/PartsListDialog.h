@@ -25,7 +25,7 @@ class CPartsListBox : public QListWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:
     CPartsListDialog* owner_;
@@ -54,8 +54,9 @@ class CPartsListDialog : public QDialog {
     void RebuildList();
     // Copies each part's selected flag into its item.
     void SyncSelection();
-    // Rebuilds when the development no longer holds exactly the listed parts
-    // (a join, an undo, an open replaced them).
+    // When the development no longer holds exactly the listed parts (a join,
+    // an undo, an open replaced them): rebuilds a showing list, empties a
+    // hidden one.
     void RebuildIfStale();
 
     CPartsListBox* list() const { return list_; }

@@ -141,6 +141,13 @@ TEST(PartsList, AJoinFrom3DRebuildsTheListAndAClickSelectsALivePart) {
                       list->visualItemRect(list->item(2)).center());
     ASSERT_EQ(d.selection.size(), 1u);
     EXPECT_EQ(d.selection.front(), lists::FindPart(d, f.parts().PartAt(2)));
+
+    // Hidden, the list lets go of its items and leaves the parts' order.
+    f.parts().hide();
+    ASSERT_TRUE(CutOrJoinFrom3DView(d, fold));
+    EXPECT_EQ(f.parts().list()->count(), 0);
+    f.frame.commands().Execute(cmd::kPartsListDialog);
+    EXPECT_EQ(f.parts().list()->count(), 4);
 }
 
 TEST(PartsList, RenamingSelectedPartsWithHashNumbersThem) {
