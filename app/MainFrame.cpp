@@ -41,6 +41,8 @@
 #include "app/toolwindows/FlapToolWindow.h"
 #include "app/toolwindows/ModelToolWindows.h"
 #include "core/edit/MeshEdit.h"
+#include "app/lists/ListWindows.h"
+#include "app/lists/PartsListDialog.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "app/settings/sheet/SettingsSheet.h"
@@ -316,7 +318,9 @@ bool CMainFrame::Create() {
         toolWindows_.render->raise();
     };
     windows.refreshRenderSettings = [this] { toolWindows_.render->LoadSettings(); };
-    windows.showPartsList = [this] { partsList_->show(); };
+    windows.showPartsList = [this] { lists_->ShowPartsList(); };
+    windows.showObjectList = [this] { lists_->ShowObjectList(); };
+    commands_.SetHandler(cmd::kTextureSettings, [this] { lists_->ShowMaterialList(); });
     windows.resetPickStates = [this] {
         if (auto* v = dynamic_cast<CModelviewerView*>(modelPane_)) v->ResetPickState();
     };
@@ -359,7 +363,9 @@ bool CMainFrame::Create() {
     if (right - left > 0 && bottom - top > 0) setGeometry(left, top, right - left, bottom - top);
 
     // The tool windows that the tool switch shows.
-    partsList_ = MakeToolWindow(this, "PartsListDialog", "パーツ一覧");
+    lists_ = std::make_unique<ListWindows>(doc_, this, modelPane_, devPane_);
+    lists_->parts()->setTool = [this](DevTool mode) { SetTenkaizuEditMode(mode); };
+    partsList_ = lists_->parts();
 
     settings::LoadSettings(profile_, CurrentDocument());
     // The saved view angle of the drawing settings.

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <functional>
+#include <memory>
 
 #include "app/CommandTable.h"
 #include "app/ModelReload.h"
@@ -14,6 +15,7 @@
 
 class CModelviewerDoc;
 class CUnfoldAnimationDialog;
+class ListWindows;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -85,6 +87,8 @@ class CMainFrame : public QMainWindow {
     // (shape operations): shown with its current values, or hidden.
     void ShowModelTool(int mode);
     void HideModelTool(int mode);
+    // The object, parts and material lists (after Create).
+    ListWindows* listWindows() const { return lists_.get(); }
 
     // The status text for message `id` (57345: the idle guidance).
     void OnSetMessageString(int id, const QString& text = {});
@@ -168,6 +172,8 @@ class CMainFrame : public QMainWindow {
     std::function<bool()> dragQuery_;
     QTimer* modelWatch_ = nullptr;
     glue::SettleWatch modelSettle_;
+    // Last, so that the lists let go of the views before the views go.
+    std::unique_ptr<ListWindows> lists_;
 };
 
 // The fonts the text tool offers: every family that writes Latin, Japanese or

@@ -11,6 +11,7 @@
 #include "app/toolwindows/FlapToolWindow.h"
 #include "app/toolwindows/ModelToolWindows.h"
 #include "app/settings/sheet/SettingsSheet.h"
+#include "app/lists/ListSamples.h"
 #include "core/document/Document.h"
 #include "io/EditProtection.h"
 
@@ -88,5 +89,6 @@ std::vector<std::pair<QString, QDialog*>> MakeDialogGallery(QWidget* parent) {
         settingsSheet->setObjectName(settingsSheet->objectName() + QString::number(i + 1));
         out.emplace_back(settingsSheet->objectName(), settingsSheet);
     }
+    for (QDialog* list : MakeListSamples(parent)) out.emplace_back(list->objectName(), list);
     return out;
 }

@@ -119,6 +119,9 @@ class TKpart : public TKelement {
     uint8_t overlap = 0;    // overlaps another part
     std::string name;
     std::string label;  // second string; not copied
+    // Names the part to lists that must not keep its address; a copy gets a
+    // new one.
+    const uint64_t serial = NewRecordSerial();
 
     TKpart(DevFigure* owner, ModelObject* source);
     // Copy into `owner`. With relink the faces' part links move to the copy and

@@ -1,0 +1,59 @@
+#pragma once
+// The object list (dialog 102 "表示オブジェクト一覧"): a modeless tool window
+// whose selection is which of the model's objects are shown. Items hold
+// object serials, looked up in the current model before each use.
+#include <QDialog>
+#include <QListWidget>
+#include <cstdint>
+#include <functional>
+
+class CModelviewerDoc;
+class CObjectListDialog;
+class QMenu;
+
+// A click toggles the item under it; the dialog hears of it afterwards.
+// Double clicks do nothing.
+class CObjectListBox : public QListWidget {
+  public:
+    explicit CObjectListBox(CObjectListDialog* owner);
+    // The object under the last right click (0: none).
+    uint64_t rightClicked = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
+
+  private:
+    CObjectListDialog* owner_;
+};
+
+class CObjectListDialog : public QDialog {
+  public:
+    CObjectListDialog(CModelviewerDoc& doc, QWidget* parent);
+
+    // Runs a context menu at the cursor; tests replace it.
+    std::function<QAction*(QMenu&)> runMenu;
+    // Called after an object and its parts were deleted (the parts list).
+    std::function<void()> afterDelete;
+
+    // Refills the list from the current model.
+    void RebuildList();
+    CObjectListBox* list() const { return list_; }
+    uint64_t ObjectAt(int row) const;
+
+    // What the controls do.
+    void OnListClick();
+    void OnSelectAll();
+    void OnDeselectAll();
+    // The context menu of row `row`: "名前の変更", and the delete entry while
+    // the model has more than one object. Fills `menu` and returns false
+    // outside every item.
+    bool BuildContextMenu(int row, QMenu& menu, QAction*& rename, QAction*& remove);
+    void OnRightClick(int row);
+    void OnRename();
+    void OnDelete();
+
+  private:
+    CModelviewerDoc& doc_;
+    CObjectListBox* list_ = nullptr;
+};

@@ -1,0 +1,362 @@
+// The object, parts and material lists as the user drives them: through the
+// frame's tool switch and commands, and through each dialog's own controls,
+// with the modal dialogs and message boxes answered by script.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "AppFakes.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/ToolState.h"
+#include "app/dialogs/SmallControls.h"
+#include "app/lists/ListLogic.h"
+#include "app/lists/ListWindows.h"
+#include "app/lists/MaterialListDialog.h"
+#include "app/lists/ObjectListDialog.h"
+#include "app/lists/PartsListDialog.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/base/Globals.h"
+#include "core/base/Options.h"
+#include "core/document/Document.h"
+#include "core/edit/PartEdit.h"
+#include "core/figure/DevFigure.h"
+#include "core/model/Material.h"
+#include "core/model/Model.h"
+#include "support/CubeDevelopment.h"
+#include "support/ModelBuilders.h"
+
+namespace {
+
+// Three cubes side by side (a, b, c), unfolded when asked: one part each.
+PMdoc& ThreeCubes(bool unfold) {
+    auto doc = std::make_unique<PMdoc>();
+    Model3D& m = doc->NewModel();
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) testdev::AddCubeObject(m, 3.0 * i)->name = names[i];
+    doc->CleanUpModel(false);
+    doc->PrepareModel();
+    SetCurrentDocument(std::move(doc));
+    PMdoc& d = *CurrentDocument();
+    if (unfold) EXPECT_TRUE(builders::Unfold(d));
+    return d;
+}
+
+QStringList Texts(const QListWidget& list) {
+    QStringList t;
+    for (int i = 0; i < list.count(); ++i) t << list.item(i)->text();
+    return t;
+}
+
+int SelectedCount(const QListWidget& list) {
+    return static_cast<int>(list.selectedItems().size());
+}
+
+// Answers the next modal dialog: `text` into edit `edit`, then OK.
+std::function<int(QDialog&)> TypeAndOk(int edit, const QString& text) {
+    return [edit, text](QDialog& dlg) {
+        dlg.findChild<QLineEdit*>(QString::number(edit))->setText(text);
+        dlg.accept();
+        return dlg.result();
+    };
+}
+
+void Click(QPushButton* b) {
+    ASSERT_NE(b, nullptr);
+    b->click();
+}
+
+struct FrameFixture {
+    appfakes::Guard guard;
+    std::unique_ptr<QSettings> profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame{doc, *profile};
+    FrameFixture() { EXPECT_TRUE(frame.Create()); }
+    CPartsListDialog& parts() { return *frame.listWindows()->parts(); }
+};
+
+// A dialog on its own, with the current document.
+struct DialogFixture {
+    appfakes::Guard guard;
+    CModelviewerDoc doc;
+    std::vector<int> hints;
+    DialogFixture() { doc.AddViewListener([this](int h) { hints.push_back(h); }); }
+};
+
+}  // namespace
+
+TEST(PartsList, ToolSixSelectsEveryPartAndDeselectAllClearsThem) {
+    FrameFixture f;
+    PMdoc& d = ThreeCubes(true);
+    ASSERT_EQ(d.development->parts.size(), 3u);
+    f.frame.commands().Execute(cmd::kToolPartsList);
+    ASSERT_TRUE(f.parts().isVisible());
+    EXPECT_EQ(f.parts().list()->count(), 3);
+    EXPECT_EQ(SelectedCount(*f.parts().list()), 3);
+    EXPECT_EQ(d.selection.size(), 3u);
+
+    Click(f.parts().findChild<QPushButton*>(QStringLiteral("1071")));
+    EXPECT_EQ(SelectedCount(*f.parts().list()), 0);
+    EXPECT_TRUE(d.selection.empty());
+    for (const auto& p : d.development->parts) EXPECT_EQ(p->selected, 0);
+
+    // The development view's selection reaches the list while tool 6 is on.
+    AddToSelection(d.selection, d.development->parts[1].get(), true);
+    EXPECT_TRUE(f.parts().list()->item(1)->isSelected());
+
+    // The close button goes back to the select tool.
+    Click(f.parts().findChild<QPushButton*>(QStringLiteral("1")));
+    EXPECT_EQ(shell::toolState().devTool, DevTool::Select);
+    EXPECT_FALSE(f.parts().isVisible());
+}
+
+TEST(PartsList, AJoinFrom3DRebuildsTheListAndAClickSelectsALivePart) {
+    FrameFixture f;
+    PMdoc& d = ThreeCubes(true);
+    ModelObject* b = d.model->objects[1].get();
+    ModelEdge* fold = nullptr;
+    for (auto& e : b->edges)
+        if (e->a && e->a->joinedTwin && e->a->outline) fold = e.get();
+    ASSERT_NE(fold, nullptr);
+    ASSERT_TRUE(CutOrJoinFrom3DView(d, fold));
+    f.frame.commands().Execute(cmd::kToolPartsList);
+    ASSERT_EQ(f.parts().list()->count(), 4);
+
+    ASSERT_TRUE(CutOrJoinFrom3DView(d, fold));  // joins the two parts again
+    ASSERT_EQ(d.development->parts.size(), 3u);
+    EXPECT_EQ(f.parts().list()->count(), 3);
+    f.parts().show();
+    QListWidget* list = f.parts().list();
+    list->clearSelection();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(2)).center());
+    ASSERT_EQ(d.selection.size(), 1u);
+    EXPECT_EQ(d.selection.front(), lists::FindPart(d, f.parts().PartAt(2)));
+
+    // Hidden, the list lets go of its items and leaves the parts' order.
+    f.parts().hide();
+    ASSERT_TRUE(CutOrJoinFrom3DView(d, fold));
+    EXPECT_EQ(f.parts().list()->count(), 0);
+    f.frame.commands().Execute(cmd::kPartsListDialog);
+    EXPECT_EQ(f.parts().list()->count(), 4);
+}
+
+TEST(PartsList, RenamingSelectedPartsWithHashNumbersThem) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(true);
+    CPartsListDialog dlg(f.doc, nullptr);
+    dlg.RebuildList();
+    // Nothing selected: no dialog.
+    dlg.OnRenameSelected();
+    EXPECT_TRUE(f.guard.dialogs.ran.isEmpty());
+
+    dlg.OnSelectAll();
+    EXPECT_EQ(SelectedCount(*dlg.list()), 3);
+    f.guard.dialogs.script = TypeAndOk(1104, QStringLiteral("パーツ#"));
+    dlg.OnRenameSelected();
+    EXPECT_EQ(f.guard.dialogs.ran, QStringList{QStringLiteral("CPartsNameChangeDialog")});
+    EXPECT_EQ(Texts(*dlg.list()),
+              (QStringList{QStringLiteral("パーツ1"), QStringLiteral("パーツ2"), QStringLiteral("パーツ3")}));
+    for (const auto& p : d.development->parts) EXPECT_EQ(p->name, "パーツ#");
+    EXPECT_TRUE(f.doc.IsModified());
+}
+
+TEST(PartsList, RightClickRenamesOnePart) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(true);
+    CPartsListDialog dlg(f.doc, nullptr);
+    dlg.RebuildList();
+    QStringList menuTexts;
+    dlg.runMenu = [&menuTexts](QMenu& m) {
+        for (QAction* a : m.actions()) menuTexts << a->text();
+        return m.actions().front();
+    };
+    f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("zz"));
+    const uint64_t id = dlg.PartAt(0);
+    dlg.OnRightClick(0);
+    EXPECT_EQ(menuTexts, QStringList{QStringLiteral("名前の変更")});
+    EXPECT_EQ(lists::FindPart(d, id)->name, "zz");
+    EXPECT_TRUE(Texts(*dlg.list()).contains(QStringLiteral("zz")));
+    EXPECT_TRUE(f.doc.IsModified());
+}
+
+TEST(PartsList, NothingWithoutDevelopment) {
+    DialogFixture f;
+    ThreeCubes(false);
+    CPartsListDialog dlg(f.doc, nullptr);
+    dlg.RebuildList();
+    EXPECT_EQ(dlg.list()->count(), 0);
+    dlg.OnSelectAll();
+    dlg.OnDeselectAll();
+    dlg.OnRenameSelected();
+    EXPECT_TRUE(f.hints.empty());
+    EXPECT_TRUE(f.guard.dialogs.ran.isEmpty());
+}
+
+TEST(ObjectList, RenameAndTheContextMenu) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(false);
+    CObjectListDialog dlg(f.doc, nullptr);
+    EXPECT_EQ(Texts(*dlg.list()), (QStringList{"a", "b", "c"}));
+
+    QMenu menu;
+    QAction* rename = nullptr;
+    QAction* remove = nullptr;
+    ASSERT_TRUE(dlg.BuildContextMenu(1, menu, rename, remove));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), QStringLiteral("bの削除"));
+
+    f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("a"));
+    dlg.OnRename();
+    EXPECT_EQ(f.guard.messages.shown,
+              QStringList{QStringLiteral("同じ名前のオブジェクトが既に存在します。")});
+    EXPECT_EQ(d.model->objects[1]->name, "b");
+    EXPECT_FALSE(f.doc.IsModified());
+
+    dlg.list()->item(1)->setSelected(true);
+    f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("脚"));
+    dlg.OnRename();
+    EXPECT_EQ(d.model->objects[1]->name, "脚");
+    EXPECT_EQ(dlg.list()->item(1)->text(), QStringLiteral("脚"));
+    EXPECT_TRUE(dlg.list()->item(1)->isSelected());
+    EXPECT_TRUE(f.doc.IsModified());
+
+    // One object: no delete entry.
+    SetCurrentDocument(builders::MakeCube());
+    dlg.RebuildList();
+    QMenu single;
+    ASSERT_TRUE(dlg.BuildContextMenu(0, single, rename, remove));
+    EXPECT_EQ(remove, nullptr);
+    EXPECT_EQ(single.actions().size(), 1);
+}
+
+TEST(ObjectList, DeletingWithADevelopmentAsksAndOkEmptiesTheUndoList) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(true);
+    d.PushUndoDevelopment(0);  // the unfold's snapshot
+    d.PushUndoDevelopment(0);  // and an edit
+    ASSERT_EQ(d.undoDevelopment.size(), 2u);
+    CObjectListDialog dlg(f.doc, nullptr);
+    QMenu menu;
+    QAction* rename = nullptr;
+    QAction* remove = nullptr;
+    ASSERT_TRUE(dlg.BuildContextMenu(0, menu, rename, remove));
+
+    // Cancel with the box ticked: nothing deleted, the tick kept.
+    f.guard.dialogs.script = [](QDialog& box) {
+        static_cast<CMessageBoxWithCheckBoxOKCancel&>(box).check = 1;
+        return int(QDialog::Rejected);
+    };
+    dlg.OnDelete();
+    EXPECT_EQ(f.guard.dialogs.ran, QStringList{QStringLiteral("CMessageBoxWithCheckBoxOKCancel")});
+    EXPECT_EQ(d.model->objects.size(), 3u);
+    EXPECT_EQ(shellOptions().bDontShowMessageBox_DeleteObjectWithTenkaizu, 1);
+
+    shellOptions().bDontShowMessageBox_DeleteObjectWithTenkaizu = 0;
+    f.guard.dialogs.script = [](QDialog&) { return int(QDialog::Accepted); };
+    dlg.OnDelete();
+    EXPECT_EQ(d.model->objects.size(), 2u);
+    EXPECT_EQ(d.development->parts.size(), 2u);
+    EXPECT_EQ(d.undoDevelopment.size(), 1u);
+    EXPECT_EQ(Texts(*dlg.list()), (QStringList{"b", "c"}));
+    EXPECT_EQ(f.hints.back(), kHintObjectDeleted);
+    EXPECT_TRUE(f.doc.IsModified());
+}
+
+TEST(MaterialList, ListsLoadsReleasesAndHighlights) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(false);
+    for (const char* name : {"", "", "木目", ""}) {
+        d.model->materials.push_back(std::make_unique<Material>());
+        d.model->materials.back()->name = name;
+    }
+    CMaterialListDialog dlg(f.doc, nullptr);
+    std::vector<const Material*> marked;
+    dlg.setHighlight = [&marked](const Material* m) { marked.push_back(m); };
+    EXPECT_EQ(Texts(*dlg.list()), (QStringList{QStringLiteral("パターン-1"), QStringLiteral("パターン-2"),
+                                               QStringLiteral("木目"), QStringLiteral("パターン-3")}));
+    dlg.show();
+    dlg.SelectFirstMaterial();
+    Material* first = d.model->materials[0].get();
+    ASSERT_EQ(marked, std::vector<const Material*>{first});
+    EXPECT_EQ(dlg.sizeText()->text(), QStringLiteral("画像無し"));
+    EXPECT_FALSE(dlg.releaseButton()->isEnabled());
+
+    QImage png(40, 20, QImage::Format_RGB888);
+    png.fill(Qt::red);
+    const QString path = f.guard.config.filePath(QStringLiteral("tex.png"));
+    ASSERT_TRUE(png.save(path));
+    f.guard.files.answer = path;
+    int reloads = 0;
+    dlg.reloadTextures = [&reloads] { ++reloads; };
+    dlg.OnLoadTexture();
+    ASSERT_NE(first->sourceImage, nullptr);
+    EXPECT_EQ(dlg.sizeText()->text(), QStringLiteral("40 x 20"));
+    EXPECT_TRUE(dlg.releaseButton()->isEnabled());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(QDir(QString::fromStdString(options().sLastTextureOpenedDir)),
+              QDir(f.guard.config.path()));
+
+    f.doc.SetModifiedFlag(false);
+    dlg.OnReleaseTexture();
+    EXPECT_EQ(first->sourceImage, nullptr);
+    EXPECT_EQ(dlg.sizeText()->text(), QStringLiteral("画像無し"));
+    EXPECT_FALSE(dlg.releaseButton()->isEnabled());
+    EXPECT_TRUE(f.doc.IsModified());
+
+    // Renaming by double click.
+    f.doc.SetModifiedFlag(false);
+    f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("布"));
+    dlg.OnRename();
+    EXPECT_EQ(first->name, "布");
+    EXPECT_EQ(dlg.list()->item(0)->text(), QStringLiteral("布"));
+    EXPECT_TRUE(f.doc.IsModified());
+
+    // Hidden from code as well as closed: the highlight goes.
+    dlg.hide();
+    EXPECT_EQ(marked.back(), nullptr);
+}
+
+TEST(MaterialList, MaterialsReplacedUnderTheListDropTheHighlight) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(false);
+    d.model->materials.push_back(std::make_unique<Material>());
+    CMaterialListDialog dlg(f.doc, nullptr);
+    const Material* marked = nullptr;
+    dlg.setHighlight = [&marked](const Material* m) { marked = m; };
+    dlg.SelectFirstMaterial();
+    ASSERT_EQ(marked, d.model->materials[0].get());
+    auto fresh = std::make_unique<Material>();
+    d.model->materials.clear();
+    d.model->materials.push_back(std::move(fresh));
+    dlg.RebuildIfStale();
+    EXPECT_EQ(marked, nullptr);
+    EXPECT_EQ(dlg.list()->count(), 1);
+    EXPECT_EQ(dlg.SelectedMaterial(), nullptr);
+}
+
+TEST(Lists, TheMenuCommandsOpenTheWindows) {
+    FrameFixture f;
+    PMdoc& d = ThreeCubes(true);
+    d.model->materials.push_back(std::make_unique<Material>());
+    ListWindows& w = *f.frame.listWindows();
+    f.frame.commands().Execute(cmd::kObjectList);
+    EXPECT_TRUE(w.objects()->isVisible());
+    EXPECT_EQ(w.objects()->list()->count(), 3);
+    f.frame.commands().Execute(cmd::kPartsListDialog);
+    EXPECT_TRUE(w.parts()->isVisible());
+    EXPECT_EQ(w.parts()->list()->count(), 3);
+    f.frame.commands().Execute(cmd::kTextureSettings);
+    EXPECT_TRUE(w.materials()->isVisible());
+    EXPECT_EQ(w.materials()->SelectedMaterial(), d.model->materials[0].get());
+}
