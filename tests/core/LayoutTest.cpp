@@ -428,6 +428,40 @@ TEST(AutoLayout, RunningAgainOnAScaledDevelopmentGivesTheSameLayout) {
     }
 }
 
+// Parts far larger than any page (a vertex at 1e16 in a document built in
+// memory, where no reader stood in the way) still get their places, among
+// ordinary ones, with every kind of layout.
+TEST(AutoLayout, HugePartsAmongSmallOnesEnd) {
+    struct Mode {
+        const char* name;
+        bool automatic;
+        bool avoid;
+    };
+    for (const Mode& m : {Mode{"automatic", true, false}, Mode{"page rule", false, true},
+                          Mode{"no rule", false, false}}) {
+        SCOPED_TRACE(m.name);
+        World world;
+        if (!m.automatic) SetManualLayout(5, m.avoid);
+        AddRectPart(world, 1e16, 10);
+        AddRectPart(world, 10, 1e16);
+        for (int i = 0; i < 20; ++i) AddRectPart(world, 30 + i, 20);
+        AutoLayout(&world.fig()).Run();
+        for (const auto& p : world.fig().parts)
+            EXPECT_TRUE(std::isfinite(p->bounds.x) && std::isfinite(p->bounds.y));
+        EXPECT_TRUE(InvariantsHold(world.doc));
+    }
+    // The same through the unfolder: a cube with one corner pulled out.
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeCube();
+    doc->model->objects[0]->vertices[0]->pos[0] = 1e16;
+    doc->model->ComputeBounds();
+    ASSERT_TRUE(builders::Unfold(*doc));
+    AutoLayout(doc->development.get()).Run();
+    SetManualLayout(5, true);
+    AutoLayout(doc->development.get()).Run();
+    EXPECT_TRUE(InvariantsHold(*doc));
+}
+
 TEST(AutoLayout, TextsAndImagesStayWhereTheyAre) {
     World world;
     SetManualLayout(15, true);
