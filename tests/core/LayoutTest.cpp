@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/figure/DevFigure.h"
@@ -437,19 +438,21 @@ TEST(AutoLayout, HugePartsAmongSmallOnesEnd) {
         bool automatic;
         bool avoid;
     };
-    for (const Mode& m : {Mode{"automatic", true, false}, Mode{"page rule", false, true},
-                          Mode{"no rule", false, false}}) {
-        SCOPED_TRACE(m.name);
-        World world;
-        if (!m.automatic) SetManualLayout(5, m.avoid);
-        AddRectPart(world, 1e16, 10);
-        AddRectPart(world, 10, 1e16);
-        for (int i = 0; i < 20; ++i) AddRectPart(world, 30 + i, 20);
-        AutoLayout(&world.fig()).Run();
-        for (const auto& p : world.fig().parts)
-            EXPECT_TRUE(std::isfinite(p->bounds.x) && std::isfinite(p->bounds.y));
-        EXPECT_TRUE(InvariantsHold(world.doc));
-    }
+    for (double huge : {1e16, 1e300})
+        for (const Mode& m : {Mode{"automatic", true, false}, Mode{"page rule", false, true},
+                              Mode{"no rule", false, false}}) {
+            SCOPED_TRACE(std::string(m.name) + " " + std::to_string(huge));
+            World world;
+            if (!m.automatic) SetManualLayout(5, m.avoid);
+            AddRectPart(world, huge, 10);
+            AddRectPart(world, 10, huge);
+            for (int i = 0; i < 20; ++i) AddRectPart(world, 30 + i, 20);
+            AutoLayout(&world.fig()).Run();
+            if (huge < 1e100)
+                for (const auto& p : world.fig().parts)
+                    EXPECT_TRUE(std::isfinite(p->bounds.x) && std::isfinite(p->bounds.y));
+            EXPECT_TRUE(InvariantsHold(world.doc));
+        }
     // The same through the unfolder: a cube with one corner pulled out.
     fakes::PlatformGuard guard;
     auto doc = builders::MakeCube();
