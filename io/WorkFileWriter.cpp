@@ -29,16 +29,9 @@ int ZlibCompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
     return rc;
 }
 CompressFunction compressFunction = ZlibCompress;
-}  // namespace
-
-}  // namespace io
-
-namespace {
 // "Characters the file's code page cannot hold were saved as '?'."
 constexpr int kStrCharactersLost = 311;
 }  // namespace
-
-namespace io {
 
 void SetCompressFunctionForTest(CompressFunction f) {
     compressFunction = f ? f : ZlibCompress;
@@ -367,7 +360,7 @@ int WorkFileWriter::Write() {
     if (!Build()) return 1;
     if (!platform::WriteFileAtomically(path, out.data(), out.size())) return 1;
     // Once per save, however many texts lost characters.
-    if (lostCharacters) platform::messages().Show(platform::LoadStr(kStrCharactersLost));
+    if (lostCharacters) platform::messages().Show(platform::LoadStr(io::kStrCharactersLost));
     return 0;
 }
 
