@@ -448,9 +448,10 @@ TEST(AutoLayout, HugePartsAmongSmallOnesEnd) {
             AddRectPart(world, 10, huge);
             for (int i = 0; i < 20; ++i) AddRectPart(world, 30 + i, 20);
             AutoLayout(&world.fig()).Run();
-            if (huge < 1e100)
+            if (huge < 1e100) {
                 for (const auto& p : world.fig().parts)
                     EXPECT_TRUE(std::isfinite(p->bounds.x) && std::isfinite(p->bounds.y));
+            }
             EXPECT_TRUE(InvariantsHold(world.doc));
         }
     // The same through the unfolder: a cube with one corner pulled out.

@@ -513,7 +513,9 @@ TEST(TextureMemoryBound, CopiesAreSizedPerSideAndBounded) {
         // Source, copy, swapped copy and every mip level together.
         const uint64_t source = uint64_t(c.w) * c.h * 3;
         EXPECT_LE(m.TextureBytes(), source + 3 * kMaxTextureCopyBytes);
-        if (c.h == 1 || c.w == 1) EXPECT_LE(m.TextureBytes(), 8 * source);
+        if (c.h == 1 || c.w == 1) {
+            EXPECT_LE(m.TextureBytes(), 8 * source);
+        }
     }
 }
 

@@ -400,7 +400,9 @@ TEST_F(WorkFileTest, NamesInOtherCodePagesComeBack) {
         // Mode 5 also stores the comment, which may not fit the code page.
         ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
         ASSERT_EQ(shown.size(), c.lost ? 1u : 0u);
-        if (c.lost) EXPECT_EQ(shown[0], platform::LoadStr(311));
+        if (c.lost) {
+            EXPECT_EQ(shown[0], platform::LoadStr(311));
+        }
         int rc = -1;
         auto back = Load(path, &rc);
         ASSERT_EQ(rc, 0);
