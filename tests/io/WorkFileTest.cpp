@@ -103,7 +103,9 @@ TEST_F(WorkFileTest, OpenedFilesSaveBackByteForByte) {
     auto unfolded = [](const char* rel) {
         auto doc = builders::LoadCorpusModel(rel);
         EXPECT_NE(doc, nullptr) << rel;
-        if (doc) EXPECT_TRUE(builders::Unfold(*doc)) << rel;
+        if (doc) {
+            EXPECT_TRUE(builders::Unfold(*doc)) << rel;
+        }
         return doc;
     };
     const Case cases[] = {
