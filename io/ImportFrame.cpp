@@ -34,6 +34,17 @@ void ValidateImportedModel(Model3D& model) {
 
 namespace io {
 
+void DropUnfilledObjects(Model3D& model, size_t from) {
+    auto& list = model.objects;
+    size_t kept = std::min(from, list.size());
+    for (size_t i = kept; i < list.size(); ++i) {
+        if (list[i]->faces.empty() && list[i]->vertices.empty()) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+}
+
 // ---------------------------------------------------------------------------
 // Files
 

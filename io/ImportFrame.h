@@ -52,6 +52,11 @@ void ValidateImportedModel(Model3D& model);
 
 namespace io {
 
+// Removes the objects from index `from` on that hold neither faces nor
+// vertices: a reader made them and then put nothing in them. (Run before the
+// clean-up, which would count them as data it removed.)
+void DropUnfilledObjects(Model3D& model, size_t from);
+
 // The whole content of a regular file, read at once.
 class FileBytes {
   public:

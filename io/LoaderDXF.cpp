@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/Geometry.h"
 #include "core/base/PointGrid.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
@@ -156,6 +157,15 @@ struct LoaderDXF::State {
     }
 };
 
+namespace {
+
+// A coordinate beyond the model bound no paper model goes: the file is refused.
+void RefuseBeyondBound(double v) {
+    if (!WithinModelBound(v)) throw import_exception(kImportFailed);
+}
+
+}  // namespace
+
 int LoadDXF(const std::string& path, PMdoc* doc) {
     if (!doc || !doc->model) return kImportFailed;
     LoaderDXF loader(path, doc->model.get());
@@ -187,11 +197,13 @@ int LoaderDXF::ReadText(std::string_view text) {
 }
 
 int LoaderDXF::Run(std::string_view text, io::ImportProgress& progress) {
+    size_t objectsBefore = 0;
     try {
         State s;
         s.in = io::TextReader(text);
         s.names = io::ModelText(text);
         for (const auto& obj : model_->objects) s.lastByName[obj->name] = obj.get();
+        objectsBefore = model_->objects.size();
         s.currentMesh = s.AddObject(*model_, std::string());
 
         std::string_view word;
@@ -204,8 +216,13 @@ int LoaderDXF::Run(std::string_view text, io::ImportProgress& progress) {
             }
         }
         progress.Building();
+        // The unnamed object is made in case meshes come without a layer;
+        // when every face sat on a named layer it stays empty.
+        io::DropUnfilledObjects(*model_, objectsBefore);
     } catch (const import_cancelled&) {
         return kImportCancelled;
+    } catch (const import_exception&) {
+        return kImportFailed;
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }
@@ -246,6 +263,7 @@ void LoaderDXF::ReadFace(State& s) {
 }
 
 void LoaderDXF::BuildObjects(State& s, const double corners[12], int count, int colour) {
+    for (int i = 0; i < 3 * count; ++i) RefuseBeyondBound(corners[i]);
     const double* c4 = corners + 9;
     if (count == 4 && ((c4[0] == corners[6] && c4[1] == corners[7] && c4[2] == corners[8]) ||
                        (c4[0] == corners[0] && c4[1] == corners[1] && c4[2] == corners[2])))
@@ -333,6 +351,7 @@ void LoaderDXF::ReadMeshVertex(State& s) {
 
     std::vector<ModelVertex*>& list = s.meshVertices[s.currentMesh];
     if ((flags & 128) && (flags & 64)) {
+        for (double p : pos) RefuseBeyondBound(p);
         list.push_back(FindOrAddVertex(s, s.currentMesh, pos[0], pos[1], pos[2]));
     } else if (flags & 128) {
         ModelFace* face = s.currentMesh->AddFace();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Geometry.h"
 #include "core/document/Document.h"
 #include "core/base/FileUtil.h"
 #include "core/model/Material.h"
@@ -256,9 +257,13 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                     status = kImportFailed;
                     break;
                 }
-                r.positions.push_back(io::ParseDouble(x));
-                r.positions.push_back(io::ParseDouble(y));
-                r.positions.push_back(io::ParseDouble(z));
+                const double p[3] = {io::ParseDouble(x), io::ParseDouble(y), io::ParseDouble(z)};
+                // Beyond the model bound no paper model goes: the file is refused.
+                if (!WithinModelBound(p[0]) || !WithinModelBound(p[1]) || !WithinModelBound(p[2])) {
+                    status = kImportFailed;
+                    break;
+                }
+                r.positions.insert(r.positions.end(), p, p + 3);
                 r.copyOf.push_back(nullptr);
                 r.copyStamp.push_back(0);
             } else if (word == "vt") {
@@ -466,6 +471,9 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         // Only a material number given before a later library replaced the
         // list can be out of range (or one the model held before the read).
         if (r.materialGiven || r.objectsBefore > 0) ValidateImportedModel(*model_);
+        // A group or object statement followed by no face leaves its object
+        // empty.
+        io::DropUnfilledObjects(*model_, r.objectsBefore);
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }

@@ -80,6 +80,9 @@ class WorkFileWriter {
     std::string path;
     int codePage = 0;
     std::string out;  // the file's bytes
+    // Set by WriteString when a character has no place in the code page and
+    // was written as '?'.
+    bool lostCharacters = false;
 
     WorkFileWriter(const std::string& filePath, PMdoc* doc, int mode)
         : formatMode(mode), document(doc), path(filePath) {}

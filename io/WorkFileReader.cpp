@@ -13,6 +13,7 @@
 #include "core/figure/DevFigure.h"
 #include "core/base/DocSettings.h"
 #include "core/document/Document.h"
+#include "core/base/Geometry.h"
 #include "core/base/Globals.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
@@ -37,6 +38,13 @@ void Check(bool ok) {
     if (!ok) throw bad_work_file{};
 }
 
+// A coordinate or size: beyond the model bound no paper model goes, and the
+// layout and grids could not count with it.
+double Bounded(double v) {
+    Check(WithinModelBound(v));
+    return v;
+}
+
 // Smallest sizes of the records, for checking counts against the bytes left.
 constexpr uint64_t kObjectBytes = 4 + 1 + 4 + 4 + 4;
 constexpr uint64_t kVertexBytes = 24;
@@ -56,6 +64,36 @@ constexpr int32_t kMaxAppNameBytes = 256;
 // deflate packs at most about 1032 : 1; a block that claims more pixels than
 // its packed bytes can hold is refused before anything is reserved for it.
 constexpr uint64_t kMaxInflateRatio = 1040;
+
+// Recalculates a part's bounds, as opening does. The flaps' shapes are
+// computed anew there, and a part this program saved may then come out a
+// rounding amount (a few ulps) off its stored place; such a part keeps its
+// stored place and positions, so that opening and saving again gives the
+// same bytes.
+void RecalcKeepingStoredPlace(TKpart& part) {
+    const DevRect stored = part.bounds;
+    std::vector<double> positions;
+    for (const ModelFace* f : part.faces)
+        for (const auto& c : f->corners) positions.insert(positions.end(), c->pos2d, c->pos2d + 2);
+    part.RecalcBounds();
+    const DevRect& now = part.bounds;
+    const double size = std::max({1.0, std::fabs(stored.x), std::fabs(stored.y),
+                                  std::fabs(stored.w), std::fabs(stored.h)});
+    const double rounding = 1e-12 * size;
+    if (!(std::fabs(now.x - stored.x) <= rounding && std::fabs(now.y - stored.y) <= rounding &&
+          std::fabs(now.w - stored.w) <= rounding && std::fabs(now.h - stored.h) <= rounding))
+        return;
+    part.bounds = stored;
+    size_t k = 0;
+    for (ModelFace* f : part.faces)
+        for (const auto& c : f->corners) {
+            c->pos2d[0] = positions[k++];
+            c->pos2d[1] = positions[k++];
+        }
+    const bool mirror = part.figure && part.figure->mirrored;
+    for (ModelFace* f : part.faces)
+        for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
+}
 
 }  // namespace
 
@@ -124,10 +162,8 @@ void CLoaderWorkInfoV3::ReadObject() {
     const uint32_t nv = ReadCount(kVertexBytes);
     obj->vertices.reserve(nv);
     for (uint32_t i = 0; i < nv; ++i) {
-        const double x = ReadDouble(), y = ReadDouble(), z = ReadDouble();
-        // Positions feed sorting and bounds; a value that is no number would
-        // break both.
-        Check(std::isfinite(x) && std::isfinite(y) && std::isfinite(z));
+        const double x = Bounded(ReadDouble()), y = Bounded(ReadDouble()),
+                     z = Bounded(ReadDouble());
         obj->AddVertex(x, y, z);
     }
     const uint32_t nf = ReadCount(kFaceBytes);
@@ -147,12 +183,12 @@ void CLoaderWorkInfoV3::ReadObject() {
             const int32_t vi = ReadInt();
             Check(vi >= 0 && static_cast<uint32_t>(vi) < nv);
             ModelHalfEdge* c = face->AddCorner(obj->vertices[static_cast<size_t>(vi)].get());
-            c->pos2d[0] = ReadDouble();
-            c->pos2d[1] = ReadDouble();
+            c->pos2d[0] = Bounded(ReadDouble());
+            c->pos2d[1] = Bounded(ReadDouble());
             c->u = ReadDouble();
             c->v = ReadDouble();
             c->flap.hasFlap = ReadBool() ? 1 : 0;
-            c->flap.width = ReadDouble();
+            c->flap.width = Bounded(ReadDouble());
             c->flap.angle1 = ReadDouble();
             c->flap.angle2 = ReadDouble();
             for (float& f : c->flap.fillColor) f = ReadFloat();
@@ -202,12 +238,12 @@ void CLoaderWorkInfoV3::ReadMaterial() {
 void CLoaderWorkInfoV3::ReadDevelopment() {
     document->SetDevelopment(std::make_unique<DevFigure>(document));
     DevFigure& fig = *document->development;
-    fig.scale = ReadDouble();
+    fig.scale = Bounded(ReadDouble());
     fig.mirrored = ReadBool() ? 1 : 0;
-    fig.extent.x = ReadDouble();
-    fig.extent.y = ReadDouble();
-    fig.extent.w = ReadDouble();
-    fig.extent.h = ReadDouble();
+    fig.extent.x = Bounded(ReadDouble());
+    fig.extent.y = Bounded(ReadDouble());
+    fig.extent.w = Bounded(ReadDouble());
+    fig.extent.h = Bounded(ReadDouble());
 
     const uint32_t np = ReadCount(kPartBytes);
     for (uint32_t i = 0; i < np; ++i) {
@@ -216,10 +252,10 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
         ModelObject* obj = model->objects[static_cast<size_t>(oi)].get();
         fig.parts.push_back(std::make_unique<TKpart>(&fig, obj));
         TKpart& part = *fig.parts.back();
-        part.bounds.x = ReadDouble();
-        part.bounds.y = ReadDouble();
-        part.bounds.w = ReadDouble();
-        part.bounds.h = ReadDouble();
+        part.bounds.x = Bounded(ReadDouble());
+        part.bounds.y = Bounded(ReadDouble());
+        part.bounds.w = Bounded(ReadDouble());
+        part.bounds.h = Bounded(ReadDouble());
         // Only mode 5 stores names; mode 4 files get their objects' names
         // afterwards, modes 2 and 3 keep empty ones.
         if (formatMode == kWorkFileModeCurrent)
@@ -292,10 +328,10 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
     for (uint32_t i = 0; i < nt; ++i) {
         fig.texts.push_back(std::make_unique<TKstring>());
         TKstring& t = *fig.texts.back();
-        t.bounds.x = ReadDouble();
-        t.bounds.y = ReadDouble();
-        t.bounds.w = ReadDouble();
-        t.bounds.h = ReadDouble();
+        t.bounds.x = Bounded(ReadDouble());
+        t.bounds.y = Bounded(ReadDouble());
+        t.bounds.w = Bounded(ReadDouble());
+        t.bounds.h = Bounded(ReadDouble());
         const double spacing = ReadDouble();
         Check(std::isfinite(spacing) && spacing > -2147483648.0 && spacing < 2147483648.0);
         t.lineSpacing = static_cast<int>(spacing);
@@ -311,16 +347,16 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
         for (uint32_t i = 0; i < ni; ++i) {
             list->push_back(std::make_unique<TKimage>());
             TKimage& im = *list->back();
-            im.bounds.x = ReadDouble();
-            im.bounds.y = ReadDouble();
-            im.bounds.w = ReadDouble();
-            im.bounds.h = ReadDouble();
+            im.bounds.x = Bounded(ReadDouble());
+            im.bounds.y = Bounded(ReadDouble());
+            im.bounds.w = Bounded(ReadDouble());
+            im.bounds.h = Bounded(ReadDouble());
             fig.imageMaterials.push_back(std::make_unique<Material>());
             im.material = fig.imageMaterials.back().get();
             Check(im.material->SetTextureImage(ReadPixelBlock()));
         }
     }
-    for (const auto& part : fig.parts) part->RecalcBounds();
+    for (const auto& part : fig.parts) RecalcKeepingStoredPlace(*part);
 }
 
 void CLoaderWorkInfoV3::ReadSettings() {
@@ -347,7 +383,7 @@ void CLoaderWorkInfoV3::ReadSettings() {
     for (double& d : s.mountainDash) d = ReadDouble();
     for (double& d : s.valleyDash) d = ReadDouble();
     s.outputMarks = ReadBool();
-    s.defaultFlapWidth = ReadDouble();
+    s.defaultFlapWidth = Bounded(ReadDouble());
     std::string author, comment;
     if (formatMode == kWorkFileModeCurrent) {
         author = ReadString();
@@ -436,9 +472,8 @@ int CLoaderWorkInfoV3::Read() {
         document->showAuthor = 0;
         document->passSet = document->lockLevel != 0 ? 1 : 0;
     }
-    model->size = ReadDouble();
-    Check(std::isfinite(model->size));
-    for (double& c : model->center) c = ReadDouble();
+    model->size = Bounded(ReadDouble());
+    for (double& c : model->center) c = Bounded(ReadDouble());
 
     const uint32_t no = ReadCount(kObjectBytes);
     for (uint32_t i = 0; i < no; ++i) ReadObject();

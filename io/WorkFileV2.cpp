@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/base/Geometry.h"
 #include "core/figure/DevFigure.h"
 #include "core/base/DocSettings.h"
 #include "core/document/Document.h"
@@ -122,6 +123,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
             cornerMark_[c] = Int() != 0 ? 1 : 0;
             // Centimetres in the file.
             c->flap.width = Real() * 10.0;
+            Check(WithinModelBound(c->flap.width));
             widthSum += c->flap.width;
             ++cornerCount;
         }
@@ -312,7 +314,7 @@ void CLoaderWorkInfoV2::FinishInfo(int lockLevel, const std::string&, double mag
         for (const auto& v : obj->vertices)
             for (double& p : v->pos) {
                 p /= mag3d;
-                Check(std::isfinite(p));
+                Check(WithinModelBound(p));
             }
         for (const auto& f : obj->faces) f->ComputeNormal();
     }
@@ -321,25 +323,31 @@ void CLoaderWorkInfoV2::FinishInfo(int lockLevel, const std::string&, double mag
     model->size = std::max({std::fabs(modelExtent[3] - modelExtent[0]),
                             std::fabs(modelExtent[4] - modelExtent[1]),
                             std::fabs(modelExtent[5] - modelExtent[2])});
+    Check(WithinModelBound(model->size));
     if (options().bSetFlapAngleAutoForOldKVX) model->ResetFlapAngles();
     DevFigure* fig = document->development.get();
     if (!fig) return;
     fig->mirrored = reverse != 0 ? 1 : 0;
     fig->scale = 10.0 * mag3d * mag2d;
+    Check(WithinModelBound(fig->scale));
     const double k = 10.0 * mag2d;
     for (const auto& part : fig->parts) {
         part->bounds.x *= k;
         part->bounds.y *= k;
+        Check(WithinModelBound(part->bounds.x) && WithinModelBound(part->bounds.y));
         for (ModelFace* f : part->faces)
             for (const auto& c : f->corners) {
                 c->pos2d[0] *= k;
                 c->pos2d[1] *= k;
+                Check(WithinModelBound(c->pos2d[0]) && WithinModelBound(c->pos2d[1]));
             }
     }
     for (const auto& t : fig->texts) {
         t->bounds.x *= k;
         t->bounds.y *= k;
         t->bounds.y -= t->bounds.h;
+        Check(WithinModelBound(t->bounds.x) && WithinModelBound(t->bounds.y) &&
+              WithinModelBound(t->bounds.w) && WithinModelBound(t->bounds.h));
     }
     BuildOutlines();
     for (const auto& part : fig->parts) part->RecalcBounds();
@@ -362,14 +370,13 @@ void CLoaderWorkInfoV2::BuildOutlines() {
             }
         }
     }
-    // The flap of a joined pair goes to one side: the one on the smaller face.
+    // Every joined pair gets one flap, on one side: the one on the smaller
+    // face, whatever the file marked.
     for (const auto& part : fig.parts) {
         for (ModelFace* f : part->faces) {
             for (const auto& c : f->corners) {
                 ModelHalfEdge* t = c->twin;
                 if (!t || !c->joinedTwin) continue;
-                const bool any = c->flap.hasFlap || t->flap.hasFlap;
-                if (!any) continue;
                 const bool toTwin = t->face->GetArea() < f->GetArea();
                 t->flap.hasFlap = toTwin ? 1 : 0;
                 c->flap.hasFlap = toTwin ? 0 : 1;

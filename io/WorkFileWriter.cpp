@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
+#include "platform/Strings.h"
 
 namespace io {
 namespace {
@@ -28,6 +29,8 @@ int ZlibCompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
     return rc;
 }
 CompressFunction compressFunction = ZlibCompress;
+// "Characters the file's code page cannot hold were saved as '?'."
+constexpr int kStrCharactersLost = 311;
 }  // namespace
 
 void SetCompressFunctionForTest(CompressFunction f) {
@@ -93,7 +96,12 @@ void WorkFileWriter::WriteBool(bool v) {
 void WorkFileWriter::WriteString(const std::string& text) {
     // The text ends at its first zero character, as a C string would.
     const std::string utf8 = text.substr(0, text.find('\0'));
-    std::string bytes = platform::Utf8ToCodePageLossy(codePage, utf8);
+    std::string bytes;
+    if (!platform::Utf8ToCodePage(codePage, utf8, bytes)) {
+        bytes = platform::Utf8ToCodePageLossy(codePage, utf8);
+        // Plain ASCII comes through whatever the code page.
+        for (char c : utf8) lostCharacters = lostCharacters || static_cast<uint8_t>(c) >= 0x80;
+    }
     bytes = bytes.substr(0, bytes.find('\0'));
     WriteInt(static_cast<int32_t>(bytes.size() + 1));
     if (stringKey != 0)
@@ -288,6 +296,7 @@ void WorkFileWriter::WriteSettings() {
 bool WorkFileWriter::Build() {
     out.clear();
     stringKey = 0;
+    lostCharacters = false;
     if (!document || !document->model) return false;
     NumberEntities();
     Model3D& model = *document->model;
@@ -349,7 +358,10 @@ bool WorkFileWriter::Build() {
 int WorkFileWriter::Write() {
     if (formatMode != kWorkFileModeCurrent && formatMode != kWorkFileModePrevious) return 1;
     if (!Build()) return 1;
-    return platform::WriteFileAtomically(path, out.data(), out.size()) ? 0 : 1;
+    if (!platform::WriteFileAtomically(path, out.data(), out.size())) return 1;
+    // Once per save, however many texts lost characters.
+    if (lostCharacters) platform::messages().Show(platform::LoadStr(io::kStrCharactersLost));
+    return 0;
 }
 
 int SaveWorkFile(const std::string& path, PMdoc* doc, int formatMode) {

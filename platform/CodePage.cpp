@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -12,40 +13,31 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// The iconv name for a Windows code page number; null when we refuse it.
-const char* IconvName(int codePage) {
+// The iconv name for a Windows code page number. Most are "CP" and the
+// number (932 is CP932, never plain Shift_JIS, which lacks the NEC and IBM
+// extensions); these go by other names. Empty for the ones whose text holds
+// zero bytes (UTF-16 and UTF-32), which strings ending at a zero byte cannot
+// carry.
+std::string IconvName(int codePage) {
     switch (codePage) {
-        case 932:
-            return "CP932";  // Shift_JIS lacks the NEC and IBM extensions
-        case 936:
-            return "CP936";
-        case 949:
-            return "CP949";
-        case 950:
-            return "CP950";
-        case 1250:
-            return "CP1250";
-        case 1251:
-            return "CP1251";
-        case 1252:
-            return "CP1252";
-        case 1253:
-            return "CP1253";
-        case 1254:
-            return "CP1254";
-        case 1255:
-            return "CP1255";
-        case 1256:
-            return "CP1256";
-        case 1257:
-            return "CP1257";
-        case 1258:
-            return "CP1258";
-        case 65001:
-            return "UTF-8";
-        default:
-            return nullptr;
+        case 1200: case 1201: case 12000: case 12001:
+            return {};
+        case 65001: return "UTF-8";
+        case 65000: return "UTF-7";
+        case 20127: return "US-ASCII";
+        case 20866: return "KOI8-R";
+        case 21866: return "KOI8-U";
+        case 20932: case 51932: return "EUC-JP";
+        case 51949: return "EUC-KR";
+        case 51936: return "GB2312";
+        case 54936: return "GB18030";
+        case 50220: case 50221: case 50222: return "ISO-2022-JP";
+        case 10000: return "MACINTOSH";
+        default: break;
     }
+    if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
+    if (codePage <= 0) return {};
+    return "CP" + std::to_string(codePage);
 }
 
 // Descriptors are opened once per (code page, direction) and kept for the
@@ -63,9 +55,10 @@ class DescriptorCache {
         auto key = std::make_pair(codePage, toUtf8);
         auto it = cds_.find(key);
         if (it != cds_.end()) return it->second;
-        const char* name = IconvName(codePage);
-        iconv_t cd =
-            name ? (toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8")) : invalid();
+        const std::string name = IconvName(codePage);
+        iconv_t cd = name.empty()   ? invalid()
+                     : toUtf8 ? iconv_open("UTF-8", name.c_str())
+                              : iconv_open(name.c_str(), "UTF-8");
         cds_.emplace(key, cd);
         return cd;
     }
@@ -169,7 +162,10 @@ bool IsPlainAscii(std::string_view s) {
 }  // namespace
 
 bool IsSupportedCodePage(int codePage) {
-    return IconvName(codePage) != nullptr;
+    if (codePage == kUtf8CodePage) return true;
+    std::lock_guard lock(Cache().mutex());
+    return Cache().Get(codePage, true) != DescriptorCache::invalid() &&
+           Cache().Get(codePage, false) != DescriptorCache::invalid();
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -1,9 +1,10 @@
 #pragma once
 // Text conversion between Windows code pages and UTF-8, on glibc iconv.
-// Supported code pages: 932 (CP932, the Japanese Windows set, never plain
-// Shift_JIS), 936, 949, 950, 1250-1258 and 65001 (UTF-8); any other number
-// is refused. The strict conversions report invalid input and characters the
-// target cannot hold as failure; the lossy ones never fail.
+// Every code page number iconv has a table for is supported (932 is CP932,
+// the Japanese Windows set, never plain Shift_JIS; 437, 874, 1252, 28591 as
+// ISO-8859-1, 65001 as UTF-8, ...), except UTF-16 and UTF-32, whose zero
+// bytes our strings cannot hold. The strict conversions report invalid input
+// and characters the target cannot hold as failure; the lossy ones never fail.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -44,6 +44,17 @@ enum : int {
 };
 
 // Tolerance of the range tests that accept a computed crossing point.
+// Largest coordinate or size, in millimetres, a model, its development or a
+// flap may have: far beyond any paper model, and small enough that sizes,
+// their squares and areas stay finite and layouts and grids stay countable.
+// Readers refuse files beyond it; the clean-up drops vertices beyond it.
+constexpr double kLargestModelCoordinate = 1e12;
+
+// Finite and within kLargestModelCoordinate either way.
+inline bool WithinModelBound(double v) {
+    return std::fabs(v) <= kLargestModelCoordinate;
+}
+
 constexpr double kRangeTolerance = 0.00001;
 
 // Borders count as inside; the corners may come in either order.

@@ -10,6 +10,7 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/base/FileUtil.h"
+#include "core/base/Geometry.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
 #include "core/base/Paper.h"
@@ -78,13 +79,9 @@ void DropCoincidentCorners(ModelFace& face, double eps) {
 
 // Forgets the edges of a model that is about to get new ones: the corners'
 // edge and twin links and every partner link (partners only name edges).
-// Coordinates a model can be measured with: finite, and small enough that
-// the model's size, its square and the faces' areas stay finite.
+// Coordinates a model can be measured and laid out with.
 bool UsableCoordinates(const double* pos) {
-    constexpr double kLargest = 1e150;
-    for (int k = 0; k < 3; ++k)
-        if (!(std::fabs(pos[k]) <= kLargest)) return false;
-    return true;
+    return WithinModelBound(pos[0]) && WithinModelBound(pos[1]) && WithinModelBound(pos[2]);
 }
 
 void DropEdges(Model3D& m) {

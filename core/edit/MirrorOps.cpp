@@ -150,12 +150,16 @@ inline bool Qualifies(const MirrorEntry& i, const MirrorEntry& j, double tol) {
 }
 
 // Writes the chosen pairs in key order, so that later pairings overwrite
-// earlier ones as they would one edge at a time.
+// earlier ones as they would one edge at a time. An edge whose partner is
+// taken by a later pair is left without one: links stay mutual, as deleting
+// an edge relies on.
 void ApplyChoices(const MirrorList& list, const std::vector<int64_t>& choice) {
     for (size_t i = 0; i < list.entries.size(); ++i) {
         if (choice[i] < 0) continue;
         ModelEdge* a = list.entries[i].edge;
         ModelEdge* b = list.entries[static_cast<size_t>(choice[i])].edge;
+        for (ModelEdge* e : {a, b})
+            if (e->partner && e->partner->partner == e) e->partner->partner = nullptr;
         a->partner = b;
         b->partner = a;
     }

@@ -40,40 +40,18 @@ int LargestTextureSide() {
     return std::max(1, MaxTextureSide);
 }
 
-// Size in bytes of the copy PreparePowerOfTwoImage makes of a w x h source.
-uint64_t PowerOfTwoBytes(int w, int h) {
-    const int w2 = NextPowerOfTwo(w);
-    const int h2 = NextPowerOfTwo(h);
-    const int m = LargestTextureSide();
-    if (w == w2 && h == h2 && w2 <= m && h2 <= m) return RgbBytes(w, h);
-    const int s = std::min(std::max(w2, h2), m);
-    return RgbBytes(s, s);
+// Each side to its next power of two, at most `cap`; then the longer side
+// halved while the copy would exceed kMaxTextureCopyBytes.
+void PowerOfTwoSides(int w, int h, int cap, int& w2, int& h2) {
+    w2 = std::min(NextPowerOfTwo(w), cap);
+    h2 = std::min(NextPowerOfTwo(h), cap);
+    while (RgbBytes(w2, h2) > kMaxTextureCopyBytes) (w2 >= h2 ? w2 : h2) /= 2;
 }
 
-// Side of the square mip level 0 of a source whose sides are not both powers
-// of two. Uncapped it can reach 65536 (12.9 GB), so above kMaxMipSide it is
-// capped: the levels only serve the rendering to bitmaps.
-}  // namespace
-
-int MipLevel0Side(int w, int h) {
-    return std::min(std::max(NextPowerOfTwo(w), NextPowerOfTwo(h)), kMaxMipSide);
-}
-
-namespace {
-
-// Size in bytes of mip level 0 that BuildMipmapLevels makes of a w x h source.
-uint64_t MipLevel0Bytes(int w, int h) {
-    if (IsPowerOfTwo(w) && IsPowerOfTwo(h)) return RgbBytes(w / 2, h / 2);
-    const int s = MipLevel0Side(w, h);
-    return RgbBytes(s, s);
-}
-
-// Whether a w x h source, its power-of-two copy and its first mip level all
-// stay within the memory bound.
+// Whether a w x h source stays within the memory bound (its copies always
+// do).
 bool TextureFitsBound(int w, int h) {
-    if (w <= 0 || h <= 0) return false;
-    return RgbBytes(w, h) <= kMaxTextureBytes && PowerOfTwoBytes(w, h) <= kMaxTextureBytes &&
-           MipLevel0Bytes(w, h) <= kMaxTextureBytes;
+    return w > 0 && h > 0 && RgbBytes(w, h) <= kMaxTextureBytes;
 }
 
 // Moves the pixels of `from` into `to`, freeing what `to` held.
@@ -85,6 +63,16 @@ void TakePixels(TextureImage& to, TextureImage& from) {
     to.pixels = from.pixels;
     from.width = from.height = 0;
     from.pixels = nullptr;
+}
+
+// Replaces `dst` with `src` resampled to w x h (nearest neighbour); false
+// (destination empty) when the source is empty or memory runs out.
+bool ResizeImage(const TextureImage& src, TextureImage& dst, int w, int h) {
+    TextureImage sized;
+    const bool ok = src.pixels && src.width > 0 && src.height > 0 && sized.Allocate(w, h);
+    if (ok) ResampleImageRGB(src.width, src.height, src.pixels, w, h, sized.pixels, false);
+    TakePixels(dst, sized);
+    return ok;
 }
 
 constexpr size_t kTgaHeaderSize = 18;
@@ -424,13 +412,12 @@ bool Material::PreparePowerOfTwoImage() {
     bool ok = powerOfTwoImage != nullptr;
     if (ok) {
         const TextureImage& src = *sourceImage;
-        const int w2 = NextPowerOfTwo(src.width);
-        const int h2 = NextPowerOfTwo(src.height);
-        const int m = LargestTextureSide();
-        if (src.width == w2 && src.height == h2 && w2 <= m && h2 <= m)
+        int w2, h2;
+        PowerOfTwoSides(src.width, src.height, LargestTextureSide(), w2, h2);
+        if (src.width == w2 && src.height == h2)
             ok = powerOfTwoImage->CopyFrom(src);
         else
-            ok = ResizeImageToSquare(src, *powerOfTwoImage, std::min(std::max(w2, h2), m));
+            ok = ResizeImage(src, *powerOfTwoImage, w2, h2);
     }
     if (ok) {
         const TextureImage& p2 = *powerOfTwoImage;
@@ -464,9 +451,10 @@ bool Material::BuildMipmapLevels() {
         ok = mipLevels[0]->pixels || src.width < 2 || src.height < 2;
     } else {
         // Not capped by the largest texture side (the levels never go to GL),
-        // only by the memory cap.
-        const int side = MipLevel0Side(src.width, src.height);
-        ok = ResizeImageToSquare(src, *mipLevels[0], side);
+        // only by kMaxMipSide and the memory cap.
+        int w0, h0;
+        MipLevel0Sides(src.width, src.height, w0, h0);
+        ok = ResizeImage(src, *mipLevels[0], w0, h0);
     }
     for (int i = 1; ok && i < 8; ++i) {
         const TextureImage& prev = *mipLevels[i - 1];
@@ -503,6 +491,22 @@ void Material::ReleaseGLTexture() {
 }
 
 // -------------------------------------------------------------- free functions
+
+void MipLevel0Sides(int w, int h, int& w0, int& h0) {
+    PowerOfTwoSides(w, h, kMaxMipSide, w0, h0);
+}
+
+uint64_t Material::TextureBytes() const {
+    uint64_t n = 0;
+    auto add = [&n](const TextureImage* image) {
+        if (image && image->pixels) n += RgbBytes(image->width, image->height);
+    };
+    add(sourceImage);
+    add(powerOfTwoImage);
+    if (swappedPixels && powerOfTwoImage) n += RgbBytes(powerOfTwoImage->width, powerOfTwoImage->height);
+    for (const TextureImage* level : mipLevels) add(level);
+    return n;
+}
 
 int NextPowerOfTwo(int n) {
     int p = 1;

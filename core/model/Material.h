@@ -26,6 +26,11 @@ struct TextureImage {
 // Largest raster the program allocates for one texture image (bytes).
 constexpr uint64_t kMaxTextureBytes = platform::kMaxDecodedImageBytes;
 
+// Largest power-of-two copy, and largest first mip level, of one texture
+// (bytes): 4096 x 4096 fits. Larger copies are scaled down, so that a texture
+// costs at most its source and about three times this bound.
+constexpr uint64_t kMaxTextureCopyBytes = uint64_t{64} << 20;
+
 // Longest side an image file is read at; larger images are scaled down.
 constexpr int kMaxImageSide = 50000;
 
@@ -86,28 +91,34 @@ class Material {
     // how the file is read.
     void LoadTextureFile(const std::string& path, bool flag = true);
     bool LoadTgaTexture(const std::string& path);
-    // Takes ownership of the image (null allowed). False when the image or its
-    // power-of-two copy or mip levels would exceed kMaxTextureBytes, or memory
-    // runs out: the material is then left without texture.
+    // Takes ownership of the image (null allowed). False when the image
+    // exceeds kMaxTextureBytes, or memory runs out: the material is then left
+    // without texture.
     bool SetTextureImage(TextureImage* image);
     void FreeTextureImages();
-    // False when memory runs out; the material is then left without texture.
+    // The copy the views upload: each side at its next power of two (not a
+    // square: a long thin texture stays thin), at most the largest texture
+    // side, scaled down within kMaxTextureCopyBytes. False when memory runs
+    // out; the material is then left without texture.
     bool PreparePowerOfTwoImage();
     // False without a source image or when memory runs out; there are then no
     // levels (the source stays).
     bool BuildMipmapLevels();
     void FreeMipLevels();
+    // Bytes the texture holds: source, power-of-two copy, its swapped twin
+    // and the mip levels.
+    uint64_t TextureBytes() const;
     void CreateGLTexture();
     void ReleaseGLTexture();
 };
 
 int NextPowerOfTwo(int n);
-// Side of the square first mip level of a source whose sides are not both
-// powers of two: the next power of two of the longer side, capped at
-// kMaxMipSide (uncapped it could reach 65536, 12.9 GB; the levels only serve
-// the rendering to bitmaps).
+// Sides of the first mip level of a source whose sides are not both powers of
+// two: each side's next power of two, at most kMaxMipSide (the levels only
+// serve the rendering to bitmaps), the longer one halved while the level
+// would exceed kMaxTextureCopyBytes.
 constexpr int kMaxMipSide = 8192;
-int MipLevel0Side(int w, int h);
+void MipLevel0Sides(int w, int h, int& w0, int& h0);
 void HalveImage(const TextureImage& src, TextureImage& dst);
 // False (destination empty) when the source is empty or memory runs out.
 bool ResizeImageToSquare(const TextureImage& src, TextureImage& dst, int side);

@@ -646,11 +646,15 @@ Point2D LayoutPacker::FirstFreeCell() {
     // box to come are passed over for good.
     double cw = Wp_, ch = Hp_;
     if (!pageArea_) cw = ch = std::max({X_, Y_, w_ + gap_, h_ + gap_, 1.0});
+    // Parts many pages wide would cover more cells than can be walked; past
+    // this many rings the first cell right of everything placed is taken.
+    constexpr uint64_t kRingsWalked = 1024;
     for (uint64_t idx = pageArea_ ? firstLiveCell_ : 0;; ++idx) {
         const uint64_t k = static_cast<uint64_t>(std::sqrt(static_cast<double>(idx + 1)));
         const uint64_t ring = (k + 1) * (k + 1) - 1 <= idx ? k + 1
                               : k * k - 1 > idx            ? k - 1
                                                            : k;
+        if (ring > kRingsWalked) return {std::max(std::ceil(X_ / cw) * cw, X_), 0.0};
         const uint64_t j = idx - (ring * ring - 1);
         const double c = static_cast<double>(j < ring ? ring : j - ring);
         const double r = static_cast<double>(j < ring ? j : ring);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/figure/DevFigure.h"
@@ -426,6 +427,43 @@ TEST(AutoLayout, RunningAgainOnAScaledDevelopmentGivesTheSameLayout) {
         EXPECT_NEAR(b.w, first[i].w, 1e-9);
         EXPECT_NEAR(b.h, first[i].h, 1e-9);
     }
+}
+
+// Parts far larger than any page (a vertex at 1e16 in a document built in
+// memory, where no reader stood in the way) still get their places, among
+// ordinary ones, with every kind of layout.
+TEST(AutoLayout, HugePartsAmongSmallOnesEnd) {
+    struct Mode {
+        const char* name;
+        bool automatic;
+        bool avoid;
+    };
+    for (double huge : {1e16, 1e300})
+        for (const Mode& m : {Mode{"automatic", true, false}, Mode{"page rule", false, true},
+                              Mode{"no rule", false, false}}) {
+            SCOPED_TRACE(std::string(m.name) + " " + std::to_string(huge));
+            World world;
+            if (!m.automatic) SetManualLayout(5, m.avoid);
+            AddRectPart(world, huge, 10);
+            AddRectPart(world, 10, huge);
+            for (int i = 0; i < 20; ++i) AddRectPart(world, 30 + i, 20);
+            AutoLayout(&world.fig()).Run();
+            if (huge < 1e100) {
+                for (const auto& p : world.fig().parts)
+                    EXPECT_TRUE(std::isfinite(p->bounds.x) && std::isfinite(p->bounds.y));
+            }
+            EXPECT_TRUE(InvariantsHold(world.doc));
+        }
+    // The same through the unfolder: a cube with one corner pulled out.
+    fakes::PlatformGuard guard;
+    auto doc = builders::MakeCube();
+    doc->model->objects[0]->vertices[0]->pos[0] = 1e16;
+    doc->model->ComputeBounds();
+    ASSERT_TRUE(builders::Unfold(*doc));
+    AutoLayout(doc->development.get()).Run();
+    SetManualLayout(5, true);
+    AutoLayout(doc->development.get()).Run();
+    EXPECT_TRUE(InvariantsHold(*doc));
 }
 
 TEST(AutoLayout, TextsAndImagesStayWhereTheyAre) {

@@ -119,10 +119,12 @@ TEST(PowerOfTwoImage, SizeFollowsTheLargestTextureSide) {
     const struct {
         int w, h, maxSide, expectW, expectH;
     } cases[] = {
-        {300, 200, 1024, 512, 512},   {2048, 512, 1024, 1024, 1024},
+        {300, 200, 1024, 512, 256},   {2048, 512, 1024, 1024, 512},
         {256, 128, 1024, 256, 128},   {256, 128, 128, 128, 128},
-        {1, 1, 1024, 1, 1},           {3, 1, 1024, 4, 4},
+        {1, 1, 1024, 1, 1},           {3, 1, 1024, 4, 1},
         {2048, 512, 4096, 2048, 512},
+        // Beyond the copy bound the longer side is halved: 8192 x 4096 is 96 MB.
+        {5000, 3000, 16384, 4096, 4096},
     };
     for (const auto& c : cases) {
         fakes::PlatformGuard guard;
@@ -144,17 +146,18 @@ TEST(PowerOfTwoImage, SizeFollowsTheLargestTextureSide) {
     }
 }
 
-TEST(PowerOfTwoImage, CopyOrNearestNeighbourSquare) {
+TEST(PowerOfTwoImage, CopyOrNearestNeighbourPerSide) {
     fakes::PlatformGuard guard;
     Material copied;
     copied.SetTextureImage(MakeImage(4, 2));
     EXPECT_EQ(0,
               std::memcmp(copied.powerOfTwoImage->pixels, copied.sourceImage->pixels, 4 * 2 * 3));
 
-    // 3 x 1 to 4 x 4: columns 0, 0, 1, 2 of the only row.
+    // 3 x 1 to 4 x 1: columns 0, 0, 1, 2 of the only row.
     Material scaled;
     scaled.SetTextureImage(MakeImage(3, 1));
-    for (int y = 0; y < 4; ++y) {
+    ASSERT_EQ(scaled.powerOfTwoImage->height, 1);
+    for (int y = 0; y < 1; ++y) {
         EXPECT_EQ(PixelAt(*scaled.powerOfTwoImage, 0, y), (std::array<int, 3>{0, 0, 200}));
         EXPECT_EQ(PixelAt(*scaled.powerOfTwoImage, 1, y), (std::array<int, 3>{0, 0, 200}));
         EXPECT_EQ(PixelAt(*scaled.powerOfTwoImage, 2, y), (std::array<int, 3>{1, 0, 200}));
@@ -335,7 +338,7 @@ TEST(LoadTextureFile, OtherFormatsGoThroughThePlatformDecoder) {
     EXPECT_EQ(PixelAt(*m.sourceImage, 2, 1), (std::array<int, 3>{2, 1, 7}));
     EXPECT_EQ(m.texturePath, path);
     EXPECT_EQ(m.powerOfTwoImage->width, 4);
-    EXPECT_EQ(m.powerOfTwoImage->height, 4);
+    EXPECT_EQ(m.powerOfTwoImage->height, 2);
     EXPECT_TRUE(guard.messages.shown.empty());
 }
 
@@ -478,56 +481,45 @@ TEST(LoadTextureFile, SuccessReplacesTheTextureAndItsGlName) {
 
 // ------------------------------------------------------------ memory bound
 
-TEST(TextureMemoryBound, OversizedCopiesLeaveTheMaterialWithoutTexture) {
+// A long thin texture costs about what its pixels do: its power-of-two copy
+// and first mip level are sized per side (a square one of 8193 x 1 pixels
+// would be 16384 x 16384, 768 MB, and its swapped twin as much again), and
+// no copy exceeds the copy bound, whatever the largest texture side.
+TEST(TextureMemoryBound, CopiesAreSizedPerSideAndBounded) {
     const struct {
-        const char* what;
-        int maxSide, w, h;
+        int w, h;
+        int copyW, copyH;  // with a largest texture side of 65536
+        int mipW, mipH;
     } cases[] = {
-        // 32768 x 32768 power-of-two copy: 3 GB.
-        {"power-of-two copy", 65536, 16385, 1},
+        {8193, 1, 16384, 1, 8192, 1},
+        {1, 16385, 1, 32768, 1, 8192},
+        {16385, 1, 32768, 1, 8192, 1},
+        {5000, 3000, 4096, 4096, 4096, 4096},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         fakes::PlatformGuard guard;
-        MaxTextureSide = c.maxSide;
+        MaxTextureSide = 65536;
         Material m;
-        GiveTexture(m, "old.png");
-        EXPECT_FALSE(m.SetTextureImage(MakeImage(c.w, c.h))) << c.what;
-        EXPECT_EQ(m.sourceImage, nullptr) << c.what;
-        EXPECT_EQ(m.powerOfTwoImage, nullptr) << c.what;
-        EXPECT_EQ(m.swappedPixels, nullptr) << c.what;
-        EXPECT_EQ(m.textureName, -1) << c.what;
-        EXPECT_EQ(guard.gl.live, 0) << c.what;
+        ASSERT_TRUE(m.SetTextureImage(MakeImage(c.w, c.h)));
+        EXPECT_EQ(m.powerOfTwoImage->width, c.copyW);
+        EXPECT_EQ(m.powerOfTwoImage->height, c.copyH);
+        int mw = 0, mh = 0;
+        MipLevel0Sides(c.w, c.h, mw, mh);
+        EXPECT_EQ(mw, c.mipW);
+        EXPECT_EQ(mh, c.mipH);
+        ASSERT_TRUE(m.BuildMipmapLevels());
+        EXPECT_EQ(m.mipLevels[0]->width, c.mipW);
+        // Source, copy, swapped copy and every mip level together.
+        const uint64_t source = uint64_t(c.w) * c.h * 3;
+        EXPECT_LE(m.TextureBytes(), source + 3 * kMaxTextureCopyBytes);
+        if (c.h == 1 || c.w == 1) {
+            EXPECT_LE(m.TextureBytes(), 8 * source);
+        }
     }
 }
 
-TEST(TextureMemoryBound, PowerOfTwoStepRefusesWhenTheLargestSideGrows) {
-    fakes::PlatformGuard guard;
-    Material m;
-    ASSERT_TRUE(m.SetTextureImage(MakeImage(1, 16384)));
-    EXPECT_EQ(m.powerOfTwoImage->width, 1024);
-    // A larger GL maximum afterwards: the uncapped 16384 x 16384 copy still
-    // fits (768 MB), 32768 would not and is refused rather than attempted.
-    MaxTextureSide = 65536;
-    delete m.sourceImage;
-    m.sourceImage = MakeImage(16385, 1);
-    EXPECT_FALSE(m.PreparePowerOfTwoImage());
-    EXPECT_EQ(m.sourceImage, nullptr);
-    EXPECT_EQ(m.powerOfTwoImage, nullptr);
-}
-
-TEST(TextureMemoryBound, HugeSourcesGetACappedFirstMipLevel) {
-    // Uncapped, the first level of a 16385 x 1 texture would be 32768 x 32768
-    // (3 GB): such a texture loads, and its first level stops at the cap.
-    const struct {
-        int w, h, side;
-    } cases[] = {
-        {300, 200, 512},
-        {5000, 3000, 8192},
-        {16385, 1, 8192},
-        {1, 50000, 8192},
-    };
-    for (const auto& c : cases) EXPECT_EQ(MipLevel0Side(c.w, c.h), c.side) << c.w << "x" << c.h;
-
+TEST(TextureMemoryBound, WideFileLoadsWithoutAMessage) {
     TempDir dir;
     const std::string wide =
         dir.Write("wide.tga", TgaBytes(2, 16385, 1, 24, std::vector<uint8_t>(16385 * 3, 5)));
@@ -536,6 +528,7 @@ TEST(TextureMemoryBound, HugeSourcesGetACappedFirstMipLevel) {
     m.LoadTextureFile(wide);
     ASSERT_NE(m.sourceImage, nullptr);
     EXPECT_EQ(m.powerOfTwoImage->width, 1024);
+    EXPECT_EQ(m.powerOfTwoImage->height, 1);
     EXPECT_TRUE(guard.messages.shown.empty());
 }
 
@@ -583,7 +576,7 @@ TEST(MipLevels, Table) {
         {4, 4, 1024, 1, {2, 2, 1, 1}},
         {3, 3, 1024, 2, {4, 4, 2, 2, 1, 1}},
         // Level 0 is not capped by the largest texture side.
-        {3, 2, 2, 2, {4, 4, 2, 2, 1, 1}},
+        {3, 2, 2, 1, {4, 2, 2, 1}},
         {8, 2, 1024, 0, {4, 1}},
         {1, 8, 1024, 0, {0, 0}},
         {1024, 1024, 1024, 7, {512, 512, 256, 256, 128, 128, 64, 64, 32, 32, 16, 16, 8, 8, 4, 4}},

@@ -150,6 +150,39 @@ TEST(MirrorPartnersTest, StalePartnersAreClearedOnASingleEdgeModel) {
     EXPECT_EQ(obj->edges[0]->partner, nullptr);
 }
 
+// Two cubes lie on top of each other in the mirror image of a third: both
+// copies' edges choose the same partners, and the later pairing takes them.
+// The earlier copy's edges are left without partners, never pointing at an
+// edge that points elsewhere.
+TEST(MirrorPartnersTest, ReplacedPartnersLeaveNoOneWayLinks) {
+    fakes::PlatformGuard guard;
+    Points pts;
+    Faces faces;
+    const Faces cube = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (double x0 : {1.0, -2.0, -2.0}) {
+        const int base = static_cast<int>(pts.size());
+        for (int i = 0; i < 8; ++i)
+            pts.push_back({x0 + (i & 4 ? 1 : 0), double(i & 2 ? 1 : 0), double(i & 1 ? 1 : 0)});
+        for (const auto& f : cube) {
+            std::vector<int> g;
+            for (int k : f) g.push_back(base + k);
+            faces.push_back(g);
+        }
+    }
+    auto doc = builders::MakeFromFaces(pts, faces);
+    Model3D& model = *doc->model;
+    FindMirrorPartnerEdges(&model);
+    size_t paired = 0;
+    for (ModelEdge* e : AllEdges(model)) {
+        if (!e->partner) continue;
+        ++paired;
+        EXPECT_EQ(e->partner->partner, e);
+    }
+    // The first cube's 12 edges, each with one of the copies' edges.
+    EXPECT_EQ(paired, 24u);
+    EXPECT_TRUE(InvariantsHold(*doc));
+}
+
 // The grid search gives exactly the partners of the one-by-one walk through
 // each key window, ties and overwritten pairings included.
 TEST(MirrorPartnersTest, GridSearchEqualsPairwiseWalk) {

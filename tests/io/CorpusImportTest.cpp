@@ -9,6 +9,8 @@
 #include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
+#include "support/CheckInvariants.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -49,6 +51,26 @@ TEST(CorpusImportTest, RawCountsMatchTheIndependentReader) {
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_EQ(imptest::FaceCount(*doc->model), c.faces);
         EXPECT_EQ(imptest::CornerCount(*doc->model), c.corners);
+    }
+}
+
+// Every model of the corpus opened as opening does (read, clean-up, mirror
+// partners and the other post-load passes) leaves a sound document.
+TEST(CorpusImportTest, EveryOpenedModelKeepsTheInvariants) {
+    for (const char* rel :
+         {"OBJ/box.obj", "OBJ/concave_polygon.obj", "OBJ/cube_usemtl.obj",
+          "OBJ/mtl_different_folder.obj", "OBJ/spider.obj", "STL/Spider_ascii.stl",
+          "STL/Spider_binary.stl", "STL/triangle_with_two_solids.stl", "DXF/PinkEggFromLW.dxf",
+          "3DS/fels.3ds", "3DS/cube_with_diffuse_texture.3DS", "LWO/LWO2/boxuv.lwo",
+          "LWO/LWOB/ConcavePolygon.lwo", "Collada/cube_tristrips.dae",
+          "Collada/cube_with_2UVs.DAE"}) {
+        SCOPED_TRACE(rel);
+        fakes::PlatformGuard guard;
+        testing::internal::CaptureStdout();
+        auto doc = builders::OpenCorpusModel(rel);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(InvariantsHold(*doc));
     }
 }
 

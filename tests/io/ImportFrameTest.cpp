@@ -15,6 +15,8 @@
 #include "ImportTestUtil.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
+#include "io/LoaderDXF.h"
+#include "io/LoaderOBJ.h"
 #include "platform/Strings.h"
 #include "support/FakeProgress.h"
 #include "support/Fakes.h"
@@ -23,6 +25,49 @@ namespace {
 
 using io::ByteReader;
 using io::TextReader;
+
+// Files opened the way opening does (read, then the clean-up): a reader
+// leaves no object it made and never filled, and refuses a coordinate beyond
+// the model bound, whatever the format.
+TEST(ReaderResultTest, CleanFilesLeaveTheCleanUpNothingAndHugeCoordinatesAreRefused) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    auto face3d = [](const char* layer, const char* x) {
+        return std::string("0\n3DFACE\n8\n") + layer + "\n10\n" + x +
+               "\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n0\n22\n1\n32\n0\n";
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string text;
+        int status;
+        size_t objects;
+    };
+    const Case cases[] = {
+        {"DXF faces on named layers", "named.dxf",
+         face3d("A", "0") + face3d("B", "0") + face3d("A", "2") + "0\nEOF\n", 0, 2},
+        {"OBJ whose first group is empty", "first.obj", "g first\n" + tri + "g box\nf 1 2 3\n", 0, 1},
+        {"OBJ with a group that holds no face between two", "middle.obj",
+         tri + "g a\nf 1 2 3\ng b\ng c\nf 3 2 1\n", 0, 2},
+        {"DXF vertex at 1e16", "far.dxf", face3d("A", "1e16") + "0\nEOF\n", 1, 0},
+        {"OBJ vertex at 1e16", "far.obj", "v 1e16 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1, 0},
+        {"OBJ vertex at minus 1e16", "far2.obj", "v 0 -1e16 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::PlatformGuard guard;
+        fakes::ProgressGuard progress;
+        imptest::TempDir dir;
+        const std::string path = dir.Write(c.name, c.text);
+        auto doc = imptest::FreshDoc(path);
+        const bool dxf = std::string(c.name).ends_with(".dxf");
+        ASSERT_EQ(dxf ? LoadDXF(path, doc.get()) : LoadOBJ(path, doc.get()), c.status);
+        if (c.status != 0) continue;
+        EXPECT_EQ(doc->model->objects.size(), c.objects);
+        doc->CleanUpModel(false);
+        EXPECT_TRUE(guard.messages.shown.empty()) << guard.messages.shown.front();
+        EXPECT_EQ(doc->model->objects.size(), c.objects);
+    }
+}
 
 TEST(ByteReaderTest, ReadsBothByteOrders) {
     const uint8_t bytes[] = {0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x80, 0x3f};

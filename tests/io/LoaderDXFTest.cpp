@@ -33,19 +33,20 @@ struct Loaded : imptest::LoadedFile {
     }
 };
 
-// The first object is the empty-named one every read makes.
+// The empty-named object a read makes for meshes without a layer stays only
+// when something went into it.
 const imptest::FixtureCase kDxfCases[] = {
-    {"faces.dxf", 0, "0: | 11:3,3,4,3 | 10:4,3,3", "layers, fourth-corner rule, weld"},
+    {"faces.dxf", 0, "11:3,3,4,3 | 10:4,3,3", "layers, fourth-corner rule, weld"},
     {"layer_carries.dxf", 0, "3:3 | 4:3,3", "a face without a layer group keeps the last layer"},
-    {"polyface.dxf", 0, "0: | 4:3,4,3,2", "polyface mesh vertices and face records"},
+    {"polyface.dxf", 0, "4:3,4,3,2", "polyface mesh vertices and face records"},
     {"polyface_first_face.dxf", 0, "0:0", "a face record before any vertex numbers"},
-    {"crlf.dxf", 0, "0: | 3:3", "CR LF, lower-case entity name"},
-    {"braces.dxf", 0, "0: | 3:3", "values in braces passed over"},
-    {"long_layer.dxf", 0, "0: | 6:3,3 | 3:3", "a layer name of 600 bytes loses no later face"},
-    {"truncated.dxf", 0, "0: | 3:3", "the file ends inside a face"},
+    {"crlf.dxf", 0, "3:3", "CR LF, lower-case entity name"},
+    {"braces.dxf", 0, "3:3", "values in braces passed over"},
+    {"long_layer.dxf", 0, "6:3,3 | 3:3", "a layer name of 600 bytes loses no later face"},
+    {"truncated.dxf", 0, "3:3", "the file ends inside a face"},
     {"text_3dface.dxf", 0, "3:3", "a TEXT value 3DFACE starts a face (word mode)"},
-    {"empty.dxf", 0, "0:", "empty file: nothing, status 0"},
-    {"lines_only.dxf", 0, "0:", "no entity the reader knows"},
+    {"empty.dxf", 0, "", "empty file: nothing, status 0"},
+    {"lines_only.dxf", 0, "", "no entity the reader knows"},
     {"missing.dxf", 1, "", "no such file"},
 };
 
@@ -56,7 +57,7 @@ TEST(LoaderDXFTest, FixtureTable) {
 TEST(LoaderDXFTest, LayersColoursAndTheWeld) {
     Loaded l(Data("dxf/faces.dxf"));
     ASSERT_EQ(l.status, 0);
-    EXPECT_EQ(l.Names(), (std::vector<std::string>{"", "A", "B"}));
+    EXPECT_EQ(l.Names(), (std::vector<std::string>{"A", "B"}));
     const Model3D& m = l.model();
     ASSERT_EQ(m.materials.size(), 2u);
     EXPECT_EQ(m.materials[0]->name, "Color001");
@@ -65,24 +66,24 @@ TEST(LoaderDXFTest, LayersColoursAndTheWeld) {
     EXPECT_EQ(m.materials[0]->diffuse[1], 0.0f);
     EXPECT_EQ(m.materials[1]->displayColor[1], 0.25f);
     // Colour 1 reused; no colour, 0 and 256 give none.
-    EXPECT_EQ(l.Materials(1), (std::vector<int>{0, 1, -1, 0}));
-    EXPECT_EQ(l.Materials(2), (std::vector<int>{0, -1, -1}));
+    EXPECT_EQ(l.Materials(0), (std::vector<int>{0, 1, -1, 0}));
+    EXPECT_EQ(l.Materials(1), (std::vector<int>{0, -1, -1}));
 
-    const ModelObject& a = *m.objects[1];
+    const ModelObject& a = *m.objects[0];
     // The second face's corners 5e-5 away join the first face's vertices;
     // one 1.1e-4 away does not.
     EXPECT_EQ(a.faces[1]->corners[0]->vertex, a.vertices[0].get());
     EXPECT_EQ(a.faces[1]->corners[1]->vertex, a.vertices[2].get());
     EXPECT_EQ(a.vertices[8]->pos[0], 1.00011);
     // Coordinates as written.
-    EXPECT_EQ(m.objects[2]->vertices[0]->pos[0], 1.00004);
+    EXPECT_EQ(m.objects[1]->vertices[0]->pos[0], 1.00004);
 }
 
 TEST(LoaderDXFTest, PolyfaceNumbersAndLayers) {
     Loaded l(Data("dxf/polyface.dxf"));
     ASSERT_EQ(l.status, 0);
-    EXPECT_EQ(l.Names(), (std::vector<std::string>{"", "M"}));
-    const ModelObject& mesh = *l.model().objects[1];
+    EXPECT_EQ(l.Names(), (std::vector<std::string>{"M"}));
+    const ModelObject& mesh = *l.model().objects[0];
     const auto at = [&](size_t f, size_t c) { return mesh.faces[f]->corners[c]->vertex; };
     // 1, 2, -3: the third number is used as 3.
     EXPECT_EQ(at(0, 2), mesh.vertices[2].get());
@@ -94,8 +95,8 @@ TEST(LoaderDXFTest, PolyfaceNumbersAndLayers) {
 TEST(LoaderDXFTest, LayerNamesInTheModelCodePageAndCutAt511) {
     Loaded l(Data("dxf/long_layer.dxf"));
     ASSERT_EQ(l.status, 0);
-    EXPECT_EQ(l.model().objects.at(1)->name, std::string(511, 'N'));
-    EXPECT_EQ(l.model().objects.at(2)->name, "short");
+    EXPECT_EQ(l.model().objects.at(0)->name, std::string(511, 'N'));
+    EXPECT_EQ(l.model().objects.at(1)->name, "short");
 
     fakes::PlatformGuard guard;
     imptest::TempDir dir;
@@ -103,7 +104,7 @@ TEST(LoaderDXFTest, LayerNamesInTheModelCodePageAndCutAt511) {
         "jp.dxf", "0\n3DFACE\n8\n\x96\xCA\n10\n0\n20\n0\n30\n0\n11\n1\n12\n1\n22\n1\n0\nEOF\n");
     auto doc = FreshDoc(path);
     ASSERT_EQ(LoadDXF(path, doc.get()), 0);
-    EXPECT_EQ(doc->model->objects.at(1)->name, "\xE9\x9D\xA2");  // 面
+    EXPECT_EQ(doc->model->objects.at(0)->name, "\xE9\x9D\xA2");  // 面
 }
 
 TEST(LoaderDXFTest, ColourTable) {

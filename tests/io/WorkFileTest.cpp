@@ -16,6 +16,7 @@
 #include "io/Md5.h"
 #include "io/WorkFile.h"
 #include "support/CheckInvariants.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "ImportTestUtil.h"
@@ -87,6 +88,79 @@ TEST_F(WorkFileTest, RichDocumentRoundTripsAndSavesIdentically) {
     // Saving the same document twice gives the same bytes.
     ASSERT_EQ(SaveWorkFile(second, doc.get(), kWorkFileModeCurrent), 0);
     EXPECT_EQ(wftest::ReadBytes(second), bytes);
+}
+
+// Opening a file this program wrote and saving it again gives the same bytes,
+// in both modes: the files the other tests write, and unfolded real models
+// whose flaps end a rounding amount off their parts' stored boxes. (A locked
+// file is left out: its digest binds the pass, which is never stored and
+// comes back only through the unlock dialog.)
+TEST_F(WorkFileTest, OpenedFilesSaveBackByteForByte) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<PMdoc> (*make)();
+    };
+    auto unfolded = [](const char* rel) {
+        auto doc = builders::LoadCorpusModel(rel);
+        EXPECT_NE(doc, nullptr) << rel;
+        if (doc) {
+            EXPECT_TRUE(builders::Unfold(*doc)) << rel;
+        }
+        return doc;
+    };
+    const Case cases[] = {
+        {"rich", [] { return wftest::MakeRichDocument(); }},
+        {"plain", [] { return wftest::MakePlainDocument(); }},
+        {"spider", [] { return std::unique_ptr<PMdoc>(); }},
+        {"pink egg", [] { return std::unique_ptr<PMdoc>(); }},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {kWorkFileModeCurrent, kWorkFileModePrevious}) {
+            SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+            auto doc = c.make();
+            if (!doc) doc = unfolded(std::string(c.name) == "spider" ? "OBJ/spider.obj"
+                                                                     : "DXF/PinkEggFromLW.dxf");
+            ASSERT_NE(doc, nullptr);
+            const std::string first = dir.path() + "/first.kvx";
+            const std::string second = dir.path() + "/second.kvx";
+            ASSERT_EQ(SaveWorkFile(first, doc.get(), mode), 0);
+            int rc = -1;
+            auto back = Load(first, &rc);
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(SaveWorkFile(second, back.get(), mode), 0);
+            EXPECT_TRUE(wftest::ReadBytes(first) == wftest::ReadBytes(second));
+        }
+    }
+}
+
+// Coordinates and sizes beyond the model bound (a vertex at 1e16, a flap
+// 1e246 wide) fail the read: a layout could not count with them.
+TEST_F(WorkFileTest, CoordinatesBeyondTheModelBoundAreRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(PMdoc&);
+        int rc;
+    };
+    const Case cases[] = {
+        {"vertex at 1e11", [](PMdoc& d) { d.model->objects[0]->vertices[0]->pos[0] = 1e11; }, 0},
+        {"vertex at 1e16", [](PMdoc& d) { d.model->objects[0]->vertices[0]->pos[0] = 1e16; }, 1},
+        {"vertex at -1e16", [](PMdoc& d) { d.model->objects[0]->vertices[3]->pos[2] = -1e16; }, 1},
+        {"flap 1e246 wide",
+         [](PMdoc& d) { d.model->objects[0]->faces[0]->corners[0]->flap.width = 1e246; }, 1},
+        {"part at 1e16", [](PMdoc& d) { d.development->parts[0]->bounds.x = 1e16; }, 1},
+        {"corner at 1e16",
+         [](PMdoc& d) { d.model->objects[0]->faces[1]->corners[1]->pos2d[1] = 1e16; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = wftest::MakeRichDocument();
+        c.spoil(*doc);
+        const std::string path = dir.path() + "/far.kvx";
+        ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+        int rc = -1;
+        Load(path, &rc);
+        EXPECT_EQ(rc, c.rc);
+    }
 }
 
 TEST_F(WorkFileTest, LockedDocumentKeepsItsLockFields) {
@@ -291,6 +365,55 @@ TEST_F(WorkFileTest, HeaderModesAndMessages) {
             if (c.message == 284) want.replace(want.find("%s"), 2, "Folderon Zaderero 3");
             EXPECT_EQ(guard.messages.shown[0], want);
         }
+    }
+}
+
+// A file in a code page beyond the Windows ANSI ones reads its names and
+// writes them back in that code page; characters it cannot hold are saved
+// as '?' with one warning per save.
+TEST_F(WorkFileTest, NamesInOtherCodePagesComeBack) {
+    struct Case {
+        int codePage;
+        const char* name;  // UTF-8
+        const char* bytes;  // as the file holds it
+        const char* comment;
+        bool lost;
+    };
+    const Case cases[] = {
+        {437, "Größe ½", "Gr\x94\xE1" "e \xAB", "ok", false},
+        {874, "กล่อง", "\xA1\xC5\xE8\xCD\xA7", "ok", false},
+        {437, "Größe", "Gr\x94\xE1" "e", "箱 and 紙", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& shown = guard.messages.shown;
+        shown.clear();
+        auto doc = wftest::MakePlainDocument();
+        doc->codePage = static_cast<uint32_t>(c.codePage);
+        doc->model->objects[0]->name = c.name;
+        doc->comment = c.comment;
+        const std::string path = dir.path() + "/cp.kvx";
+        ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModePrevious), 0);
+        // The name's bytes stand in the file as the code page writes them.
+        const auto bytes = wftest::ReadBytes(path);
+        const std::string raw(bytes.begin(), bytes.end());
+        EXPECT_NE(raw.find(c.bytes), std::string::npos);
+        EXPECT_EQ(shown.size(), 0u);
+        // Mode 5 also stores the comment, which may not fit the code page.
+        ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+        ASSERT_EQ(shown.size(), c.lost ? 1u : 0u);
+        if (c.lost) {
+            EXPECT_EQ(shown[0], platform::LoadStr(311));
+        }
+        int rc = -1;
+        auto back = Load(path, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(back->codePage, static_cast<uint32_t>(c.codePage));
+        EXPECT_EQ(back->model->objects[0]->name, c.name);
+        EXPECT_EQ(back->comment, c.lost ? "? and ?" : c.comment);
+        const std::string again = dir.path() + "/again.kvx";
+        ASSERT_EQ(SaveWorkFile(again, back.get(), kWorkFileModeCurrent), 0);
+        EXPECT_TRUE(wftest::ReadBytes(again) == wftest::ReadBytes(path));
     }
 }
 

@@ -38,6 +38,7 @@ struct Fixture {
     std::string eol = "\n";
     bool cut = false;  // end the text in the middle of the vertices
     bool joins = true;
+    bool flaps = true;  // false: no corner marked as having a flap
 
     static constexpr int kFaces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
 
@@ -68,7 +69,7 @@ struct Fixture {
                 int v = kFaces[f][k];
                 if (f == 2 && k == 1 && badVertex >= 0) v = badVertex;
                 // x y u v hasFlap mark widthCm
-                o << v << " " << (f * 10 + k) << " " << (k * 5) << " 0.5 0.25 " << (k == 0 ? 1 : 0)
+                o << v << " " << (f * 10 + k) << " " << (k * 5) << " 0.5 0.25 " << (flaps && k == 0 ? 1 : 0)
                   << " " << (k == 2 ? 1 : 0) << " " << (k == 1 ? "0.6" : "0.5") << n;
             }
         }
@@ -211,6 +212,25 @@ TEST_F(WorkFileV2, EveryRecordTypeAndTheConversions) {
         EXPECT_EQ(s.paper.dPageMarginTop, 20);
         EXPECT_EQ(doc->lockLevel, 0);
         EXPECT_EQ(doc->v2LockFlag, 0);
+    }
+}
+
+// A fold carries one flap on one side, also where the file marked neither.
+TEST_F(WorkFileV2, EveryJoinedPairHasOneFlap) {
+    for (bool flaps : {true, false}) {
+        Fixture fx;
+        fx.flaps = flaps;
+        std::unique_ptr<PMdoc> doc;
+        ASSERT_EQ(Load(fx.Text(), doc), 0) << flaps;
+        size_t folds = 0;
+        for (const auto& e : doc->model->objects[0]->edges) {
+            const ModelHalfEdge* c = e->a;
+            if (!c || !c->joinedTwin) continue;
+            ++folds;
+            EXPECT_EQ(c->flap.hasFlap + c->twin->flap.hasFlap, 1u) << flaps;
+        }
+        EXPECT_EQ(folds, 2u);
+        EXPECT_TRUE(InvariantsHold(*doc));
     }
 }
 

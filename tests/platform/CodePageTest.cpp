@@ -81,10 +81,14 @@ TEST(CodePage, UnencodableCharactersAreFailures) {
     }
 }
 
-TEST(CodePage, OnlyWindowsCodePagesWeKnowAreAccepted) {
-    for (int cp : {932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001})
+// Every code page iconv has a table for; never the UTF-16 and UTF-32 ones,
+// whose zero bytes a string ending at a zero byte cannot carry.
+TEST(CodePage, EveryCodePageIconvKnowsIsAccepted) {
+    for (int cp : {932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001,
+                   437, 850, 866, 874, 1361, 20127, 20866, 20932, 28591, 28605, 50220, 51932,
+                   54936, 65000, 10000})
         EXPECT_TRUE(platform::IsSupportedCodePage(cp)) << cp;
-    for (int cp : {0, 437, 850, 1200, 1249, 1259, 20127, 20932, 50220, 51932, 65000, -1}) {
+    for (int cp : {0, 1200, 1201, 12000, 1249, 1259, 99999, -1}) {
         EXPECT_FALSE(platform::IsSupportedCodePage(cp)) << cp;
         std::string out;
         EXPECT_FALSE(CodePageToUtf8(cp, "abc", out)) << cp;
@@ -109,7 +113,10 @@ TEST(CodePage, LossyDecodingReplacesInvalidSequences) {
               "a\xEF\xBF\xBD\xEF\xBF\xBD"
               "b");
     // A code page we refuse still gives text rather than nothing.
-    EXPECT_EQ(CodePageToUtf8Lossy(437, "ok\xFF"), "ok\xEF\xBF\xBD");
+    EXPECT_EQ(CodePageToUtf8Lossy(1249, "ok\xFF"), "ok\xEF\xBF\xBD");
+    // Code pages beyond the Windows ANSI ones decode too.
+    EXPECT_EQ(CodePageToUtf8Lossy(437, "\x94\xE1\xAB"), "\xC3\xB6\xC3\x9F\xC2\xBD");
+    EXPECT_EQ(CodePageToUtf8Lossy(874, "\xA1"), "ก");
 }
 
 TEST(CodePage, LossyEncodingReplacesWhatTheCodePageLacks) {

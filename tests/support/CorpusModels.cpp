@@ -1,6 +1,15 @@
 #include "support/CorpusModels.h"
 
+#include <cctype>
+
+#include "core/base/Options.h"
 #include "core/document/Document.h"
+#include "core/edit/MirrorOps.h"
+#include "core/edit/OrphanJoin.h"
+#include "io/Loader3DS.h"
+#include "io/LoaderDAE.h"
+#include "io/LoaderDXF.h"
+#include "io/LoaderLWO.h"
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 
@@ -11,12 +20,34 @@ std::unique_ptr<PMdoc> LoadCorpusModel(const std::string& rel) {
     auto doc = std::make_unique<PMdoc>();
     doc->NewModel();
     doc->path = path;
-    const bool stl = rel.size() > 4 && rel.substr(rel.size() - 4) == ".stl";
-    const int status =
-        stl ? LoadSTL(path, doc.get(), [](int&) { return true; }) : LoadOBJ(path, doc.get());
+    std::string ext = rel.substr(rel.find_last_of('.') + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int status = -1;
+    if (ext == "stl")
+        status = LoadSTL(path, doc.get(), [](int&) { return true; });
+    else if (ext == "obj")
+        status = LoadOBJ(path, doc.get());
+    else if (ext == "dxf")
+        status = LoadDXF(path, doc.get());
+    else if (ext == "3ds")
+        status = Load3DS(path, doc.get());
+    else if (ext == "lwo")
+        status = LoadLWO(path, doc.get());
+    else if (ext == "dae")
+        status = LoadDAE(path, doc.get());
     if (status != 0) return nullptr;
     doc->CleanUpModel(false);
     doc->PrepareModel();
+    return doc;
+}
+
+std::unique_ptr<PMdoc> OpenCorpusModel(const std::string& rel) {
+    auto doc = LoadCorpusModel(rel);
+    if (!doc) return doc;
+    const bool geo = rel.size() > 4 && (rel.ends_with(".dae") || rel.ends_with(".DAE"));
+    if (geo || options().bAutoMergeOrphanEdgesWhenOpenModel)
+        JoinAdjacentOrphanEdges(doc->model.get(), false);
+    FindMirrorPartnerEdges(doc->model.get());
     return doc;
 }
 

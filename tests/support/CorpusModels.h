@@ -1,5 +1,5 @@
 #pragma once
-// A model of tests/data/corpus (an OBJ or STL file), read and put through the
+// A model of tests/data/corpus (OBJ, STL, DXF, 3DS, LWO or DAE), read and put through the
 // post-load passes as opening it does.
 #include <memory>
 #include <string>
@@ -11,5 +11,9 @@ namespace builders {
 // `rel` is the path under the corpus folder ("OBJ/box.obj"); null when the
 // file does not read.
 std::unique_ptr<PMdoc> LoadCorpusModel(const std::string& rel);
+
+// LoadCorpusModel, then what opening does after it: the orphan-edge join
+// (always for COLLADA, else as the option says) and the mirror partners.
+std::unique_ptr<PMdoc> OpenCorpusModel(const std::string& rel);
 
 }  // namespace builders
