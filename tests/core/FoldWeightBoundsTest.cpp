@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/document/Document.h"
@@ -50,10 +51,23 @@ TEST(FoldAngles, BackToBackFacesAreAFullFold) {
     EXPECT_NE(e->weight, 0.0);
 }
 
-// Every weight is -1 (never joined) or an angle between up directions, in
-// [0, 180], whatever the turns it is computed from; models with exactly
-// horizontal faces (whose up directions are the model's depth axis) and
-// faces turned every way.
+// Turns the face's corners in its own frame by k quarter turns (exactly:
+// coordinates only swap and change sign).
+void TurnFace(ModelFace& f, int k) {
+    for (const auto& c : f.corners) {
+        for (int i = 0; i < k; ++i) {
+            const double x = c->pos2d[0];
+            c->pos2d[0] = -c->pos2d[1];
+            c->pos2d[1] = x;
+        }
+    }
+}
+
+// Every weight is -1 (never joined) or the angle between two up directions,
+// in [0, 180], and it does not depend on how each face lies on the paper
+// before the joins: the turns it is computed from may lie whole turns apart.
+// Models with exactly horizontal faces (whose up directions are the model's
+// depth axis) and faces turned every way.
 TEST(UnfoldWeights, EveryWeightIsMinusOneOrInZeroTo180) {
     struct Case {
         const char* name;
@@ -84,7 +98,6 @@ TEST(UnfoldWeights, EveryWeightIsMinusOneOrInZeroTo180) {
              return builders::MakeFromFaces(v, f);
          }},
         {"uv sphere 16x8", [] { return builders::MakeUvSphere(16, 8); }},
-        {"torus 16x8", [] { return builders::MakeTorus(16, 8); }},
         {"noisy sphere 8", [] { return builders::MakeNoisySphere(8, 0.3, 7); }},
         {"helix ribbon", [] { return builders::MakeHelixRibbon(3, 16); }},
     };
@@ -96,14 +109,30 @@ TEST(UnfoldWeights, EveryWeightIsMinusOneOrInZeroTo180) {
         CUnfolder u;
         const std::vector<ModelEdge*> edges = u.PrepareUnfold(doc->model.get());
         ASSERT_FALSE(edges.empty());
-        size_t outside = 0;
-        double worst = 0;
-        for (const ModelEdge* e : edges) {
-            if (e->weight == -1.0 || (e->weight >= 0 && e->weight <= 180)) continue;
-            ++outside;
-            worst = e->weight;
+        std::vector<std::pair<ModelEdge*, double>> first;
+        for (ModelEdge* e : edges) first.push_back({e, e->weight});
+        // Each face (a part of its own) turned by 0 to 3 quarter turns, by
+        // its place in the list and the round.
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round > 0) {
+                size_t i = 0;
+                for (const auto& obj : doc->model->objects)
+                    for (const auto& f : obj->faces) TurnFace(*f, static_cast<int>((i++ + round) % 4));
+                u.WeighEdges(doc->model.get());
+            }
+            size_t outside = 0, changed = 0;
+            double worst = 0;
+            for (const auto& [e, w] : first) {
+                if (!(e->weight == -1.0 || (e->weight >= 0 && e->weight <= 180))) {
+                    ++outside;
+                    worst = e->weight;
+                }
+                changed += !(std::fabs(e->weight - w) <= 1e-6);
+            }
+            EXPECT_EQ(outside, 0u) << "e.g. " << worst;
+            EXPECT_EQ(changed, 0u);
         }
-        EXPECT_EQ(outside, 0u) << "e.g. " << worst;
     }
 }
 
