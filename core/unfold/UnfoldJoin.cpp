@@ -316,8 +316,19 @@ struct SideSet {
         if (!hasBox) return false;
         const Box b = Box::Around(s1, s2).Grown(rule.Tolerance());
         if (!box.Meets(b) && b.IsFinite() && box.IsFinite()) return false;
+        // A side that lies wholly on one side of the line through s1-s2,
+        // farther than the tolerance, can neither cross nor touch it nor
+        // have an end at one of its ends: the thin faces of a fan put many
+        // such sides in the cells that a long side passes.
+        const Point2D d = s2 - s1;
+        const double reach = rule.Tolerance() * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-6);
+        auto apart = [&](Point2D t1, Point2D t2) {
+            const double c1 = d.x * (t1.y - s1.y) - d.y * (t1.x - s1.x);
+            const double c2 = d.x * (t2.y - s1.y) - d.y * (t2.x - s1.x);
+            return (c1 > reach && c2 > reach) || (c1 < -reach && c2 < -reach);
+        };
         auto test = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
-            return !t->joinedTwin && rule.Overlap(sc, s1, s2, t, t1, t2);
+            return !t->joinedTwin && !apart(t1, t2) && rule.Overlap(sc, s1, s2, t, t1, t2);
         };
         if (grid) {
             bool usable = false;
