@@ -102,7 +102,9 @@ TEST(OrphanJoinCopies, FewCopiesJoinAsTheScanOfEveryEdge) {
             const ModelEdge& eb = *ob.edges[i];
             ASSERT_EQ(ea.b == nullptr, eb.b == nullptr) << "edge " << i;
             EXPECT_EQ(ea.a->face->index, eb.a->face->index) << "edge " << i;
-            if (ea.b) EXPECT_EQ(ea.b->face->index, eb.b->face->index) << "edge " << i;
+            if (ea.b) {
+                EXPECT_EQ(ea.b->face->index, eb.b->face->index) << "edge " << i;
+            }
         }
         EXPECT_TRUE(InvariantsHold(*a));
     }
