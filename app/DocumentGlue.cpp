@@ -20,6 +20,7 @@
 #include "core/edit/MirrorOps.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
+#include "core/base/ProgressWnd.h"
 #include "core/edit/OrphanJoin.h"
 #include "io/EditProtection.h"
 #include "io/Loader3DS.h"
@@ -32,6 +33,7 @@
 #include "io/LoaderOBJ.h"
 #include "io/LoaderSTL.h"
 #include "io/WorkFile.h"
+#include "platform/Strings.h"
 #include "views/DisplayState.h"
 #include "views/gl/DisplayColors.h"
 
@@ -89,6 +91,23 @@ bool HasFaces(const Model3D& model) {
         if (obj && obj->faces.size() > 0) return true;
     }
     return false;
+}
+
+// Joins the orphan edges of a model just read. Where that is long work (many
+// edges) it shows the file-reading progress window, whose Cancel stops the
+// join; false when it was cancelled.
+bool JoinOrphansOnOpen(Model3D* m) {
+    size_t edges = 0;
+    for (const auto& obj : m->objects) edges += obj->edges.size();
+    if (edges < 200000) {
+        JoinAdjacentOrphanEdges(m, false);
+        return true;
+    }
+    CProgressWnd progress(platform::LoadStr(140), true, false);
+    progress.GoModal("Progress", false);
+    progress.SetText("%s", platform::LoadStr(142).c_str());
+    JoinAdjacentOrphanEdges(m, false, &progress);
+    return !progress.Cancelled();
 }
 
 void SetGuideLines(const PMdoc& doc) {
@@ -228,7 +247,7 @@ bool DocumentGlue::OpenFile(const QString& path) {
                 doc->CleanUpModel(true);
                 doc->PrepareModel();
                 WaitCursor wait(true);
-                JoinAdjacentOrphanEdges(m, false);
+                if (!JoinOrphansOnOpen(m)) throw Failure{};
                 FindMirrorPartnerEdges(m);
                 break;
             }
@@ -310,7 +329,8 @@ bool DocumentGlue::OpenFile(const QString& path) {
     bool again = false;
     if (post == kPostPlain && orientationWizard) again = orientationWizard();
     if (post != kPostGeo && options().bAutoMergeOrphanEdgesWhenOpenModel && !workFile) {
-        JoinAdjacentOrphanEdges(d.model.get(), false);
+        // A cancel here keeps the model as read, with the pairs joined so far.
+        JoinOrphansOnOpen(d.model.get());
         again = true;
     }
     if (again) {

@@ -11,11 +11,13 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
+#include "core/base/CellHash.h"
 #include "core/base/Geometry.h"
 #include "core/edit/MirrorOps.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 #include "core/base/PointGrid.h"
+#include "core/base/ProgressWnd.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -112,9 +114,99 @@ inline bool MayBeNear(const double* q, const float* r, double tol) {
     return !(d > slack * slack);
 }
 
+// The orphans of one object by the cells of both their ends (second vertex
+// first), in list order within each pair of cells: a search reads only the
+// edges that run between the two cells it asks for, however many edges share
+// one end (copies of one triangle, or a fan round one vertex). Edges that
+// have found their partner, or were taken as one, are passed over once and
+// then skipped.
+class OrphanPairIndex {
+  public:
+    // orphans: edge numbers, ascending; ends(k, p1, p2) gives orphan k's end
+    // points.
+    template <typename Ends>
+    void Build(const OrphanGrid& cells, const std::vector<uint32_t>& orphans, Ends&& ends) {
+        const size_t n = orphans.size();
+        items_.resize(n);
+        ParallelFor(n, 50000, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const double *p1, *p2;
+                ends(k, p1, p2);
+                items_[k] = {KeyOf(cells, p2, p1), EntryOf(orphans[k], p1, p2)};
+            }
+        });
+        // A stable sort keeps each pair of cells in list order.
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& l, const Item& r) { return l.key < r.key; });
+        jump_.resize(n);
+        for (size_t k = 0; k < n; ++k) jump_[k] = static_cast<uint32_t>(k);
+    }
+
+    static uint64_t KeyOf(const OrphanGrid& cells, const double* second, const double* first) {
+        return KeyOfCells(cells.Cell(second[0]), cells.Cell(second[1]), cells.Cell(second[2]),
+                          cells.Cell(first[0]), cells.Cell(first[1]), cells.Cell(first[2]));
+    }
+    static uint64_t KeyOfCells(int64_t x2, int64_t y2, int64_t z2, int64_t x1, int64_t y1,
+                               int64_t z1) {
+        const uint64_t a = HashCell3(x2, y2, z2), b = HashCell3(x1, y1, z1);
+        return a ^ (b * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+    }
+
+    // Calls f(entry) on the entries of the key after edge number `after`, in
+    // list order, until f returns true. dead(entry) tells an edge that can
+    // never be taken again; with `prune` such entries are skipped from then
+    // on (not while searches run across threads).
+    template <typename Dead, typename F>
+    void ForKey(uint64_t key, uint32_t after, bool prune, Dead&& dead, F&& f) {
+        const auto lo = std::lower_bound(items_.begin(), items_.end(), key,
+                                         [](const Item& it, uint64_t k) { return it.key < k; });
+        const auto hi = std::upper_bound(lo, items_.end(), key,
+                                         [](uint64_t k, const Item& it) { return k < it.key; });
+        const size_t end = static_cast<size_t>(hi - items_.begin());
+        // The first entry after `after` (the key's entries are in list order).
+        size_t p = static_cast<size_t>(
+            std::upper_bound(lo, hi, after,
+                             [](uint32_t a, const Item& it) { return a < it.entry.edge; }) -
+            items_.begin());
+        for (p = Live(p, prune); p < end; p = Live(p + 1, prune)) {
+            const OrphanEntry& e = items_[p].entry;
+            if (dead(e)) {
+                if (prune) jump_[p] = static_cast<uint32_t>(p + 1);
+                continue;
+            }
+            if (f(e)) return;
+        }
+    }
+
+  private:
+    struct Item {
+        uint64_t key;
+        OrphanEntry entry;
+    };
+    // The first place at or after p not known to be dead.
+    size_t Live(size_t p, bool prune) {
+        size_t r = p;
+        while (r < jump_.size() && jump_[r] != r) r = jump_[r];
+        if (prune) {
+            while (p < jump_.size() && jump_[p] != p) {
+                const size_t next = jump_[p];
+                jump_[p] = static_cast<uint32_t>(r);
+                p = next;
+            }
+        }
+        return r;
+    }
+
+    std::vector<Item> items_;
+    std::vector<uint32_t> jump_;
+};
+
 class OrphanJoiner {
   public:
-    OrphanJoiner(Model3D* model, bool useGrid) : model_(model), useGrid_(useGrid) {}
+    OrphanJoiner(Model3D* model, bool useGrid, CProgressWnd* progress)
+        : model_(model), useGrid_(useGrid), progress_(progress) {}
+
+    bool Cancelled() const { return cancelled_; }
 
     int Run() {
         const double size = model_->size;
@@ -137,10 +229,17 @@ class OrphanJoiner {
             for (const auto& v : obj->vertices) v->flag = 0;
         }
 
+        if (progress_) {
+            for (const auto& obj : model_->objects)
+                if (obj->IsVisible()) work_ += obj->edges.size();
+            progress_->SetRange(0, 100);
+        }
         int pairs = 0;
         for (const auto& obj : model_->objects) {
+            if (cancelled_) break;
             if (!obj->IsVisible()) continue;
             pairs += JoinInObject(*obj);
+            done_ += obj->edges.size();
         }
 
         RelinkOutlineRecords();
@@ -207,14 +306,16 @@ class OrphanJoiner {
                     if (orphan[i]) orphans.push_back(static_cast<uint32_t>(i));
             }
             // Cells a thousandth of the model wide hold a few vertices each on
-            // fine models, and never less than the tolerance.
+            // fine models, and never less than the tolerance. The orphans go
+            // in by the cells of both ends; the grid of single points takes
+            // the edges whose ends a merge moves.
             cells = std::make_unique<OrphanGrid>(CellWidth());
-            cells->Build(
-                orphans.size(), [&](size_t k) { return edges[orphans[k]]->v2->pos; },
-                [&](size_t k) {
-                    const ModelEdge& e = *edges[orphans[k]];
-                    return EntryOf(orphans[k], e.v1->pos, e.v2->pos);
-                });
+            pairs_ = std::make_unique<OrphanPairIndex>();
+            pairs_->Build(*cells, orphans, [&](size_t k, const double*& p1, const double*& p2) {
+                const ModelEdge& e = *edges[orphans[k]];
+                p1 = e.v1->pos;
+                p2 = e.v2->pos;
+            });
         }
         grid_ = cells.get();
         // Each orphan's partner as the model stands before any join, found
@@ -239,6 +340,7 @@ class OrphanJoiner {
         membersBuilt_ = false;
         int pairs = 0;
         for (size_t k = 0; k < orphans.size(); ++k) {
+            if (progress_ && k % kOrphansPerPump == 0 && k > 0 && Pump(k)) break;
             const size_t i = orphans[k];
             ModelEdge* e = edges[i].get();
             if (e->visited || !IsOrphan(e)) continue;
@@ -276,7 +378,18 @@ class OrphanJoiner {
         }
         if (grid && pairs > 0) Repoint(obj);
         grid_ = nullptr;
+        pairs_.reset();
         return pairs;
+    }
+
+    // Moves the bar to the share of the work done with the object's first k
+    // orphans, pumps input, and tells whether the user has cancelled.
+    bool Pump(size_t k) {
+        const size_t at = done_ + k;
+        progress_->SetPos(work_ ? static_cast<int>(std::min<size_t>(100, at * 100 / work_)) : 0);
+        progress_->PeekAndPump(true);
+        cancelled_ = progress_->Cancelled();
+        return cancelled_;
     }
 
     // The vertex that stands for vertex number i now: merges link each
@@ -425,20 +538,48 @@ class OrphanJoiner {
     }
 
     // The first matching edge after i in list order: the lowest list
-    // position among the candidates near e's first vertex.
+    // position among the candidates that run from near e's second vertex to
+    // near its first.
     ModelEdge* FindByGrid(ModelObject& obj, size_t i) const {
         const ModelEdge* e = obj.edges[i].get();
         uint32_t best = kNone;
         // A box a little wider than the tolerance: rounding at a cell border
         // cannot hide a match.
+        const double r = tol_ * 1.001;
         const double* a1 = Cur(e->v1)->pos;
         const double* a2 = Cur(e->v2)->pos;
-        grid_->ForNear(a1, tol_ * 1.001, [&](const OrphanEntry& n) {
+        // Whether the scan of one pair of cells can stop (the entries come
+        // in list order).
+        auto consider = [&](const OrphanEntry& n) {
             const uint32_t j = n.edge;
-            if (j <= i || j >= best) return;
-            if (!MayBeNear(a1, n.p2, tol_) || !MayBeNear(a2, n.p1, tol_)) return;
-            if (Matches(e, obj.edges[j].get())) best = j;
-        });
+            if (j >= best) return true;
+            if (j <= i || !MayBeNear(a1, n.p2, tol_) || !MayBeNear(a2, n.p1, tol_)) return false;
+            if (!Matches(e, obj.edges[j].get())) return false;
+            best = j;
+            return true;
+        };
+        int64_t lo[6], hi[6];
+        for (int k = 0; k < 6; ++k) {
+            const double c = k < 3 ? a1[k] : a2[k - 3];
+            const double a = c - r, b = c + r;
+            if (!(a <= b)) return nullptr;
+            lo[k] = grid_->Cell(a);
+            hi[k] = grid_->Cell(b);
+        }
+        auto dead = [&](const OrphanEntry& n) {
+            const ModelEdge* f = obj.edges[n.edge].get();
+            return f->visited || !IsOrphan(f);
+        };
+        for (int64_t x2 = lo[0]; x2 <= hi[0]; ++x2)
+            for (int64_t y2 = lo[1]; y2 <= hi[1]; ++y2)
+                for (int64_t z2 = lo[2]; z2 <= hi[2]; ++z2)
+                    for (int64_t x1 = lo[3]; x1 <= hi[3]; ++x1)
+                        for (int64_t y1 = lo[4]; y1 <= hi[4]; ++y1)
+                            for (int64_t z1 = lo[5]; z1 <= hi[5]; ++z1)
+                                pairs_->ForKey(
+                                    OrphanPairIndex::KeyOfCells(x2, y2, z2, x1, y1, z1),
+                                    static_cast<uint32_t>(i), !parallel_, dead, consider);
+        grid_->ForNear(a1, r, [&](const OrphanEntry& n) { consider(n); });
         return best == kNone ? nullptr : obj.edges[best].get();
     }
 
@@ -480,8 +621,15 @@ class OrphanJoiner {
         return !far;
     }
 
+    // Orphans looked at between two pumps of the progress window.
+    static constexpr size_t kOrphansPerPump = 4096;
+
     Model3D* model_;
     bool useGrid_;
+    CProgressWnd* progress_;
+    bool cancelled_ = false;
+    size_t work_ = 0, done_ = 0;  // edges of the visible objects: all, and behind us
+    std::unique_ptr<OrphanPairIndex> pairs_;
     double tol_ = 0;
     size_t vertexCount_ = 0;
     std::unique_ptr<VertexFaceTable> table_;
@@ -498,9 +646,10 @@ class OrphanJoiner {
     std::vector<uint32_t> edgeStart_, edgeAt_;
 };
 
-int JoinOrphans(Model3D* model, bool report, bool useGrid) {
-    const int pairs = OrphanJoiner(model, useGrid).Run();
-    if (report || pairs > 0) {
+int JoinOrphans(Model3D* model, bool report, bool useGrid, CProgressWnd* progress) {
+    OrphanJoiner joiner(model, useGrid, progress);
+    const int pairs = joiner.Run();
+    if (!joiner.Cancelled() && (report || pairs > 0)) {
         std::string text = platform::LoadStr(kStrJoinedEdges);
         const size_t at = text.find("%d");
         if (at != std::string::npos) text.replace(at, 2, std::to_string(pairs));
@@ -511,10 +660,10 @@ int JoinOrphans(Model3D* model, bool report, bool useGrid) {
 
 }  // namespace
 
-int JoinAdjacentOrphanEdges(Model3D* model, bool report) {
-    return JoinOrphans(model, report, true);
+int JoinAdjacentOrphanEdges(Model3D* model, bool report, CProgressWnd* progress) {
+    return JoinOrphans(model, report, true, progress);
 }
 
 int orphan_detail::JoinAdjacentOrphanEdgesPairwise(Model3D* model, bool report) {
-    return JoinOrphans(model, report, false);
+    return JoinOrphans(model, report, false, nullptr);
 }

@@ -225,7 +225,9 @@ void TKpart::RecalcBounds() {
         ModelHalfEdge* a = rec ? rec->a : nullptr;
         if (!a) continue;
         a->flap.ComputeShape(mirror);
-        if (a->flap.hasFlap && drawFlap) {
+        // Only a cut side's flap is drawn; a fold keeps its flap for when it
+        // is cut, and that flap takes no room.
+        if (a->flap.hasFlap && !a->joinedTwin && drawFlap) {
             span.Add(a->flap.outer[0], a->flap.outer[1]);
             span.Add(a->flap.outer[2], a->flap.outer[3]);
         }

@@ -130,6 +130,9 @@ class TKpart : public TKelement {
     // the corners' state.
     TKpart(DevFigure* owner, TKpart& src, bool relink);
 
+    // The box of the corners and of the flaps that are drawn (those of cut
+    // sides, when the document draws flaps); the corners are moved so that
+    // its smallest x and y are 0.
     void RecalcBounds() override;
     void Rotate(double cx, double cy, double angle) override;
 };

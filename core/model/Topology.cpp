@@ -361,9 +361,17 @@ void ModelEdge::ComputeGeometry() {
     double c[3];
     Cross(nA, nB, c);
     const double clen = Length(c);
-    if (Dot(nA, nB) > kFlatDot || clen == 0) {
+    const double dot = Dot(nA, nB);
+    if (dot > kFlatDot || (clen == 0 && dot >= 0)) {
         mountain = 1;
         foldAngle = 180;
+        return;
+    }
+    if (clen == 0) {
+        // Back to back (a fin): folded all the way over, not flat. The cross
+        // product gives no direction, and a fold that far is a ridge.
+        mountain = 1;
+        foldAngle = 0;
         return;
     }
     const double u[3] = {c[0] / clen, c[1] / clen, c[2] / clen};

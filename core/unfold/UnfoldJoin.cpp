@@ -144,18 +144,34 @@ class SideGrid {
     // Calls f(side, start, end) for every indexed side whose box may meet b,
     // each once, until f returns true; returns whether it did. The end points
     // are those of the side when it was indexed (they do not move). False in
-    // `usable` when b is not finite: the caller then scans itself.
+    // `usable` when b is not finite: the caller then scans itself. Sides
+    // joined since they were indexed are never reported; their entries are
+    // dropped on the way, so that the sides of a fan, all through the cells
+    // round its centre, are passed over once and not at every later join.
     template <class F>
-    bool Visit(const Box& b, bool& usable, F&& f) const {
+    bool Visit(const Box& b, bool& usable, F&& f) {
         int32_t x0, y0, x1, y1;
         usable = Range(b, x0, y0, x1, y1);
         if (!usable) return false;
+        std::erase_if(wide_, [](const Entry& e) { return e.side->joinedTwin != nullptr; });
         for (const Entry& e : wide_)
             if (f(e.side, e.p, e.q)) return true;
         if (used_ == 0) return false;
-        auto chain = [&](uint32_t i, int32_t x, int32_t y) {
-            for (; i != kNone; i = entries_[i].next) {
+        auto chain = [&](size_t slot, int32_t x, int32_t y) {
+            uint32_t prev = kNone;
+            for (uint32_t i = heads_[slot] == kOpen ? kNone : heads_[slot]; i != kNone;) {
                 const Entry& e = entries_[i];
+                const uint32_t next = e.next;
+                if (e.side->joinedTwin) {
+                    if (prev == kNone)
+                        heads_[slot] = next == kNone ? kOpen : next;
+                    else
+                        entries_[prev].next = next;
+                    i = next;
+                    continue;
+                }
+                prev = i;
+                i = next;
                 if (std::max(e.x0, x0) != x || std::max(e.y0, y0) != y) continue;
                 if (f(e.side, e.p, e.q)) return true;
             }
@@ -164,8 +180,10 @@ class SideGrid {
         const int64_t cells = (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1);
         if (cells <= static_cast<int64_t>(2 * used_)) {
             for (int32_t y = y0; y <= y1; ++y)
-                for (int32_t x = x0; x <= x1; ++x)
-                    if (chain(Find(Key(x, y)), x, y)) return true;
+                for (int32_t x = x0; x <= x1; ++x) {
+                    const size_t slot = FindSlot(Key(x, y));
+                    if (slot != kNoSlot && chain(slot, x, y)) return true;
+                }
             return false;
         }
         // A range wider than the cells in use: walk the cells in use.
@@ -174,7 +192,7 @@ class SideGrid {
             const int32_t x = static_cast<int32_t>(keys_[i] >> 32);
             const int32_t y = static_cast<int32_t>(keys_[i] & 0xFFFFFFFFu);
             if (x < x0 || x > x1 || y < y0 || y > y1) continue;
-            if (chain(heads_[i], x, y)) return true;
+            if (chain(i, x, y)) return true;
         }
         return false;
     }
@@ -195,11 +213,13 @@ class SideGrid {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    uint32_t Find(uint64_t key) const {
+    // The table slot of the cell; kNoSlot when the cell was never used.
+    static constexpr size_t kNoSlot = SIZE_MAX;
+    size_t FindSlot(uint64_t key) const {
         const size_t mask = keys_.size() - 1;
         for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
-            if (heads_[i] == kNone) return kNone;
-            if (keys_[i] == key) return heads_[i] == kOpen ? kNone : heads_[i];
+            if (heads_[i] == kNone) return kNoSlot;
+            if (keys_[i] == key) return i;
         }
     }
     // The chain head of the cell, made empty when the cell is new.
@@ -296,8 +316,19 @@ struct SideSet {
         if (!hasBox) return false;
         const Box b = Box::Around(s1, s2).Grown(rule.Tolerance());
         if (!box.Meets(b) && b.IsFinite() && box.IsFinite()) return false;
+        // A side that lies wholly on one side of the line through s1-s2,
+        // farther than the tolerance, can neither cross nor touch it nor
+        // have an end at one of its ends: the thin faces of a fan put many
+        // such sides in the cells that a long side passes.
+        const Point2D d = s2 - s1;
+        const double reach = rule.Tolerance() * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-6);
+        auto apart = [&](Point2D t1, Point2D t2) {
+            const double c1 = d.x * (t1.y - s1.y) - d.y * (t1.x - s1.x);
+            const double c2 = d.x * (t2.y - s1.y) - d.y * (t2.x - s1.x);
+            return (c1 > reach && c2 > reach) || (c1 < -reach && c2 < -reach);
+        };
         auto test = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
-            return !t->joinedTwin && rule.Overlap(sc, s1, s2, t, t1, t2);
+            return !t->joinedTwin && !apart(t1, t2) && rule.Overlap(sc, s1, s2, t, t1, t2);
         };
         if (grid) {
             bool usable = false;
@@ -485,6 +516,22 @@ const ModelHalfEdge* JoinOverlapRule::Joined(const ModelHalfEdge* c) const {
 // c and gives up after the vertex's corner count and a few more steps.
 bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const {
     if (c == d) return true;
+    if (placingOf_) {
+        // The join under test links a's placing with that of the corner
+        // after b (at a's vertex), and b's with that after a.
+        const uint32_t pc = placingOf_(c), pd = placingOf_(d);
+        const uint32_t a0 = placingOf_(a_), a1 = a_->next ? placingOf_(a_->next) : kUnknownPlacing;
+        const uint32_t b0 = b_ ? placingOf_(b_) : kUnknownPlacing;
+        const uint32_t b1 = b_ && b_->next ? placingOf_(b_->next) : kUnknownPlacing;
+        if (pc != kUnknownPlacing && pd != kUnknownPlacing && a0 != kUnknownPlacing &&
+            a1 != kUnknownPlacing && b0 != kUnknownPlacing && b1 != kUnknownPlacing) {
+            if (pc == pd) return true;
+            auto linked = [&](uint32_t x, uint32_t y) {
+                return (pc == x && pd == y) || (pc == y && pd == x);
+            };
+            return linked(a0, b1) || linked(b0, a1);
+        }
+    }
     const size_t limit = (c->vertex ? c->vertex->corners.size() : 0) + 6;
     const ModelHalfEdge* x = c;
     for (size_t i = 0; i < limit; ++i) {
@@ -605,6 +652,40 @@ struct CUnfolder::JoinState {
     std::vector<Part> parts;
     double cell = 1.0;
     double tol = 0;  // the overlap test's tolerance
+    // The placings of the vertices: corners (numbered from their face's
+    // first) that leave one vertex and are linked round it through joined
+    // edges, as sets that joins unite.
+    std::vector<uint32_t> cornerBase;  // face id -> number of its first corner
+    std::vector<uint32_t> placing;     // corner -> a corner of its set (the set's own: itself)
+
+    uint32_t CornerId(const ModelHalfEdge* c) const {
+        const uint32_t f = c ? IdOf(c->face) : kNone;
+        if (f == kNone) return kNone;
+        const auto& cs = faces[f]->corners;
+        for (size_t i = 0; i < cs.size(); ++i)
+            if (cs[i].get() == c) return cornerBase[f] + static_cast<uint32_t>(i);
+        return kNone;
+    }
+    uint32_t PlacingOf(const ModelHalfEdge* c) {
+        uint32_t i = CornerId(c);
+        if (i == kNone) return kNone;
+        while (placing[i] != i) {
+            placing[i] = placing[placing[i]];
+            i = placing[i];
+        }
+        return i;
+    }
+    // The placings of a joined corner pair's two vertices are one.
+    void LinkPlacings(const ModelHalfEdge* a) {
+        const ModelHalfEdge* b = a->joinedTwin;
+        if (!b) return;
+        const std::pair<const ModelHalfEdge*, const ModelHalfEdge*> pairs[2] = {{a, b->next},
+                                                                                  {b, a->next}};
+        for (const auto& [x, y] : pairs) {
+            const uint32_t px = PlacingOf(x), py = y ? PlacingOf(y) : kNone;
+            if (px != kNone && py != kNone && px != py) placing[std::max(px, py)] = std::min(px, py);
+        }
+    }
 
     // The face's id, or kNone for a face that is in no part of the figure.
     uint32_t IdOf(const ModelFace* f) const {
@@ -687,6 +768,16 @@ void CUnfolder::BeginJoin() {
         }
         p.pk = Pos(p.refK);
     }
+    st->cornerBase.resize(st->faces.size());
+    uint32_t corners = 0;
+    for (size_t f = 0; f < st->faces.size(); ++f) {
+        st->cornerBase[f] = corners;
+        corners += static_cast<uint32_t>(st->faces[f]->corners.size());
+    }
+    st->placing.resize(corners);
+    for (uint32_t i = 0; i < corners; ++i) st->placing[i] = i;
+    for (ModelFace* f : st->faces)
+        for (const auto& c : f->corners) st->LinkPlacings(c.get());
     st->cell = mean.Get();
     st->tol = st->faces.empty() || st->faces[0]->corners.empty()
                   ? kOverlapRelTolerance
@@ -872,9 +963,10 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     if (!moved.sides.hasBox || !stays.sides.hasBox) return false;
     const Placement place = moveA ? PlaceBeside(b, a) : PlaceBeside(a, b);
     const uint32_t movedId = moveA ? ia : ib;
-    const JoinOverlapRule rule(a, st.tol, [&](const ModelHalfEdge* c) {
+    JoinOverlapRule rule(a, st.tol, [&](const ModelHalfEdge* c) {
         return st.PartOf(c->face) == movedId ? place.Apply(c) : Pos(c);
     });
+    rule.SetPlacingOf([&st](const ModelHalfEdge* c) { return st.PlacingOf(c); });
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
@@ -922,6 +1014,7 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
 
     a->joinedTwin = b;
     b->joinedTwin = a;
+    st.LinkPlacings(a);
     // The placed part's faces move in, and its outline joins the index of
     // the part that stayed (less the side just joined; the stayed part's own
     // side of the edge is now joined too).

@@ -393,8 +393,11 @@ std::vector<ModelEdge*> CUnfolder::WeighEdges(Model3D* model) {
             } else {
                 const double angleA = FaceUpAngle(ca->face);
                 const double angleB = JoinedFaceUpAngle(cb->face, ca);
-                w = std::fabs(angleA - angleB) * 180 / kPi;
-                if (w > 180) w = std::fabs(360 - w);
+                // The two turns are sums of arc tangents and may lie more
+                // than a full turn apart: whole turns go first, then the
+                // angle between the up directions is the shorter way round.
+                w = std::fmod(std::fabs(angleA - angleB) * 180 / kPi, 360.0);
+                if (w > 180) w = 360 - w;
                 w = OnWeightGrid(w);
             }
             e->weight = w;

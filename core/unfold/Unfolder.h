@@ -86,6 +86,14 @@ class JoinOverlapRule {
                  Point2D t2) const;
     double Tolerance() const { return tol_; }
 
+    // The placing of c's vertex that c belongs to, through the joins made
+    // before the one under test, as a number, or kUnknownPlacing; with it
+    // the test needs no walk round the vertex (long round a vertex of many
+    // faces).
+    static constexpr uint32_t kUnknownPlacing = 0xFFFFFFFFu;
+    using PlacingOf = std::function<uint32_t(const ModelHalfEdge*)>;
+    void SetPlacingOf(PlacingOf placingOf) { placingOf_ = std::move(placingOf); }
+
   private:
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
@@ -96,6 +104,7 @@ class JoinOverlapRule {
     const ModelHalfEdge* b_;
     double tol_;
     Where where_;
+    PlacingOf placingOf_;
 };
 
 class CUnfolder {

@@ -1,6 +1,7 @@
 // The development does not depend on the model's units: the same model at
 // scales 0.001, 1 and 1000 unfolds into the same parts (the same faces in
-// each), and every development passes the independent check. Generated
+// each, joined along the same edges, with the flaps on the same sides), and
+// every development passes the independent check. Generated
 // meshes (bumpy spheres, subdivided shapes, thin strips, a sheet with
 // T-junctions, a ribbon of congruent segments) and every OBJ and STL model of
 // the corpus.
@@ -56,6 +57,26 @@ std::vector<std::vector<size_t>> PartsOf(const PMdoc& doc) {
     return parts;
 }
 
+// The joins and the drawn flaps, by edge number (edges counted over the
+// model's objects): for every edge between two faces, 0 when it is a fold,
+// else which of its two sides carries the flap (1 corner A, 2 corner B, 3
+// both, 4 neither).
+std::vector<int> JoinsAndFlapsOf(const PMdoc& doc) {
+    std::vector<int> out;
+    for (auto& obj : doc.model->objects) {
+        for (auto& e : obj->edges) {
+            if (!e->a || !e->b) continue;
+            if (e->a->joinedTwin == e->b) {
+                out.push_back(0);
+                continue;
+            }
+            const bool fa = e->a->flap.hasFlap != 0, fb = e->b->flap.hasFlap != 0;
+            out.push_back(fa && fb ? 3 : fa ? 1 : fb ? 2 : 4);
+        }
+    }
+    return out;
+}
+
 // The parts' places and sizes on the paper, in the order of their first
 // faces.
 std::vector<std::array<double, 4>> PlacesOf(const PMdoc& doc) {
@@ -75,6 +96,7 @@ std::vector<std::array<double, 4>> PlacesOf(const PMdoc& doc) {
 void ExpectSameAtEveryScale(const std::function<std::unique_ptr<PMdoc>()>& make) {
     std::vector<std::vector<size_t>> first;
     std::vector<std::array<double, 4>> firstPlaces;
+    std::vector<int> firstJoins;
     for (double k : {1.0, 0.001, 1000.0}) {
         SCOPED_TRACE("scale " + std::to_string(k));
         fakes::PlatformGuard guard;
@@ -88,12 +110,21 @@ void ExpectSameAtEveryScale(const std::function<std::unique_ptr<PMdoc>()>& make)
         EXPECT_TRUE(InvariantsHold(*doc));
         const auto parts = PartsOf(*doc);
         const auto places = PlacesOf(*doc);
+        const auto joins = JoinsAndFlapsOf(*doc);
         if (k == 1.0) {
             first = parts;
             firstPlaces = places;
+            firstJoins = joins;
         } else {
             EXPECT_EQ(parts.size(), first.size());
             EXPECT_TRUE(parts == first);
+            // The same edges joined, and each cut edge's flap on the same side.
+            ASSERT_EQ(joins.size(), firstJoins.size());
+            size_t differ = 0, at = 0;
+            for (size_t i = 0; i < joins.size(); ++i)
+                if (joins[i] != firstJoins[i] && differ++ == 0) at = i;
+            EXPECT_EQ(differ, 0u) << "first at edge " << at << ": " << joins[at] << " instead of "
+                                  << firstJoins[at];
             // With the automatic scale the paper shows the same development:
             // every part turned and placed alike (to a tenth of a micrometre;
             // the layout takes sizes to about 2^-24 of the largest part).

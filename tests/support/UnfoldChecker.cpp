@@ -341,16 +341,28 @@ class Checker {
             return x >= -eps_ && y >= -eps_ && x <= w + eps_ && y <= h + eps_;
         };
         const bool flaps = fig_.DrawFlap();
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        auto widen = [&](double x, double y) {
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        };
         for (const ModelFace* f : part.faces) {
             for (const auto& c : f->corners) {
                 if (!inside(c->pos2d[0], c->pos2d[1]))
                     Fail("part ", pi, ": a corner lies outside the part's bounds");
-                if (flaps && c->flap.hasFlap && !c->joinedTwin &&
-                    (!inside(c->flap.outer[0], c->flap.outer[1]) ||
-                     !inside(c->flap.outer[2], c->flap.outer[3])))
-                    Fail("part ", pi, ": a flap reaches outside the part's bounds");
+                widen(c->pos2d[0], c->pos2d[1]);
+                if (flaps && c->flap.hasFlap && !c->joinedTwin) {
+                    if (!inside(c->flap.outer[0], c->flap.outer[1]) ||
+                        !inside(c->flap.outer[2], c->flap.outer[3]))
+                        Fail("part ", pi, ": a flap reaches outside the part's bounds");
+                    widen(c->flap.outer[0], c->flap.outer[1]);
+                    widen(c->flap.outer[2], c->flap.outer[3]);
+                }
             }
         }
+        // Only what is drawn takes room: the flap a fold keeps does not.
+        const double slack = eps_ + opt_.lengthSlack;
+        if (x1 >= x0 && (x0 > slack || y0 > slack || x1 < w - slack || y1 < h - slack))
+            Fail("part ", pi, ": the bounds are larger than the corners and drawn flaps");
     }
 
     // No part, flaps included, reaches over another part or its flaps: the

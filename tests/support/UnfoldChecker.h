@@ -18,8 +18,9 @@
 //     model's size, times the figure's scale);
 //   - every cut edge between two faces carries exactly one flap;
 //   - (laid-out developments) every part's corners and drawn flaps lie in
-//     its bounds, and no two parts' bounds overlap, so no flap lies over
-//     another part or another part's flap.
+//     its bounds and fill them (a fold's flap, never drawn, takes no room),
+//     and no two parts' bounds overlap, so no flap lies over another part or
+//     another part's flap.
 #include <gtest/gtest.h>
 
 #include <string>

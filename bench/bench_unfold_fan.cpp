@@ -1,0 +1,84 @@
+// The unfolding of fans: n triangles round one vertex, all of whose sides
+// meet at that vertex and so fall into one cell of the overlap test's grid.
+// A flat disc of thin triangles (every edge flat, joined in list order) and a
+// helicoid fan (the rim climbs round the axis for many turns, so the joined
+// fan winds over itself and many joins are refused). The time per face
+// should stay nearly flat as n grows (4 times the faces in at most about 6
+// times the time).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
+#include "tests/support/ModelBuilders.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// n triangles round the apex (vertex 0); rim point k at angle k x turn.
+// climb: height gained per rim point (0 for a flat disc).
+std::unique_ptr<PMdoc> MakeFan(int n, double turn, double climb, bool closed) {
+    std::vector<std::array<double, 3>> v{{0, 0, 0}};
+    const int rim = closed ? n : n + 1;
+    for (int k = 0; k < rim; ++k)
+        v.push_back({10 * std::cos(k * turn), climb * k, 10 * std::sin(k * turn)});
+    std::vector<std::vector<int>> faces;
+    for (int k = 0; k < n; ++k) faces.push_back({0, 1 + (k + 1) % rim, 1 + k});
+    return builders::MakeFromFaces(v, faces);
+}
+
+void RunUnfold(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
+    builders::PrepareForUnfold(*doc);
+    const double faces = static_cast<double>(doc->model->GetFaceCount(true));
+    size_t parts = 0;
+    for (auto _ : state) {
+        CUnfolder unfolder;
+        std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
+        state.PauseTiming();
+        if (!fig) {
+            state.SkipWithError("cancelled");
+            break;
+        }
+        parts = fig->parts.size();
+        doc->SetDevelopment(std::move(fig));
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+    state.counters["parts"] = static_cast<double>(parts);
+    state.counters["time_per_face"] = benchmark::Counter(
+        faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A closed flat disc: the angles at the apex sum to a full turn.
+void BM_UnfoldFlatFan(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RunUnfold(state, MakeFan(n, 2 * kPi / n, 0, true));
+}
+
+// 64 triangles a turn, rising a tenth of the radius a turn.
+void BM_UnfoldHelicoidFan(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RunUnfold(state, MakeFan(n, 2 * kPi / 64, 1.0 / 64, false));
+}
+
+}  // namespace
+
+BENCHMARK(BM_UnfoldFlatFan)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 14)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_UnfoldHelicoidFan)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 14)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK_MAIN();
