@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchUnfold.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/model/Model.h"
@@ -27,26 +28,8 @@ size_t CountRefused(const Model3D& m) {
 }
 
 void RunUnfold(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
-    builders::PrepareForUnfold(*doc);
-    const double faces = static_cast<double>(doc->model->GetFaceCount(true));
-    size_t parts = 0;
-    for (auto _ : state) {
-        CUnfolder unfolder;
-        std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
-        state.PauseTiming();
-        if (!fig) {
-            state.SkipWithError("cancelled");
-            break;
-        }
-        parts = fig->parts.size();
-        doc->SetDevelopment(std::move(fig));
-        state.ResumeTiming();
-    }
-    state.counters["faces"] = faces;
-    state.counters["parts"] = static_cast<double>(parts);
+    TimeUnfolds(state, *doc);
     state.counters["refused"] = static_cast<double>(CountRefused(*doc->model));
-    state.counters["time_per_face"] = benchmark::Counter(
-        faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The join phase alone (weights already sorted; no layout): where the

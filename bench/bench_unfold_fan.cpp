@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchUnfold.h"
 #include "core/document/Document.h"
 #include "core/figure/DevFigure.h"
 #include "core/model/Model.h"
@@ -35,25 +36,7 @@ std::unique_ptr<PMdoc> MakeFan(int n, double turn, double climb, bool closed) {
 }
 
 void RunUnfold(benchmark::State& state, std::unique_ptr<PMdoc> doc) {
-    builders::PrepareForUnfold(*doc);
-    const double faces = static_cast<double>(doc->model->GetFaceCount(true));
-    size_t parts = 0;
-    for (auto _ : state) {
-        CUnfolder unfolder;
-        std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc->model.get());
-        state.PauseTiming();
-        if (!fig) {
-            state.SkipWithError("cancelled");
-            break;
-        }
-        parts = fig->parts.size();
-        doc->SetDevelopment(std::move(fig));
-        state.ResumeTiming();
-    }
-    state.counters["faces"] = faces;
-    state.counters["parts"] = static_cast<double>(parts);
-    state.counters["time_per_face"] = benchmark::Counter(
-        faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    TimeUnfolds(state, *doc);
 }
 
 // A closed flat disc: the angles at the apex sum to a full turn.

@@ -1,4 +1,5 @@
 #include "app/dialogs/ModalDialogs.h"
+#include "app/dialogs/SmallControls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -120,22 +121,10 @@ void CModalDialog::AttachSpin(QLineEdit* edit, int id, int min, int max) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
     row->addWidget(edit, 1);
-    auto* arrows = new QWidget(box);
-    arrows->setObjectName(Num(id));
-    auto* col = new QVBoxLayout(arrows);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    for (int step : {1, -1}) {
-        auto* b = new QToolButton(arrows);
-        b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setFixedSize(16, 11);
-        b->setAutoRepeat(true);
-        connect(b, &QToolButton::clicked, edit, [edit, step, min, max] {
-            const int v = dlg::LeadingInt(edit->text());
-            edit->setText(Num(std::clamp(v + step, min, max)));
-        });
-        col->addWidget(b);
-    }
+    auto* arrows = MakeSpinArrows(box, id, [edit, min, max](int step) {
+        const int v = dlg::LeadingInt(edit->text());
+        edit->setText(Num(std::clamp(v + step, min, max)));
+    });
     row->addWidget(arrows);
     grid_->addWidget(box, r, c, rs, cs);
 }

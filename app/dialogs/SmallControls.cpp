@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <qdrawutil.h>
 #include <QVBoxLayout>
@@ -133,4 +135,21 @@ void CDotLineViewButton::paintEvent(QPaintEvent*) {
         case 2: p.drawText(rect(), Qt::AlignCenter, shell::Str(205)); break;
         default: break;
     }
+}
+
+QWidget* MakeSpinArrows(QWidget* parent, int id, const std::function<void(int step)>& step) {
+    auto* arrows = new QWidget(parent);
+    arrows->setObjectName(QString::number(id));
+    auto* col = new QVBoxLayout(arrows);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (int dir : {1, -1}) {
+        auto* b = new QToolButton(arrows);
+        b->setArrowType(dir > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(16, 11);
+        b->setAutoRepeat(true);
+        QObject::connect(b, &QToolButton::clicked, arrows, [step, dir] { step(dir); });
+        col->addWidget(b);
+    }
+    return arrows;
 }

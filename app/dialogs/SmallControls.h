@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -97,3 +98,7 @@ class CDotLineViewButton : public QPushButton {
   protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+// The up and down arrows beside a number field (control `id`): each click,
+// held for repeats, calls `step` with +1 or -1.
+QWidget* MakeSpinArrows(QWidget* parent, int id, const std::function<void(int step)>& step);

@@ -19,6 +19,7 @@
 #include "app/ShellServices.h"
 #include "app/ToolState.h"
 #include "app/dialogs/DataExchange.h"
+#include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
@@ -57,22 +58,10 @@ QLineEdit* AddSpinEdit(QWidget* owner, QGridLayout* grid, int row, const QString
     edit->setObjectName(QString::number(id));
     edit->setFixedWidth(60);
     grid->addWidget(edit, row, 1);
-    auto* arrows = new QWidget(owner);
-    arrows->setObjectName(QString::number(spinId));
-    auto* col = new QVBoxLayout(arrows);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    for (int step : {1, -1}) {
-        auto* b = new QToolButton(arrows);
-        b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setFixedSize(16, 11);
-        b->setAutoRepeat(true);
-        QObject::connect(b, &QToolButton::clicked, edit, [edit, step, min, max] {
-            const int v = dlg::LeadingInt(edit->text());
-            edit->setText(QString::number(std::clamp(v + step, min, max)));
-        });
-        col->addWidget(b);
-    }
+    auto* arrows = MakeSpinArrows(owner, spinId, [edit, min, max](int step) {
+        const int v = dlg::LeadingInt(edit->text());
+        edit->setText(QString::number(std::clamp(v + step, min, max)));
+    });
     grid->addWidget(arrows, row, 2);
     grid->addWidget(new QLabel(unit, owner), row, 3);
     return edit;

@@ -57,23 +57,10 @@ QLineEdit* Edit(QWidget* page, int id, int width = 70) {
 // within min..max. Typing is not limited: the page's check reports a bad
 // value instead.
 QWidget* Spin(QWidget* page, QLineEdit* edit, int id, int min, int max) {
-    auto* arrows = new QWidget(page);
-    arrows->setObjectName(Num(id));
-    auto* col = new QVBoxLayout(arrows);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    for (int step : {1, -1}) {
-        auto* b = new QToolButton(arrows);
-        b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setFixedSize(16, 11);
-        b->setAutoRepeat(true);
-        QObject::connect(b, &QToolButton::clicked, edit, [edit, step, min, max] {
-            const double v = dlg::LeadingDouble(edit->text()) + step;
-            edit->setText(QString::number(std::clamp(v, double(min), double(max)), 'g', 6));
-        });
-        col->addWidget(b);
-    }
-    return arrows;
+    return MakeSpinArrows(page, id, [edit, min, max](int step) {
+        const double v = dlg::LeadingDouble(edit->text()) + step;
+        edit->setText(QString::number(std::clamp(v, double(min), double(max)), 'g', 6));
+    });
 }
 
 // A row: label, field (with its spin), unit.
