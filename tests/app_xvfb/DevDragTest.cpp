@@ -62,7 +62,8 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
     ASSERT_NE(view, nullptr);
     QTest::qWait(50);
-    // The part whose first face shows well inside the pane.
+    // The part whose first face shows well inside the pane, large enough that
+    // the whole pixel under its middle still picks it.
     TKpart* part = nullptr;
     size_t index = 0;
     ScreenPoint at;
@@ -70,7 +71,8 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
         ++index;
         const Point2D c = InsideOf(*p);
         const ScreenPoint s = view->core().LayoutToScreen(doc, c.x, c.y);
-        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120) {
+        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120 &&
+            HitTestElement(view->core(), doc, s) == p->GetTopGroup()) {
             part = p.get();
             at = s;
             --index;
