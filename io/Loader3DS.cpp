@@ -7,6 +7,7 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/model/ModelBound.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ int Loader3DS::Run(const uint8_t* data, size_t size) {
     return io::RunImport([this] {
         UpdateProgress();
         if (ReadMain() != 0) return kImportFailed;
+        // Beyond the model bound no paper model goes: the file is refused.
+        if (!ModelWithinBound(*model_)) return kImportFailed;
         AssignTextureCoords();
         progress_.Building();
         LoadTextures();

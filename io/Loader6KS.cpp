@@ -15,6 +15,7 @@
 #include "core/model/LineRecords.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/model/ModelBound.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -140,6 +141,8 @@ int Loader6KS::Run(const uint8_t* data, size_t size, bool showProgress) {
             SkipRecordList();
             if (readNames_) ReadObjectNames();
         }
+        // Beyond the model bound no paper model goes: the file is refused.
+        if (!ModelWithinBound(*model_)) return kImportFailed;
         UpdateProgress();  // the bar ends where the scene does
         progress_.Building();
         ValidateImportedModel(*model_);

@@ -17,6 +17,7 @@
 #include "core/base/Matrix4.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
+#include "core/base/Geometry.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "platform/CodePage.h"
@@ -935,6 +936,9 @@ struct LoaderDAE::State {
                 const float* a = m.m + 4 * r;
                 row[r] = a[0] * x + a[1] * y + a[2] * z + a[3];
             }
+            // Beyond the model bound no paper model goes: the file is refused.
+            for (double c : row)
+                if (!WithinModelBound(c)) throw kFail;
             // The document's Z axis becomes the model's Y axis.
             v->pos[0] = row[1];
             v->pos[1] = row[2];

@@ -7,6 +7,7 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/model/ModelBound.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ int LoaderLWO::Run() {
             read = ReadLWOB();
         else if (form == kFormLWO2)
             read = ReadLWO2();
-        if (read) {
+        // Beyond the model bound no paper model goes: the file is refused.
+        if (read && ModelWithinBound(*model_)) {
             ValidateImportedModel(*model_);
             status = kImportOk;
         }

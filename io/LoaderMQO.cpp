@@ -6,6 +6,7 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/model/ModelBound.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -59,6 +60,8 @@ int LoaderMQO::Run(std::string_view text) {
     textures_.clear();
     return io::RunImport([this] {
         if (!ReadHeader() || !ReadChunks()) Fail(-1);
+        // Beyond the model bound no paper model goes: the file is refused.
+        if (!ModelWithinBound(*model_)) return kImportFailed;
         progress_.Building();
         LoadTextures();
         ValidateImportedModel(*model_);

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/Geometry.h"
 #include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
@@ -80,6 +81,13 @@ int LoadSTLAscii(const std::string& path, PMdoc* doc) {
     return loader.Load();
 }
 
+// A coordinate beyond the model bound no paper model goes: the file is refused.
+static ModelVertex* AddBoundedVertex(ModelObject* obj, double x, double y, double z) {
+    if (!WithinModelBound(x) || !WithinModelBound(y) || !WithinModelBound(z))
+        throw import_exception(kImportFailed);
+    return obj->AddVertex(x, y, z);
+}
+
 // Both forms: the progress window, one object, the whole file in memory, then
 // the form's reader.
 template <class Read>
@@ -143,7 +151,7 @@ int LoaderSTLBin::ReadFacets(const uint8_t* data, size_t size, ModelObject* obj,
                 const float x = in.F32();
                 const float y = in.F32();
                 const float z = in.F32();
-                v[k] = obj->AddVertex(x, y, z);
+                v[k] = AddBoundedVertex(obj, x, y, z);
             }
             ModelFace* face = obj->AddFace();
             face->corners.reserve(3);
@@ -196,7 +204,8 @@ int LoaderSTL_ascii::ReadWords(std::string_view text, ModelObject* obj,
             for (int k = 0; k < 3; ++k) {
                 std::string_view x, y, z, next;
                 if (!in.NextWord(x) || !in.NextWord(y) || !in.NextWord(z)) return kImportFailed;
-                v[k] = obj->AddVertex(io::ParseDouble(x), io::ParseDouble(y), io::ParseDouble(z));
+                v[k] = AddBoundedVertex(obj, io::ParseDouble(x), io::ParseDouble(y),
+                                        io::ParseDouble(z));
                 if (!in.NextWord(next)) return kImportFailed;
             }
             ModelFace* face = obj->AddFace();
@@ -204,6 +213,8 @@ int LoaderSTL_ascii::ReadWords(std::string_view text, ModelObject* obj,
             for (ModelVertex* vk : v) face->AddCorner(vk);
         }
         return kImportOk;
+    } catch (const import_exception&) {
+        return kImportFailed;
     } catch (const import_cancelled&) {
         return kImportCancelled;
     } catch (const std::bad_alloc&) {

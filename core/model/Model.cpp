@@ -1,4 +1,5 @@
 #include "core/model/Model.h"
+#include "core/model/ModelBound.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/base/DocSettings.h"
+#include "core/base/Geometry.h"
 #include "core/base/RecordPool.h"
 
 namespace {
@@ -247,6 +249,14 @@ Model3D::~Model3D() {
 ModelObject* Model3D::AddObject() {
     objects.push_back(std::make_unique<ModelObject>(this));
     return objects.back().get();
+}
+
+bool ModelWithinBound(const Model3D& model) {
+    for (const auto& obj : model.objects)
+        for (const auto& v : obj->vertices)
+            for (double x : v->pos)
+                if (!::WithinModelBound(x)) return false;
+    return true;
 }
 
 void Model3D::DeleteObject(ModelObject* obj) {
