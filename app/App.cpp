@@ -55,17 +55,18 @@ QPixmap CSplashWnd::Picture() {
     g.setColorAt(0, QColor(38, 84, 150));
     g.setColorAt(1, QColor(16, 36, 72));
     p.fillRect(pm.rect(), g);
-    // A folded sheet: a square with its fold lines, tilted.
+    // A folded sheet: a square with its fold lines, tilted; it stays above
+    // the title line so the title's last character keeps clear of it.
     p.save();
-    p.translate(390, 150);
+    p.translate(420, 100);
     p.rotate(-12);
     p.setPen(QPen(QColor(255, 255, 255), 2));
     p.setBrush(QColor(255, 255, 255, 40));
-    p.drawRect(-70, -70, 140, 140);
+    p.drawRect(-60, -60, 120, 120);
     p.setPen(QPen(QColor(255, 210, 90), 2, Qt::DashLine));
-    p.drawLine(-70, -70, 70, 70);
+    p.drawLine(-60, -60, 60, 60);
     p.setPen(QPen(QColor(130, 200, 255), 2, Qt::DashDotLine));
-    p.drawLine(70, -70, -70, 70);
+    p.drawLine(60, -60, -60, 60);
     p.restore();
     p.setPen(Qt::white);
     QFont title = QApplication::font();

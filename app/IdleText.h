@@ -15,6 +15,7 @@ struct IdleState {
     int edgeSelection = 0;  // EdgeSelectionMethod: 0 one by one, 1 shortest path
     bool symmetric = false;
     ShapeOperation shapeSubMode = ShapeOperation::MoveVertex;  // of the shape mode
+    bool pointerInModelPane = false;  // the pointer last worked in the 3D pane
 };
 
 struct IdleGuidance {

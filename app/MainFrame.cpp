@@ -475,6 +475,7 @@ void CMainFrame::OnSetMessageString(int id, const QString& text) {
     s.edgeSelection = displayState().EdgeSelectionMethod;
     s.symmetric = shell::toolState().symmetricEdgeEdit;
     s.shapeSubMode = shell::toolState().shapeOperation;
+    s.pointerInModelPane = pointerInModelPane_;
     const IdleGuidance g = ChooseIdleGuidance(s);
     if (g.clearSizePane) pane1_->clear();
     pane0_->setText(g.stringId ? shell::Str(g.stringId) : QString());
@@ -545,6 +546,14 @@ int CMainFrame::UserCommandFor(const QKeyEvent& e) const {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter && (watched == modelPane_ || watched == devPane_)) {
+        // The idle hint follows the pane the pointer works in.
+        const bool inModel = watched == modelPane_;
+        if (inModel != pointerInModelPane_) {
+            pointerInModelPane_ = inModel;
+            OnSetMessageString(cmd::kIdlePrompt);
+        }
+    }
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
         !userKeys_.empty() && isActiveWindow() && !QApplication::activeModalWidget() &&
         !IsTextField(QApplication::focusWidget())) {

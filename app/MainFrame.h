@@ -144,6 +144,7 @@ class CMainFrame : public QMainWindow {
     QWidget* CreateModelView();
     QWidget* modelPane_ = nullptr;
     QWidget* devPane_ = nullptr;
+    bool pointerInModelPane_ = false;  // chooses the idle hint's pane
     CToolBarNoClose* mainBar_ = nullptr;
     CToolBarNoClose* devBar_ = nullptr;
     CDialogBarNoClose* unfoldBar_ = nullptr;

@@ -82,7 +82,30 @@ class ProgressDialog final : public QDialog {
     QPushButton* cancel = nullptr;
     bool escapeSeen = false;
 
+    // Esc for this window, whichever of its widgets has the key: taken here,
+    // as an application filter installed while the window shows, because the
+    // wired program's key path stops it before the window's own handlers.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress) escapeSeen = true;
+            return true;
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+
   protected:
+    void showEvent(QShowEvent* e) override {
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);  // last installed: sees keys first
+        QDialog::showEvent(e);
+    }
+    void hideEvent(QHideEvent* e) override {
+        qApp->removeEventFilter(this);
+        QDialog::hideEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) {
             escapeSeen = true;

@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/AppStrings.h"
 #include "core/base/Options.h"
@@ -92,19 +95,38 @@ class QtMessageService final : public MessageService {
     }
 };
 
+// Qt's own dialog, sized for long file names, its labels in Japanese where
+// Qt's translation leaves them in English.
+void PrepareFileDialog(QFileDialog& dlg, bool save) {
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setViewMode(QFileDialog::Detail);
+    dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
+    dlg.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
+    dlg.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
+    dlg.setLabelText(QFileDialog::Accept, save ? QStringLiteral("保存") : QStringLiteral("開く"));
+    dlg.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+    dlg.resize(std::max(dlg.width(), 760), std::max(dlg.height(), 460));
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        tree->header()->setMinimumSectionSize(60);
+        tree->header()->resizeSection(0, 320);
+    }
+}
+
 class QtFileDialogService final : public FileDialogService {
   public:
     QString GetOpenFileName(const QString& title, const QString& folder,
                             const QString& filter) override {
-        return QFileDialog::getOpenFileName(DialogParent(), title, folder,
-                                            QtFilterFromFramework(filter), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+        QFileDialog dlg(DialogParent(), title, folder, QtFilterFromFramework(filter));
+        PrepareFileDialog(dlg, false);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().front();
     }
     QString GetSaveFileName(const QString& title, const QString& path, const QString& filter,
                             const QString& defaultSuffix) override {
         QFileDialog dlg(DialogParent(), title, SaveDialogStart(path), QtFilterFromFramework(filter));
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        PrepareFileDialog(dlg, true);
         dlg.setDefaultSuffix(defaultSuffix);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         RememberSaveFolder(dlg.selectedFiles().front());

@@ -1,7 +1,20 @@
 // The idle guidance by document, tool, 3D mode and sub-mode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+#include "AppFakes.h"
+#include "app/AppStrings.h"
+#include "app/Document.h"
 #include "app/IdleText.h"
+#include "app/MainFrame.h"
+#include "app/ToolState.h"
+#include "app/settings/Settings.h"
+#include "core/document/Document.h"
+#include "support/ModelBuilders.h"
 
 TEST(IdleText, ChosenByStateAsATable) {
     struct Case {
@@ -11,6 +24,7 @@ TEST(IdleText, ChosenByStateAsATable) {
         int sub;
         int id;
         bool clears;
+        bool inModelPane = false;
     };
     const Case cases[] = {
         // No model.
@@ -44,6 +58,12 @@ TEST(IdleText, ChosenByStateAsATable) {
         {true, false, 1, 4, 0, false, 5, 0, true},
         {true, false, 1, 5, 0, false, 0, 0, true},
         {true, false, 1, 7, 0, false, 0, 0, true},
+        // A development, the pointer in the 3D pane: by 3D mode, the size kept.
+        {true, true, 1, 0, 0, false, 0, 231, false, true},
+        {true, true, 1, 1, 1, false, 0, 234, false, true},
+        {true, true, 1, 4, 0, false, 2, 238, false, true},
+        {true, false, 1, 1, 0, false, 0, 233, true, true},
+        {false, true, 1, 0, 0, false, 0, 229, true, true},
     };
     for (const Case& c : cases) {
         IdleState s;
@@ -54,9 +74,35 @@ TEST(IdleText, ChosenByStateAsATable) {
         s.edgeSelection = c.method;
         s.symmetric = c.symmetric;
         s.shapeSubMode = static_cast<ShapeOperation>(c.sub);
+        s.pointerInModelPane = c.inModelPane;
         const IdleGuidance g = ChooseIdleGuidance(s);
         EXPECT_EQ(g.stringId, c.id) << c.model << c.dev << " tool " << c.tool << " mode " << c.mode
-                                    << " method " << c.method << " sub " << c.sub;
+                                    << " method " << c.method << " sub " << c.sub
+                                    << " in 3D " << c.inModelPane;
         EXPECT_EQ(g.clearSizePane, c.clears) << c.id;
+    }
+}
+
+// In the program, the pointer entering a pane turns the hint to that pane.
+TEST(IdleText, FollowsThePaneThePointerEnters) {
+    appfakes::Guard guard;
+    auto profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame(doc, *profile);
+    ASSERT_TRUE(frame.Create());
+    SetCurrentDocument(builders::MakeCube());
+    ASSERT_TRUE(builders::Unfold(*CurrentDocument()));
+    shell::toolState().modelMode = ModelEditMode::View;
+    frame.SetTenkaizuEditMode(DevTool::Flap);
+    EXPECT_EQ(frame.messagePane()->text(), shell::Str(244));
+    const struct {
+        QWidget* pane;
+        int id;
+    } steps[] = {{frame.modelPane(), 231}, {frame.developmentPane(), 244}};
+    for (const auto& step : steps) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(step.pane, &enter);
+        EXPECT_EQ(frame.messagePane()->text(), shell::Str(step.id)) << step.id;
+        EXPECT_FALSE(frame.sizePane()->text().isEmpty());
     }
 }

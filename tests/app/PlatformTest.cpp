@@ -6,7 +6,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -82,32 +88,36 @@ TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
 
 // Wired as the program wires it (the frame registered as the main window
 // and as the dialogs' parent), the frame is disabled during the work but the
-// progress window's Cancel still works.
+// progress window's Cancel button and Esc still work.
 TEST(QtPlatform, ProgressWindowCancelsWhileTheFrameIsDisabled) {
-    appfakes::Guard guard;
-    shell::QtPlatform platform;
-    // No splash: it takes the first key press for itself.
-    CSplashWnd::EnableSplashScreen(false);
-    CModelviewerApp app({"folderon3"});
-    ASSERT_TRUE(app.InitInstance());
-    CSplashWnd::EnableSplashScreen(true);
-    platform.SetMainWindow(app.frame());
-    {
-        CProgressWnd progress("展開図作成");
-        ASSERT_TRUE(progress.GoModal("展開図作成"));
-        EXPECT_FALSE(app.frame()->isEnabled());
-        QWidget* window = ShownProgressWindow();
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(window->isEnabled());
-        auto* cancel = window->findChild<QPushButton*>("CancelButton");
-        ASSERT_NE(cancel, nullptr);
-        EXPECT_TRUE(cancel->isEnabled());
-        cancel->click();  // does nothing on a disabled button
-        progress.PeekAndPump(true);
-        EXPECT_TRUE(progress.Cancelled());
+    for (bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "button");
+        appfakes::Guard guard;
+        shell::QtPlatform platform;
+        // No splash: it takes the first key press for itself.
+        CSplashWnd::EnableSplashScreen(false);
+        CModelviewerApp app({"folderon3"});
+        ASSERT_TRUE(app.InitInstance());
+        CSplashWnd::EnableSplashScreen(true);
+        platform.SetMainWindow(app.frame());
+        {
+            CProgressWnd progress("展開図作成");
+            ASSERT_TRUE(progress.GoModal("展開図作成"));
+            EXPECT_FALSE(app.frame()->isEnabled());
+            QWidget* window = ShownProgressWindow();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isEnabled());
+            auto* cancel = window->findChild<QPushButton*>("CancelButton");
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(cancel->isEnabled());
+            if (byEscape) QTest::keyClick(window, Qt::Key_Escape);
+            else cancel->click();  // does nothing on a disabled button
+            progress.PeekAndPump(true);
+            EXPECT_TRUE(progress.Cancelled());
+        }
+        EXPECT_TRUE(app.frame()->isEnabled());
+        app.frame()->close();
     }
-    EXPECT_TRUE(app.frame()->isEnabled());
-    app.frame()->close();
 }
 
 TEST(QtPlatform, ProgressWindowRemembersItsPlace) {
@@ -186,4 +196,36 @@ TEST(ShellServices, FrameworkFiltersBecomeQtFilters) {
                   "作品ファイル (*.kvx)|*.kvx|六角大王 (*.6kt, *.6ks)|*.6kt;*.6ks|KML|*kml|"
                   "すべてのファイル (*.*)|*.*||"),
               "作品ファイル (*.kvx);;六角大王 (*.6kt *.6ks);;KML (*kml);;すべてのファイル (*.*)");
+}
+
+// The program's file dialogs, open and save: a name column wide enough for
+// long names (the default fits about 26 letters) and Japanese texts.
+TEST(QtPlatform, FileDialogsShowJapaneseAndAWideNameColumn) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    shell::InstallQtJapaneseTexts();  // as the program starts
+    const shell::Services qt = shell::QtServices();
+    QTemporaryDir dir;
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        bool seen = false;
+        QTimer::singleShot(200, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            seen = true;
+            auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(tree, nullptr);
+            EXPECT_GE(tree->header()->sectionSize(0), 300);
+            // The visible labels and buttons carry no English words.
+            static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->isVisible()) EXPECT_FALSE(l->text().contains(english)) << l->text().toStdString();
+            for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                if (b->isVisible()) EXPECT_FALSE(b->text().contains(english)) << b->text().toStdString();
+            dlg->reject();
+        });
+        if (save) qt.files->GetSaveFileName("保存", dir.path() + "/a.kvx", "作業ファイル|*.kvx|", "kvx");
+        else qt.files->GetOpenFileName("開く", dir.path(), "作業ファイル|*.kvx|");
+        EXPECT_TRUE(seen);
+    }
 }

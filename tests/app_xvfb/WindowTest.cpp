@@ -1,6 +1,8 @@
 // The splash window, the window placement over a restart, and the program
 // itself started with a model on its command line.
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
@@ -127,4 +129,26 @@ TEST(Window, TheProgramStartsWithAModelAndClosesCleanly) {
     uint8_t first = 9;
     EXPECT_TRUE(settings::ReadRegBool(*profile, "MyOptions/bFirstLaunch", first));
     EXPECT_EQ(first, 0);
+}
+
+// The title's line of the start picture shows only the title: the folded
+// sheet's lines keep clear of it, right of the last character included.
+TEST(Window, TheStartPictureKeepsItsTitleClearOfTheSheet) {
+    const QImage pic = CSplashWnd::Picture().toImage();
+    QFont title = QApplication::font();
+    title.setPixelSize(30);
+    title.setBold(true);
+    const int titleEnd =
+        28 + QFontMetrics(title).horizontalAdvance(QStringLiteral("フォルデロンデザイナー３"));
+    ASSERT_LT(titleEnd, pic.width());
+    int yellow = 0, brightRight = 0;
+    for (int y = 186; y < 234; ++y) {
+        for (int x = 0; x < pic.width(); ++x) {
+            const QColor c = pic.pixelColor(x, y);
+            if (c.hsvSaturation() > 80 && c.hsvHue() >= 20 && c.hsvHue() <= 70) ++yellow;
+            if (x > titleEnd + 2 && qGray(c.rgb()) > 120) ++brightRight;
+        }
+    }
+    EXPECT_EQ(yellow, 0);
+    EXPECT_EQ(brightRight, 0);
 }
