@@ -4,7 +4,8 @@
 // helicoid fan (the rim climbs round the axis for many turns, so the joined
 // fan winds over itself and many joins are refused). The time per face
 // should stay nearly flat as n grows (4 times the faces in at most about 6
-// times the time).
+// times the time). The flat disc stops at 16,384 triangles: the builder
+// gives no faces for a disc of 65,536.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -60,7 +61,7 @@ BENCHMARK(BM_UnfoldFlatFan)
     ->Iterations(1);
 BENCHMARK(BM_UnfoldHelicoidFan)
     ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 14)
+    ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

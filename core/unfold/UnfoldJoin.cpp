@@ -37,11 +37,9 @@ constexpr int kStrJoining = 144;  // "展開中..."
 // Parts with at least this many outline sides get a grid; smaller ones are
 // scanned side by side.
 constexpr size_t kGridFrom = 24;
-// A side spanning more cells than this is kept in a list that every query
-// scans.
-constexpr int64_t kMaxSideCells = 16;
-// Cell indices are held to this range so that they pack into one key.
-constexpr double kCellLimit = 1 << 30;
+// Cell indices are held to this range so that they pack into one key; a side
+// beyond it is kept in a list that every query scans.
+constexpr double kCellLimit = 1 << 27;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
@@ -111,13 +109,30 @@ struct Box {
     }
 };
 
-// Sides of corners that will not move while they are indexed, by the cells
-// their boxes cover: an open-addressing table from cell to a chain of entries
-// in one pool. A pair of boxes shares a range of cells; the pair is reported
-// in the first of them only.
+// Sides of corners that will not move while they are indexed, in a grid of
+// levels: level k has square cells 2^(k - kLevelZero) times the base size,
+// and a side is kept at the finest level whose cells are as large as its box,
+// in the few cells that box covers. A table from (level, cell) holds each
+// cell's chain of entries; a cell is in the table when it or a finer cell
+// within it ever held an entry. A query descends from a coarse cell only into
+// such cells that reach the query's box (and its line, when given), so a long
+// side passes the many short sides of a fan's rim in the few cells where it
+// meets them, and one grid serves sides of any length.
 class SideGrid {
   public:
-    explicit SideGrid(double cell) : inv_(1.0 / cell) {}
+    // A line through `from` along `dir`: a side that stays on one side of it,
+    // farther than `reach` (a cross product with dir), is never wanted.
+    struct Line {
+        Point2D from, dir;
+        double reach;
+    };
+
+    explicit SideGrid(double cell) {
+        for (int k = 0; k < kLevels; ++k) {
+            inv_[k] = std::ldexp(1.0 / cell, kLevelZero - k);
+            size_[k] = 1.0 / inv_[k];
+        }
+    }
 
     // Sides inserted, those joined since included.
     size_t Sides() const { return sides_; }
@@ -126,96 +141,156 @@ class SideGrid {
         ++sides_;
         const Point2D p = Pos(c), q = Pos(c->next);
         const Box b = Box::Around(p, q);
+        const int k = LevelOf(b);
         int32_t x0, y0, x1, y1;
-        if (!Range(b, x0, y0, x1, y1) ||
-            (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1) > kMaxSideCells) {
-            wide_.push_back({c, p, q, 0, 0, kNone});
+        if (k < 0 || !Range(b, k, x0, y0, x1, y1)) {
+            wide_.push_back({c, p, q, 0});
             return;
         }
+        const auto id = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({c, p, q, 0});
+        minLevel_ = std::min(minLevel_, k);
+        maxLevel_ = std::max(maxLevel_, k);
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                uint32_t& head = Head(Key(x, y));
-                entries_.push_back({c, p, q, x0, y0, head == kOpen ? kNone : head});
-                head = static_cast<uint32_t>(entries_.size() - 1);
+                uint32_t& head = Head(k, x, y);
+                records_.push_back({id, head == kOpen ? kNone : head});
+                head = static_cast<uint32_t>(records_.size() - 1);
+                // Mark the coarser cells round this one; once one is marked,
+                // so are all above it.
+                int32_t ax = x, ay = y;
+                for (int j = k + 1; j < kLevels; ++j) {
+                    ax >>= 1;
+                    ay >>= 1;
+                    if (FindSlot(Key(j, ax, ay)) != kNoSlot) break;
+                    Head(j, ax, ay);
+                }
             }
         }
     }
 
-    // Calls f(side, start, end) for every indexed side whose box may meet b,
-    // each once, until f returns true; returns whether it did. The end points
-    // are those of the side when it was indexed (they do not move). False in
-    // `usable` when b is not finite: the caller then scans itself. Sides
-    // joined since they were indexed are never reported; their entries are
-    // dropped on the way, so that the sides of a fan, all through the cells
-    // round its centre, are passed over once and not at every later join.
+    // Calls f(side, start, end) for every indexed side whose box may meet b
+    // (and, with a line, that does not lie wholly beyond its reach), each
+    // once, until f returns true; returns whether it did. The end points are
+    // those of the side when it was indexed (they do not move). False in
+    // `usable` when b is not finite or too large: the caller then scans
+    // itself. Sides joined since they were indexed are never reported; their
+    // entries are dropped on the way, so that the sides of a fan are passed
+    // over once and not at every later join.
     template <class F>
-    bool Visit(const Box& b, bool& usable, F&& f) {
+    bool Visit(const Box& b, bool& usable, F&& f, const Line* line = nullptr) {
+        const int s0 = LevelOf(b);
         int32_t x0, y0, x1, y1;
-        usable = Range(b, x0, y0, x1, y1);
+        usable = s0 >= 0 && Range(b, s0, x0, y0, x1, y1);
         if (!usable) return false;
         std::erase_if(wide_, [](const Entry& e) { return e.side->joinedTwin != nullptr; });
         for (const Entry& e : wide_)
             if (f(e.side, e.p, e.q)) return true;
-        if (used_ == 0) return false;
-        auto chain = [&](size_t slot, int32_t x, int32_t y) {
+        if (entries_.empty()) return false;
+        if (++epoch_ == 0) {
+            for (Entry& e : entries_) e.seen = 0;
+            epoch_ = 1;
+        }
+        auto chain = [&](size_t slot) {
             uint32_t prev = kNone;
             for (uint32_t i = heads_[slot] == kOpen ? kNone : heads_[slot]; i != kNone;) {
-                const Entry& e = entries_[i];
-                const uint32_t next = e.next;
+                const Record r = records_[i];
+                Entry& e = entries_[r.entry];
                 if (e.side->joinedTwin) {
                     if (prev == kNone)
-                        heads_[slot] = next == kNone ? kOpen : next;
+                        heads_[slot] = r.next == kNone ? kOpen : r.next;
                     else
-                        entries_[prev].next = next;
-                    i = next;
+                        records_[prev].next = r.next;
+                    i = r.next;
                     continue;
                 }
                 prev = i;
-                i = next;
-                if (std::max(e.x0, x0) != x || std::max(e.y0, y0) != y) continue;
+                i = r.next;
+                if (e.seen == epoch_) continue;
+                e.seen = epoch_;
                 if (f(e.side, e.p, e.q)) return true;
             }
             return false;
         };
-        const int64_t cells = (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1);
-        if (cells <= static_cast<int64_t>(2 * used_)) {
-            for (int32_t y = y0; y <= y1; ++y)
-                for (int32_t x = x0; x <= x1; ++x) {
-                    const size_t slot = FindSlot(Key(x, y));
-                    if (slot != kNoSlot && chain(slot, x, y)) return true;
-                }
+        // Whether cell (k, x, y), grown a little against rounding, may hold
+        // a wanted side.
+        auto wanted = [&](int k, int32_t x, int32_t y) {
+            const double h = size_[k], m = h * 1e-6;
+            const Box cb{x * h - m, y * h - m, (x + 1.0) * h + m, (y + 1.0) * h + m};
+            if (!cb.Meets(b)) return false;
+            if (!line) return true;
+            int above = 0, below = 0;
+            for (const Point2D c : {Point2D{cb.x0, cb.y0}, Point2D{cb.x1, cb.y0},
+                                    Point2D{cb.x0, cb.y1}, Point2D{cb.x1, cb.y1}}) {
+                const double cr = line->dir.x * (c.y - line->from.y) -
+                                  line->dir.y * (c.x - line->from.x);
+                above += cr > line->reach;
+                below += cr < -line->reach;
+            }
+            return above < 4 && below < 4;
+        };
+        auto descend = [&](auto& self, int k, int32_t x, int32_t y) -> bool {
+            const size_t slot = FindSlot(Key(k, x, y));
+            if (slot == kNoSlot || !wanted(k, x, y)) return false;
+            if (chain(slot)) return true;
+            if (k <= minLevel_) return false;
+            for (int32_t dy = 0; dy < 2; ++dy)
+                for (int32_t dx = 0; dx < 2; ++dx)
+                    if (self(self, k - 1, 2 * x + dx, 2 * y + dy)) return true;
             return false;
+        };
+        // Above the query's own level the box spans a cell or two a level.
+        for (int k = maxLevel_; k > s0; --k) {
+            int32_t a0, b0, a1, b1;
+            if (!Range(b, k, a0, b0, a1, b1)) continue;
+            for (int32_t y = b0; y <= b1; ++y)
+                for (int32_t x = a0; x <= a1; ++x) {
+                    const size_t slot = FindSlot(Key(k, x, y));
+                    if (slot != kNoSlot && wanted(k, x, y) && chain(slot)) return true;
+                }
         }
-        // A range wider than the cells in use: walk the cells in use.
-        for (size_t i = 0; i < keys_.size(); ++i) {
-            if (heads_[i] == kNone || heads_[i] == kOpen) continue;
-            const int32_t x = static_cast<int32_t>(keys_[i] >> 32);
-            const int32_t y = static_cast<int32_t>(keys_[i] & 0xFFFFFFFFu);
-            if (x < x0 || x > x1 || y < y0 || y > y1) continue;
-            if (chain(i, x, y)) return true;
-        }
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (descend(descend, s0, x, y)) return true;
         return false;
     }
 
   private:
+    // Level kLevelZero has cells of the base size.
+    static constexpr int kLevels = 40;
+    static constexpr int kLevelZero = 20;
+
     struct Entry {
         ModelHalfEdge* side;
-        Point2D p, q;    // the side's end points (kept here to spare a visit)
-        int32_t x0, y0;  // the first cell of the side's box
-        uint32_t next;   // the next entry of the same cell
+        Point2D p, q;   // the side's end points (kept here to spare a visit)
+        uint32_t seen;  // the last query that reported it
+    };
+    struct Record {
+        uint32_t entry;
+        uint32_t next;  // the next record of the same cell
     };
 
-    static uint64_t Key(int32_t x, int32_t y) {
-        return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+    static uint64_t Key(int k, int32_t x, int32_t y) {
+        return (uint64_t(k) << 58) ^ (uint64_t{static_cast<uint32_t>(x) & 0x1FFFFFFFu} << 29) ^
+               (static_cast<uint32_t>(y) & 0x1FFFFFFFu);
     }
     static uint64_t Mix(uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
+    // The finest level whose cells are as large as the box; -1 when none is
+    // (or the box is not finite).
+    int LevelOf(const Box& b) const {
+        const double extent = std::max(b.x1 - b.x0, b.y1 - b.y0);
+        for (int k = 0; k < kLevels; ++k)
+            if (extent * inv_[k] <= 1) return k;
+        return -1;
+    }
     // The table slot of the cell; kNoSlot when the cell was never used.
     static constexpr size_t kNoSlot = SIZE_MAX;
     size_t FindSlot(uint64_t key) const {
+        if (keys_.empty()) return kNoSlot;
         const size_t mask = keys_.size() - 1;
         for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
             if (heads_[i] == kNone) return kNoSlot;
@@ -223,7 +298,8 @@ class SideGrid {
         }
     }
     // The chain head of the cell, made empty when the cell is new.
-    uint32_t& Head(uint64_t key) {
+    uint32_t& Head(int k, int32_t x, int32_t y) {
+        const uint64_t key = Key(k, x, y);
         if (2 * (used_ + 1) > keys_.size()) Grow();
         const size_t mask = keys_.size() - 1;
         size_t i = Mix(key) & mask;
@@ -249,25 +325,29 @@ class SideGrid {
             heads_[j] = heads[i];
         }
     }
-    bool Cell(double v, int32_t& out) const {
-        const double t = std::floor(v * inv_);
-        if (!std::isfinite(t)) return false;
-        out = static_cast<int32_t>(std::clamp(t, -kCellLimit, kCellLimit));
+    bool Cell(double v, int k, int32_t& out) const {
+        const double t = std::floor(v * inv_[k]);
+        if (!(std::abs(t) <= kCellLimit)) return false;
+        out = static_cast<int32_t>(t);
         return true;
     }
-    bool Range(const Box& b, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
-        return Cell(b.x0, x0) && Cell(b.y0, y0) && Cell(b.x1, x1) && Cell(b.y1, y1);
+    bool Range(const Box& b, int k, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        return Cell(b.x0, k, x0) && Cell(b.y0, k, y0) && Cell(b.x1, k, x1) && Cell(b.y1, k, y1);
     }
 
-    // A cell that exists but has no entry yet (the end of a chain is kNone,
+    // A cell that exists but has no entry (the end of a chain is kNone,
     // which also marks an empty slot): kOpen stands for that end.
     static constexpr uint32_t kOpen = kNone - 1;
 
-    double inv_;
+    double inv_[kLevels];
+    double size_[kLevels];
     std::vector<Entry> entries_;
+    std::vector<Record> records_;
     std::vector<uint64_t> keys_;
     std::vector<uint32_t> heads_;
     size_t used_ = 0;
+    int minLevel_ = kLevels, maxLevel_ = -1;
+    uint32_t epoch_ = 0;
     std::vector<Entry> wide_;
     size_t sides_ = 0;
 };
@@ -332,7 +412,8 @@ struct SideSet {
         };
         if (grid) {
             bool usable = false;
-            const bool hit = grid->Visit(b, usable, test);
+            const SideGrid::Line line{s1, d, reach};
+            const bool hit = grid->Visit(b, usable, test, &line);
             if (usable) return hit;
         }
         return forFaces([&](const ModelFace* f) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -185,6 +186,19 @@ double MaxDifference(const std::vector<double>& a, const std::vector<double>& b)
     return worst;
 }
 
+// n thin triangles round vertex 0, 64 a turn, the rim rising `climb` a
+// triangle: long spokes beside short rim sides, the joined fan winding over
+// itself when it climbs.
+std::unique_ptr<PMdoc> MakeThinFan(int n, double climb) {
+    std::vector<std::array<double, 3>> v{{0, 0, 0}};
+    const double turn = 2 * 3.14159265358979323846 / 64;
+    for (int k = 0; k <= n; ++k)
+        v.push_back({10 * std::cos(k * turn), climb * k, 10 * std::sin(k * turn)});
+    std::vector<std::vector<int>> faces;
+    for (int k = 0; k < n; ++k) faces.push_back({0, k + 2, k + 1});
+    return builders::MakeFromFaces(v, faces);
+}
+
 struct Model {
     const char* name;
     std::function<std::unique_ptr<PMdoc>()> make;
@@ -218,6 +232,8 @@ const std::vector<Model>& Models() {
         // cut lies along itself).
         {"saddle fan", [] { return builders::MakeVertexFan(75); }, false, false, true},
         {"flat fan", [] { return builders::MakeVertexFan(60); }},
+        // Many thin triangles round one vertex, winding four turns.
+        {"thin winding fan", [] { return MakeThinFan(256, 1.0 / 64); }, false, false, true},
         {"noisy sphere 12, fine bumps", [] { return builders::MakeNoisySphere(12, 0.05, 9); },
          false, false, true},
     };
