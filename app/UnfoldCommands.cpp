@@ -166,11 +166,11 @@ void UnfoldCommands::OnRedoUnfold() {
         d->keptTexts.clear();
         for (auto& t : d->development->texts) d->keptTexts.push_back(std::make_unique<TKstring>(*t));
     }
-    // The selection goes before the parts it lists are freed.
+    // The selection (the correspondence tool selects every part) goes
+    // before the parts it lists are freed; then the development goes
+    // through the document's setter.
     ClearSelection(d->selection, false);
     d->development->Reset();
-    // Through the document's setter: the parts still selected (the
-    // correspondence tool selects them all) leave the selection with it.
     d->SetDevelopment(nullptr);
     d->ClearUndoDevelopment();
     d->PushUndoModel();
