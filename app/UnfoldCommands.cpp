@@ -22,6 +22,7 @@
 #include "app/dialogs/SmallControls.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
+#include "core/figure/Selection.h"
 #include "core/document/Document.h"
 #include "core/edit/FoldAnimation.h"
 #include "core/base/Globals.h"
@@ -165,6 +166,8 @@ void UnfoldCommands::OnRedoUnfold() {
         d->keptTexts.clear();
         for (auto& t : d->development->texts) d->keptTexts.push_back(std::make_unique<TKstring>(*t));
     }
+    // The selection goes before the parts it lists are freed.
+    ClearSelection(d->selection, false);
     d->development->Reset();
     // Through the document's setter: the parts still selected (the
     // correspondence tool selects them all) leave the selection with it.
