@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs every test, then builds the headless
-# layers again with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# their tests.
+# Installs what is missing, builds, runs every test, then builds the whole
+# program again with AddressSanitizer + UndefinedBehaviorSanitizer and runs
+# all its tests (the shell's and views' on the offscreen platform, the Xvfb
+# ones under Xvfb).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -15,12 +16,12 @@ ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600 | te
 asan="$here/build-asan"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-if [ ! -f "$asan/build.ninja" ]; then
-  cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DFOLDERON_HEADLESS_ONLY=ON -DFOLDERON_SANITIZE=ON "${launcher[@]}"
-fi
+# Configured every time: a tree made by an older script was headless.
+cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DFOLDERON_HEADLESS_ONLY=OFF -DFOLDERON_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 | tee -a "$summary"
 
 # Every reader's fuzz target replays its seed corpus once (clang's libFuzzer).
