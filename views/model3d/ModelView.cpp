@@ -46,6 +46,7 @@ ModelEditState CModelviewerView::EditState() const {
     e.devTool = s.devTool;
     e.edgeSelectionMethod = s.edgeSelectionMethod;
     e.symmetric = s.symmetricSelection;
+    e.partsSeparateIndex = s.partsSeparateIndex;
     return e;
 }
 

@@ -60,6 +60,21 @@ std::string LinkOf(const TKelement& el) {
     return line;
 }
 
+void SelectUnder(const ViewInput& in, ToolContext& ctx) {
+    if (TKelement* el = HitTestElement(*ctx.view, *ctx.doc, in.px)) {
+        SelectOnly(ctx.selection(), el, true);
+        ctx.UpdateAll(kHintRedraw);
+        ctx.Redraw(ViewRedraw::Figure);
+    }
+}
+
+void ClearIfAny(ToolContext& ctx) {
+    if (ctx.selection().empty()) return;
+    ClearSelection(ctx.selection(), true);
+    ctx.UpdateAll(kHintRedraw);
+    ctx.Redraw(ViewRedraw::Figure);
+}
+
 DevRect ResizeBox(const DevRect& b, int handle, Point2D p) {
     double l = b.x, t = b.y, r = b.x + b.w, bot = b.y + b.h;
     const bool left = handle >= 1 && handle <= 3, right = handle >= 6;

@@ -90,6 +90,11 @@ class EditTool : public DevViewTool {
 bool NudgeSelection(ViewKey key, ToolContext& ctx);
 // The first line of a link text: an http or https address; empty otherwise.
 std::string LinkOf(const TKelement& el);
+// Makes the element under the pointer the only selection (with the lists'
+// sync) and updates every view; nothing on empty paper.
+void SelectUnder(const ViewInput& in, ToolContext& ctx);
+// Clears a non-empty selection and updates every view.
+void ClearIfAny(ToolContext& ctx);
 // Reshapes the image box `at` press by the handle (1..8) dragged to `p`
 // (millimetres); the opposite sides stay. A box never turns inside out.
 DevRect ResizeBox(const DevRect& atPress, int handle, Point2D p);

@@ -19,21 +19,6 @@ CornerRef SideUnder(const ViewInput& in, ToolContext& ctx) {
     return CornerRef::Of(rec ? rec->a : nullptr);
 }
 
-void SelectUnder(const ViewInput& in, ToolContext& ctx) {
-    if (TKelement* el = HitTestElement(*ctx.view, *ctx.doc, in.px)) {
-        SelectOnly(ctx.selection(), el, true);
-        ctx.UpdateAll(kHintRedraw);
-        ctx.Redraw(ViewRedraw::Figure);
-    }
-}
-
-void ClearIfAny(ToolContext& ctx) {
-    if (ctx.selection().empty()) return;
-    ClearSelection(ctx.selection(), true);
-    ctx.UpdateAll(kHintRedraw);
-    ctx.Redraw(ViewRedraw::Figure);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ flaps
@@ -120,16 +105,6 @@ bool SeparateJoinTool::OnRightClick(const ViewInput&, ToolContext& ctx) {
     preview_.pendingEdge = {};
     ctx.Redraw(ViewRedraw::Overlay);
     return true;
-}
-
-// ------------------------------------------------------------------ texts
-
-void TextTool::ToolPress(const ViewInput& in, ToolContext& ctx) {
-    SelectUnder(in, ctx);
-}
-
-void TextTool::DragEnd(const ViewInput&, ToolContext& ctx) {
-    ClearIfAny(ctx);
 }
 
 // ------------------------------------------------------------ edge colour

@@ -51,19 +51,6 @@ class SeparateJoinTool : public EditTool {
     void DragEnd(const ViewInput& in, ToolContext& ctx) override;
 };
 
-// Texts (tool 5): a press selects the element under the pointer, a drag
-// moves the selection.
-class TextTool : public EditTool {
-  public:
-    DevTool Kind() const override { return DevTool::Text; }
-
-  protected:
-    void ToolPress(const ViewInput& in, ToolContext& ctx) override;
-    void DragEnd(const ViewInput& in, ToolContext& ctx) override;
-    ToolCursor CursorAt(const ViewInput&, ToolContext&) override { return ToolCursor::Text; }
-    bool OpensLinks() const override { return false; }
-};
-
 // Edge colours (tool 7): the sides and flaps the palette acts on under the
 // pointer; a press opens a band.
 class EdgeColourTool : public EditTool {

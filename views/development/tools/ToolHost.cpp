@@ -7,6 +7,7 @@
 #include "views/development/tools/MeasureTool.h"
 #include "views/development/tools/SelectTool.h"
 #include "views/development/tools/SimpleTools.h"
+#include "views/development/tools/TextTool.h"
 
 ToolHost::ToolHost() : current_(Make(DevTool::Select)) {}
 ToolHost::~ToolHost() = default;

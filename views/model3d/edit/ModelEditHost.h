@@ -13,6 +13,7 @@ struct ModelEditState {
     DevTool devTool = DevTool::Select;
     int edgeSelectionMethod = 0;  // 0 one edge per click, 1 shortest path between two vertices
     bool symmetric = false;
+    int partsSeparateIndex = 0;  // non-zero: a cut edge's sides are picked apart
 };
 
 class ModelEditHost {
