@@ -27,6 +27,20 @@ bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKeleme
 std::vector<TKelement*> BandElements(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
                                      ScreenPoint corner);
 
+// Whether the segment from a to b (window pixels) touches the rectangle
+// spanned by two window points (borders inside).
+bool SegmentTouchesRect(Point2D a, Point2D b, ScreenPoint p, ScreenPoint q);
+// The outline records whose side touches the band from `anchor` to `corner`
+// (window pixels), sides shorter than a pixel left out, in part and record
+// order.
+std::vector<PartOutlineEdge*> BandSides(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner);
+// The records of flap kind whose flap outline (corner, second outer point,
+// first outer point, next corner) touches the band; outline segments shorter
+// than a pixel do not count.
+std::vector<PartOutlineEdge*> BandFlaps(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner);
+
 // The edge-colour palette's target switches and click action.
 struct EdgeColourTargets {
     bool cut = true;  // the main frame turns the first three on
