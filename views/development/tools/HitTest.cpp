@@ -7,23 +7,6 @@
 #include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
-    if (!doc.development) return nullptr;
-    ModelHalfEdge* best = nullptr;
-    long long bestD = static_cast<long long>(radius) * radius + 1;
-    for (const auto& part : doc.development->parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            if (!rec->a || rec->b) continue;
-            const Point2D c = At(*rec->a, org);
-            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
-            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
-            if (d < bestD) bestD = d, best = rec->a;
-        }
-    }
-    return best;
-}
-
 bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKelement& el, int l,
                            int t, int r, int b) {
     const ScreenPoint p = v.LayoutToScreen(doc, el.bounds.x, el.bounds.y);

@@ -13,9 +13,6 @@ class ModelHalfEdge;
 struct PartOutlineEdge;
 struct DocSettings;
 
-// The outline corner nearest to a window point within `radius` pixels.
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius);
-
 // Whether the element's window rectangle (zero width or height widened to
 // one pixel) meets the window rectangle from (l, t) to (r, b).
 bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKelement& el, int l,
