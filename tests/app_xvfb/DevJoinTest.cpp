@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "AppFakes.h"
 #include "app/App.h"
@@ -210,6 +211,22 @@ TEST_F(DevJoinWindow, RotateGuideMeasureLineAndEdgeColours) {
     QTest::mouseMove(win, In({to.x + 200, to.y + 200}));
     QTest::qWait(100);
     Shot("edge-colours");
+
+    // Picking up on nothing takes the colour of the pixel: white paper.
+    ToolWindowPorts& ports = toolWindowPorts();
+    const ToolWindowPorts saved = ports;
+    std::vector<std::uint32_t> picked;
+    ports.edgeColourTargets = [&saved] {
+        EdgeColourTargets t = saved.EdgeColour();
+        t.action = 1;
+        return t;
+    };
+    ports.pickUpEdgeColour = [&](std::uint32_t rgb) { picked.push_back(rgb); };
+    const ScreenPoint paper = v.LayoutToScreen(doc(), e.x - 2, e.y - 2);
+    ASSERT_EQ(PickEdge(v, doc(), paper), nullptr);
+    Click(paper);
+    ports = saved;
+    EXPECT_EQ(picked, std::vector<std::uint32_t>{0xFFFFFFu});
 }
 
 }  // namespace
