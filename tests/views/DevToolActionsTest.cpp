@@ -320,6 +320,23 @@ TEST_F(DevActions, RotateToolWithoutKeepingTheCentreTurnsAboutThePivot) {
     EXPECT_NEAR(a->bounds.w, 20, 1e-6);
 }
 
+TEST_F(DevActions, TheInterferenceCheckWaitsForTheRelease) {
+    TKpart* a = s.Rect(40, 40, 40, 20);
+    TKpart* b = s.Rect(40, 62, 40, 20);
+    displayState().InterferenceCheckOn = true;
+    ctx.keepCenterAfterRotate = [] { return false; };
+    host.Select(DevTool::Rotate);
+    // A quarter turn about a's bottom left corner lays it over b.
+    Play(Click(s.Px(40, 60)));
+    Play(Down(s.Px(60, 60)));
+    Play(Drag(s.Px(40, 80)));
+    EXPECT_NEAR(a->bounds.h, 40, 1e-6) << "turned";
+    EXPECT_EQ(a->overlap + b->overlap, 0) << "not checked while the button is held";
+    Play(Up(s.Px(40, 80)));
+    EXPECT_EQ(a->overlap, 1);
+    EXPECT_EQ(b->overlap, 1);
+}
+
 TEST_F(DevActions, RightClickDropsTheRotationElementAndAClickOnNothingOnlyRedraws) {
     s.Rect(40, 40, 40, 20);
     host.Select(DevTool::Rotate);
