@@ -221,6 +221,9 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         ToolContext ports;
         ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
         ports.setModified = [this] { doc_.SetModifiedFlag(true); };
+        ports.refreshIdleText = [this] { OnSetMessageString(cmd::kIdlePrompt); };
+        ports.keepCenterAfterRotate = [] { return shellOptions().bKeepCenterAfterRotate != 0; };
+        ports.animateFaceCheck = [] { return shellOptions().bUseAnimationForFaceCheck != 0; };
         // Context menus, links and status notes of the development view.
         ports.requestMenu = [this, devView](int id, ScreenPoint at) {
             QMenu* m = shell::BuildDevContextMenu(id, commands_, CurrentDocument(), devView);

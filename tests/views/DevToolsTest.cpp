@@ -79,9 +79,13 @@ class DevTools : public ::testing::Test {
             }
         }
         ASSERT_TRUE(cornerA && cornerB);
+        // Corners of neighbouring faces meet at a point: the one the pick
+        // finds there stands for it.
+        cornerA = PickVertex(v, *doc, atA)->a;
+        cornerB = PickVertex(v, *doc, atB)->a;
         a = CornerRef::Of(cornerA);
         b = CornerRef::Of(cornerB);
-        ASSERT_EQ(FindCornerNear(v, *doc, nowhere, 5), nullptr);
+        ASSERT_EQ(PickVertex(v, *doc, nowhere), nullptr);
         ctx.doc = doc.get();
         ctx.view = &v;
         ctx.requestMenu = [this](int id, ScreenPoint) { menu = id; };
@@ -205,16 +209,19 @@ TEST_F(DevTools, MeasureToolPicksACornerAndFollowsThePointer) {
          u,
          kNone,
          0},
-        {"a click away from corners drops the pick", PressAt(nowhere), M::kIdle, Measures(none, b),
-         0, u, kOverlay, -1},
+        {"a click away from corners keeps the pick", PressAt(nowhere), M::kFirstPicked,
+         Measures(a, b), 0, u, kOverlay, -1},
+        {"a double click on the same corner drops it", {Ev::DoubleClick, atA}, M::kIdle,
+         Measures(none, none), 0, u, kOverlay, -1},
         {"a double click picks like a click",
          {Ev::DoubleClick, atB},
          M::kFirstPicked,
-         Measures(b, b),
+         Measures(b, none),
          0,
          u,
          kOverlay,
          -1},
+        {"hover B", MoveTo(atB), M::kFirstPicked, Measures(b, b), 0, u, kOverlay, -1},
         {"a redraw hint keeps the picks", HintOf(kHintRedraw), M::kFirstPicked, Measures(b, b), 0,
          u, -1, -1},
         {"undo forgets them", HintOf(kHintUndoRedo), M::kIdle, Measures(none, none), 0, u, -1, -1},
@@ -233,7 +240,7 @@ TEST_F(DevTools, RotateToolHoversTheCornerUnderThePointer) {
         {"over A", MoveTo(atA), 0, hovers(a), 0, u, kOverlay, -1},
         {"still A", MoveTo({atA.x + 1, atA.y}), 0, hovers(a), 0, u, kNone, -1},
         {"away", MoveTo(nowhere), 0, hovers({}), 0, u, kOverlay, -1},
-        {"a click does nothing yet", PressAt(atB), 0, hovers({}), 0, u, kNone, -1},
+        {"a click on B makes it the pivot", PressAt(atB), 0, hovers({}), 0, u, kOverlay, -1},
         {"over B, then the tool switched by the shell", MoveTo(atB), 0, hovers(b), 0, u, kOverlay,
          -1},
         {"the switch hint forgets it", HintOf(kHintToolSwitched), 0, hovers({}), 0, u, -1, -1},

@@ -4,12 +4,17 @@
 // the rotate and edge-colour tools. The commands act on the outline side the
 // flap tool picked last; each does nothing without one.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/base/Geometry.h"
 #include "views/development/tools/HitTest.h"
 
 struct ToolContext;
 struct PartOutlineEdge;
 class TKelement;
+class ModelHalfEdge;
 
 // Context-menu commands on the picked outline side.
 namespace flapcmd {
@@ -45,8 +50,49 @@ void OnLayoutChanged(ToolContext& ctx);
 void RebuildLayoutAndRefresh(ToolContext& ctx);
 
 // Turns the element by `angle` (radians) about (cx, cy): modified flag, page
-// grid, interference check when on. The caller takes the undo snapshot.
+// grid. The caller takes the undo snapshot and checks interference once the
+// turn is over (the check costs a pass over every pair of parts).
 void ApplyRotation(ToolContext& ctx, TKelement& el, double cx, double cy, double angle);
+
+// The rotate tool's snapping: the pointer's direction from the pivot snaps
+// onto the nearest multiple of 45 degrees within the tolerance.
+constexpr double kRotateSnapStep = 0.7853981633974483;        // 45 degrees
+constexpr double kRotateSnapTolerance = 0.08726646259971647;  // 5 degrees
+// 45 degrees with Ctrl (always snaps), 0 with Alt (never), else 5 degrees.
+// Ctrl wins when both are held.
+double RotateSnapTolerance(unsigned modifiers);
+// The total turn (radians, layout frame) of a rotate-tool drag that began at
+// `firstGrab`, with the pointer at `pointer`, about `pivot`: the free angle,
+// or the angle that puts the first grab point on the snapped direction.
+double RotateTotalAngle(Point2D pivot, Point2D firstGrab, Point2D pointer, double tolerance);
+// The smallest turn that lays the direction from `a` to `b` along an axis;
+// the positive turn when two are equally small (a side at exactly 45
+// degrees).
+double SquaringTurn(Point2D a, Point2D b);
+// The end of a turn: the element moved back so that its box centre is
+// `centreBefore` (with keepCentre), the extent, the page grid, the
+// interference check when on, one undo entry, a figure redraw.
+void FinishRotation(ToolContext& ctx, TKelement& el, Point2D centreBefore, bool keepCentre);
+
+// The face check's choice between looking from above or below (a face whose
+// normal leans more than this towards y) and looking from the side.
+constexpr double kFaceCheckThreshold = 0.7072135785007072;
+// The 3D view's target angles (X, Y, degrees) that show a face with the
+// normal `n`, whose corners' mean lies at `c` from the model's centre.
+std::pair<double, double> FaceCheckAngles(const double n[3], const double c[3]);
+
+// The parts-list tool's correspondence run: the outline sides around
+// `corner` (a side with a twin) in one run whose twins all lie in the part
+// across the corner's side, in outline order; the whole outline loop when
+// the run closes.
+std::vector<ModelHalfEdge*> CorrespondenceRun(ModelHalfEdge* corner);
+
+// A corner's start point on the paper (its part's origin added); its own
+// position when its face lies in no part.
+Point2D CornerOnPaper(const ModelHalfEdge& c);
+
+// The measure tool's message for two points on the paper (millimetres).
+std::string MeasureText(Point2D first, Point2D second);
 
 // The edge-colour palette's click on a side or a flap: 0 paints it in `rgb`
 // (a side is shown again, and its joined twin takes the colour too), 1 picks

@@ -7,23 +7,6 @@
 #include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius) {
-    if (!doc.development) return nullptr;
-    ModelHalfEdge* best = nullptr;
-    long long bestD = static_cast<long long>(radius) * radius + 1;
-    for (const auto& part : doc.development->parts) {
-        const Point2D org = PartOrigin(*part);
-        for (const auto& rec : part->outline) {
-            if (!rec->a || rec->b) continue;
-            const Point2D c = At(*rec->a, org);
-            const ScreenPoint q = v.LayoutToScreen(doc, c.x, c.y);
-            const long long dx = q.x - s.x, dy = q.y - s.y, d = dx * dx + dy * dy;
-            if (d < bestD) bestD = d, best = rec->a;
-        }
-    }
-    return best;
-}
-
 bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKelement& el, int l,
                            int t, int r, int b) {
     const ScreenPoint p = v.LayoutToScreen(doc, el.bounds.x, el.bounds.y);
@@ -276,4 +259,63 @@ int HitImageHandle(const DevViewCore& v, const PMdoc& doc, const TKelement& imag
             if (std::hypot(h.x - s.x, h.y - s.y) < 5.0) return kCodes[i][j];
         }
     return 0;
+}
+
+bool SegmentTouchesRect(Point2D a, Point2D b, ScreenPoint p, ScreenPoint q) {
+    const double l = std::min(p.x, q.x), r = std::max(p.x, q.x);
+    const double t = std::min(p.y, q.y), bot = std::max(p.y, q.y);
+    // Clip the segment's parameter range to the four slabs.
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    auto clip = [&](double den, double num) {
+        if (den == 0) return num >= 0;  // parallel: inside the slab or not
+        const double u = num / den;
+        if (den > 0)
+            t1 = std::min(t1, u);
+        else
+            t0 = std::max(t0, u);
+        return t0 <= t1;
+    };
+    return clip(-dx, a.x - l) && clip(dx, r - a.x) && clip(-dy, a.y - t) && clip(dy, bot - a.y);
+}
+
+std::vector<PartOutlineEdge*> BandSides(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner) {
+    std::vector<PartOutlineEdge*> out;
+    if (!doc.development) return out;
+    for (const auto& part : doc.development->parts) {
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || !rec->a->next) continue;
+            const Point2D a = At(*rec->a, org), b = At(*rec->a->next, org);
+            const Point2D sa = v.LayoutToScreenF(doc, a.x, a.y), sb = v.LayoutToScreenF(doc, b.x, b.y);
+            if (std::hypot(sb.x - sa.x, sb.y - sa.y) < 1.0) continue;
+            if (SegmentTouchesRect(sa, sb, anchor, corner)) out.push_back(rec.get());
+        }
+    }
+    return out;
+}
+
+std::vector<PartOutlineEdge*> BandFlaps(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner) {
+    std::vector<PartOutlineEdge*> out;
+    if (!doc.development) return out;
+    for (const auto& part : doc.development->parts) {
+        const Point2D org = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            if (!rec->a || !IsFlapLineKind(rec->lineKind)) continue;
+            Point2D pts[4];
+            if (!FlapOutlinePoints(*rec->a, org, pts)) continue;
+            for (int i = 0; i < 3; ++i) {
+                const Point2D a = v.LayoutToScreenF(doc, pts[i].x, pts[i].y);
+                const Point2D b = v.LayoutToScreenF(doc, pts[i + 1].x, pts[i + 1].y);
+                if (std::hypot(b.x - a.x, b.y - a.y) < 1.0) continue;
+                if (SegmentTouchesRect(a, b, anchor, corner)) {
+                    out.push_back(rec.get());
+                    break;
+                }
+            }
+        }
+    }
+    return out;
 }

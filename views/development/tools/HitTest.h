@@ -13,9 +13,6 @@ class ModelHalfEdge;
 struct PartOutlineEdge;
 struct DocSettings;
 
-// The outline corner nearest to a window point within `radius` pixels.
-ModelHalfEdge* FindCornerNear(const DevViewCore& v, PMdoc& doc, ScreenPoint s, int radius);
-
 // Whether the element's window rectangle (zero width or height widened to
 // one pixel) meets the window rectangle from (l, t) to (r, b).
 bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKelement& el, int l,
@@ -26,6 +23,20 @@ bool ElementIntersectsRect(const DevViewCore& v, const PMdoc& doc, const TKeleme
 // each once.
 std::vector<TKelement*> BandElements(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
                                      ScreenPoint corner);
+
+// Whether the segment from a to b (window pixels) touches the rectangle
+// spanned by two window points (borders inside).
+bool SegmentTouchesRect(Point2D a, Point2D b, ScreenPoint p, ScreenPoint q);
+// The outline records whose side touches the band from `anchor` to `corner`
+// (window pixels), sides shorter than a pixel left out, in part and record
+// order.
+std::vector<PartOutlineEdge*> BandSides(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner);
+// The records of flap kind whose flap outline (corner, second outer point,
+// first outer point, next corner) touches the band; outline segments shorter
+// than a pixel do not count.
+std::vector<PartOutlineEdge*> BandFlaps(const DevViewCore& v, PMdoc& doc, ScreenPoint anchor,
+                                        ScreenPoint corner);
 
 // The edge-colour palette's target switches and click action.
 struct EdgeColourTargets {

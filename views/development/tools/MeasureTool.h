@@ -1,7 +1,9 @@
 #pragma once
 // Measure tool: a click picks the first corner (the outline corner within 5
-// pixels, or none), and the corner under the pointer is the second; the
-// overlay marks both and joins them with a line.
+// pixels, or none); with one held, a click on another corner shows both
+// corners' places on the paper and their distance and starts afresh, a click
+// on the same corner drops it, a click on nothing keeps it. The corner under
+// the pointer is the second; the overlay marks both and joins them.
 #include "views/development/tools/DevViewTool.h"
 
 class MeasureTool : public DevViewTool {
@@ -10,8 +12,6 @@ class MeasureTool : public DevViewTool {
         kIdle = 0,         // no first corner
         kFirstPicked = 1,  // a first corner is held
     };
-    // Window pixels within which a corner is picked.
-    static constexpr int kPickRadius = 5;
 
     DevTool Kind() const override { return DevTool::Measure; }
     void OnPress(const ViewInput& in, ToolContext& ctx) override;

@@ -5,7 +5,9 @@
 #include "core/figure/LineKinds.h"
 #include "core/figure/Selection.h"
 #include "views/DisplayState.h"
+#include "views/development/tools/EditOps.h"
 #include "views/development/tools/HitTest.h"
+#include "views/development/tools/ToolWindowPorts.h"
 
 namespace {
 
@@ -115,4 +117,37 @@ ToolCursor SelectTool::CursorAt(const ViewInput& in, ToolContext& ctx) {
         }
     }
     return EditTool::CursorAt(in, ctx);
+}
+
+void SelectTool::Hover(const ViewInput& in, ToolContext& ctx) {
+    if (kind_ != DevTool::PartsList) return;
+    ModelHalfEdge* c = PickJoinableEdge(*ctx.view, *ctx.doc, in.px);
+    const CornerRef now = CornerRef::Of(c);
+    if (now == preview_.hoverEdge) return;
+    preview_.hoverEdge = now;
+    preview_.correspondence.clear();
+    for (ModelHalfEdge* r : CorrespondenceRun(c)) preview_.correspondence.push_back(CornerRef::Of(r));
+    ctx.Redraw(ViewRedraw::Overlay);
+}
+
+void SelectTool::OnDoubleClick(const ViewInput& in, ToolContext& ctx) {
+    if (!ctx.doc || !ctx.doc->development || !ctx.view) return;
+    PMdoc& doc = *ctx.doc;
+    ClearPartFaceMarks(*doc.development);
+    if (ModelFace* face = PickFace(*ctx.view, doc, in.px)) {
+        face->flag2 = 1;
+        if (face->part) SelectOnly(ctx.selection(), face->part, true);
+        const auto& turn = toolWindowPorts().startRotateTo;
+        if (ctx.AnimateFaceCheck() && turn && doc.model && !face->corners.empty()) {
+            double c[3] = {};
+            for (const auto& k : face->corners)
+                for (int i = 0; i < 3; ++i) c[i] += k->vertex->pos[i];
+            const double n = static_cast<double>(face->corners.size());
+            for (int i = 0; i < 3; ++i) c[i] = c[i] / n - doc.model->center[i];
+            const auto [ax, ay] = FaceCheckAngles(face->normal, c);
+            turn(ax, ay);
+        }
+    }
+    ctx.UpdateAll(kHintRedraw);
+    ctx.Redraw(ViewRedraw::Figure);
 }

@@ -10,9 +10,11 @@ class SelectTool : public EditTool {
   public:
     explicit SelectTool(DevTool kind = DevTool::Select) : kind_(kind) {}
     DevTool Kind() const override { return kind_; }
+    void OnDoubleClick(const ViewInput& in, ToolContext& ctx) override;
 
   protected:
     void ToolPress(const ViewInput& in, ToolContext& ctx) override;
+    void Hover(const ViewInput& in, ToolContext& ctx) override;
     void Click(const ViewInput& in, ToolContext& ctx) override;
     void DragEnd(const ViewInput& in, ToolContext& ctx) override;
     ToolCursor CursorAt(const ViewInput& in, ToolContext& ctx) override;

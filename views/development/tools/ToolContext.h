@@ -3,7 +3,9 @@
 // its selection, the view's transforms, finishing an edit, messages, modal
 // dialogs, the cursor and the context menu. A tool never reads the shell or a
 // widget; tests hand it fakes.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "views/development/DevViewCore.h"
@@ -62,6 +64,15 @@ struct ToolContext {
     std::function<void(const std::string& url)> openUrl;
     // Shows a short note in the status bar.
     std::function<void(const std::string& text)> showStatus;
+    // The colour (0xRRGGBB) of the window pixel at a point in the last frame
+    // the view composed; none without a frame.
+    std::function<std::optional<std::uint32_t>(ScreenPoint)> pixelAt;
+    // Writes the status bar's idle text again (after a cut or join).
+    std::function<void()> refreshIdleText;
+    // The shell's bKeepCenterAfterRotate and bUseAnimationForFaceCheck, read
+    // at each event; empty: on, their defaults.
+    std::function<bool()> keepCenterAfterRotate;
+    std::function<bool()> animateFaceCheck;
     // The shell's snapping switch and grid step, read at each event.
     bool snapToGrid = false;
     int gridMM = 5;
@@ -79,6 +90,8 @@ struct ToolContext {
     // Tells every view to update with the hint (the shell's, else the
     // platform hooks').
     void UpdateAll(int hint);
+    bool KeepCenterAfterRotate() const { return !keepCenterAfterRotate || keepCenterAfterRotate(); }
+    bool AnimateFaceCheck() const { return !animateFaceCheck || animateFaceCheck(); }
     void Modified() {
         if (setModified) setModified();
     }

@@ -91,6 +91,7 @@ ToolContext CTenkaizuView::Context(PMdoc& doc) {
     c.view = &core_;
     c.redraw = ViewRedraw::None;
     if (!c.setCursor) c.setCursor = [this](ToolCursor k) { setCursor(ToolCursorOf(k)); };
+    if (!c.pixelAt) c.pixelAt = [this](ScreenPoint p) { return PixelAt(p); };
     const DevDrawOptions o = Options();
     c.snapToGrid = o.snapToGrid;
     c.gridMM = o.gridMM;
@@ -307,6 +308,18 @@ void CTenkaizuView::DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
+}
+
+std::optional<std::uint32_t> CTenkaizuView::PixelAt(ScreenPoint at) {
+    if (!glReady_ || at.x < 0 || at.y < 0 || at.x >= width() || at.y >= height()) return {};
+    // The frame as composed on the screen, overlays included; nothing in it
+    // has changed since the last paint, so drawing it again gives the same
+    // pixels.
+    const QImage frame = grabFramebuffer();
+    const qreal dpr = devicePixelRatioF();
+    const int x = static_cast<int>(at.x * dpr), y = static_cast<int>(at.y * dpr);
+    if (!frame.valid(x, y)) return {};
+    return static_cast<std::uint32_t>(frame.pixel(x, y) & 0xFFFFFFu);
 }
 
 void CTenkaizuView::PaintNow() {

@@ -6,7 +6,9 @@
 // its size, mouse, keys and wheel, and repaints when they say so.
 #include <QImage>
 #include <QOpenGLWidget>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "views/development/DevDraw.h"
 #include "views/development/DevViewCore.h"
@@ -34,6 +36,9 @@ class CTenkaizuView : public QOpenGLWidget {
     // Draws one frame into the widget's framebuffer now and waits for it
     // (timing and tests).
     void PaintNow();
+    // The colour (0xRRGGBB) of the window pixel at a point of the frame
+    // last composed; none before the first frame or outside the window.
+    std::optional<std::uint32_t> PixelAt(ScreenPoint at);
 
     DevViewCore& core() { return core_; }
     const DevViewCore& core() const { return core_; }
