@@ -28,6 +28,7 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/DevImageCommands.h"
 #include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
@@ -235,6 +236,9 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         };
         devView->SetToolPorts(std::move(ports));
         shell::InstallDevViewCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
+            return v.data();
+        });
+        shell::InstallDevImageCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
             return v.data();
         });
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
