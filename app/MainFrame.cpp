@@ -238,9 +238,6 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         shell::InstallDevViewCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
             return v.data();
         });
-        shell::InstallDevImageCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
-            return v.data();
-        });
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
             if (v) v->OnUpdate(hint);
         });
@@ -337,6 +334,8 @@ bool CMainFrame::Create() {
     windows.startAnimation = [this] { animation_->Start(); };
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
+    shell::InstallDevImageCommands(commands_,
+                                   [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
     // The settings sheet; on OK the user shortcuts are rebuilt at once.
     commands_.SetHandler(cmd::kOptions, [this] {
