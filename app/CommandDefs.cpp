@@ -6,6 +6,7 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/DevImageCommands.h"
 #include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -133,7 +134,7 @@ const CommandDef kDefs[] = {
     {cmd::kUndo, "直前の操作を取り消す(&Z)", "直前の操作を取り消します", "Ctrl+Z", E::Undo, nullptr, kEdits, "undo"},
     {cmd::kRedo, "直前の操作をやり直す(&R)", "取り消した操作をやり直します", "Ctrl+Y", E::Redo, nullptr, kEdits, "redo"},
     {cmd::kCopy, "展開図をクリップボードにコピー(&C)", "展開図を画像としてクリップボードにコピーします", nullptr, E::Both, nullptr, 0, "copy"},
-    {cmd::kPasteImage, "画像の貼り付け(&I)...", "画像ファイルを展開図に貼り付けます", nullptr, E::Both, nullptr, kEdits, "paste_image"},
+    {cmd::kPasteImage, "画像の貼り付け(&I)...", "画像ファイルを展開図に貼り付けます", nullptr, E::Dev, nullptr, kEdits, "paste_image"},
     {cmd::kGroup, "グループ化(&G)", "選択した要素をまとめます", "Ctrl+G", E::Sel2, nullptr, kEdits, "group"},
     {cmd::kUngroup, "グループ解除(&U)", "選択したグループを解除します", nullptr, E::Group, nullptr, kEdits, "ungroup"},
     {cmd::kAlignLeft, "左揃え(&L)", "選択した要素の左端を揃えます", nullptr, E::Sel, nullptr, kEdits, "align_left"},
@@ -203,6 +204,15 @@ const CommandDef kDefs[] = {
     {33020, "無・有 （相手側にのりしろを作る）(&O)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
     {33024, "有・有 （両方にのりしろを作る）(&B)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
     {33023, "無・無 （どちらにものりしろを作らない）(&N)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    // The image menu's commands (on the first selected element, when it is an image)
+    {imagecmd::kToTop, "一番上へ(&T)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kUp, "1つ上へ(&A)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kDown, "1つ下へ(&L)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kToBottom, "一番下へ(&B)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kBelowParts, "展開図の下側へ移動(&D)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kAboveParts, "展開図の上側へ移動(&U)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kProperties, "プロパティ...(&R)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kDelete, "削除(&D)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
     // View
     {cmd::kSplitView, "分割ウィンドウ表示(&S)", "3Dモデルと展開図を並べて表示します", nullptr, E::Always, nullptr, 0, "split_view"},
     {cmd::kDevelopmentOnly, "展開図ウィンドウのみ表示(&U)", "展開図だけを表示します", nullptr, E::Always, nullptr, 0, "dev_only"},

@@ -5,6 +5,7 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/DevImageCommands.h"
 #include "core/document/Document.h"
 #include "core/figure/DevFigure.h"
 #include "views/development/tools/EditOps.h"
@@ -22,14 +23,6 @@ constexpr MenuText kLocalTexts[] = {
     {32903, "編集(&E)"},
     {32905, "削除(&D)"},
     {33052, "複製(&C)"},
-    {32803, "一番上へ(&T)"},
-    {32801, "1つ上へ(&A)"},
-    {32804, "1つ下へ(&L)"},
-    {32806, "一番下へ(&B)"},
-    {32809, "展開図の下側へ移動(&D)"},
-    {32813, "展開図の上側へ移動(&U)"},
-    {33030, "プロパティ...(&R)"},
-    {32807, "削除(&D)"},
 };
 
 const char* LocalText(int id) {
@@ -56,8 +49,15 @@ std::vector<int> DevContextMenuItems(int menuId, const PMdoc* doc) {
         case 137:
             return {32903, 32905, 33052};
         case 139:
-            return {32803, 32801, 32804, 32806, 0, FirstSelectedImageIsAbove(doc) ? 32809 : 32813,
-                    0,     33030, 32807};
+            return {imagecmd::kToTop,
+                    imagecmd::kUp,
+                    imagecmd::kDown,
+                    imagecmd::kToBottom,
+                    0,
+                    FirstSelectedImageIsAbove(doc) ? imagecmd::kBelowParts : imagecmd::kAboveParts,
+                    0,
+                    imagecmd::kProperties,
+                    imagecmd::kDelete};
         case 253:
             return {kSwitchSide, 0, kThisSide, kOtherSide, kNeitherSide, kBothSides};
         case 254:

@@ -28,6 +28,7 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/DevImageCommands.h"
 #include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
@@ -336,6 +337,8 @@ bool CMainFrame::Create() {
     windows.startAnimation = [this] { animation_->Start(); };
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
+    shell::InstallDevImageCommands(commands_,
+                                   [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
     // The settings sheet; on OK the user shortcuts are rebuilt at once.
     commands_.SetHandler(cmd::kOptions, [this] {

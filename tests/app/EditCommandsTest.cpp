@@ -381,12 +381,10 @@ TEST(EditCommands, FrameRunsTheAnimationDialogAndThePaperSettings) {
 
 }  // namespace
 
-// A command whose handler would do nothing is greyed rather than enabled:
-// the development view cannot place a picture yet.
-TEST(EditCommands, PastingAPictureIsGreyedUntilTheViewCanPlaceOne) {
+// Pasting a picture is the image commands' (DevImageCommandsTest).
+TEST(EditCommands, CopyingTheDevelopmentIsEnabledWithOne) {
     Fixture f;
     f.Make(State::Dev);
     f.table.UpdateAll();
-    EXPECT_FALSE(f.table.action(cmd::kPasteImage)->isEnabled());
     EXPECT_TRUE(f.table.action(cmd::kCopy)->isEnabled());
 }

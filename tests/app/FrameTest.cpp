@@ -153,7 +153,9 @@ TEST(Frame, EveryCommandIsReachableAndDisabledWithoutItsDocument) {
     const std::set<int> notInMenus = {cmd::kMirrorX, cmd::kMirrorY, cmd::kMirrorZ,
                                       cmd::kOverflowPaintPrompt, cmd::kUnfoldButton,
                                       32946, 33050, 33046, 33047, 33048, 33021, 33020, 33024,
-                                      33023};
+                                      33023,
+                                      // and the image commands through the image menu.
+                                      32803, 32801, 32804, 32806, 32809, 32813, 33030, 32807};
     for (const auto& c : f.frame.commands().commands()) {
         if (notInMenus.count(c.id)) continue;
         EXPECT_TRUE(shown.contains(c.action)) << c.id;

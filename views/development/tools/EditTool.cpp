@@ -13,6 +13,7 @@
 #include "views/DisplayState.h"
 #include "views/development/tools/EditOps.h"
 #include "views/development/tools/HitTest.h"
+#include "views/development/tools/ImageOps.h"
 
 namespace {
 
@@ -73,18 +74,6 @@ void ClearIfAny(ToolContext& ctx) {
     ClearSelection(ctx.selection(), true);
     ctx.UpdateAll(kHintRedraw);
     ctx.Redraw(ViewRedraw::Figure);
-}
-
-DevRect ResizeBox(const DevRect& b, int handle, Point2D p) {
-    double l = b.x, t = b.y, r = b.x + b.w, bot = b.y + b.h;
-    const bool left = handle >= 1 && handle <= 3, right = handle >= 6;
-    const bool top = handle == 3 || handle == 5 || handle == 8;
-    const bool bottom = handle == 1 || handle == 4 || handle == 6;
-    if (left) l = std::min(p.x, r);
-    if (right) r = std::max(p.x, l);
-    if (top) t = std::min(p.y, bot);
-    if (bottom) bot = std::max(p.y, t);
-    return {l, t, r - l, bot - t};
 }
 
 int EditTool::State() const {
@@ -251,7 +240,7 @@ void EditTool::DragSelection(const ViewInput& in, ToolContext& ctx) {
     } else if (!sel.empty()) {
         if (handle_) {
             TKelement& img = *sel.front();
-            img.bounds = ResizeBox(imageBoxAtPress_, handle_, in.mm);
+            img.bounds = ReshapeImageBox(imageBoxAtPress_, handle_, in.mm, in.Shift());
             UpdatePageGrid(ctx);
             editDrag_ = true;
             ctx.Redraw(ViewRedraw::Figure);

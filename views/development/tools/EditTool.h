@@ -95,6 +95,3 @@ std::string LinkOf(const TKelement& el);
 void SelectUnder(const ViewInput& in, ToolContext& ctx);
 // Clears a non-empty selection and updates every view.
 void ClearIfAny(ToolContext& ctx);
-// Reshapes the image box `at` press by the handle (1..8) dragged to `p`
-// (millimetres); the opposite sides stay. A box never turns inside out.
-DevRect ResizeBox(const DevRect& atPress, int handle, Point2D p);

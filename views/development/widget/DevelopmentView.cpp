@@ -442,6 +442,21 @@ bool CTenkaizuView::HasPickedEdge() const {
     return doc && flap && flap->PickedEdge(*doc);
 }
 
+void CTenkaizuView::RunImageEdit(const std::function<void(ToolContext&)>& edit) {
+    PMdoc* doc = CurrentDocument();
+    if (!doc) return;
+    ToolContext ctx = Context(*doc);
+    edit(ctx);
+    Apply(ctx.redraw);
+}
+
+void CTenkaizuView::CreateImageTexture(Material& m) {
+    if (!glReady_) return;
+    makeCurrent();
+    m.CreateGLTexture();
+    doneCurrent();
+}
+
 void CTenkaizuView::focusOutEvent(QFocusEvent* e) {
     keyX_ = keyY_ = false;
     QOpenGLWidget::focusOutEvent(e);
