@@ -238,9 +238,6 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
             statusBar()->showMessage(QString::fromStdString(text), 3000);
         };
         devView->SetToolPorts(std::move(ports));
-        shell::InstallDevViewCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
-            return v.data();
-        });
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
             if (v) v->OnUpdate(hint);
         });
@@ -337,6 +334,10 @@ bool CMainFrame::Create() {
     windows.startAnimation = [this] { animation_->Start(); };
     windows.stopAnimation = [this] { animation_->Stop(); };
     shell::InstallEditCommands(commands_, doc_, windows);
+    // After DefineCommands: a handler for an id the table does not hold yet
+    // would be dropped.
+    shell::InstallDevViewCommands(commands_,
+                                  [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     shell::InstallDevImageCommands(commands_,
                                    [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });

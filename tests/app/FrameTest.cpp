@@ -157,6 +157,10 @@ TEST(Frame, EveryCommandIsReachableAndDisabledWithoutItsDocument) {
                                       // and the image commands through the image menu.
                                       32803, 32801, 32804, 32806, 32809, 32813, 33030, 32807};
     for (const auto& c : f.frame.commands().commands()) {
+        // Reached by a menu or not, a command the frame defines has its handler.
+        if (notInMenus.count(c.id) && c.id >= 32000) {
+            EXPECT_TRUE(static_cast<bool>(c.handler)) << c.id;
+        }
         if (notInMenus.count(c.id)) continue;
         EXPECT_TRUE(shown.contains(c.action)) << c.id;
     }
