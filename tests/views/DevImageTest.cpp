@@ -181,6 +181,10 @@ TEST(ImageHandles, EachHandleWithAndWithoutShiftAndPastTheOppositeSide) {
         {4, true, {500, 130}, {100, 100, 60, 30}},
         {5, true, {500, 90}, {100, 90, 60, 30}},
         {7, true, {160, 500}, {100, 100, 60, 30}},
+        // Inwards with Shift the proportion gives the size back; the
+        // opposite side stays where it was.
+        {2, true, {110, 500}, {100, 100, 40, 20}},
+        {5, true, {500, 110}, {100, 100, 40, 20}},
         // Past the opposite side: the smallest size, never zero or negative.
         {7, false, {50, 0}, {100, 100, m, 20}},
         {2, false, {200, 0}, {140 - m, 100, m, 20}},

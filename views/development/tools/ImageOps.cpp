@@ -201,11 +201,13 @@ DevRect ReshapeImageBox(const DevRect& b, int handle, Point2D p, bool shift) {
         const double r0 = b.h / b.w;
         if (r.h / r.w < r0) {
             const double h = r0 * r.w;
-            if (handle == 3 || handle == 8) r.y -= h - r.h;
+            // The side opposite the dragged one stays (the bottom for the
+            // top handles, side 5 included).
+            if (top) r.y -= h - r.h;
             r.h = h;
         } else {
             const double w = r.h / r0;
-            if (handle == 1 || handle == 3) r.x -= w - r.w;
+            if (left) r.x -= w - r.w;
             r.w = w;
         }
     }
