@@ -13,15 +13,12 @@
 namespace shell {
 namespace {
 
-// Items of the text and image menus whose commands come with their tools.
+// Items of the image menu whose commands come with their tools.
 struct MenuText {
     int id;
     const char* text;
 };
 constexpr MenuText kLocalTexts[] = {
-    {32903, "編集(&E)"},
-    {32905, "削除(&D)"},
-    {33052, "複製(&C)"},
     {32803, "一番上へ(&T)"},
     {32801, "1つ上へ(&A)"},
     {32804, "1つ下へ(&L)"},

@@ -28,6 +28,7 @@
 #include "app/AppStrings.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
+#include "app/DevTextCommands.h"
 #include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
@@ -233,6 +234,7 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         ports.showStatus = [this](const std::string& text) {
             statusBar()->showMessage(QString::fromStdString(text), 3000);
         };
+        shell::InstallDevTextCommands(commands_, ports, devView);
         devView->SetToolPorts(std::move(ports));
         shell::InstallDevViewCommands(commands_, [v = QPointer<CTenkaizuView>(devView)] {
             return v.data();
