@@ -149,11 +149,12 @@ TEST(Frame, EveryCommandIsReachableAndDisabledWithoutItsDocument) {
         }
     };
     for (QAction* a : f.frame.menuBar()->actions()) walk(a->menu());
-    // The flap commands are reached through the development view's edge menus.
+    // The flap and text commands are reached through the development view's
+    // edge and text menus.
     const std::set<int> notInMenus = {cmd::kMirrorX, cmd::kMirrorY, cmd::kMirrorZ,
                                       cmd::kOverflowPaintPrompt, cmd::kUnfoldButton,
                                       32946, 33050, 33046, 33047, 33048, 33021, 33020, 33024,
-                                      33023};
+                                      33023, 32903, 32905, 33052};
     for (const auto& c : f.frame.commands().commands()) {
         if (notInMenus.count(c.id)) continue;
         EXPECT_TRUE(shown.contains(c.action)) << c.id;
