@@ -201,6 +201,13 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     : doc_(doc), profile_(profile), commands_(this) {
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The commands exist from construction on, so that the application can
+    // give its own commands their handlers before the window is created, and
+    // first of all, so that the views' commands below find their rows.
+    shell::CommandQueries queries;
+    queries.dragInProgress = [this] { return DragInProgress(); };
+    queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    shell::DefineCommands(commands_, std::move(queries));
     // The splitter with the two views.
     splitter_ = new CMySplitter(this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
@@ -249,12 +256,6 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_->addWidget(devPane_);
     setCentralWidget(splitter_);
     resize(1200, 800);
-    // The commands exist from construction on, so that the application can
-    // give its own commands their handlers before the window is created.
-    shell::CommandQueries queries;
-    queries.dragInProgress = [this] { return DragInProgress(); };
-    queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
-    shell::DefineCommands(commands_, std::move(queries));
     commands_.SetAfterUpdate([this](const CommandState& s) {
         if (unfoldBar_) unfoldBar_->ShowDevelopment(s.doc && s.doc->development);
     });
