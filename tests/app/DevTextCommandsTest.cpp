@@ -1,11 +1,12 @@
 // The text input dialog behind the tools' port, typed into as a user would,
 // and the text menu's enable rule.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "AppFakes.h"
 #include "app/CommandDefs.h"

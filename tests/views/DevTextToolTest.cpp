@@ -85,13 +85,13 @@ class DevText : public ::testing::Test {
 TEST(TextLines, SplitKeepsWhatQtsEditorGives) {
     const std::pair<const char*, Lines> cases[] = {
         {"a", {"a"}},
-        {"a\n\nb", {"a", "", "b"}},        // an empty middle line typed in QPlainTextEdit
+        {"a\n\nb", {"a", "", "b"}},  // an empty middle line typed in QPlainTextEdit
         {"a\nb\nc", {"a", "b", "c"}},
-        {"a\r\nb", {"a", "b"}},            // Windows line breaks pasted in
+        {"a\r\nb", {"a", "b"}},  // Windows line breaks pasted in
         {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\n", {"a", ""}},                // a trailing line break is an empty last line
+        {"a\n", {"a", ""}},  // a trailing line break is an empty last line
         {"\nb", {"", "b"}},
-        {"a\r\r\nb", {"a\r", "b"}},        // one carriage return per piece
+        {"a\r\r\nb", {"a\r", "b"}},  // one carriage return per piece
         {"文字\n列", {"文字", "列"}},
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(SplitTextLines(text), lines) << text;
@@ -102,8 +102,8 @@ TEST(TextLines, SplitKeepsWhatQtsEditorGives) {
 }
 
 TEST(TextLines, SizeTextReadAsWholeNumber) {
-    const std::pair<const char*, int> cases[] = {
-        {"12", 12}, {" 14", 14}, {"10.5", 10}, {"8pt", 8}, {"", 0}, {"abc", 0}, {"-3", -3}};
+    const std::pair<const char*, int> cases[] = {{"12", 12}, {" 14", 14}, {"10.5", 10}, {"8pt", 8},
+                                                 {"", 0},    {"abc", 0},  {"-3", -3}};
     for (const auto& [text, n] : cases) EXPECT_EQ(ReadWholeNumber(text), n) << text;
 }
 
