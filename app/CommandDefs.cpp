@@ -55,6 +55,8 @@ bool Enabled(E r, const CommandState& s) {
         case E::Redo:
             if (HasDev(d)) return !d->redoDevelopment.empty();
             return HasModel(d) && !d->redoModel.empty();
+        case E::FirstText:
+            return HasDev(d) && !d->selection.empty() && d->selection.front()->kind == kElementText;
     }
     return false;
 }
@@ -213,6 +215,10 @@ const CommandDef kDefs[] = {
     {imagecmd::kAboveParts, "展開図の上側へ移動(&U)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
     {imagecmd::kProperties, "プロパティ...(&R)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
     {imagecmd::kDelete, "削除(&D)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    // The text menu of the development view (on the text made the selection)
+    {32903, "編集(&E)", "選択した文字を編集します", nullptr, E::FirstText, nullptr, kEdits, nullptr},
+    {32905, "削除(&D)", "選択した文字を削除します", nullptr, E::FirstText, nullptr, kEdits, nullptr},
+    {33052, "複製(&C)", "選択した文字を複製します", nullptr, E::FirstText, nullptr, kEdits, nullptr},
     // View
     {cmd::kSplitView, "分割ウィンドウ表示(&S)", "3Dモデルと展開図を並べて表示します", nullptr, E::Always, nullptr, 0, "split_view"},
     {cmd::kDevelopmentOnly, "展開図ウィンドウのみ表示(&U)", "展開図だけを表示します", nullptr, E::Always, nullptr, 0, "dev_only"},

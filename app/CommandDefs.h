@@ -13,7 +13,8 @@ class QMenu;
 namespace shell {
 
 // The shared enable rules: what the document must hold.
-enum class Enable { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo };
+// FirstText: the first selected element is a text.
+enum class Enable { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo, FirstText };
 // A check mark: reads the switch its command toggles.
 using CheckRule = bool (*)(const CommandState&);
 

@@ -74,7 +74,7 @@ void InstallDevImageCommands(CommandTable& table, DevImagePorts ports) {
 void InstallDevImageCommands(CommandTable& table, std::function<CTenkaizuView*()> view) {
     DevImagePorts ports;
     ports.runEdit = [view](const std::function<void(ToolContext&)>& edit) {
-        if (CTenkaizuView* v = view ? view() : nullptr) v->RunImageEdit(edit);
+        if (CTenkaizuView* v = view ? view() : nullptr) v->RunToolEdit(edit);
     };
     ports.resetPicks = [view] {
         if (CTenkaizuView* v = view ? view() : nullptr) v->tools().Reset();

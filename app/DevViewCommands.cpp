@@ -14,23 +14,6 @@
 namespace shell {
 namespace {
 
-// Items of the text and image menus whose commands come with their tools.
-struct MenuText {
-    int id;
-    const char* text;
-};
-constexpr MenuText kLocalTexts[] = {
-    {32903, "編集(&E)"},
-    {32905, "削除(&D)"},
-    {33052, "複製(&C)"},
-};
-
-const char* LocalText(int id) {
-    for (const MenuText& m : kLocalTexts)
-        if (m.id == id) return m.text;
-    return nullptr;
-}
-
 bool FirstSelectedImageIsAbove(const PMdoc* doc) {
     if (!doc || !doc->development || doc->selection.empty()) return false;
     return doc->development->IsImageAbove(doc->selection.front());
@@ -75,9 +58,6 @@ QMenu* BuildDevContextMenu(int menuId, CommandTable& table, const PMdoc* doc, QW
             menu->addSeparator();
         } else if (QAction* a = table.action(id)) {
             menu->addAction(a);
-        } else if (const char* text = LocalText(id)) {
-            QAction* a = menu->addAction(QString::fromUtf8(text));
-            a->setEnabled(false);
         }
     }
     table.UpdateAll();

@@ -29,6 +29,7 @@
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/DevImageCommands.h"
+#include "app/DevTextCommands.h"
 #include "app/DevViewCommands.h"
 #include "app/Document.h"
 #include "app/EditCommands.h"
@@ -201,6 +202,13 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     : doc_(doc), profile_(profile), commands_(this) {
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The commands exist from construction on, so that the application can
+    // give its own commands their handlers before the window is created, and
+    // first of all, so that the views' commands below find their rows.
+    shell::CommandQueries queries;
+    queries.dragInProgress = [this] { return DragInProgress(); };
+    queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    shell::DefineCommands(commands_, std::move(queries));
     // The splitter with the two views.
     splitter_ = new CMySplitter(this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
@@ -237,6 +245,7 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
         ports.showStatus = [this](const std::string& text) {
             statusBar()->showMessage(QString::fromStdString(text), 3000);
         };
+        shell::InstallTextDialogPort(ports, devView);
         devView->SetToolPorts(std::move(ports));
         doc_.AddViewListener([v = QPointer<CTenkaizuView>(devView)](int hint) {
             if (v) v->OnUpdate(hint);
@@ -248,12 +257,6 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     splitter_->addWidget(devPane_);
     setCentralWidget(splitter_);
     resize(1200, 800);
-    // The commands exist from construction on, so that the application can
-    // give its own commands their handlers before the window is created.
-    shell::CommandQueries queries;
-    queries.dragInProgress = [this] { return DragInProgress(); };
-    queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
-    shell::DefineCommands(commands_, std::move(queries));
     commands_.SetAfterUpdate([this](const CommandState& s) {
         if (unfoldBar_) unfoldBar_->ShowDevelopment(s.doc && s.doc->development);
     });
@@ -340,6 +343,8 @@ bool CMainFrame::Create() {
                                   [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     shell::InstallDevImageCommands(commands_,
                                    [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
+    shell::InstallDevTextCommands(commands_,
+                                  [this] { return dynamic_cast<CTenkaizuView*>(devPane_); });
     commands_.SetHandler(cmd::kPaperAndPrint, [this] { shell::OnPaperAndPrintSettings(doc_); });
     // The settings sheet; on OK the user shortcuts are rebuilt at once.
     commands_.SetHandler(cmd::kOptions, [this] {

@@ -13,6 +13,7 @@
 #include "core/base/FileUtil.h"
 #include "core/base/Options.h"
 #include "core/base/Paper.h"
+#include "views/development/tools/TextOps.h"
 
 namespace settings {
 
@@ -164,6 +165,8 @@ bool LoadSettings(QSettings& s, PMdoc* doc) {
     Reader{s}("bInvertEdgeID", o.bInvertEdgeID);
     Reader{s}("dDefaultFlapHeightMM", o.dDefaultFlapHeightMM);
     Reader{s}("bLoadLastTextInfo", so.bLoadLastTextInfo);
+    // The stored style is offered to the first new text of this run.
+    textMemory().offerStored = so.bLoadLastTextInfo != 0;
     if (so.bLoadLastTextInfo) {
         Reader{s}("iLastTextLineSpaceMM", o.iLastTextLineSpaceMM);
         Reader{s}("iLastTextFontSize", o.iLastTextFontSize);

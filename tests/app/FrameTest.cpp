@@ -149,13 +149,16 @@ TEST(Frame, EveryCommandIsReachableAndDisabledWithoutItsDocument) {
         }
     };
     for (QAction* a : f.frame.menuBar()->actions()) walk(a->menu());
-    // The flap commands are reached through the development view's edge menus.
+    // The flap and text commands are reached through the development view's
+    // edge and text menus.
     const std::set<int> notInMenus = {cmd::kMirrorX, cmd::kMirrorY, cmd::kMirrorZ,
                                       cmd::kOverflowPaintPrompt, cmd::kUnfoldButton,
                                       32946, 33050, 33046, 33047, 33048, 33021, 33020, 33024,
                                       33023,
                                       // and the image commands through the image menu.
-                                      32803, 32801, 32804, 32806, 32809, 32813, 33030, 32807};
+                                      32803, 32801, 32804, 32806, 32809, 32813, 33030, 32807,
+                                      // and the text commands through the text menu.
+                                      32903, 32905, 33052};
     for (const auto& c : f.frame.commands().commands()) {
         // Reached by a menu or not, a command the frame defines has its handler.
         if (notInMenus.count(c.id) && c.id >= 32000) {

@@ -12,6 +12,7 @@
 
 class PMdoc;
 class SelectionList;
+struct TextDialogValues;
 namespace platform {
 class Messages;
 }
@@ -56,6 +57,8 @@ struct ToolContext {
     platform::Messages* messages = nullptr;
     // Runs the modal dialog of the resource id and returns its result code.
     std::function<int(int dialogId)> runDialog;
+    // Runs the text input dialog on the values; true on OK (values updated).
+    std::function<bool(TextDialogValues&)> editTextDialog;
     std::function<void(ToolCursor)> setCursor;
     // Opens the context menu of the resource id at a window point.
     std::function<void(int menuId, ScreenPoint at)> requestMenu;

@@ -442,7 +442,7 @@ bool CTenkaizuView::HasPickedEdge() const {
     return doc && flap && flap->PickedEdge(*doc);
 }
 
-void CTenkaizuView::RunImageEdit(const std::function<void(ToolContext&)>& edit) {
+void CTenkaizuView::RunToolEdit(const std::function<void(ToolContext&)>& edit) {
     PMdoc* doc = CurrentDocument();
     if (!doc) return;
     ToolContext ctx = Context(*doc);

@@ -52,9 +52,9 @@ class CTenkaizuView : public QOpenGLWidget {
     // last; nothing without one.
     void RunFlapCommand(int id);
     bool HasPickedEdge() const;
-    // Runs an edit of the image commands with the tools' ports, then redraws
-    // as the edit says.
-    void RunImageEdit(const std::function<void(ToolContext&)>& edit);
+    // Runs an edit of a menu command (texts, images) with the tools' ports,
+    // then redraws as the edit says.
+    void RunToolEdit(const std::function<void(ToolContext&)>& edit);
     // Creates a material's texture under this view's context (later, at the
     // context's creation, when there is none yet).
     void CreateImageTexture(Material& m);

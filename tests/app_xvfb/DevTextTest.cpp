@@ -1,0 +1,141 @@
+// Texts placed on the unfolded spider through the real window: a click of
+// the text tool on paper asks for a text and places it there, the text menu
+// duplicates it, Undo takes the copy back, and a click on the text that
+// empties it deletes it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QWindow>
+
+#include "AppFakes.h"
+#include "app/App.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/dialogs/ModalDialogs.h"
+#include "app/settings/Settings.h"
+#include "app/settings/ShellOptions.h"
+#include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
+#include "views/development/tools/HitTest.h"
+#include "views/development/widget/DevelopmentView.h"
+
+namespace {
+
+const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
+
+// With FOLDERON_DEV_SHOTS set to a folder, the screen is saved there.
+void Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
+        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+}
+
+TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
+    appfakes::Guard guard;
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    shellOptions().bSnapToGrid = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    frame->commands().Execute(cmd::kToolText);
+    QTest::qWait(50);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
+    const DevViewCore& v = view->core();
+
+    // Empty paper inside the pane, just below the figure's top left.
+    const DevRect e = doc.development->extent;
+    ScreenPoint paper{-1, -1};
+    for (double dy = 0; dy < e.h && paper.x < 0; dy += 3) {
+        const ScreenPoint s = v.LayoutToScreen(doc, e.x + 2, e.y + dy);
+        if (s.x > 40 && s.y > 40 && s.x < view->width() - 200 && s.y < view->height() - 80 &&
+            !HitTestElement(v, doc, s))
+            paper = s;
+    }
+    ASSERT_GE(paper.x, 0);
+
+    std::vector<QString> captions;
+    auto answer = [&](const QString& text) {
+        guard.dialogs.script = [&, text](QDialog& d) {
+            auto* dlg = dynamic_cast<CTextInputDialog*>(&d);
+            if (!dlg) return static_cast<int>(QDialog::Rejected);
+            captions.push_back(dlg->windowTitle());
+            dlg->Control<QPlainTextEdit>(1014)->setPlainText(text);
+            dlg->accept();
+            return dlg->result();
+        };
+    };
+    answer(QStringLiteral("クモの展開図\n\n2026年 試作"));
+    const size_t undo = doc.undoDevelopment.size();
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    QTest::qWait(100);
+    ASSERT_EQ(doc.development->texts.size(), 1u);
+    TKstring* t = doc.development->texts[0].get();
+    EXPECT_EQ(t->lines, (std::vector<std::string>{"クモの展開図", "", "2026年 試作"}));
+    const Point2D at = v.ScreenToLayout(doc, paper.x, paper.y);
+    EXPECT_NEAR(t->bounds.x, at.x, 1e-9);
+    EXPECT_GT(t->bounds.w, 0);
+    EXPECT_EQ(doc.undoDevelopment.size(), undo + 1);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0], QStringLiteral("文字の入力"));
+    view->PaintNow();
+    QTest::qWait(100);
+    Shot("text-placed");
+
+    // The text menu over the text; its duplicate, then Undo.
+    const ScreenPoint onText =
+        v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
+    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, inWindow(onText));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 3000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu137"));
+    int enabled = 0;
+    for (QAction* a : menu->actions()) enabled += a->isEnabled() ? 1 : 0;
+    EXPECT_EQ(enabled, 3) << "edit, delete and duplicate";
+    QTest::qWait(100);
+    Shot("text-menu");
+    menu->close();
+    frame->commands().Execute(33052);
+    ASSERT_EQ(doc.development->texts.size(), 2u);
+    EXPECT_NEAR(doc.development->texts[1]->bounds.x, t->bounds.x + 5, 1e-9);
+    EXPECT_TRUE(doc.selection.empty());
+    view->PaintNow();
+    QTest::qWait(100);
+    Shot("text-duplicated");
+    frame->commands().Execute(cmd::kUndo);
+    PMdoc& back = *CurrentDocument();
+    ASSERT_EQ(back.development->texts.size(), 1u);
+    t = back.development->texts[0].get();
+
+    // A click on the text edits it; emptied, it goes.
+    answer(QString());
+    const ScreenPoint again =
+        v.LayoutToScreen(back, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(again));
+    QTest::qWait(100);
+    EXPECT_TRUE(back.development->texts.empty());
+    EXPECT_TRUE(back.selection.empty());
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+}  // namespace
