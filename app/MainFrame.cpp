@@ -282,6 +282,7 @@ QWidget* CMainFrame::CreateModelView() {
         if (auto* p = dynamic_cast<CPartsListDialog*>(partsList_)) p->SyncSelection();
     };
     ports.playPickSound = [] { shell::PlayPickSound(shellOptions().bSoundForPick != 0); };
+    ports.setModified = [this] { doc_.SetModifiedFlag(true); };
     modelView->SetEditPorts(std::move(ports));
     modelView->SetModifiedHook([this] { doc_.SetModifiedFlag(true); });
     modelView->SetEditModeHook([this](ModelEditMode mode) {
