@@ -73,10 +73,10 @@ TEST(ModelDevPick, EdgesOnVerticesOrOnEachSideOfTheOpenedSeam) {
         ModelRecordRef closed, opened;
     } cases[] = {
         {80, 50, e1, none},     // the vertices' line; 5 pixels from face 1's side
+        {120, 50, e2, none},    // likewise for E2
         {70, 50, none, e1},     // face 0's side
         {86, 50, none, e1},     // 1 pixel from face 1's side, 6 from the vertices'
         {134, 50, none, e2},    // face 2's side
-        {120, 50, e2, none},
         {40, 25, none, none},   // the top of face 0: a boundary has one side
         {100, 50, none, none},  // between the edges
     };
@@ -286,7 +286,7 @@ TEST(ModelDevEdit, ClickSelectsThePartOfTheFace) {
         {"parts list", DevTool::PartsList, false, false, OnP, {1}, {0}, 0},
         {"Ctrl adds", DevTool::Select, true, false, OnP, {1}, {1, 0}, 0},
         {"Shift adds", DevTool::PartsList, false, true, OnP, {1}, {1, 0}, 0},
-        {"Shift takes away, the list follows", DevTool::PartsList, false, true, OnP, {0, 1}, {1}, 1},
+        {"Shift takes away, tells the list", DevTool::PartsList, false, true, OnP, {0, 1}, {1}, 1},
         {"Ctrl takes away", DevTool::Select, true, false, OnP, {0}, {}, 0},
         {"empty space clears", DevTool::Select, false, false, Empty, {0, 1}, {}, 0},
         {"the list keeps it", DevTool::PartsList, false, false, Empty, {0}, {0}, 0},

@@ -14,8 +14,7 @@ namespace {
 bool SegmentNear(GLViewTransform& t, const double* p, const double* q, double x, double y,
                  double& depth) {
     ProjectedPoint a, b;
-    if (!t.ProjectPoint(a, p[0], p[1], p[2]) || !t.ProjectPoint(b, q[0], q[1], q[2]))
-        return false;
+    if (!t.ProjectPoint(a, p[0], p[1], p[2]) || !t.ProjectPoint(b, q[0], q[1], q[2])) return false;
     double s = 0;
     const double d = DistancePointToSegment2D(a.x, a.y, b.x, b.y, x, y, s);
     if (!(d < kEdgePickRadius)) return false;
