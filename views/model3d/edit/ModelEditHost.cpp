@@ -83,9 +83,13 @@ bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
     if (!doc || !doc->model) return false;
     const Model3D& m = *doc->model;
     const ModelPickState before = picks_;
+    if (doc->development && s.mode != ModelEditMode::RotationCentre)
+        return DevHover(*doc, snapshot, s, picks_, p);
+    // Only what the current mode shows stays hovered (a mode may have
+    // changed without a hint).
+    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
+    picks_.hoveredCorner = {};
     if (doc->development) {
-        if (s.mode != ModelEditMode::RotationCentre)
-            return DevHover(*doc, snapshot, s, picks_, p);
         picks_.hoveredCorner = PickModelCorner(m, snapshot, p.x, p.y, true);
     } else if (EdgeMode(s.mode)) {
         if (s.edgeSelectionMethod == 0)
