@@ -154,7 +154,7 @@ const CommandDef kDefs[] = {
     {cmd::kObjectList, "オブジェクトリストを表示(&O)...", "3Dモデルのオブジェクトの一覧を表示します", nullptr, E::Model, nullptr, 0, nullptr},
     {cmd::kTextureSettings, "テクスチャの設定(&T)...", "材質とテクスチャを設定します", nullptr, E::Model, nullptr, kTextures, nullptr},
     {cmd::kResetModelPosition, "モデルの位置を初期状態に戻す(&S)", "3Dモデルの表示位置と向きを元に戻します", nullptr, E::Model, nullptr, 0, "reset_position"},
-    {cmd::kRotationCentre, "回転中心を変更(&C)", "クリックした点を回転の中心にします", "Ctrl+W", E::Model, ModeIs<ModelEditMode::RotationCentre>, kBusy, nullptr},
+    {cmd::kRotationCentre, "回転中心を変更(&C)", "クリックした点を回転の中心にします", "Ctrl+W", E::Always, nullptr, kBusy, nullptr},
     {cmd::kChangeCoordinates, "モデルの座標系を変更する(&M)...", "3Dモデルの向きを変更します", nullptr, E::ModelOnly, nullptr, kEdits, nullptr},
     {cmd::kModeCutEdges, "切開する辺を指定(&K)", "展開の際に切り開く辺を指定します", nullptr, E::ModelOnly, ModeIs<ModelEditMode::CutEdges>, kEdits, "mode_cut"},
     {cmd::kModeAvoidCutEdges, "切開しない辺を指定(&N)", "展開の際に切り開かない辺を指定します", nullptr, E::ModelOnly, ModeIs<ModelEditMode::AvoidCutEdges>, kEdits, nullptr},

@@ -77,13 +77,10 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
     table.SetHandler(cmd::kSymmetricSelection,
                      [] { toolState().symmetricEdgeEdit = !toolState().symmetricEdgeEdit; });
     table.SetHandler(cmd::kResetModelPosition, [=] { redraw(kHintModelPositionReset); });
-    // The next click in the 3D view picks the centre; the view then puts the
-    // previous mode back.
-    table.SetHandler(cmd::kRotationCentre, [=, &ds] {
+    table.SetHandler(cmd::kRotationCentre, [&ds] {
         ModelEditMode& mode = toolState().modelMode;
         if (mode != ModelEditMode::RotationCentre) ds.PreviousModelEditMode = mode;
         mode = ModelEditMode::RotationCentre;
-        redraw(kHintEditModeChanged);
     });
     table.SetHandler(cmd::kRenderSettings, [w] {
         if (w.showRenderSettings) w.showRenderSettings();

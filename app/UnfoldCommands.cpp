@@ -245,7 +245,6 @@ void UnfoldCommands::OnModeAvoidCutEdges() {
     mode =
         mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View : ModelEditMode::AvoidCutEdges;
     Idle();
-    doc_.UpdateAllViews(kHintEditModeChanged);
 }
 
 void UnfoldCommands::OnEdgePick(int method) {

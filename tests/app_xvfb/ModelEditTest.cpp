@@ -25,6 +25,7 @@
 #include "core/model/Model.h"
 #include "views/DisplayState.h"
 #include "views/model3d/ModelView.h"
+#include "views/model3d/edit/ModelEditHost.h"
 #include "views/model3d/edit/ModelPick.h"
 
 namespace {
@@ -171,6 +172,36 @@ TEST(ModelEdit, ClickMarksAnEdgeUndoClearsItAndTheRotationCentreReturns) {
     EXPECT_FALSE(view->pickState().firstVertex.empty());
     Shot("3-gizmo");
     CloseUp(*view, gAt, "3-gizmo-closeup");
+
+    // A handle dragged: the vertex moves and the frame shows it moved.
+    QPoint handle;
+    bool found = false;
+    for (int dy = -50; dy <= 50 && !found; ++dy)
+        for (int dx = -50; dx <= 50 && !found; ++dx)
+            if (std::abs(dx) + std::abs(dy) > 15 &&
+                PickGizmoAxis(t, picked->pos, CurrentDocument()->model->size,
+                              view->camera().angleY, gAt.x() + dx, gAt.y() + dy)
+                        .axis != 0) {
+                handle = gAt + QPoint(dx, dy);
+                found = true;
+            }
+    ASSERT_TRUE(found);
+    const double before[3] = {picked->pos[0], picked->pos[1], picked->pos[2]};
+    const int compiled = view->renderer().compileCount();
+    const size_t undo = CurrentDocument()->undoModel.size();
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(handle));
+    for (int k = 1; k <= 4; ++k) {
+        QTest::mouseMove(win, inWindow(handle + QPoint(4 * k, 3 * k)));
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, inWindow(handle + QPoint(16, 12)));
+    QTest::qWait(50);
+    EXPECT_TRUE(before[0] != picked->pos[0] || before[1] != picked->pos[1] ||
+                before[2] != picked->pos[2]);
+    EXPECT_GT(view->renderer().compileCount(), compiled);
+    EXPECT_EQ(CurrentDocument()->undoModel.size(), undo + 1);
+    EXPECT_TRUE(app.document()->IsModified());
+    CloseUp(*view, gAt, "4-vertex-dragged-closeup");
 
     app.document()->SetModifiedFlag(false);
     frame->close();

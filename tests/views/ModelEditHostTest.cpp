@@ -356,6 +356,14 @@ TEST(ModelEditHost, VertexDragFollowsThePointerAndPushesOneUndoEntry) {
     EXPECT_NEAR(v0.pos[0], -0.4, 1e-12);  // 10 pixels right
     EXPECT_EQ(v0.pos[1], 0.5);
     EXPECT_FALSE(host.picks().vertexDragged);
+    // Two pixels along the handle and back within a click's reach: the
+    // vertex moved, so its edit is undoable too.
+    host.LeftPress(doc.get(), t, s, At(20, 25), 0);
+    ASSERT_EQ(host.picks().gizmoAxis, 1);
+    EXPECT_TRUE(host.LeftDrag(doc.get(), s, At(22, 25)));
+    EXPECT_TRUE(host.LeftRelease(doc.get(), t, s, p.ports, At(22, 25)).modified);
+    EXPECT_NEAR(v0.pos[0], -0.38, 1e-12);
+    EXPECT_EQ(doc->undoModel.size(), undo + 2);
     EXPECT_TRUE(InvariantsHold(*doc));
 }
 

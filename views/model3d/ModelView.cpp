@@ -200,7 +200,11 @@ ModelPointer CModelviewerView::PointerFrom(const QMouseEvent* e) const {
 }
 
 void CModelviewerView::Apply(const ModelEditResult& r) {
-    if (r.modified && setModified_) setModified_();
+    if (r.modified) {
+        // The compiled model shows the marks and the mesh as they were.
+        renderer_.Invalidate();
+        if (setModified_) setModified_();
+    }
     if (r.leaveRotationCentre) {
         if (r.centrePicked)
             for (int k = 0; k < 3; ++k) camera_.centre[k] = r.centre[k];
@@ -251,8 +255,10 @@ void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
     const Qt::MouseButtons b = e->buttons();
     if (b == Qt::NoButton)
         redraw |= edit_.Hover(Document(), camera_.Snapshot(), EditState(), PointerFrom(e));
-    else if (b == Qt::LeftButton)
-        redraw |= edit_.LeftDrag(Document(), EditState(), PointerFrom(e));
+    else if (b == Qt::LeftButton && edit_.LeftDrag(Document(), EditState(), PointerFrom(e))) {
+        renderer_.Invalidate();  // a vertex moved
+        redraw = true;
+    }
     if (redraw) update();
 }
 

@@ -83,9 +83,13 @@ bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
     if (!doc || !doc->model) return false;
     const Model3D& m = *doc->model;
     const ModelPickState before = picks_;
+    if (doc->development && s.mode != ModelEditMode::RotationCentre)
+        return DevHover(*doc, snapshot, s, picks_, p);
+    // Only what the current mode shows stays hovered (a mode may have
+    // changed without a hint).
+    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
+    picks_.hoveredCorner = {};
     if (doc->development) {
-        if (s.mode != ModelEditMode::RotationCentre)
-            return DevHover(*doc, snapshot, s, picks_, p);
         picks_.hoveredCorner = PickModelCorner(m, snapshot, p.x, p.y, true);
     } else if (EdgeMode(s.mode)) {
         if (s.edgeSelectionMethod == 0)
@@ -164,22 +168,25 @@ ModelEditResult ModelEditHost::LeftRelease(PMdoc* doc, const GLViewTransform& sn
     const bool wasDown = leftDown_;
     leftDown_ = false;
     if (!doc || !doc->model || !wasDown) return r;
-    const double dx = p.x - downX_, dy = p.y - downY_;
-    if (dx * dx + dy * dy > kClickSlop2) {
-        if (MovingVertex(doc, s) && picks_.vertexDragged) {
-            doc->model->ComputeCornerShades();
-            doc->PushUndoModel();
-            picks_.vertexDragged = false;
-            r.modified = r.redraw = true;
-        }
-        return r;
+    // A moved vertex ends its edit even when the pointer came back within
+    // a click's reach: the model changed and must be undoable.
+    if (MovingVertex(doc, s) && picks_.vertexDragged) {
+        doc->model->ComputeCornerShades();
+        doc->PushUndoModel();
+        picks_.vertexDragged = false;
+        r.modified = r.redraw = true;
     }
+    const double dx = p.x - downX_, dy = p.y - downY_;
+    if (dx * dx + dy * dy > kClickSlop2) return r;
     if (s.mode == ModelEditMode::RotationCentre) return PickRotationCentre(*doc, snapshot, p);
     if (doc->development) {
         r.redraw = DevClick(*doc, snapshot, s, picks_, ports, p);
         return r;
     }
-    return ClickWithoutDevelopment(*doc, snapshot, s, ports, p);
+    const ModelEditResult click = ClickWithoutDevelopment(*doc, snapshot, s, ports, p);
+    r.redraw |= click.redraw;
+    r.modified |= click.modified;
+    return r;
 }
 
 ModelEditResult ModelEditHost::PickRotationCentre(const PMdoc& doc,
