@@ -104,7 +104,8 @@ bool CutOrJoin(PMdoc& doc, ModelPickState& picks, const ModelEditPorts& ports) {
         JoinPartsAtEdge(&fig, c->outline);
     }
     UpdateModelDisplayPositions(*doc.model);
-    // The line kinds go into the undo entry, so that undo brings them back.
+    // The lines are classified before the undo entry is taken, in the order
+    // the development view's edge tool keeps.
     ClassifyPartEdgeLines(fig);
     doc.PushUndoDevelopment(0);
     if (ports.setModified) ports.setModified();
