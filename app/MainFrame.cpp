@@ -37,6 +37,7 @@
 #include "app/IdleText.h"
 #include "app/ModelReload.h"
 #include "app/OrientWizard.h"
+#include "app/PickSound.h"
 #include "app/ToolState.h"
 #include "app/dialogs/FoldAnimationDialog.h"
 #include "app/toolwindows/EdgeColourPalette.h"
@@ -277,6 +278,21 @@ QWidget* CMainFrame::CreateModelView() {
         s.symmetricSelection = ts.symmetricEdgeEdit;
     });
     modelView->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
+    // The edit events of the 3D view: views, parts list, the pick sound and
+    // message boxes (null: the platform's).
+    ModelEditPorts ports;
+    ports.updateAllViews = [this](int hint) { doc_.UpdateAllViews(hint); };
+    ports.syncPartsList = [this] {
+        if (auto* p = dynamic_cast<CPartsListDialog*>(partsList_)) p->SyncSelection();
+    };
+    ports.playPickSound = [] { shell::PlayPickSound(shellOptions().bSoundForPick != 0); };
+    ports.setModified = [this] { doc_.SetModifiedFlag(true); };
+    modelView->SetEditPorts(std::move(ports));
+    modelView->SetModifiedHook([this] { doc_.SetModifiedFlag(true); });
+    modelView->SetEditModeHook([this](ModelEditMode mode) {
+        shell::toolState().modelMode = mode;
+        doc_.UpdateAllViews(kHintEditModeChanged);
+    });
     doc_.AddViewListener([modelView](int hint) { modelView->OnUpdate(hint); });
     return modelView;
 }

@@ -38,6 +38,9 @@ class ShellMessages final : public platform::Messages {
     void Show(const std::string& text) override {
         services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Warning);
     }
+    void ShowInformation(const std::string& text) override {
+        services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Information);
+    }
     bool AskYesNo(const std::string& text) override {
         return services().messages->Show(QString::fromStdString(text), Buttons::YesNo,
                                          Icon::Question) == Answer::Yes;

@@ -10,6 +10,8 @@ class Messages {
     virtual ~Messages() = default;
     // A box with an OK button.
     virtual void Show(const std::string& text) = 0;
+    // A box with an OK button that tells a result (the information icon).
+    virtual void ShowInformation(const std::string& text) { Show(text); }
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
     // A box with OK and a check box; returns whether the box was ticked.

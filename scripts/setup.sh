@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils ghostscript emf2svg zip unzip assimp-utils locales
   python3-ezdxf fonts-liberation2
+  libasound2-dev
 )
 
 # One query for all of them (a query per package costs seconds).

@@ -250,6 +250,9 @@ TEST(EditCommands, RotationCentreRemembersThePreviousMode) {
     EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::RotationCentre);
     f.table.Execute(cmd::kRotationCentre);
     EXPECT_EQ(displayState().PreviousModelEditMode, ModelEditMode::CutEdges);
+    // Unfolded too: the centre is then picked on the display positions.
+    f.Make(State::Dev);
+    EXPECT_TRUE(f.Enabled(cmd::kRotationCentre));
 }
 
 TEST(EditCommands, StoppingTheAnimationLeavesNoTool) {

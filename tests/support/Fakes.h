@@ -21,10 +21,15 @@ namespace fakes {
 class RecordingMessages : public platform::Messages {
   public:
     std::vector<std::string> shown;  // every text, in order, of every kind
+    std::vector<std::string> information;  // those shown with the information icon
     std::vector<bool> yesNoAnswers;  // consumed front to back
     bool checkBoxAnswer = false;
 
     void Show(const std::string& text) override { shown.push_back(text); }
+    void ShowInformation(const std::string& text) override {
+        shown.push_back(text);
+        information.push_back(text);
+    }
     bool AskYesNo(const std::string& text) override {
         shown.push_back(text);
         if (yesNoAnswers.empty()) return false;

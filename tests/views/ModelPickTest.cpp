@@ -78,6 +78,7 @@ TEST(ModelPick, NearestDepthWinsWithinTheRadius) {
         {"9.9 pixels out from a corner: the near vertex", 43, 18, RefOf(o.vertices[4].get()), none,
          none},
         {"10.04 pixels out: nothing", 42.9, 17.9, none, none, none},
+        {"exactly 10 pixels left of a corner: nothing", 40, 25, none, none, none},
         {"the top side: the near edge", 100, 25, none, RefOf(o.faces[1].get()),
          RefOf(EdgeOf(*doc, 4, 5))},
         {"4.9 pixels above it", 100, 20.1, none, none, RefOf(EdgeOf(*doc, 4, 5))},
@@ -119,6 +120,124 @@ TEST(ModelPick, QuadsOnlyAndBoundariesByMode) {
         EXPECT_TRUE(PickModelEdge(*doc->model, t, 100, 50, c.mode) == c.atDiagonal);
         EXPECT_TRUE(PickModelEdge(*doc->model, t, 100, 25, c.mode) == c.atTop);
     }
+}
+
+// The edge of any object of the document between two of its vertices.
+const ModelEdge* EdgeBetween(const PMdoc& doc, int v1, int v2) {
+    return EdgeOf(doc, v1, v2);
+}
+
+TEST(ModelPick, EdgeDepthIsInterpolatedAlongTheSegment) {
+    // Edge A runs from z -0.9 (left) to z 0.9 (right) along pixel row 50;
+    // edge B lies one pixel above it at z 0.1 (depth 0.55). The mean depth of
+    // A's ends (0.5) would let A win everywhere; interpolated, A wins only
+    // where it is nearer.
+    auto doc = builders::MakeFromFaces({{-0.5, 0, -0.9},
+                                        {0.5, 0, 0.9},
+                                        {0, -0.8, 0},
+                                        {-0.5, 0.02, 0.1},
+                                        {0.5, 0.02, 0.1},
+                                        {0, 0.8, 0.1}},
+                                       {{0, 1, 2}, {3, 5, 4}});
+    const GLViewTransform t = IdentitySnapshot();
+    const ModelRecordRef a = RefOf(EdgeOf(*doc, 0, 1)), b = RefOf(EdgeOf(*doc, 3, 4));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    struct Case {
+        const char* name;
+        double x;
+        ModelRecordRef expected;
+    } cases[] = {
+        {"left: A at depth 0.14 before B", 60, a},
+        {"right: B before A at depth 0.86", 140, b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PickModelEdge(*doc->model, t, c.x, 50, ModelEditMode::View) == c.expected);
+    }
+}
+
+TEST(ModelPick, TiesKeepTheFirstFound) {
+    // The near square moved onto the far one: every candidate has a twin at
+    // the same depth, and the far square's records come first.
+    auto doc = TwoSquares();
+    ModelObject& o = *doc->model->objects[0];
+    for (int i = 4; i < 8; ++i) o.vertices[i]->pos[2] = 0.5;
+    const GLViewTransform t = IdentitySnapshot();
+    EXPECT_TRUE(PickModelVertex(*doc->model, t, 50, 25) == RefOf(o.vertices[0].get()));
+    EXPECT_TRUE(PickModelFace(*doc->model, t, 100, 50, false) == RefOf(o.faces[0].get()));
+    EXPECT_TRUE(PickModelEdge(*doc->model, t, 100, 25, ModelEditMode::View) ==
+                RefOf(EdgeBetween(*doc, 0, 1)));
+    EXPECT_TRUE(PickModelCorner(*doc->model, t, 50, 25, false) ==
+                RefOf(o.faces[0]->corners[0].get()));
+}
+
+TEST(ModelPick, CornersByDisplayOrVertexPosition) {
+    auto doc = TwoSquares();
+    ModelObject& o = *doc->model->objects[0];
+    const GLViewTransform t = IdentitySnapshot();
+    // Every display position rests at the origin (pixel 100, 50, depth 0.5)
+    // but one, brought nearer.
+    for (auto& f : o.faces)
+        for (auto& c : f->corners) c->extra[0] = c->extra[1] = c->extra[2] = 0;
+    const ModelHalfEdge* lifted = o.faces[0]->corners[2].get();
+    o.faces[0]->corners[2]->extra[2] = -0.9;
+    struct Case {
+        const char* name;
+        double x, y;
+        bool display;
+        ModelCornerRef expected;
+    } cases[] = {
+        {"display: the nearest at the origin", 100, 50, true, RefOf(lifted)},
+        {"display: 9 pixels off", 109, 50, true, RefOf(lifted)},
+        {"display: exactly 10 pixels off", 110, 50, true, {}},
+        {"vertices: none at the origin", 100, 50, false, {}},
+        {"vertices: the near square's corner", 52, 27, false, RefOf(o.faces[1]->corners[0].get())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PickModelCorner(*doc->model, t, c.x, c.y, c.display) == c.expected);
+    }
+}
+
+TEST(ModelPick, ShapeOperationsOfferOnlyTheEdgesTheyCanChange) {
+    // A square of two triangles over the diagonal 0-2; one lone triangle; a
+    // fan of three triangles round vertex 0, which has three inner corners.
+    auto square = builders::MakeFromFaces(
+        {{-0.5, 0.5, 0}, {0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    auto lone = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    auto fan = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {-0.5, 0.8, 0}, {-0.5, -0.8, 0}},
+                                       {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}});
+    using S = ShapeOperation;
+    struct Case {
+        const char* name;
+        const PMdoc* doc;
+        int v1, v2;
+        bool flip, collapse;
+    } cases[] = {
+        {"square, diagonal", square.get(), 0, 2, true, true},
+        {"square, boundary", square.get(), 0, 1, false, true},
+        {"lone triangle: boundary between boundaries", lone.get(), 0, 1, false, false},
+        {"fan, inner edge at the three-corner vertex", fan.get(), 0, 1, false, true},
+        {"fan, rim: its triangle's third vertex has three corners", fan.get(), 1, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModelEdge* e = EdgeBetween(*c.doc, c.v1, c.v2);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(EdgeFitsShapeOperation(*e, S::FlipEdge), c.flip);
+        EXPECT_EQ(EdgeFitsShapeOperation(*e, S::CollapseEdge), c.collapse);
+        EXPECT_TRUE(EdgeFitsShapeOperation(*e, S::SplitEdge));
+    }
+    // The pick applies the filter in the shape mode only.
+    const GLViewTransform t = IdentitySnapshot();
+    const ModelRecordRef top = RefOf(EdgeBetween(*square, 0, 1));
+    EXPECT_TRUE(PickModelEdge(*square->model, t, 100, 25, ModelEditMode::ShapeOps, S::FlipEdge)
+                    .empty());
+    EXPECT_TRUE(PickModelEdge(*square->model, t, 100, 25, ModelEditMode::ShapeOps, S::SplitEdge) ==
+                top);
+    EXPECT_TRUE(PickModelEdge(*square->model, t, 100, 50, ModelEditMode::ShapeOps, S::FlipEdge) ==
+                RefOf(EdgeBetween(*square, 0, 2)));
 }
 
 }  // namespace

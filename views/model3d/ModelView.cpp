@@ -47,6 +47,7 @@ ModelEditState CModelviewerView::EditState() const {
     e.edgeSelectionMethod = s.edgeSelectionMethod;
     e.symmetric = s.symmetricSelection;
     e.partsSeparateIndex = s.partsSeparateIndex;
+    e.previousMode = s.switches.PreviousModelEditMode;
     return e;
 }
 
@@ -187,24 +188,78 @@ CameraInput CModelviewerView::InputFrom(const QPointF& p, Qt::MouseButtons butto
     return in;
 }
 
+ModelPointer CModelviewerView::PointerFrom(const QMouseEvent* e) const {
+    // Device pixels, as the camera's viewport and snapshot.
+    const qreal r = devicePixelRatioF();
+    ModelPointer p;
+    p.x = e->position().x() * r;
+    p.y = e->position().y() * r;
+    p.ctrl = e->modifiers() & Qt::ControlModifier;
+    p.shift = e->modifiers() & Qt::ShiftModifier;
+    return p;
+}
+
+void CModelviewerView::Apply(const ModelEditResult& r) {
+    if (r.modified) {
+        // The compiled model shows the marks and the mesh as they were.
+        renderer_.Invalidate();
+        if (setModified_) setModified_();
+    }
+    if (r.leaveRotationCentre) {
+        if (r.centrePicked)
+            for (int k = 0; k < 3; ++k) camera_.centre[k] = r.centre[k];
+        if (setEditMode_) setEditMode_(EditState().previousMode);
+        SetupProjection();
+    }
+    if (r.redraw || r.leaveRotationCentre) update();
+}
+
 void CModelviewerView::mousePressEvent(QMouseEvent* e) {
     setFocus();
+    SyncModel();
     if (e->button() == Qt::RightButton) {
         const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
         camera_.RButtonDown(in.x, in.y);
+    } else if (e->button() == Qt::LeftButton) {
+        // The snapshot is taken afresh for every pick: the camera may have
+        // moved since the last event.
+        edit_.LeftPress(Document(), camera_.Snapshot(), EditState(), PointerFrom(e),
+                        camera_.angleY);
     }
 }
 
 void CModelviewerView::mouseReleaseEvent(QMouseEvent* e) {
+    SyncModel();
+    if (e->button() == Qt::LeftButton) {
+        Apply(edit_.LeftRelease(Document(), camera_.Snapshot(), EditState(), editPorts_,
+                                PointerFrom(e)));
+        return;
+    }
     if (e->button() != Qt::RightButton) return;
     camera_.RButtonUp();
     const CameraInput in = InputFrom(e->position(), e->buttons(), e->modifiers());
     if (edit_.RightRelease(EditState(), in.x - camera_.downX, in.y - camera_.downY)) update();
 }
 
+void CModelviewerView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // Not the default handling: that would make the second press a press.
+    if (e->button() != Qt::LeftButton) return;
+    SyncModel();
+    Apply(edit_.DoubleClick(Document(), camera_.Snapshot(), EditState(), editPorts_,
+                            PointerFrom(e)));
+}
+
 void CModelviewerView::mouseMoveEvent(QMouseEvent* e) {
     SyncModel();
-    if (camera_.MouseMove(InputFrom(e->position(), e->buttons(), e->modifiers()))) update();
+    bool redraw = camera_.MouseMove(InputFrom(e->position(), e->buttons(), e->modifiers()));
+    const Qt::MouseButtons b = e->buttons();
+    if (b == Qt::NoButton)
+        redraw |= edit_.Hover(Document(), camera_.Snapshot(), EditState(), PointerFrom(e));
+    else if (b == Qt::LeftButton && edit_.LeftDrag(Document(), EditState(), PointerFrom(e))) {
+        renderer_.Invalidate();  // a vertex moved
+        redraw = true;
+    }
+    if (redraw) update();
 }
 
 void CModelviewerView::wheelEvent(QWheelEvent* e) {

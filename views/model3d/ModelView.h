@@ -8,6 +8,7 @@
 
 #include "views/model3d/ModelCamera.h"
 #include "views/model3d/ModelRenderer.h"
+#include "views/model3d/edit/ModelDevEdit.h"
 #include "views/model3d/edit/ModelEditHost.h"
 
 class PMdoc;
@@ -35,6 +36,13 @@ class CModelviewerView : public QOpenGLWidget {
     }
     // How the view tells all views (hint 14 ends with hint 0 to every view).
     void SetUpdateAllViews(std::function<void(int)> f) { updateAllViews_ = std::move(f); }
+    // What the edit events reach out to (the frame fills them).
+    void SetEditPorts(ModelEditPorts ports) { editPorts_ = std::move(ports); }
+    // The shell's modified flag, set after an edit of the document.
+    void SetModifiedHook(std::function<void()> f) { setModified_ = std::move(f); }
+    // Sets the shell's 3D edit mode (the rotation centre returns to the
+    // previous one once picked).
+    void SetEditModeHook(std::function<void(ModelEditMode)> f) { setEditMode_ = std::move(f); }
     ModelRenderSettings CurrentSettings() const;
     ModelCamera& camera() { return camera_; }
     ModelRenderer& renderer() { return renderer_; }
@@ -49,6 +57,7 @@ class CModelviewerView : public QOpenGLWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -61,12 +70,17 @@ class CModelviewerView : public QOpenGLWidget {
     ModelEditState EditState() const;
     CameraInput InputFrom(const QPointF& p, Qt::MouseButtons buttons,
                           Qt::KeyboardModifiers mods) const;
+    ModelPointer PointerFrom(const QMouseEvent* e) const;
+    void Apply(const ModelEditResult& r);
 
     ModelCamera camera_;
     ModelRenderer renderer_;
     ModelEditHost edit_;
     std::function<void(ModelRenderSettings&)> settingsSource_;
     std::function<void(int)> updateAllViews_;
+    ModelEditPorts editPorts_;
+    std::function<void()> setModified_;
+    std::function<void(ModelEditMode)> setEditMode_;
     int animationTimer_ = 0;
     bool keyX_ = false, keyY_ = false;
     bool glReady_ = false;

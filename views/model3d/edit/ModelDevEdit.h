@@ -22,6 +22,8 @@ struct ModelEditPorts {
     std::function<void()> syncPartsList;
     // The pick sound; silent when the sound file is missing.
     std::function<void()> playPickSound;
+    // Sets the document's modified flag.
+    std::function<void()> setModified;
     // Message boxes; null: the platform's.
     platform::Messages* messages = nullptr;
 };
@@ -33,14 +35,21 @@ struct ModelPointer {
     bool ctrl = false, shift = false;
 };
 
-// Hover with a development: the picks the current tool shows. True when a
-// pick changed (the view redraws).
+// Hover with a development: the separate-or-join tool shows the edge under
+// the pointer, the measure tool the vertex. True when a pick changed (the
+// view redraws).
 bool DevHover(const PMdoc& doc, const GLViewTransform& snapshot, const ModelEditState& s,
               ModelPickState& picks, const ModelPointer& p);
-// A click (not a drag) with a development. True when the view must redraw.
+// A click (not a drag) with a development. The select and parts-list tools
+// select the part of the face under the pointer (Ctrl or Shift toggles it);
+// the separate-or-join tool cuts the hovered edge's fold or joins its cut,
+// refusing a slit inside one part, and then clears every pick; the measure
+// tool takes two vertices and shows their distance at the development's
+// scale. True when the view must redraw.
 bool DevClick(PMdoc& doc, const GLViewTransform& snapshot, const ModelEditState& s,
               ModelPickState& picks, const ModelEditPorts& ports, const ModelPointer& p);
-// A double click with a development. True when it was used (the default
-// handling is skipped).
+// A double click with a development: the select and parts-list tools select
+// the part of the face under the pointer and mark that face. True when it
+// was used (the default handling is skipped).
 bool DevDoubleClick(PMdoc& doc, const GLViewTransform& snapshot, const ModelEditState& s,
                     ModelPickState& picks, const ModelEditPorts& ports, const ModelPointer& p);

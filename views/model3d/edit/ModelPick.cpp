@@ -1,5 +1,6 @@
 #include "views/model3d/edit/ModelPick.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/base/Geometry.h"
@@ -132,11 +133,75 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
     return best;
 }
 
+ModelCornerRef PickModelCorner(const Model3D& model, const GLViewTransform& snapshot, double x,
+                               double y, bool displayPositions) {
+    GLViewTransform t = snapshot;
+    ModelCornerRef best;
+    double bestDepth = std::numeric_limits<double>::infinity();
+    for (const auto& obj : model.objects) {
+        if (!obj->IsVisible()) continue;
+        for (size_t i = 0; i < obj->faces.size(); ++i) {
+            const auto& cs = obj->faces[i]->corners;
+            for (size_t k = 0; k < cs.size(); ++k) {
+                const double* p = displayPositions ? cs[k]->extra : cs[k]->vertex->pos;
+                ProjectedPoint q;
+                if (!t.ProjectPoint(q, p[0], p[1], p[2])) continue;
+                const double dx = q.x - x, dy = q.y - y;
+                if (!(dx * dx + dy * dy < kVertexPickRadius * kVertexPickRadius)) continue;
+                if (q.depth < bestDepth)
+                    bestDepth = q.depth, best = {{obj->serial, uint32_t(i)}, uint32_t(k)};
+            }
+        }
+    }
+    return best;
+}
+
+namespace {
+
+bool IsTriangle(const ModelHalfEdge* c) {
+    return c && c->face && c->face->corners.size() == 3;
+}
+
+// Three corners, each with a twin: a vertex inside the surface where only
+// three edges meet.
+bool ThreeInnerCorners(const ModelVertex* v) {
+    if (!v || v->corners.size() != 3) return false;
+    for (const ModelHalfEdge* c : v->corners)
+        if (!c->twin) return false;
+    return true;
+}
+
+bool OnBoundary(const ModelHalfEdge* c) {
+    return c && c->edge && !c->edge->b;
+}
+
+}  // namespace
+
+bool EdgeFitsShapeOperation(const ModelEdge& e, ShapeOperation shape) {
+    switch (shape) {
+        case ShapeOperation::FlipEdge:
+            return IsTriangle(e.a) && IsTriangle(e.b) && !ThreeInnerCorners(e.v1) &&
+                   !ThreeInnerCorners(e.v2);
+        case ShapeOperation::CollapseEdge:
+            for (const ModelHalfEdge* side : {e.a, e.b}) {
+                if (!side) continue;
+                if (IsTriangle(side) && side->prev && side->prev->vertex &&
+                    side->prev->vertex->corners.size() == 3)
+                    return false;
+            }
+            if (!e.b && e.a && OnBoundary(e.a->next) && OnBoundary(e.a->prev)) return false;
+            return true;
+        default:
+            return true;
+    }
+}
+
 ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
-                             double y, ModelEditMode mode) {
+                             double y, ModelEditMode mode, ShapeOperation shape) {
     GLViewTransform t = snapshot;
     const bool needsTwoSides =
         mode == ModelEditMode::CutEdges || mode == ModelEditMode::AvoidCutEdges;
+    const bool shapeFilter = mode == ModelEditMode::ShapeOps;
     ModelRecordRef best;
     double bestDepth = std::numeric_limits<double>::infinity();
     for (const auto& obj : model.objects) {
@@ -144,6 +209,7 @@ ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapsh
         for (size_t i = 0; i < obj->edges.size(); ++i) {
             const ModelEdge& e = *obj->edges[i];
             if (!e.v1 || !e.v2 || (needsTwoSides && !e.b)) continue;
+            if (shapeFilter && !EdgeFitsShapeOperation(e, shape)) continue;
             ProjectedPoint p, q;
             if (!t.ProjectPoint(p, e.v1->pos[0], e.v1->pos[1], e.v1->pos[2]) ||
                 !t.ProjectPoint(q, e.v2->pos[0], e.v2->pos[1], e.v2->pos[2]))
@@ -151,6 +217,8 @@ ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapsh
             double s = 0;
             const double d = DistancePointToSegment2D(p.x, p.y, q.x, q.y, x, y, s);
             if (!(d < kEdgePickRadius)) continue;
+            // Past an end the nearest point is the end itself.
+            s = std::clamp(s, 0.0, 1.0);
             const double depth = s * q.depth + (1 - s) * p.depth;
             if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
         }

@@ -50,6 +50,13 @@ struct ModelPickState {
     ModelCornerRef hoveredCorner;  // rotation-centre candidate
     ModelRecordRef firstVertex;
     ModelRecordRef hoveredVertex;
+    // The shape gizmo's axis under the press (0 none, 1 x, 2 y, 3 z), the
+    // screen vector from the vertex to the axis handle and the handle's model
+    // vector; the vertex moves along it while the button is held.
+    int gizmoAxis = 0;
+    double gizmoScreen[2] = {};
+    double gizmoModel[3] = {};
+    bool vertexDragged = false;  // a drag moved the first vertex
     bool operator==(const ModelPickState&) const = default;
 };
 
@@ -80,8 +87,21 @@ ModelRecordRef PickModelVertex(const Model3D& model, const GLViewTransform& snap
 // triangle's mean depth.
 ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapshot, double x,
                              double y, bool quadsOnly);
+// The corner whose position lies within kVertexPickRadius: its display
+// position (extra[0..2]) when the model is unfolded, else its vertex's.
+ModelCornerRef PickModelCorner(const Model3D& model, const GLViewTransform& snapshot, double x,
+                               double y, bool displayPositions);
 // The edge whose projected segment passes within kEdgePickRadius; its depth
 // is interpolated along the segment. In the cut and avoid-cut modes edges
-// with one side (boundaries) are left out.
+// with one side (boundaries) are left out; in the shape mode the flip and
+// collapse operations offer only the edges they can change without leaving
+// a vertex of two corners (EdgeFitsShapeOperation).
 ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
-                             double y, ModelEditMode mode);
+                             double y, ModelEditMode mode,
+                             ShapeOperation shape = ShapeOperation::MoveVertex);
+// Whether the shape operation may be offered on the edge: a flip needs two
+// triangles and no end vertex of three corners, all inside the surface; a
+// collapse needs no triangle on either side whose third vertex has three
+// corners, and no boundary edge between two other boundary edges. Other
+// operations take every edge.
+bool EdgeFitsShapeOperation(const ModelEdge& e, ShapeOperation shape);
