@@ -1,5 +1,5 @@
-// The 3D pane after it was squeezed to nothing and given back: it stayed
-// black until the window was resized (issue 34). What the screen shows is
+// The views' panes after one was squeezed to nothing and given back: it
+// stayed black until the window was resized (issue 34). What the screen shows is
 // read back, not the widget's own framebuffer, which was right all along.
 #include <QApplication>
 #include <QOpenGLWidget>
@@ -41,7 +41,7 @@ double BlackShareOnScreen(QWidget* pane) {
 
 }  // namespace
 
-TEST(SplitPane, TheModelPaneDrawsAgainAfterItWasSqueezedAway) {
+TEST(SplitPane, APaneDrawsAgainAfterItWasSqueezedAway) {
     appfakes::Guard guard;
     settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
     CModelviewerApp app({"folderon3"});
@@ -53,29 +53,36 @@ TEST(SplitPane, TheModelPaneDrawsAgainAfterItWasSqueezedAway) {
     ASSERT_NE(qobject_cast<QOpenGLWidget*>(pane), nullptr);
     QTest::qWait(200);
     ASSERT_LT(BlackShareOnScreen(pane), 0.5) << "black before any change";
+    ASSERT_LT(BlackShareOnScreen(frame->developmentPane()), 0.5);
 
     // By the view menu, and by the splitter dragged fully left and back.
     auto* splitter = qobject_cast<QSplitter*>(pane->parentWidget());
     ASSERT_NE(splitter, nullptr);
     const QList<int> split = splitter->sizes();
+    QWidget* dev = frame->developmentPane();
+    const int total = split[0] + split[1];
     const struct {
         const char* how;
+        QWidget* pane;
         std::function<void()> squeeze, restore;
     } ways[] = {
-        {"commands", [&] { frame->commands().Execute(cmd::kDevelopmentOnly); },
+        {"commands", pane, [&] { frame->commands().Execute(cmd::kDevelopmentOnly); },
          [&] { frame->commands().Execute(cmd::kSplitView); }},
-        {"splitter", [&] { splitter->setSizes({0, split[0] + split[1]}); },
+        {"splitter left", pane, [&] { splitter->setSizes({0, total}); },
+         [&] { splitter->setSizes(split); }},
+        // The development view had the same fault.
+        {"splitter right", dev, [&] { splitter->setSizes({total, 0}); },
          [&] { splitter->setSizes(split); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         way.squeeze();
         QTest::qWait(200);
-        EXPECT_EQ(pane->width(), 0);
+        EXPECT_EQ(way.pane->width(), 0);
         way.restore();
         QTest::qWait(200);
-        ASSERT_GT(pane->width(), 100);
-        EXPECT_LT(BlackShareOnScreen(pane), 0.5);
+        ASSERT_GT(way.pane->width(), 100);
+        EXPECT_LT(BlackShareOnScreen(way.pane), 0.5);
     }
     app.document()->SetModifiedFlag(false);
     frame->close();

@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -83,24 +82,6 @@ void CModelviewerView::resizeGL(int w, int h) {
     const qreal r = devicePixelRatioF();
     SyncModel();
     camera_.Resize(static_cast<int>(w * r), static_cast<int>(h * r));
-}
-
-void CModelviewerView::resizeEvent(QResizeEvent* e) {
-    // A pane squeezed to nothing and given back its old size showed black:
-    // the widget made its framebuffer again at the same size, and the window
-    // went on showing the old one's texture. The framebuffer stays as it is
-    // while the pane is empty, and is made again only for a new size.
-    if (glReady_ && !framebufferSize_.isEmpty()) {
-        if (e->size().isEmpty()) return;
-        if (e->size() == framebufferSize_ && devicePixelRatioF() == framebufferRatio_) {
-            update();
-            return;
-        }
-    }
-    QOpenGLWidget::resizeEvent(e);
-    // Only a framebuffer that was made counts.
-    framebufferSize_ = glReady_ ? e->size() : QSize();
-    framebufferRatio_ = devicePixelRatioF();
 }
 
 void CModelviewerView::paintGL() {

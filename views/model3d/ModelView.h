@@ -45,7 +45,6 @@ class CModelviewerView : public QOpenGLWidget {
   protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
-    void resizeEvent(QResizeEvent* e) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -71,6 +70,4 @@ class CModelviewerView : public QOpenGLWidget {
     int animationTimer_ = 0;
     bool keyX_ = false, keyY_ = false;
     bool glReady_ = false;
-    QSize framebufferSize_;  // the size the widget's framebuffer was last made for
-    qreal framebufferRatio_ = 0;
 };
