@@ -15,11 +15,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QOpenGLWidget>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextEdit>
