@@ -179,7 +179,8 @@ Fingerprint Take(CModelviewerApp& app, const QTemporaryDir& dir) {
     fs << frame->isVisible() << ' ' << frame->windowTitle().toStdString() << ' ';
     for (int size : frame->splitter()->sizes()) fs << size << ' ';
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) fs << w->metaObject()->className() << ':' << w->objectName().toStdString() << ' ';
+        if (w->isVisible())
+            fs << w->metaObject()->className() << ':' << w->objectName().toStdString() << ' ';
     fp["frame"] = fs.str();
     return fp;
 }
