@@ -14,10 +14,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -60,6 +62,39 @@
 #include "views/model3d/ModelView.h"
 
 namespace {
+
+// Keeps an OpenGL pane's framebuffer while the splitter squeezes the pane to
+// nothing, and when the pane gets its old size back. Qt makes the framebuffer
+// again on that return, at the same size, and the window went on showing the
+// old one's texture: the pane stayed black until the window was resized. The
+// framebuffer is made again only for a new size; the same size repaints.
+class GlPaneResizeGuard : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* gl = qobject_cast<QOpenGLWidget*>(watched);
+        if (!gl || e->type() != QEvent::Resize) return false;
+        const QSize size = static_cast<QResizeEvent*>(e)->size();
+        const QSize made = gl->property(kMadeSize).toSize();
+        const bool sameRatio = gl->property(kMadeRatio).toDouble() == gl->devicePixelRatioF();
+        if (gl->isValid() && !made.isEmpty()) {
+            if (size.isEmpty()) return true;
+            if (size == made && sameRatio) {
+                gl->update();
+                return true;
+            }
+        }
+        if (!size.isEmpty()) {
+            gl->setProperty(kMadeSize, size);
+            gl->setProperty(kMadeRatio, gl->devicePixelRatioF());
+        }
+        return false;
+    }
+
+  private:
+    static constexpr const char* kMadeSize = "folderonFramebufferSize";
+    static constexpr const char* kMadeRatio = "folderonFramebufferRatio";
+};
 
 // Stand-in for the development view until it is built.
 class PlaceholderPane : public QWidget {
@@ -256,6 +291,9 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     devPane_->setObjectName(QStringLiteral("DevelopmentView"));
     splitter_->addWidget(modelPane_);
     splitter_->addWidget(devPane_);
+    auto* guard = new GlPaneResizeGuard(this);
+    modelPane_->installEventFilter(guard);
+    devPane_->installEventFilter(guard);
     setCentralWidget(splitter_);
     resize(1200, 800);
     commands_.SetAfterUpdate([this](const CommandState& s) {

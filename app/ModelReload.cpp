@@ -217,11 +217,14 @@ void InstallReloadCommand(CommandTable& table, CModelviewerDoc& doc, CMainFrame&
         f->OnSetMessageString(cmd::kIdlePrompt);
     };
     // The automatic reload: the frame's timer calls back with the watched path.
+    // The callback holds the hooks weakly: the hooks hold the callback (through
+    // startWatch), and the command's handler is what keeps both alive.
     std::shared_ptr<std::function<void()>> watch = std::make_shared<std::function<void()>>();
     hooks->startWatch = [f, watch] { f->StartModelWatch(*watch); };
-    *watch = [d, hooks] {
+    *watch = [d, weak = std::weak_ptr<ReloadHooks>(hooks)] {
+        const std::shared_ptr<ReloadHooks> h = weak.lock();
         const PMdoc* cur = CurrentDocument();
-        if (cur) ReloadModel(*d, *hooks, QString::fromStdString(cur->sourceModelPath), false);
+        if (h && cur) ReloadModel(*d, *h, QString::fromStdString(cur->sourceModelPath), false);
     };
     table.SetHandler(cmd::kReloadModel, [d, hooks] {
         QString folder = QString::fromStdString(options().sLastDataOpenedDir);

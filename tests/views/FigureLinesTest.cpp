@@ -12,6 +12,7 @@
 #include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views/OutputFixtures.h"
+#include "views/output/DeviceUnits.h"
 #include "views/output/FigureLines.h"
 #include "views/output/LineSink.h"
 
@@ -184,7 +185,8 @@ void ClippedSide(LineSink& sink, const DevFigure& fig, Point2D s, Point2D e, dou
     Point2D prev = s;
     for (const Stop& st : stops) {
         const Point2D p = st.second;
-        if (!InFlapOrPart(fig, 0.5 * (prev + p))) {
+        // Pieces without length (slivers at a side's end) are left out.
+        if (!InFlapOrPart(fig, 0.5 * (prev + p)) && HasLength(prev, p)) {
             sink.MoveTo(static_cast<int>(prev.x * sc), static_cast<int>(prev.y * sc));
             sink.LineTo(static_cast<int>(p.x * sc), static_cast<int>(p.y * sc));
         }

@@ -12,6 +12,7 @@
 #include "core/figure/FlapOutput.h"
 #include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
+#include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 
 namespace {
@@ -160,6 +161,23 @@ TEST(OutputLinesTest, WithoutConnectEverySegmentIsATwoPointLine) {
     for (const auto& pl : out) EXPECT_EQ(pl->points.size(), 2u);
 }
 
+// Flap sides shorter than 1e-6 mm are slivers of the clipping and draw
+// nothing; every other line stays, even one of no length.
+TEST(OutputLinesTest, FlapSidesWithoutLengthAreLeftOut) {
+    for (bool connect : {false, true}) {
+        std::vector<OutputSegment> segs = {
+            Seg(0, 0, 0, 1e-14, nullptr, 0, kLineFlapMountain, 1),
+            Seg(5, 5, 5, 5 + 2e-6, nullptr, 0, kLineFlapMountain, 1),
+            Seg(9, 9, 9, 9),
+        };
+        PolylineList out;
+        BuildLineListsForOutput(out, segs, connect);
+        ASSERT_EQ(out.size(), 2u) << connect;
+        EXPECT_EQ(out[0]->points[0].x, 5);
+        EXPECT_EQ(out[1]->points[0].x, 9);
+    }
+}
+
 // Random segments on a coarse lattice (so that many ends meet, some within
 // and some just outside the tolerance), several parts and colours, all kinds.
 TEST(OutputLinesTest, IndexedChainingMatchesTheLiteralLoop) {
@@ -189,7 +207,12 @@ TEST(OutputLinesTest, IndexedChainingMatchesTheLiteralLoop) {
             segs.push_back(s);
         }
         PolylineList want, got;
-        literal::Build(want, segs, true);
+        // Flap sides without length never reach the chaining.
+        std::vector<OutputSegment> kept = segs;
+        std::erase_if(kept, [](const OutputSegment& s) {
+            return s.flapSide && !HasLength({s.x1, s.y1}, {s.x2, s.y2});
+        });
+        literal::Build(want, kept, true);
         BuildLineListsForOutput(got, segs, true);
         SCOPED_TRACE(round);
         ExpectSame(got, want);

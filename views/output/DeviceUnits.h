@@ -17,8 +17,19 @@ inline int TruncToInt(double v) {
     return static_cast<int>(v);
 }
 
+// Flap pieces whose ends lie closer than this (millimetres) have no length:
+// the clipper leaves such slivers (about 1e-14 mm) where a crossing falls on a
+// side's end. No output draws them, so that the outputs agree on the pieces;
+// every piece with a length is drawn by all of them.
+constexpr double kNoLengthMM = 1e-6;
+inline bool HasLength(Point2D a, Point2D b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return !(dx * dx + dy * dy < kNoLengthMM * kNoLengthMM);
+}
+
 // Calls fn(a, b) for each piece of the flap side s-e that lies outside every
-// part and every flap the clipper counts, from s towards e.
+// part and every flap the clipper counts, from s towards e; pieces without
+// length are left out.
 template <typename Fn>
 void ForEachVisiblePiece(FlapClipper& clipper, Point2D s, Point2D e, Fn&& fn) {
     OutputSegment side;
@@ -28,7 +39,10 @@ void ForEachVisiblePiece(FlapClipper& clipper, Point2D s, Point2D e, Fn&& fn) {
     side.y2 = e.y;
     std::vector<OutputSegment> pieces;
     clipper.Clip(side, pieces);
-    for (const OutputSegment& p : pieces) fn(Point2D{p.x1, p.y1}, Point2D{p.x2, p.y2});
+    for (const OutputSegment& p : pieces) {
+        const Point2D a{p.x1, p.y1}, b{p.x2, p.y2};
+        if (HasLength(a, b)) fn(a, b);
+    }
 }
 
 // The flaps in part and record order, as the line collector walks them:

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/figure/LineKinds.h"
+#include "views/output/DeviceUnits.h"
 #include "views/output/FillTriangles.h"
 
 OutputPolyline::OutputPolyline(const OutputSegment& s)
@@ -207,6 +208,11 @@ struct GroupHash {
 
 void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segments,
                              bool connect) {
+    // Flap pieces without length draw nothing; the vector outputs leave them
+    // out as well (ForEachVisiblePiece).
+    std::erase_if(segments, [](const OutputSegment& s) {
+        return s.flapSide != 0 && !HasLength({s.x1, s.y1}, {s.x2, s.y2});
+    });
     if (!connect) {
         for (const OutputSegment& s : segments) out.push_back(std::make_unique<OutputPolyline>(s));
         segments.clear();

@@ -36,6 +36,7 @@ using PolylineList = std::vector<std::unique_ptr<OutputPolyline>>;
 constexpr double kChainTolerance = 1e-6;
 
 // Appends the polylines made from `segments` to `out` and empties the list.
+// Flap sides without length (HasLength in DeviceUnits.h) are left out.
 // Without connect every segment is a two-point line. With it, fold lines
 // (flap flag 0, kinds 1, 2, 4, 5) stay two-point lines and come first; every
 // other segment is chained to segments of the same part and colour whose end
