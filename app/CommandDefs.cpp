@@ -55,8 +55,14 @@ bool Enabled(E r, const CommandState& s) {
         case E::Redo:
             if (HasDev(d)) return !d->redoDevelopment.empty();
             return HasModel(d) && !d->redoModel.empty();
+        case E::DevView: return HasDev(d) && s.devView;
+        case E::FlapSide: return HasDev(d) && s.devView && s.flapSidePicked;
         case E::FirstText:
-            return HasDev(d) && !d->selection.empty() && d->selection.front()->kind == kElementText;
+            return HasDev(d) && s.devView && !d->selection.empty() &&
+                   d->selection.front()->kind == kElementText;
+        case E::FirstImage:
+            return HasDev(d) && s.devView && !d->selection.empty() &&
+                   d->selection.front()->kind == kElementImage;
     }
     return false;
 }
@@ -136,7 +142,7 @@ const CommandDef kDefs[] = {
     {cmd::kUndo, "直前の操作を取り消す(&Z)", "直前の操作を取り消します", "Ctrl+Z", E::Undo, nullptr, kEdits, "undo"},
     {cmd::kRedo, "直前の操作をやり直す(&R)", "取り消した操作をやり直します", "Ctrl+Y", E::Redo, nullptr, kEdits, "redo"},
     {cmd::kCopy, "展開図をクリップボードにコピー(&C)", "展開図を画像としてクリップボードにコピーします", nullptr, E::Both, nullptr, 0, "copy"},
-    {cmd::kPasteImage, "画像の貼り付け(&I)...", "画像ファイルを展開図に貼り付けます", nullptr, E::Dev, nullptr, kEdits, "paste_image"},
+    {cmd::kPasteImage, "画像の貼り付け(&I)...", "画像ファイルを展開図に貼り付けます", nullptr, E::DevView, nullptr, kEdits, "paste_image"},
     {cmd::kGroup, "グループ化(&G)", "選択した要素をまとめます", "Ctrl+G", E::Sel2, nullptr, kEdits, "group"},
     {cmd::kUngroup, "グループ解除(&U)", "選択したグループを解除します", nullptr, E::Group, nullptr, kEdits, "ungroup"},
     {cmd::kAlignLeft, "左揃え(&L)", "選択した要素の左端を揃えます", nullptr, E::Sel, nullptr, kEdits, "align_left"},
@@ -197,24 +203,24 @@ const CommandDef kDefs[] = {
     {cmd::kFigureInfo, "展開図情報(&I)...", "展開図のパーツ数と大きさを表示します", nullptr, E::Dev, nullptr, 0, nullptr},
     {cmd::kLineTypes, "線種の設定(&Y)...", "山折り線、谷折り線、切り取り線の線種を設定します", nullptr, E::Model, nullptr, kEdits, nullptr},
     // Flap commands of the development view's edge menus (on the side the flap tool picked)
-    {32946, "のりしろの付く位置を切り替える(&C)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33050, "のりしろ無し(&W)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33046, "のりしろ有り(山折)(&M)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33047, "のりしろ有り(谷折)(&V)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33048, "のりしろ有り(折り無し)(&N)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33021, "有・無 （こちら側にのりしろを作る）(&T)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33020, "無・有 （相手側にのりしろを作る）(&O)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33024, "有・有 （両方にのりしろを作る）(&B)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
-    {33023, "無・無 （どちらにものりしろを作らない）(&N)", nullptr, nullptr, E::Dev, nullptr, kEdits, nullptr},
+    {32946, "のりしろの付く位置を切り替える(&C)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33050, "のりしろ無し(&W)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33046, "のりしろ有り(山折)(&M)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33047, "のりしろ有り(谷折)(&V)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33048, "のりしろ有り(折り無し)(&N)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33021, "有・無 （こちら側にのりしろを作る）(&T)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33020, "無・有 （相手側にのりしろを作る）(&O)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33024, "有・有 （両方にのりしろを作る）(&B)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
+    {33023, "無・無 （どちらにものりしろを作らない）(&N)", nullptr, nullptr, E::FlapSide, nullptr, kEdits, nullptr},
     // The image menu's commands (on the first selected element, when it is an image)
-    {imagecmd::kToTop, "一番上へ(&T)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kUp, "1つ上へ(&A)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kDown, "1つ下へ(&L)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kToBottom, "一番下へ(&B)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kBelowParts, "展開図の下側へ移動(&D)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kAboveParts, "展開図の上側へ移動(&U)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kProperties, "プロパティ...(&R)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
-    {imagecmd::kDelete, "削除(&D)", nullptr, nullptr, E::Sel, nullptr, kEdits, nullptr},
+    {imagecmd::kToTop, "一番上へ(&T)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kUp, "1つ上へ(&A)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kDown, "1つ下へ(&L)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kToBottom, "一番下へ(&B)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kBelowParts, "展開図の下側へ移動(&D)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kAboveParts, "展開図の上側へ移動(&U)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kProperties, "プロパティ...(&R)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
+    {imagecmd::kDelete, "削除(&D)", nullptr, nullptr, E::FirstImage, nullptr, kEdits, nullptr},
     // The text menu of the development view (on the text made the selection)
     {32903, "編集(&E)", "選択した文字を編集します", nullptr, E::FirstText, nullptr, kEdits, nullptr},
     {32905, "削除(&D)", "選択した文字を削除します", nullptr, E::FirstText, nullptr, kEdits, nullptr},
@@ -270,6 +276,8 @@ CommandState ReadCommandState(const CommandQueries& q) {
     }
     s.dragging = q.dragInProgress && q.dragInProgress();
     s.partsListVisible = q.partsListVisible && q.partsListVisible();
+    s.devView = q.devViewPresent && q.devViewPresent();
+    s.flapSidePicked = s.devView && q.flapSidePicked && q.flapSidePicked();
     return s;
 }
 

@@ -14,7 +14,11 @@ namespace shell {
 
 // The shared enable rules: what the document must hold.
 // FirstText: the first selected element is a text.
-enum class Enable { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo, FirstText };
+enum class Enable { Always, Model, Dev, ModelOnly, Both, Sel, Sel2, Group, Undo, Redo,
+                    // Commands that act through the development view: paste,
+                    // the edge menus' flap commands on the picked side, the
+                    // text and image menus on the first selected element.
+                    DevView, FlapSide, FirstText, FirstImage };
 // A check mark: reads the switch its command toggles.
 using CheckRule = bool (*)(const CommandState&);
 
@@ -39,6 +43,9 @@ struct CommandQueries {
     // A mouse drag is in progress in a view (the gate kGateDrag).
     std::function<bool()> dragInProgress;
     std::function<bool()> partsListVisible;
+    // The development view exists; its flap tool holds a picked side.
+    std::function<bool()> devViewPresent;
+    std::function<bool()> flapSidePicked;
 };
 
 // The state the gates and rules read: the current document, its edit lock

@@ -35,6 +35,10 @@ struct CommandState {
     bool animating = false;  // the fold animation runs
     bool dragging = false;   // a mouse drag is in progress in a view
     bool partsListVisible = false;
+    // The development view exists (not on the offscreen platform), and the
+    // flap tool holds a picked side for the edge menus.
+    bool devView = false;
+    bool flapSidePicked = false;
 };
 
 // The central gates: a row closed by a gate is disabled while that gate's

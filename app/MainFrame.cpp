@@ -244,6 +244,11 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     shell::CommandQueries queries;
     queries.dragInProgress = [this] { return DragInProgress(); };
     queries.partsListVisible = [this] { return partsList_ && partsList_->isVisible(); };
+    queries.devViewPresent = [this] { return dynamic_cast<CTenkaizuView*>(devPane_) != nullptr; };
+    queries.flapSidePicked = [this] {
+        auto* v = dynamic_cast<CTenkaizuView*>(devPane_);
+        return v && v->HasPickedEdge();
+    };
     shell::DefineCommands(commands_, std::move(queries));
     // The splitter with the two views.
     splitter_ = new CMySplitter(this);

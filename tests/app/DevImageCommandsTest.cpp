@@ -33,7 +33,10 @@ struct Fixture {
     int modified = 0, textures = 0, pickResets = 0;
 
     Fixture() {
-        shell::DefineCommands(table);
+        // The commands act through the development view, which the fake stands for.
+        shell::CommandQueries queries;
+        queries.devViewPresent = [] { return true; };
+        shell::DefineCommands(table, queries);
         shell::DevImagePorts ports;
         ports.runEdit = [this](const std::function<void(ToolContext&)>& edit) {
             ToolContext ctx;

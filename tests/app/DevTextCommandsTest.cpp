@@ -109,7 +109,8 @@ TEST(DevTextDialog, TheStoredStyleIsOfferedWhenTheProfileSaysSo) {
 }
 
 // 32903, 32905 and 33052 are enabled only when the first selected element is
-// a text.
+// a text, the image menu's commands only when it is an image; both act
+// through the development view and are disabled without it.
 TEST(DevTextCommands, EnabledOnlyWithATextSelectedFirst) {
     appfakes::Guard g;
     CommandTable table;
@@ -125,25 +126,34 @@ TEST(DevTextCommands, EnabledOnlyWithATextSelectedFirst) {
         const char* name;
         std::vector<TKelement*> selection;
         bool enabled;
+        bool imageEnabled;
     };
-    const Case cases[] = {{"nothing selected", {}, false},
-                          {"an image", {image}, false},
-                          {"an image, then the text", {image, text}, false},
-                          {"the text", {text}, true},
-                          {"the text, then an image", {text, image}, true}};
+    const Case cases[] = {{"nothing selected", {}, false, false},
+                          {"an image", {image}, false, true},
+                          {"an image, then the text", {image, text}, false, true},
+                          {"the text", {text}, true, false},
+                          {"the text, then an image", {text, image}, true, false}};
     for (const Case& c : cases) {
         ClearSelection(doc.selection, false);
         for (TKelement* e : c.selection) AddToSelection(doc.selection, e, false);
-        CommandState s;
-        s.doc = &doc;
-        for (int id : {32903, 32905, 33052})
-            EXPECT_EQ(table.Evaluate(*table.find(id), s).enabled, c.enabled) << c.name << " " << id;
+        for (bool devView : {true, false}) {
+            CommandState s;
+            s.doc = &doc;
+            s.devView = devView;
+            for (int id : {32903, 32905, 33052})
+                EXPECT_EQ(table.Evaluate(*table.find(id), s).enabled, c.enabled && devView)
+                    << c.name << " " << id << " view " << devView;
+            for (int id : {32803, 32801, 32804, 32806, 32809, 32813, 33030, 32807})
+                EXPECT_EQ(table.Evaluate(*table.find(id), s).enabled, c.imageEnabled && devView)
+                    << c.name << " " << id << " view " << devView;
+        }
     }
     ClearSelection(doc.selection, false);
     AddToSelection(doc.selection, text, false);
     CommandState s;
     PMdoc bare;
     s.doc = &bare;
+    s.devView = true;
     EXPECT_FALSE(table.Evaluate(*table.find(32903), s).enabled) << "no development";
     ClearSelection(doc.selection, false);
 }
