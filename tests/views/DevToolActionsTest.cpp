@@ -603,6 +603,7 @@ TEST_F(DevActions, MeasureClicksShowTheDistanceOnce) {
     });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "第1点 (x=20.00, y=20.00)\n第2点 (x=50.00, y=60.00)\n距離 50.00 mm");
+    EXPECT_EQ(guard.messages.information, shown) << "a result, with the information icon";
 }
 
 // -------------------------------------------------------- edge colour

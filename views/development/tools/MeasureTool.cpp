@@ -26,7 +26,7 @@ void MeasureTool::OnPress(const ViewInput& in, ToolContext& ctx) {
     }
     if (!at) return;  // the first corner stays
     if (at != first)
-        ctx.Messages().Show(MeasureText(CornerOnPaper(*first), CornerOnPaper(*at)));
+        ctx.Messages().ShowInformation(MeasureText(CornerOnPaper(*first), CornerOnPaper(*at)));
     preview_.measure = {};
 }
 
