@@ -305,6 +305,12 @@ Point2D SideMidpoint(const ModelHalfEdge& c) {
 
 }  // namespace
 
+bool JoinsTwoParts(const ModelHalfEdge& c) {
+    const TKpart* mine = c.face ? c.face->part : nullptr;
+    const TKpart* theirs = c.twin && c.twin->face ? c.twin->face->part : nullptr;
+    return mine && theirs && mine != theirs;
+}
+
 EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record, bool checkInterference,
                                  const PageGridUpdate& pageGrid) {
     if (!doc.selection.empty()) ClearSelection(doc.selection, true);
@@ -320,7 +326,7 @@ EdgeToolClick EdgeToolFirstClick(PMdoc& doc, PartOutlineEdge* record, bool check
         if (checkInterference) fig.CheckInterference();
         return EdgeToolClick::kCut;
     }
-    return record->a->twin ? EdgeToolClick::kJoinPending : EdgeToolClick::kNothing;
+    return JoinsTwoParts(*record->a) ? EdgeToolClick::kJoinPending : EdgeToolClick::kNothing;
 }
 
 void EdgeToolCompleteJoin(PMdoc& doc, PartOutlineEdge* pending, Point2D cursor,
@@ -346,13 +352,18 @@ bool CutOrJoinFrom3DView(PMdoc& doc, ModelEdge* edge) {
     if (!doc.development || !edge || !edge->a || !edge->a->outline) return false;
     DevFigure& fig = *doc.development;
     ModelHalfEdge* c = edge->a;
-    if (c->joinedTwin)
+    if (c->joinedTwin) {
         CutPartAtEdge(&fig, c->outline);
-    else
+    } else {
+        // A slit inside one part is refused: the join would destroy the part
+        // it should keep.
+        if (!JoinsTwoParts(*c)) return false;
         JoinPartsAtEdge(&fig, c->outline);
-    doc.PushUndoDevelopment(0);
+    }
     if (doc.model) UpdateModelDisplayPositions(*doc.model);
-    uiHooks().UpdateAllViews(kHintJoinedFrom3D);
+    // Classified before the undo entry, so that the entry holds these lines.
     ClassifyPartEdgeLines(fig);
+    doc.PushUndoDevelopment(0);
+    uiHooks().UpdateAllViews(kHintJoinedFrom3D);
     return true;
 }

@@ -12,6 +12,7 @@
 
 class DevFigure;
 class ModelEdge;
+class ModelHalfEdge;
 class PMdoc;
 class TKpart;
 struct PartOutlineEdge;
@@ -40,11 +41,16 @@ void BuildPartFromFaces(DevFigure* figure, TKpart* part);
 // document's page count is recounted.
 using PageGridUpdate = std::function<void(int flag)>;
 
+// A cut side whose twin lies in another part: a join there merges two parts.
+// A slit inside one part is never joined (the join would destroy the part it
+// should keep); a boundary side has nothing to join.
+bool JoinsTwoParts(const ModelHalfEdge& corner);
+
 // What a first click of the development view's edge tool did.
 enum class EdgeToolClick {
     kNothing,      // no twin: a boundary side
     kCut,          // the fold was cut; the caller sets the modified flag and redraws
-    kJoinPending,  // a cut side: the record is the pending join; the caller redraws
+    kJoinPending,  // a cut side between two parts: the pending join; the caller redraws
 };
 
 // Development view, edge tool, a click on the outline record `record`: clears
@@ -65,8 +71,9 @@ void EdgeToolCompleteJoin(PMdoc& doc, PartOutlineEdge* pending, Point2D cursor,
                           bool checkInterference, const PageGridUpdate& pageGrid = nullptr);
 
 // 3D view, edge tool, a click on a model edge while a development exists: the
-// edge's first corner's record is cut when it is a fold, else joined. Then a
-// development undo entry, the display positions, every view told with hint 9,
-// and the line kinds. Returns false (nothing done) without a development or
-// a record for the edge; the caller marks the document modified when true.
+// edge's first corner's record is cut when it is a fold, else joined. Then the
+// display positions, the line kinds, a development undo entry and every view
+// told with hint 9. Returns false (nothing done) without a development or a
+// record for the edge, or for a slit inside one part; the caller marks the
+// document modified when true.
 bool CutOrJoinFrom3DView(PMdoc& doc, ModelEdge* edge);

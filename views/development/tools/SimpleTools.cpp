@@ -265,17 +265,16 @@ void SeparateJoinTool::Click(const ViewInput& in, ToolContext& ctx) {
         EdgeToolCompleteJoin(doc, pending->outline, in.mm, check, grid);
         AfterEdit(ctx);
     } else if (PartOutlineEdge* rec = PickEdge(*ctx.view, doc, in.px)) {
-        ModelHalfEdge* c = rec->a;
-        const TKpart* own = c->face ? c->face->part : nullptr;
-        const TKpart* across = c->twin && c->twin->face ? c->twin->face->part : nullptr;
-        if (c->joinedTwin) {
-            EdgeToolFirstClick(doc, rec, check, grid);
-            AfterEdit(ctx);
-        } else if (across && across != own) {
-            // A slit inside one part is never a join: joining it would tear
-            // apart the part it should keep.
-            preview_.pendingEdge = CornerRef::Of(c);
-            ctx.Redraw(ViewRedraw::Overlay);
+        switch (EdgeToolFirstClick(doc, rec, check, grid)) {
+            case EdgeToolClick::kCut:
+                AfterEdit(ctx);
+                break;
+            case EdgeToolClick::kJoinPending:
+                preview_.pendingEdge = CornerRef::Of(rec->a);
+                ctx.Redraw(ViewRedraw::Overlay);
+                break;
+            case EdgeToolClick::kNothing:
+                break;
         }
     } else {
         preview_.pendingEdge = {};

@@ -98,9 +98,7 @@ bool CutOrJoin(PMdoc& doc, ModelPickState& picks, const ModelEditPorts& ports) {
     } else {
         // A slit inside one part is refused: the join would destroy the part
         // it should keep.
-        const TKpart* mine = c->face ? c->face->part : nullptr;
-        const TKpart* theirs = c->twin && c->twin->face ? c->twin->face->part : nullptr;
-        if (!mine || !theirs || mine == theirs) return true;
+        if (!JoinsTwoParts(*c)) return true;
         JoinPartsAtEdge(&fig, c->outline);
     }
     UpdateModelDisplayPositions(*doc.model);
