@@ -534,6 +534,16 @@ bool DevFigure::IsImageAbove(const TKelement* el) const {
                        [el](const auto& i) { return i.get() == el; });
 }
 
+void DevFigure::TidyGroups() {
+    for (;;) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [](const auto& g) { return g->children.empty(); });
+        if (it == groups.end()) break;
+        DeleteGroup(it->get());
+    }
+    CollapseSingleChildGroups();
+}
+
 void DevFigure::CollapseSingleChildGroups() {
     for (;;) {
         auto it = std::find_if(groups.begin(), groups.end(),

@@ -211,6 +211,9 @@ class DevFigure {
     // Removes every group with exactly one child, handing the child to the
     // group's parent; then the extent is recomputed.
     void CollapseSingleChildGroups();
+    // After elements left their groups: groups left empty go, then groups
+    // left with one child hand it on (CollapseSingleChildGroups).
+    void TidyGroups();
     // Gives every corner of every part that has none its outline record.
     void CreateOutlineRecords();
     // Takes `g` out of its parent's children, sets its children's parent to

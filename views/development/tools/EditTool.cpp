@@ -326,14 +326,7 @@ void EditTool::DeleteTextsAndImages(ToolContext& ctx) {
                    EraseFrom(fig.imagesBelow, el);
     }
     if (deleted) {
-        // Groups left empty go; a group left with one child hands it on.
-        for (;;) {
-            auto it = std::find_if(fig.groups.begin(), fig.groups.end(),
-                                   [](const auto& g) { return g->children.empty(); });
-            if (it == fig.groups.end()) break;
-            fig.DeleteGroup(it->get());
-        }
-        fig.CollapseSingleChildGroups();
+        fig.TidyGroups();
         ctx.doc->PushUndoDevelopment(0);
         ctx.Modified();
     }

@@ -152,13 +152,7 @@ bool DeleteImage(DevFigure& fig, SelectionList& sel, const TKimage* img) {
     // its elements when cleared.
     ClearSelection(sel, true);
     list->erase(list->begin() + at);
-    for (;;) {
-        auto it = std::find_if(fig.groups.begin(), fig.groups.end(),
-                               [](const auto& g) { return g->children.empty(); });
-        if (it == fig.groups.end()) break;
-        fig.DeleteGroup(it->get());
-    }
-    fig.CollapseSingleChildGroups();
+    fig.TidyGroups();
     fig.UpdateExtent(true);
     return true;
 }

@@ -32,18 +32,6 @@ void EraseValue(std::vector<T*>& v, const T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
-// The figure after a text left it: groups left empty go, groups left with
-// one child hand it on (which also brings the extent up to date).
-void TidyGroups(DevFigure& fig) {
-    for (;;) {
-        auto it = std::find_if(fig.groups.begin(), fig.groups.end(),
-                               [](const auto& g) { return g->children.empty(); });
-        if (it == fig.groups.end()) break;
-        fig.DeleteGroup(it->get());
-    }
-    fig.CollapseSingleChildGroups();
-}
-
 // The end of every text edit: page grid, one undo entry, the modified flag
 // and a redraw of the figure.
 void FinishEdit(ToolContext& ctx) {
@@ -218,7 +206,7 @@ void DeleteText(ToolContext& ctx, TKstring& t) {
     RemoveFromSelection(ctx.selection(), &t);
     if (TKgroup* g = t.parent) EraseValue<TKelement>(g->children, &t);
     fig.texts.erase(it);
-    TidyGroups(fig);
+    fig.TidyGroups();
     FinishEdit(ctx);
 }
 

@@ -54,21 +54,5 @@ ModelRecordRef PickModelDevEdge(const Model3D& model, const GLViewTransform& sna
 
 ModelRecordRef PickModelFaceOnDisplay(const Model3D& model, const GLViewTransform& snapshot,
                                       double x, double y) {
-    GLViewTransform t = snapshot;
-    ModelRecordRef best;
-    double bestDepth = std::numeric_limits<double>::infinity();
-    for (const auto& obj : model.objects) {
-        if (!obj->IsVisible()) continue;
-        for (size_t i = 0; i < obj->faces.size(); ++i) {
-            const auto& cs = obj->faces[i]->corners;
-            for (size_t k = 1; k + 1 < cs.size(); ++k) {
-                double depth = 0;
-                if (!t.HitTriangle(x, y, cs[0]->extra, cs[k]->extra, cs[k + 1]->extra, &depth))
-                    continue;
-                if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
-                break;
-            }
-        }
-    }
-    return best;
+    return PickModelFace(model, snapshot, x, y, false, true);
 }

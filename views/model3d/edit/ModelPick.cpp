@@ -111,7 +111,7 @@ ModelRecordRef PickModelVertex(const Model3D& model, const GLViewTransform& snap
 }
 
 ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapshot, double x,
-                             double y, bool quadsOnly) {
+                             double y, bool quadsOnly, bool displayPositions) {
     GLViewTransform t = snapshot;
     ModelRecordRef best;
     double bestDepth = std::numeric_limits<double>::infinity();
@@ -122,9 +122,10 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
             if (cs.size() < 3 || (quadsOnly && cs.size() != 4)) continue;
             for (size_t k = 1; k + 1 < cs.size(); ++k) {
                 double depth = 0;
-                if (!t.HitTriangle(x, y, cs[0]->vertex->pos, cs[k]->vertex->pos,
-                                   cs[k + 1]->vertex->pos, &depth))
-                    continue;
+                auto at = [displayPositions](const auto& c) -> const double* {
+                    return displayPositions ? c->extra : c->vertex->pos;
+                };
+                if (!t.HitTriangle(x, y, at(cs[0]), at(cs[k]), at(cs[k + 1]), &depth)) continue;
                 if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
                 break;
             }

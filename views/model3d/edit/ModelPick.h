@@ -84,9 +84,10 @@ ModelRecordRef PickModelVertex(const Model3D& model, const GLViewTransform& snap
                                double y);
 // The face one of whose fan triangles (corner 0, k, k + 1) holds the point
 // (quadsOnly: faces of exactly four corners only); its depth is that
-// triangle's mean depth.
+// triangle's mean depth. displayPositions: the corners' display positions
+// (the model as the development shows it) in place of the vertices'.
 ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapshot, double x,
-                             double y, bool quadsOnly);
+                             double y, bool quadsOnly, bool displayPositions = false);
 // The corner whose position lies within kVertexPickRadius: its display
 // position (extra[0..2]) when the model is unfolded, else its vertex's.
 ModelCornerRef PickModelCorner(const Model3D& model, const GLViewTransform& snapshot, double x,
