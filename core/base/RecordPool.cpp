@@ -62,10 +62,13 @@ static_assert(RecordPool::kChunkSize % kPopulateStep == 0);
 
 // A chunk at an address aligned to its size, so that a record finds it by
 // masking: more is mapped and the ends cut off.
-// No huge-page advice: a huge page is made of memory the system has not used
-// for a while, which on a virtual machine the host has taken back and must
-// supply again page by page; with the advice a large open took up to three
-// times as long, worst right after another large process.
+// A chunk is one huge page where the system has them. On the virtual machines
+// measured, the first write to each fresh small page cost 25-30 us (the host
+// supplies it), so 240 MB of records for 200k triangles took about 1.8 s to
+// make; as huge pages, 0.1-0.3 s in the same run. A huge page can cost as
+// much as its small pages where the host took the memory back (the first
+// large open of a process, or right after another large process), never
+// measurably more.
 void* MapChunk() {
     constexpr size_t size = RecordPool::kChunkSize;
     const size_t mapped = 2 * size;
@@ -77,6 +80,10 @@ void* MapChunk() {
     const uintptr_t tail = aligned + size;
     if (start + mapped > tail) munmap(reinterpret_cast<void*>(tail), start + mapped - tail);
     void* p = reinterpret_cast<void*>(aligned);
+    // Refused advice (no huge pages) leaves small pages.
+#ifdef MADV_HUGEPAGE
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
     return p;
 }
 
