@@ -56,17 +56,23 @@ namespace {
 
 static_assert(RecordPool::kChunkSize % 4096 == 0);
 
+// Chunks a pool holds before its new ones are huge pages (see MapChunk).
+constexpr size_t kSmallPageChunks = 4;
+
 // Pages ahead of a chunk's bump pointer are faulted in this much at a time.
 constexpr size_t kPopulateStep = size_t{256} << 10;
 static_assert(RecordPool::kChunkSize % kPopulateStep == 0);
 
 // A chunk at an address aligned to its size, so that a record finds it by
 // masking: more is mapped and the ends cut off.
-// No huge-page advice: a huge page is made of memory the system has not used
-// for a while, which on a virtual machine the host has taken back and must
-// supply again page by page; with the advice a large open took up to three
-// times as long, worst right after another large process.
-void* MapChunk() {
+// With `huge`, the chunk is one huge page where the system has them. On the
+// virtual machines measured, the first write to each fresh small page cost
+// 25-30 us (the host supplies it), so 240 MB of records for 200k triangles
+// took about 1.3-2 s to make; as huge pages, 0.1-0.45 s in the same run. But
+// a huge page is found and cleared whole at its first write: the program's
+// start, which makes a few records of each size, took 0.7 s longer with
+// every chunk huge. Only a pool that has grown gets them (kSmallPageChunks).
+void* MapChunk(bool huge) {
     constexpr size_t size = RecordPool::kChunkSize;
     const size_t mapped = 2 * size;
     void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -77,6 +83,12 @@ void* MapChunk() {
     const uintptr_t tail = aligned + size;
     if (start + mapped > tail) munmap(reinterpret_cast<void*>(tail), start + mapped - tail);
     void* p = reinterpret_cast<void*>(aligned);
+    // Refused advice (no huge pages) leaves small pages.
+#ifdef MADV_HUGEPAGE
+    if (huge) madvise(p, size, MADV_HUGEPAGE);
+#else
+    (void)huge;
+#endif
     return p;
 }
 
@@ -121,7 +133,7 @@ RecordPool::Chunk* RecordPool::NewChunk() {
     if (c) {
         spare_ = nullptr;
     } else {
-        c = static_cast<Chunk*>(MapChunk());
+        c = static_cast<Chunk*>(MapChunk(chunkCount_ >= kSmallPageChunks));
 #ifdef FOLDERON_POOL_ASAN
         __lsan_register_root_region(c, kChunkSize);
 #endif

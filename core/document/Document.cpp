@@ -348,6 +348,7 @@ void PMdoc::PrepareModel() {
     for (auto& mat : m.materials)
         if (mat->name.empty())
             mat->name = platform::LoadStr(kStrMaterialName) + "-" + std::to_string(number++);
+    m.FitTextureCopies();
 
     m.ComputeCornerShades();
 }

@@ -74,7 +74,8 @@ class PMdoc {
     // normals and the vertices' corner lists anew. With warn, a model of more
     // than 500 faces brings up the face-count notice.
     void CleanUpModel(bool warn);
-    // After CleanUpModel: bounds, default object and material names, shades.
+    // After CleanUpModel: bounds, default object and material names, texture
+    // copies within their total bound, shades.
     void PrepareModel();
     // Names every part after its source object, numbered when an object has
     // several parts.

@@ -41,11 +41,38 @@ int LargestTextureSide() {
 }
 
 // Each side to its next power of two, at most `cap`; then the longer side
-// halved while the copy would exceed kMaxTextureCopyBytes.
-void PowerOfTwoSides(int w, int h, int cap, int& w2, int& h2) {
+// halved while the copy would exceed `bound` bytes (down to 1 x 1).
+void PowerOfTwoSides(int w, int h, int cap, uint64_t bound, int& w2, int& h2) {
     w2 = std::min(NextPowerOfTwo(w), cap);
     h2 = std::min(NextPowerOfTwo(h), cap);
-    while (RgbBytes(w2, h2) > kMaxTextureCopyBytes) (w2 >= h2 ? w2 : h2) /= 2;
+    while (RgbBytes(w2, h2) > bound && (w2 > 1 || h2 > 1)) (w2 >= h2 ? w2 : h2) /= 2;
+}
+
+// Sides of the first mip level of a w x h source within `bound`; `halve`
+// when the level is the source halved (a power-of-two source whose half fits:
+// sides may then be 0, no level), else it is the source resampled.
+void Level0Sides(int w, int h, uint64_t bound, int& w0, int& h0, bool& halve) {
+    halve = IsPowerOfTwo(w) && IsPowerOfTwo(h) && RgbBytes(w / 2, h / 2) <= bound;
+    if (halve) {
+        w0 = w / 2;
+        h0 = h / 2;
+    } else {
+        // Not capped by the largest texture side (the levels never go to GL),
+        // only by kMaxMipSide and the bound.
+        PowerOfTwoSides(w, h, kMaxMipSide, bound, w0, h0);
+    }
+}
+
+// Bytes of the mip levels from a first level of w0 x h0 on, each the one
+// before halved (see Material::BuildMipmapLevels).
+uint64_t MipChainBytes(int w0, int h0) {
+    uint64_t n = RgbBytes(w0, h0);
+    for (int i = 1; i < 8 && w0 >= 2 && h0 >= 2; ++i) {
+        w0 /= 2;
+        h0 /= 2;
+        n += RgbBytes(w0, h0);
+    }
+    return n;
 }
 
 // Whether a w x h source stays within the memory bound (its copies always
@@ -413,7 +440,7 @@ bool Material::PreparePowerOfTwoImage() {
     if (ok) {
         const TextureImage& src = *sourceImage;
         int w2, h2;
-        PowerOfTwoSides(src.width, src.height, LargestTextureSide(), w2, h2);
+        PowerOfTwoSides(src.width, src.height, LargestTextureSide(), copyBound, w2, h2);
         if (src.width == w2 && src.height == h2)
             ok = powerOfTwoImage->CopyFrom(src);
         else
@@ -445,15 +472,14 @@ bool Material::BuildMipmapLevels() {
         }
     }
     const TextureImage& src = *sourceImage;
+    int w0, h0;
+    bool halve;
+    Level0Sides(src.width, src.height, copyBound, w0, h0, halve);
     bool ok;
-    if (IsPowerOfTwo(src.width) && IsPowerOfTwo(src.height)) {
+    if (halve) {
         HalveImage(src, *mipLevels[0]);
         ok = mipLevels[0]->pixels || src.width < 2 || src.height < 2;
     } else {
-        // Not capped by the largest texture side (the levels never go to GL),
-        // only by kMaxMipSide and the memory cap.
-        int w0, h0;
-        MipLevel0Sides(src.width, src.height, w0, h0);
         ok = ResizeImage(src, *mipLevels[0], w0, h0);
     }
     for (int i = 1; ok && i < 8; ++i) {
@@ -492,8 +518,33 @@ void Material::ReleaseGLTexture() {
 
 // -------------------------------------------------------------- free functions
 
-void MipLevel0Sides(int w, int h, int& w0, int& h0) {
-    PowerOfTwoSides(w, h, kMaxMipSide, w0, h0);
+void MipLevel0Sides(int w, int h, int& w0, int& h0, uint64_t bound) {
+    PowerOfTwoSides(w, h, kMaxMipSide, bound, w0, h0);
+}
+
+uint64_t Material::CopyBytesWithin(uint64_t bound) const {
+    if (!sourceImage || !sourceImage->pixels) return 0;
+    const int w = sourceImage->width, h = sourceImage->height;
+    int w2, h2, w0, h0;
+    bool halve;
+    PowerOfTwoSides(w, h, LargestTextureSide(), bound, w2, h2);
+    Level0Sides(w, h, bound, w0, h0, halve);
+    return 2 * RgbBytes(w2, h2) + MipChainBytes(w0, h0);
+}
+
+bool Material::SetCopyBound(uint64_t bound) {
+    if (bound == copyBound) return true;
+    copyBound = bound;
+    if (!sourceImage || !sourceImage->pixels) return true;
+    const TextureImage& src = *sourceImage;
+    int w2, h2;
+    PowerOfTwoSides(src.width, src.height, LargestTextureSide(), copyBound, w2, h2);
+    if (!powerOfTwoImage || powerOfTwoImage->width != w2 || powerOfTwoImage->height != h2) {
+        ReleaseGLTexture();
+        if (!PreparePowerOfTwoImage()) return false;
+    }
+    if (mipLevels[0]) return BuildMipmapLevels();
+    return true;
 }
 
 uint64_t Material::TextureBytes() const {

@@ -31,6 +31,12 @@ constexpr uint64_t kMaxTextureBytes = platform::kMaxDecodedImageBytes;
 // costs at most its source and about three times this bound.
 constexpr uint64_t kMaxTextureCopyBytes = uint64_t{64} << 20;
 
+// Largest sum of the copies (power-of-two copies, their swapped twins and mip
+// levels) over the textures of one model: beyond it the largest copies are
+// scaled down (Model3D::FitTextureCopies), none below kMinTextureCopyBytes.
+constexpr uint64_t kMaxModelTextureCopyBytes = uint64_t{256} << 20;
+constexpr uint64_t kMinTextureCopyBytes = 128 * 128 * 3;
+
 // Longest side an image file is read at; larger images are scaled down.
 constexpr int kMaxImageSide = 50000;
 
@@ -73,6 +79,9 @@ class Material {
     int workingInt = -1;
     uint8_t* swappedPixels = nullptr;  // powerOfTwoImage's pixels as b, g, r
     int mipLevelCount = 0;
+    // Largest power-of-two copy and first mip level of this texture (bytes);
+    // the model lowers it when its textures together pass their bound.
+    uint64_t copyBound = kMaxTextureCopyBytes;
 
     Material() = default;
     Material(const Material&) = delete;
@@ -98,9 +107,17 @@ class Material {
     void FreeTextureImages();
     // The copy the views upload: each side at its next power of two (not a
     // square: a long thin texture stays thin), at most the largest texture
-    // side, scaled down within kMaxTextureCopyBytes. False when memory runs
-    // out; the material is then left without texture.
+    // side, scaled down within copyBound. False when memory runs out; the
+    // material is then left without texture.
     bool PreparePowerOfTwoImage();
+    // Bytes the copies of the source would take with this copy bound: the
+    // power-of-two copy, its swapped twin and every mip level (0 without a
+    // source).
+    uint64_t CopyBytesWithin(uint64_t bound) const;
+    // Sets copyBound; copies and mip levels made beyond it are made again
+    // within it (the GL texture goes with a changed copy). False when memory
+    // runs out; the material is then left without texture.
+    bool SetCopyBound(uint64_t bound);
     // False without a source image or when memory runs out; there are then no
     // levels (the source stays).
     bool BuildMipmapLevels();
@@ -116,9 +133,9 @@ int NextPowerOfTwo(int n);
 // Sides of the first mip level of a source whose sides are not both powers of
 // two: each side's next power of two, at most kMaxMipSide (the levels only
 // serve the rendering to bitmaps), the longer one halved while the level
-// would exceed kMaxTextureCopyBytes.
+// would exceed `bound` bytes.
 constexpr int kMaxMipSide = 8192;
-void MipLevel0Sides(int w, int h, int& w0, int& h0);
+void MipLevel0Sides(int w, int h, int& w0, int& h0, uint64_t bound = kMaxTextureCopyBytes);
 void HalveImage(const TextureImage& src, TextureImage& dst);
 // False (destination empty) when the source is empty or memory runs out.
 bool ResizeImageToSquare(const TextureImage& src, TextureImage& dst, int side);

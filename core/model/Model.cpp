@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <queue>
 #include <unordered_set>
 
 #include "core/base/DocSettings.h"
@@ -301,4 +302,42 @@ void Model3D::DeleteObjects(const std::vector<ModelObject*>& list) {
         if (p && isDoomed(p.get())) gone.push_back(std::move(p));
     }
     std::erase_if(objects, [](const auto& p) { return p == nullptr; });
+}
+
+bool Model3D::FitTextureCopies(uint64_t total) {
+    struct Texture {
+        Material* material;
+        uint64_t bound;
+        uint64_t bytes;
+    };
+    std::vector<Texture> textures;
+    uint64_t sum = 0;
+    for (const auto& m : materials) {
+        if (!m || !m->sourceImage || !m->sourceImage->pixels) continue;
+        const uint64_t bytes = m->CopyBytesWithin(kMaxTextureCopyBytes);
+        textures.push_back({m.get(), kMaxTextureCopyBytes, bytes});
+        sum += bytes;
+    }
+    // The texture whose copies take most halves its bound, until the sum
+    // fits; on equal sizes the earlier material first.
+    auto smaller = [&](size_t a, size_t b) {
+        return textures[a].bytes != textures[b].bytes ? textures[a].bytes < textures[b].bytes
+                                                       : a > b;
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(smaller)> largest(smaller);
+    for (size_t i = 0; i < textures.size(); ++i) largest.push(i);
+    while (sum > total && !largest.empty()) {
+        const size_t i = largest.top();
+        largest.pop();
+        Texture& t = textures[i];
+        if (t.bound / 2 < kMinTextureCopyBytes) continue;
+        t.bound /= 2;
+        sum -= t.bytes;
+        t.bytes = t.material->CopyBytesWithin(t.bound);
+        sum += t.bytes;
+        largest.push(i);
+    }
+    bool ok = true;
+    for (const Texture& t : textures) ok = t.material->SetCopyBound(t.bound) && ok;
+    return ok;
 }

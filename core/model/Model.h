@@ -319,6 +319,11 @@ class Model3D {
     // Mirrors the model in 'x', 'y' or 'z'; faces keep facing outward.
     void Mirror(char axis);
     void RebuildVertexCornerLists();
+    // Scales the copies of the materials' textures down, the largest first,
+    // until they take at most `total` bytes together (or each is at
+    // kMinTextureCopyBytes). False when memory ran out for a copy: that
+    // material is left without texture.
+    bool FitTextureCopies(uint64_t total = kMaxModelTextureCopyBytes);
 };
 
 // The side angle (radians) a flap on this corner may take at one end of its

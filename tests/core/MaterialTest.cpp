@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/document/Document.h"
 #include "core/model/Material.h"
+#include "core/model/Model.h"
 #include "platform/Strings.h"
 #include "support/Fakes.h"
 
@@ -517,6 +519,80 @@ TEST(TextureMemoryBound, CopiesAreSizedPerSideAndBounded) {
             EXPECT_LE(m.TextureBytes(), 8 * source);
         }
     }
+}
+
+// Bytes of a texture's copies: power-of-two copy, swapped twin, mip levels.
+uint64_t CopyBytes(const Material& m) {
+    const TextureImage* s = m.sourceImage;
+    return m.TextureBytes() - (s ? uint64_t(s->width) * s->height * 3 : 0);
+}
+
+bool IsPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// Three large textures take 160 MB of copies each (a 4096 x 4096 copy, its
+// twin and the mip levels); with six 8193 x 1 ones in the same model, the
+// open's post-load pass keeps them within the total bound together, the
+// large ones scaled down and still usable, the thin ones untouched.
+TEST(TextureMemoryBound, ModelTexturesTogetherStayWithinTheTotal) {
+    fakes::PlatformGuard guard;
+    MaxTextureSide = 65536;
+    PMdoc doc;
+    doc.NewModel();
+    for (int i = 0; i < 9; ++i) {
+        auto m = std::make_unique<Material>();
+        ASSERT_TRUE(i < 3 ? m->SetTextureImage(MakeImage(2100, 2100))
+                          : m->SetTextureImage(MakeImage(8193, 1)));
+        doc.model->materials.push_back(std::move(m));
+    }
+    doc.PrepareModel();
+    uint64_t total = 0;
+    for (size_t i = 0; i < doc.model->materials.size(); ++i) {
+        SCOPED_TRACE(i);
+        Material& m = *doc.model->materials[i];
+        ASSERT_TRUE(m.BuildMipmapLevels());
+        total += CopyBytes(m);
+        const TextureImage& copy = *m.powerOfTwoImage;
+        ASSERT_NE(copy.pixels, nullptr);
+        ASSERT_NE(m.swappedPixels, nullptr);
+        EXPECT_TRUE(IsPowerOfTwo(copy.width) && IsPowerOfTwo(copy.height));
+        if (i < 3) {
+            EXPECT_GE(copy.width, 2048);
+            EXPECT_GE(copy.height, 2048);
+            EXPECT_LT(uint64_t(copy.width) * copy.height, uint64_t{4096} * 4096);
+            // The copy still shows the whole source: its corner and its
+            // middle (1050 wraps to 26).
+            EXPECT_EQ(PixelAt(copy, 0, 0), (std::array<int, 3>{0, 0, 200}));
+            EXPECT_EQ(PixelAt(copy, copy.width / 2, copy.height / 2),
+                      (std::array<int, 3>{26, 26, 200}));
+        } else {
+            EXPECT_EQ(copy.width, 16384);
+            EXPECT_EQ(copy.height, 1);
+        }
+    }
+    EXPECT_LE(total, kMaxModelTextureCopyBytes);
+}
+
+// However many textures a model has, no copy is scaled below the floor.
+TEST(TextureMemoryBound, CopiesKeepTheirFloor) {
+    fakes::PlatformGuard guard;
+    Model3D model;
+    for (int i = 0; i < 4; ++i) {
+        model.materials.push_back(std::make_unique<Material>());
+        ASSERT_TRUE(model.materials.back()->SetTextureImage(MakeImage(300, 300)));
+    }
+    model.materials.push_back(std::make_unique<Material>());  // without texture
+    EXPECT_TRUE(model.FitTextureCopies(0));
+    for (size_t i = 0; i < 4; ++i) {
+        const TextureImage& copy = *model.materials[i]->powerOfTwoImage;
+        EXPECT_EQ(copy.width, 128);
+        EXPECT_EQ(copy.height, 128);
+        EXPECT_GE(model.materials[i]->copyBound, kMinTextureCopyBytes);
+    }
+    // A larger total gives the copies back their full size.
+    EXPECT_TRUE(model.FitTextureCopies());
+    EXPECT_EQ(model.materials[0]->powerOfTwoImage->width, 512);
 }
 
 TEST(TextureMemoryBound, WideFileLoadsWithoutAMessage) {
