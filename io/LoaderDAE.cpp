@@ -842,7 +842,10 @@ struct LoaderDAE::State {
                 node.geometryNames.emplace_back(url.empty() ? url : url.substr(1));
             }
             if (const TiXmlElement* m = Child(e, "matrix")) {
-                std::printf("found matrix %s\n", node.firstGeometryUrl.c_str());
+#ifndef NDEBUG
+                // A trace for the developer, never on standard output.
+                std::fprintf(stderr, "found matrix %s\n", node.firstGeometryUrl.c_str());
+#endif
                 node.hasMatrix = true;
                 const std::vector<float> v = ReadFloats(Text(m), 16);
                 std::copy(v.begin(), v.end(), node.matrix.m);

@@ -26,6 +26,7 @@
 #include "core/model/Model.h"
 #include "views/development/tools/HitTest.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "tests/app_xvfb/XvfbShots.h"
 
 namespace {
 
@@ -112,12 +113,7 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
 // With FOLDERON_DEV_SHOTS set to a folder, the screen is saved there as
 // NAME.png (the whole screen, so that a menu shows too).
 void Shot(const char* name) {
-    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
-        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+    SaveScreenShot("FOLDERON_DEV_SHOTS", name);
 }
 
 // A part selected with its frame and handle, the band over several parts,

@@ -28,18 +28,14 @@
 #include "views/development/tools/HitTest.h"
 #include "views/development/tools/ToolWindowPorts.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "tests/app_xvfb/XvfbShots.h"
 
 namespace {
 
 const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
 
 void Shot(const char* name) {
-    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
-        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+    SaveScreenShot("FOLDERON_DEV_SHOTS", name);
 }
 
 // The window point of the middle of a corner's side.

@@ -25,6 +25,7 @@
 #include "core/figure/DevFigure.h"
 #include "views/development/tools/HitTest.h"
 #include "views/development/widget/DevelopmentView.h"
+#include "tests/app_xvfb/XvfbShots.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
 
 // With FOLDERON_DEV_SHOTS set to a folder, the screen is saved there.
 void Shot(const char* name) {
-    const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
-        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+    SaveScreenShot("FOLDERON_DEV_SHOTS", name);
 }
 
 TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {

@@ -27,18 +27,14 @@
 #include "views/model3d/ModelView.h"
 #include "views/model3d/edit/ModelEditHost.h"
 #include "views/model3d/edit/ModelPick.h"
+#include "tests/app_xvfb/XvfbShots.h"
 
 namespace {
 
 const QString kSpider = QStringLiteral(FOLDERON_CORPUS "/OBJ/spider.obj");
 
 void Shot(const char* name) {
-    const QString folder = qEnvironmentVariable("FOLDERON_MODEL_SHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG"))
-        ADD_FAILURE() << "screenshot failed: " << path.toStdString();
+    SaveScreenShot("FOLDERON_MODEL_SHOTS", name);
 }
 
 // Two clicks at one place make a double click unless this much time passes.
