@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,14 @@ TEST_F(DevImage, PropertiesKeepThePositionAndTellTheProportion) {
     EXPECT_EQ(Undos(), undos + 1);
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(ctx.redraw, ViewRedraw::Figure);
+    // The dialog checks nothing; the image keeps a positive size.
+    const double m = kMinImageSideMM;
+    for (const auto& [w, h] : {std::pair{0.0, 50.0}, {-20.0, -1.0}, {std::nan(""), 0.5 * m}}) {
+        RunImageResize(ctx, w, h);
+        EXPECT_EQ(img->bounds.x, 30);
+        EXPECT_GE(img->bounds.w, m) << w;
+        EXPECT_GE(img->bounds.h, m) << h;
+    }
 }
 
 }  // namespace

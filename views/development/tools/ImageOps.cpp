@@ -234,7 +234,8 @@ void RunImageDelete(ToolContext& ctx) {
 void RunImageResize(ToolContext& ctx, double w, double h) {
     TKimage* img = SelectedImage(ctx);
     if (!img) return;
-    img->bounds.w = w;
-    img->bounds.h = h;
+    auto atLeastMin = [](double v) { return v >= kMinImageSideMM ? v : kMinImageSideMM; };
+    img->bounds.w = atLeastMin(w);
+    img->bounds.h = atLeastMin(h);
     FinishImageEdit(ctx);
 }

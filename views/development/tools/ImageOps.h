@@ -83,5 +83,8 @@ TKimage* SelectedImage(ToolContext& ctx);
 // Up on the last and down on the first only redraw.
 void RunImageOrder(ToolContext& ctx, ImageOrder how);
 void RunImageDelete(ToolContext& ctx);
-// The placed size the properties dialog returned; the position stays.
+// The placed size the properties dialog returned; the position stays. The
+// dialog checks nothing: a size below kMinImageSideMM (zero, negative, not a
+// number) becomes that minimum, as a handle drag does, so that the image never
+// vanishes or turns inside out.
 void RunImageResize(ToolContext& ctx, double w, double h);
