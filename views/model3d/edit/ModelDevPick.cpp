@@ -6,24 +6,6 @@
 #include "core/model/Model.h"
 #include "views/gl/ViewTransform.h"
 
-namespace {
-
-// Distance within the edge radius and the depth interpolated at the nearest
-// point of the projected segment p-q; false when the segment is too far or
-// an end has no place in the window.
-bool SegmentNear(GLViewTransform& t, const double* p, const double* q, double x, double y,
-                 double& depth) {
-    ProjectedPoint a, b;
-    if (!t.ProjectPoint(a, p[0], p[1], p[2]) || !t.ProjectPoint(b, q[0], q[1], q[2])) return false;
-    double s = 0;
-    const double d = DistancePointToSegment2D(a.x, a.y, b.x, b.y, x, y, s);
-    if (!(d < kEdgePickRadius)) return false;
-    depth = s * b.depth + (1 - s) * a.depth;
-    return true;
-}
-
-}  // namespace
-
 ModelRecordRef PickModelDevEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
                                 double y, int partsSeparateIndex) {
     GLViewTransform t = snapshot;

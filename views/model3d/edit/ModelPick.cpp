@@ -197,6 +197,19 @@ bool EdgeFitsShapeOperation(const ModelEdge& e, ShapeOperation shape) {
     }
 }
 
+bool SegmentNear(GLViewTransform& t, const double* p, const double* q, double x, double y,
+                 double& depth) {
+    ProjectedPoint a, b;
+    if (!t.ProjectPoint(a, p[0], p[1], p[2]) || !t.ProjectPoint(b, q[0], q[1], q[2])) return false;
+    double s = 0;
+    const double d = DistancePointToSegment2D(a.x, a.y, b.x, b.y, x, y, s);
+    if (!(d < kEdgePickRadius)) return false;
+    // Past an end the nearest point is the end itself.
+    s = std::clamp(s, 0.0, 1.0);
+    depth = s * b.depth + (1 - s) * a.depth;
+    return true;
+}
+
 ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapshot, double x,
                              double y, ModelEditMode mode, ShapeOperation shape) {
     GLViewTransform t = snapshot;
@@ -211,16 +224,8 @@ ModelRecordRef PickModelEdge(const Model3D& model, const GLViewTransform& snapsh
             const ModelEdge& e = *obj->edges[i];
             if (!e.v1 || !e.v2 || (needsTwoSides && !e.b)) continue;
             if (shapeFilter && !EdgeFitsShapeOperation(e, shape)) continue;
-            ProjectedPoint p, q;
-            if (!t.ProjectPoint(p, e.v1->pos[0], e.v1->pos[1], e.v1->pos[2]) ||
-                !t.ProjectPoint(q, e.v2->pos[0], e.v2->pos[1], e.v2->pos[2]))
-                continue;
-            double s = 0;
-            const double d = DistancePointToSegment2D(p.x, p.y, q.x, q.y, x, y, s);
-            if (!(d < kEdgePickRadius)) continue;
-            // Past an end the nearest point is the end itself.
-            s = std::clamp(s, 0.0, 1.0);
-            const double depth = s * q.depth + (1 - s) * p.depth;
+            double depth = 0;
+            if (!SegmentNear(t, e.v1->pos, e.v2->pos, x, y, depth)) continue;
             if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
         }
     }

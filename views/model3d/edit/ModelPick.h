@@ -92,6 +92,11 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
 // position (extra[0..2]) when the model is unfolded, else its vertex's.
 ModelCornerRef PickModelCorner(const Model3D& model, const GLViewTransform& snapshot, double x,
                                double y, bool displayPositions);
+// Whether the projected segment p-q passes within kEdgePickRadius of the
+// window point; depth is then interpolated at the nearest point (an end's own
+// past that end). False too when an end has no place in the window.
+bool SegmentNear(GLViewTransform& snapshot, const double* p, const double* q, double x, double y,
+                 double& depth);
 // The edge whose projected segment passes within kEdgePickRadius; its depth
 // is interpolated along the segment. In the cut and avoid-cut modes edges
 // with one side (boundaries) are left out; in the shape mode the flip and
