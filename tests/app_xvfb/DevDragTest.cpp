@@ -26,7 +26,7 @@
 #include "core/model/Model.h"
 #include "views/development/tools/HitTest.h"
 #include "views/development/widget/DevelopmentView.h"
-#include "tests/app_xvfb/XvfbShots.h"
+#include "tests/app_xvfb/XvfbSupport.h"
 
 namespace {
 
@@ -47,13 +47,10 @@ Point2D InsideOf(const TKpart& part) {
 
 TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     appfakes::Guard guard;
-    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    QuietStart(guard);
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.frame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(CurrentDocument() && CurrentDocument()->model);
     shellOptions().bSnapToGrid = 0;
     frame->commands().UpdateAll();
@@ -120,13 +117,10 @@ void Shot(const char* name) {
 // and the tools menu of a right click on paper, in the real window.
 TEST(DevDrag, SelectionBandAndContextMenu) {
     appfakes::Guard guard;
-    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    QuietStart(guard);
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.frame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
     frame->commands().UpdateAll();
     frame->commands().Execute(cmd::kUnfold);
     PMdoc& doc = *CurrentDocument();

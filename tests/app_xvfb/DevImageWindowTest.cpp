@@ -26,7 +26,7 @@
 #include "core/model/Material.h"
 #include "views/development/tools/HitTest.h"
 #include "views/development/widget/DevelopmentView.h"
-#include "tests/app_xvfb/XvfbShots.h"
+#include "tests/app_xvfb/XvfbSupport.h"
 
 namespace {
 
@@ -54,15 +54,12 @@ bool Near(QRgb c, QColor want) {
 
 TEST(DevImageWindow, APastedPictureShowsAndItsCornerKeepsTheProportion) {
     appfakes::Guard guard;
-    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    QuietStart(guard);
     const QString file = guard.config.filePath(QStringLiteral("deco.png"));
     ASSERT_TRUE(Picture().save(file));
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.frame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
     shellOptions().bSnapToGrid = 0;
     frame->commands().UpdateAll();
     frame->commands().Execute(cmd::kUnfold);

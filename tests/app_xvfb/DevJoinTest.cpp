@@ -28,7 +28,7 @@
 #include "views/development/tools/HitTest.h"
 #include "views/development/tools/ToolWindowPorts.h"
 #include "views/development/widget/DevelopmentView.h"
-#include "tests/app_xvfb/XvfbShots.h"
+#include "tests/app_xvfb/XvfbSupport.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ ScreenPoint SideMid(const DevViewCore& v, const PMdoc& doc, const ModelHalfEdge&
 class DevJoinWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-        guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+        QuietStart(guard);
         app = std::make_unique<CModelviewerApp>(QStringList{QStringLiteral("folderon3"), kSpider});
         ASSERT_TRUE(app->InitInstance());
         frame = app->frame();

@@ -26,7 +26,7 @@
 #include "core/model/Model.h"
 #include "views/model3d/ModelView.h"
 #include "views/model3d/edit/ModelDevPick.h"
-#include "tests/app_xvfb/XvfbShots.h"
+#include "tests/app_xvfb/XvfbSupport.h"
 
 namespace {
 
@@ -54,13 +54,10 @@ bool PointOfEdge(CModelviewerView& view, const Model3D& model, const ModelEdge& 
 
 TEST(ModelDevEdit, ClickOnAModelEdgeCutsThenJoinsAndUndoCutsAgain) {
     appfakes::Guard guard;
-    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    QuietStart(guard);
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.frame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
     frame->commands().UpdateAll();
     frame->commands().Execute(cmd::kUnfold);
     PMdoc& doc = *CurrentDocument();

@@ -27,7 +27,7 @@
 #include "views/model3d/ModelView.h"
 #include "views/model3d/edit/ModelEditHost.h"
 #include "views/model3d/edit/ModelPick.h"
-#include "tests/app_xvfb/XvfbShots.h"
+#include "tests/app_xvfb/XvfbSupport.h"
 
 namespace {
 
@@ -87,13 +87,10 @@ bool FindPickableEdge(const CModelviewerView& view, const Model3D& model, EdgeAt
 
 TEST(ModelEdit, ClickMarksAnEdgeUndoClearsItAndTheRotationCentreReturns) {
     appfakes::Guard guard;
-    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
-    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    QuietStart(guard);
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.frame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Live() == nullptr, 5000);
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
     PMdoc* doc = CurrentDocument();
     ASSERT_TRUE(doc && doc->model);
     auto* view = dynamic_cast<CModelviewerView*>(frame->modelPane());

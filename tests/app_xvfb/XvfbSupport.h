@@ -1,14 +1,46 @@
 #pragma once
-// Screenshots of the real window for a person to look at: with the
-// environment variable `folderVar` set to a folder, the whole screen (menus
-// included) is saved there as NAME.png; without it nothing happens.
+// What the tests of the real window share: a quiet start of the program and
+// screenshots for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QString>
+#include <QTest>
+
+#include "AppFakes.h"
+#include "app/App.h"
+#include "app/MainFrame.h"
+#include "app/settings/Settings.h"
+
+// The program starts as for a returning user (no first-launch steps), and
+// every modal dialog it opens is answered with Cancel.
+inline void QuietStart(appfakes::Guard& guard) {
+    settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bFirstLaunch", 0);
+    guard.dialogs.script = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+}
+
+// Starts the program and waits for its window, the start picture gone; null
+// (with a failure) when it does not come up.
+inline CMainFrame* ShowStarted(CModelviewerApp& app) {
+    if (!app.InitInstance()) {
+        ADD_FAILURE() << "the program did not start";
+        return nullptr;
+    }
+    CMainFrame* frame = app.frame();
+    if (!QTest::qWaitForWindowExposed(frame) ||
+        !QTest::qWaitFor([] { return CSplashWnd::Live() == nullptr; }, 5000)) {
+        ADD_FAILURE() << "the window did not show, or the start picture stayed";
+        return nullptr;
+    }
+    return frame;
+}
+
+// With the environment variable `folderVar` set to a folder, the whole screen
+// (menus included) is saved there as NAME.png; without it nothing happens.
 
 inline void SaveScreenShot(const char* folderVar, const char* name) {
     const QString folder = qEnvironmentVariable(folderVar);
