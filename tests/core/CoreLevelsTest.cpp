@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunTempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,7 +108,7 @@ TEST(CoreLevels, NoFileIncludesAHigherLevelOrTheWindowLibraries) {
 // The check itself, on a small tree: each case adds one file, and says the
 // fault it must bring (empty: none).
 TEST(CoreLevels, TheCheckFindsEachKindOfBreach) {
-    const fs::path root = fs::path(testing::TempDir()) / "core-levels-fixture";
+    const fs::path root = testsupport::RunTempFolder() / "core-levels-fixture";
     struct Case {
         const char* file;
         const char* text;

@@ -14,6 +14,7 @@
 #include "core/figure/LineKinds.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/views/OutputFixtures.h"
+#include "tests/support/RunTempFolder.h"
 #include "views/print/DevelopmentPrint.h"
 #include "views/print/PrintPageList.h"
 #include "views/printing/PrintDevelopment.h"
@@ -35,8 +36,9 @@ struct Row {
     }
 };
 
-std::string PrintToPdf(PMdoc& doc, const std::string& name, bool skipBlank = true) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "print";
+std::string PrintToPdf(PMdoc& doc, const std::string& name, bool skipBlank = true,
+                       const PrintOptions& opt = {}) {
+    const auto dir = testsupport::RunTempFolder() / "print";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     QPrinter printer(QPrinter::HighResolution);
@@ -47,7 +49,6 @@ std::string PrintToPdf(PMdoc& doc, const std::string& name, bool skipBlank = tru
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     PrintPageList pages;
     pages.Build(doc, skipBlank);
-    PrintOptions opt;
     std::vector<int> asked;
     const PrintRunResult r =
         PrintDevelopment(printer, doc, pages, opt, [&](int id) { asked.push_back(id); return true; });
@@ -240,6 +241,65 @@ TEST(Print, EdgeNumbersAreDrawnOnce) {
     const QImage none = PrintOnImage(row.w.doc, pages, opt);
     EXPECT_NE(sharp, none);  // the numbers are there
     EXPECT_EQ(sharp, coarse);
+}
+
+// Edge numbers of a part on page 2, far from page 1, are printed as those of
+// the same part on page 1: in bitmap and vector print and in the preview.
+TEST(Print, EdgeNumbersOnEveryPage) {
+    // Two pages down (content 180 x 267 mm), a 60 mm square at the same place
+    // of each, its edges numbered alike.
+    auto print = [](bool numbers, const PrintOptions& opt, const std::string& name) {
+        partfix::World w;
+        w.doc.pagesAcross = 1;
+        w.doc.pagesDown = 2;
+        w.model().defaultMaterial.SetColor(1, 1, 1);
+        DocSettings& s = w.doc.settings;
+        s.bDrawNumber = numbers ? 1 : 0;
+        s.iEdgeNumberFontSize = 12;
+        for (int page = 0; page < 2; ++page) {
+            TKpart* part = partfix::AddSquarePart(w, 60, 267.0 * page + 170, 60);
+            int n = 10;
+            for (ModelFace* f : part->faces)
+                for (auto& c : f->corners) c->edge->workInt = n++;
+        }
+        const std::string pdf = PrintToPdf(w.doc, name, true, opt);
+        EXPECT_EQ(PdfPages(pdf), 2);
+        const std::string png = pdf + "-page";
+        EXPECT_EQ(outfix::Run("pdftoppm -r 100 -gray -png '" + pdf + "' '" + png + "'").status, 0);
+        std::vector<QImage> pages;
+        for (const char* suffix : {"-1.png", "-2.png"})
+            pages.emplace_back(QString::fromStdString(png + suffix));
+        return pages;
+    };
+    // Dark pixels around the square: 15 mm margin, layout 60..120 x 170..230
+    // mm on either page, and 8 mm beside it for the labels outside.
+    auto dark = [](const QImage& page) {
+        const double d = 100 / 25.4;
+        int n = 0;
+        for (int y = static_cast<int>((15 + 162) * d); y < static_cast<int>((15 + 238) * d); ++y)
+            for (int x = static_cast<int>((15 + 52) * d); x < static_cast<int>((15 + 128) * d); ++x)
+                n += Dark(page.pixel(x, y));
+        return n;
+    };
+    const struct {
+        const char* name;
+        bool lineAlpha, preview;
+    } modes[] = {{"bitmap", true, false}, {"vector", false, false}, {"preview", true, true}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        PrintOptions opt;
+        opt.lineAlpha = m.lineAlpha;
+        opt.preview = m.preview;
+        opt.pageNumbers = false;
+        const auto on = print(true, opt, std::string("numbers-") + m.name + ".pdf");
+        const auto off = print(false, opt, std::string("plain-") + m.name + ".pdf");
+        ASSERT_FALSE(on[1].isNull());
+        ASSERT_FALSE(off[1].isNull());
+        const int first = dark(on[0]) - dark(off[0]), second = dark(on[1]) - dark(off[1]);
+        EXPECT_GT(first, 100);
+        EXPECT_GT(second, first * 8 / 10);
+        EXPECT_LT(second, first * 12 / 10);
+    }
 }
 
 // A raster 513 pixels wide has two tile columns, the second one pixel wide;

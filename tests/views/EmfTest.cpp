@@ -10,6 +10,7 @@
 
 #include "core/document/Document.h"
 #include "tests/views/OutputFixtures.h"
+#include "tests/support/RunTempFolder.h"
 #include "views/export/ExporterEMF.h"
 #include "views/output/FigureLines.h"
 
@@ -73,7 +74,7 @@ TEST(Emf, StructureAndOneStrokePerSegment) {
     for (const auto& c : rec.calls) lines += c.op == RecordingLineSink::Op::kLine;
     ASSERT_GT(lines, 4u);  // the four cut sides and the dashes
 
-    const auto dir = std::filesystem::path(testing::TempDir()) / "emf";
+    const auto dir = testsupport::RunTempFolder() / "emf";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "square.emf").string();
     ASSERT_EQ(ExportEMF(path, sq.w.doc, 2), 0);
@@ -101,7 +102,7 @@ TEST(Emf, StructureAndOneStrokePerSegment) {
 
 TEST(Emf, SameFigureGivesSameBytes) {
     outfix::Square a, b;
-    const auto dir = std::filesystem::path(testing::TempDir()) / "emf";
+    const auto dir = testsupport::RunTempFolder() / "emf";
     std::filesystem::create_directories(dir);
     const std::string pa = (dir / "a.emf").string(), pb = (dir / "b.emf").string();
     ASSERT_EQ(ExportEMF(pa, a.w.doc, 2), 0);
@@ -111,7 +112,7 @@ TEST(Emf, SameFigureGivesSameBytes) {
 
 TEST(Emf, EmptyFigureIsAValidFile) {
     PMdoc doc;
-    const auto dir = std::filesystem::path(testing::TempDir()) / "emf";
+    const auto dir = testsupport::RunTempFolder() / "emf";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "empty.emf").string();
     ASSERT_EQ(ExportEMF(path, doc, 2), 0);

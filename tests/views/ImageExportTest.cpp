@@ -12,13 +12,14 @@
 
 #include "core/base/Paper.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/support/RunTempFolder.h"
 #include "views/print/ImageExport.h"
 #include "views/print/PrintPageList.h"
 
 namespace {
 
 QString TempPath(const std::string& name) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "images";
+    const auto dir = testsupport::RunTempFolder() / "images";
     std::filesystem::create_directories(dir);
     return QString::fromStdString((dir / name).string());
 }
@@ -136,7 +137,7 @@ TEST(ImageExport, OverflowBandLeavesTheStoredExtent) {
 
 TEST(ImageExport, FailedWriteKeepsTheOldFile) {
     Figure f;
-    const auto dir = std::filesystem::path(testing::TempDir()) / "images-ro";
+    const auto dir = testsupport::RunTempFolder() / "images-ro";
     std::filesystem::create_directories(dir);
     const auto old = dir / "keep.png";
     {

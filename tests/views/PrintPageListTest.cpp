@@ -89,6 +89,30 @@ TEST(PrintPageList, FlapOnlyPageFollowsTheFlapSwitch) {
     EXPECT_EQ(p.List(), (PageVec{{0, 0}}));
 }
 
+// A fold keeps its flap for when it is cut, but the flap is not drawn: a
+// page that only such a flap reaches stays blank.
+TEST(PrintPageList, FlapsOnFoldsAreNoContent) {
+    Pages p(1, 2);
+    TKpart* part = partfix::AddSquarePart(p.w, 10, 70, 28);  // y 70..98, a diagonal fold
+    for (ModelFace* f : part->faces)
+        for (auto& c : f->corners)
+            if (c->joinedTwin) {
+                c->flap.hasFlap = 1;
+                c->flap.width = 30;
+                c->flap.angle1 = c->flap.angle2 = kPi / 4;
+            }
+    part->RecalcBounds();
+    bool reachesPage2 = false;
+    for (ModelFace* f : part->faces)
+        for (auto& c : f->corners)
+            if (c->joinedTwin)
+                reachesPage2 = reachesPage2 || c->flap.outer[1] + part->bounds.y > 100 ||
+                               c->flap.outer[3] + part->bounds.y > 100;
+    ASSERT_TRUE(reachesPage2);
+    EXPECT_EQ(p.List(), (PageVec{{0, 0}}));
+    EXPECT_FALSE(PageHasContent(p.w.doc, 0, 1));
+}
+
 TEST(PrintPageList, TextTouchingThePageCounts) {
     Pages p(3, 1);
     auto text = std::make_unique<TKstring>();

@@ -256,6 +256,47 @@ TEST(RenderTest, IndexedEdgeNumbersDrawWhatTheWalkDraws) {
     EXPECT_GT(drawn, 4);
 }
 
+// The print path places the labels with offsets 0 under a translation to
+// its page: a window of the figure drawn that way, through the label index
+// and through the walk, is that window of the whole figure's labels.
+TEST(RenderTest, LabelsUnderATranslationDrawTheirWindowOfTheFigure) {
+    partfix::World w;
+    std::mt19937 rng(13);
+    RandomFigure(w, rng);
+    w.doc.settings.bDrawNumber = 1;
+    w.doc.settings.iEdgeNumberFontSize = 8;
+    for (const auto& part : w.fig().parts)
+        for (ModelFace* f : part->faces)
+            for (auto& c : f->corners)
+                if (c->edge) c->edge->workInt = static_cast<int>(rng() % 500);
+    RenderSettings rs;
+    rs.showFoldAngles = true;
+    const double scale = 5;
+    auto draw = [&](int width, int height, int tx, int ty, FigureRenderCache* cache) {
+        QImage img = Blank(width, height);
+        img.fill(0xFFFFFFFFu);
+        QPainter painter(&img);
+        painter.translate(-tx, -ty);
+        DrawFigureText(painter, w.doc, scale, 0, 0, 254, rs, false, cache);
+        painter.end();
+        return img;
+    };
+    const QImage whole = draw(700, 700, 0, 0, nullptr);
+    QImage white = Blank(96, 80);
+    white.fill(0xFFFFFFFFu);
+    FigureRenderCache cache;
+    std::uniform_int_distribution<int> at(40, 440);
+    int drawn = 0;
+    for (int window = 0; window < 8; ++window) {
+        const int tx = at(rng), ty = at(rng);
+        const QImage want = whole.copy(tx, ty, 96, 80);
+        EXPECT_EQ(draw(96, 80, tx, ty, &cache), want) << tx << "," << ty;
+        EXPECT_EQ(draw(96, 80, tx, ty, nullptr), want) << tx << "," << ty;
+        drawn += want != white;
+    }
+    EXPECT_GT(drawn, 4);
+}
+
 // On the screen the label images outlive a frame: frames drawn with one cache,
 // panned and then zoomed so that the font changes, give the pixels of frames
 // each drawn with a fresh cache.

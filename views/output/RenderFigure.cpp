@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -354,8 +355,33 @@ struct EdgeLabelImages {
 
 namespace {
 
+// The device's rectangle where the labels are placed, in the painter's
+// coordinates, narrowed by its clip: the print path draws with offsets 0
+// under a translation to its page, so the device's own rectangle would keep
+// the labels near the figure's origin instead of the page's. Nothing when
+// there is no device or the transform folds the plane.
+std::optional<QRectF> LabelArea(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return std::nullopt;
+    bool invertible = false;
+    const QTransform back = painter.combinedTransform().inverted(&invertible);
+    if (!invertible) return std::nullopt;
+    QRectF area = back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping()) area = area.intersected(painter.clipBoundingRect());
+    return area;
+}
+
+// Whether the box (x0, y0)-(x1, y1) comes within `margin` of the area.
+bool Reaches(const std::optional<QRectF>& area, double x0, double y0, double x1, double y1,
+             double margin) {
+    if (!area) return true;
+    return x1 >= area->left() - margin && y1 >= area->top() - margin &&
+           x0 <= area->right() + margin && y0 <= area->bottom() + margin;
+}
+
 void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& text, Point2D p,
-                   Point2D q, bool fromQ, LabelImages* images = nullptr) {
+                   Point2D q, bool fromQ, const std::optional<QRectF>& area,
+                   LabelImages* images = nullptr) {
     const Point2D first = fromQ ? q : p, second = fromQ ? p : q;
     const double len = std::hypot(second.x - first.x, second.y - first.y);
     if (!(len > 0) || !std::isfinite(len)) return;  // no direction
@@ -380,7 +406,7 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
     const int x = TruncToInt(mx + 0.5 * cx * ux - cy * uy);
     const int y = TruncToInt(my + 0.5 * cx * uy + cy * ux);
     // Nothing to draw when the turned text box misses the device.
-    if (const QPaintDevice* device = painter.device()) {
+    if (area) {
         const double a = -esc / 10.0 * kPi / 180, c = std::cos(a), s = std::sin(a);
         double x0 = x, x1 = x, y0 = y, y1 = y;
         for (const auto& [dx, dy] : {std::pair{cx, 0.0}, {0.0, cy}, {cx, cy}}) {
@@ -390,7 +416,7 @@ void DrawEdgeLabel(QPainter& painter, const QFontMetrics& fm, const QString& tex
             y0 = std::min(y0, py);
             y1 = std::max(y1, py);
         }
-        if (x1 < -2 || y1 < -2 || x0 > device->width() + 2 || y0 > device->height() + 2) return;
+        if (!Reaches(area, x0, y0, x1, y1, 2)) return;
     }
     if (entry) {
         // One transform per label, no saved painter state.
@@ -503,15 +529,13 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
         painter.setPen(Qt::black);
         const bool fromQ = (fig->mirrored != 0) == (ds.bEdgeIdReverse != 0);
         // Parts too far from the device for any of their labels to reach it.
-        QPaintDevice* device = painter.device();
+        const std::optional<QRectF> area = LabelArea(painter);
         const double reach = font.pixelSize() * 16.0 + 16;
         auto away = [&](const TKpart& part) {
-            if (!device) return false;
             const double x0 = (part.bounds.x + offsetX) * scale,
                          y0 = (part.bounds.y + offsetY) * scale;
             const double x1 = x0 + part.bounds.w * scale, y1 = y0 + part.bounds.h * scale;
-            return x1 < -reach || y1 < -reach || x0 > device->width() + reach ||
-                   y0 > device->height() + reach;
+            return !Reaches(area, x0, y0, x1, y1, reach);
         };
         const QFontMetrics fm(font);
         // On the screen the label images are kept in the cache while the font
@@ -541,10 +565,9 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
             const Point2D o = PartOrigin(part);
             p = {(At(c, o).x + offsetX) * scale, (At(c, o).y + offsetY) * scale};
             q = {(At(*c.next, o).x + offsetX) * scale, (At(*c.next, o).y + offsetY) * scale};
-            if (!device) return true;
             const double r = n * charAdvance + 2 * textHeight + 4;
             const double mx = (p.x + q.x) / 2, my = (p.y + q.y) / 2;
-            return mx >= -r && my >= -r && mx <= device->width() + r && my <= device->height() + r;
+            return Reaches(area, mx, my, mx, my, r);
         };
         auto digits = [](int v) {
             int n = v < 0 ? 2 : 1;
@@ -570,19 +593,20 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                                                  .arg(TruncToInt(c->edge->foldAngle));
                         Point2D p, q;
                         if (ends(*part, *c, static_cast<int>(text.size()), p, q))
-                            DrawEdgeLabel(painter, fm, text, p, q, fromQ, images);
+                            DrawEdgeLabel(painter, fm, text, p, q, fromQ, area, images);
                     }
                 }
         }
-        if (ds.bDrawNumber && cache && device && scale > 0) {
+        if (ds.bDrawNumber && cache && area && scale > 0) {
             // Only the labels whose midpoint lies within the farthest reach
             // (any int's digits) of the device, in the walk's order: the same
             // labels the walk below draws, without visiting every corner for
             // every tile.
             if (!cache->edgeLabels) cache->edgeLabels = BuildEdgeLabelSet(*fig);
             const double r = (11 * charAdvance + 2 * textHeight + 4 + 2) / scale;
-            const Box2D near{-offsetX - r, -offsetY - r, device->width() / scale - offsetX + r,
-                             device->height() / scale - offsetY + r};
+            const Box2D near{area->left() / scale - offsetX - r, area->top() / scale - offsetY - r,
+                             area->right() / scale - offsetX + r,
+                             area->bottom() / scale - offsetY + r};
             std::vector<uint32_t> ids;
             cache->edgeLabels->grid->Query(near, ids);
             std::sort(ids.begin(), ids.end());
@@ -592,7 +616,8 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                 if (away(*label.part) || c.edge->workInt == -1) continue;
                 Point2D p, q;
                 if (!ends(*label.part, c, digits(c.edge->workInt), p, q)) continue;
-                DrawEdgeLabel(painter, fm, QString::number(c.edge->workInt), p, q, fromQ, images);
+                DrawEdgeLabel(painter, fm, QString::number(c.edge->workInt), p, q, fromQ, area,
+                              images);
             }
         } else if (ds.bDrawNumber) {
             for (const auto& part : fig->parts)
@@ -604,7 +629,7 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                         Point2D p, q;
                         if (!ends(*part, *c, digits(c->edge->workInt), p, q)) continue;
                         DrawEdgeLabel(painter, fm, QString::number(c->edge->workInt), p, q, fromQ,
-                                      images);
+                                      area, images);
                     }
                 }
         }

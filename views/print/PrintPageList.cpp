@@ -78,7 +78,9 @@ bool PageHasContent(const PMdoc& doc, int column, int row) {
                 const Point2D q = At(*f->corners[(i + 1) % n], o);
                 poly.push_back(p);
                 if (r.Contains(p) || r.Crosses(p, q)) return true;
-                if (flaps && c.flap.hasFlap) {
+                // Only a cut side draws its flap; a fold keeps one for when
+                // it is cut, and that flap puts nothing on the paper.
+                if (flaps && c.flap.hasFlap && !c.joinedTwin) {
                     Point2D fl[4];
                     fl[0] = p;
                     fl[1] = {c.flap.outer[2] + o.x, c.flap.outer[3] + o.y};
