@@ -187,6 +187,17 @@ void RandomFigure(partfix::World& w, std::mt19937& rng) {
         }
 }
 
+// RandomFigure with edge numbers below `below` shown at 8 points.
+void NumberedRandomFigure(partfix::World& w, std::mt19937& rng, int below) {
+    RandomFigure(w, rng);
+    w.doc.settings.bDrawNumber = 1;
+    w.doc.settings.iEdgeNumberFontSize = 8;
+    for (const auto& part : w.fig().parts)
+        for (ModelFace* f : part->faces)
+            for (auto& c : f->corners)
+                if (c->edge) c->edge->workInt = static_cast<int>(rng() % below);
+}
+
 TEST(RenderTest, CulledTilesMatchThePlainFillOfTheWholeFigure) {
     for (int seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
@@ -262,13 +273,7 @@ TEST(RenderTest, IndexedEdgeNumbersDrawWhatTheWalkDraws) {
 TEST(RenderTest, LabelsUnderATranslationDrawTheirWindowOfTheFigure) {
     partfix::World w;
     std::mt19937 rng(13);
-    RandomFigure(w, rng);
-    w.doc.settings.bDrawNumber = 1;
-    w.doc.settings.iEdgeNumberFontSize = 8;
-    for (const auto& part : w.fig().parts)
-        for (ModelFace* f : part->faces)
-            for (auto& c : f->corners)
-                if (c->edge) c->edge->workInt = static_cast<int>(rng() % 500);
+    NumberedRandomFigure(w, rng, 500);
     RenderSettings rs;
     rs.showFoldAngles = true;
     const double scale = 5;
@@ -303,13 +308,7 @@ TEST(RenderTest, LabelsUnderATranslationDrawTheirWindowOfTheFigure) {
 TEST(RenderTest, KeptLabelImagesDrawWhatFreshOnesDraw) {
     partfix::World w;
     std::mt19937 rng(9);
-    RandomFigure(w, rng);
-    w.doc.settings.bDrawNumber = 1;
-    w.doc.settings.iEdgeNumberFontSize = 8;
-    for (const auto& part : w.fig().parts)
-        for (ModelFace* f : part->faces)
-            for (auto& c : f->corners)
-                if (c->edge) c->edge->workInt = static_cast<int>(rng() % 300);
+    NumberedRandomFigure(w, rng, 300);
     RenderSettings rs;
     rs.showFoldAngles = true;
     FigureRenderCache kept;
