@@ -312,6 +312,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         so.dMergeNearEdgeOnTenkaizuEPSMMByDialog = dlg.distance;
         JoinCloseCornersAllParts(*d->development, dlg.distance);
         ClassifyPartEdgeLines(*d->development);
+        // The joins move corners: the boxes that selection, the interference
+        // check, the layout and the pages use are measured again.
+        d->UpdatePageCount(true);
         d->PushUndoDevelopment(0);
         modified();
         redraw(kHintRedraw);

@@ -311,6 +311,9 @@ void PMdoc::RestoreModel(ModelSnapshot& entry) {
         for (const auto& e : o->edges)
             if (e->partner && e->copyLink) e->copyLink->partner = e->partner->copyLink;
     live.RebuildVertexCornerLists();
+    // The entry's vertices need not lie where the live ones did (a mirror
+    // takes no entry of its own): bounds, centre and size follow them.
+    live.ComputeBounds();
 
     uiHooks().RebuildObjectList(live);
 }

@@ -243,21 +243,33 @@ void TKpart::RecalcBounds() {
         bounds.h = 0;
         return;
     }
-    for (ModelFace* f : faces) {
-        if (!f) continue;
-        for (const auto& c : f->corners) {
-            c->pos2d[0] -= span.minX;
-            c->pos2d[1] -= span.minY;
+    // A part measured before comes out a rounding amount off the origin and
+    // its size (its flaps are computed anew from the corners the last measure
+    // moved): it stays as it is, so that measuring again (opening a file,
+    // undo, the flap switch) moves nothing and a saved file saves back the
+    // same.
+    const double w = span.maxX - span.minX;
+    const double h = span.maxY - span.minY;
+    const double rounding = 1e-12 * std::max({1.0, w, h});
+    const bool measured = std::fabs(span.minX) <= rounding && std::fabs(span.minY) <= rounding &&
+                          std::fabs(w - bounds.w) <= rounding && std::fabs(h - bounds.h) <= rounding;
+    if (!measured) {
+        for (ModelFace* f : faces) {
+            if (!f) continue;
+            for (const auto& c : f->corners) {
+                c->pos2d[0] -= span.minX;
+                c->pos2d[1] -= span.minY;
+            }
         }
+        bounds.x += span.minX;
+        bounds.y += span.minY;
+        bounds.w = w;
+        bounds.h = h;
     }
     for (ModelFace* f : faces) {
         if (!f) continue;
         for (const auto& c : f->corners) c->flap.ComputeShape(mirror);
     }
-    bounds.x += span.minX;
-    bounds.y += span.minY;
-    bounds.w = span.maxX - span.minX;
-    bounds.h = span.maxY - span.minY;
 }
 
 void TKpart::Rotate(double cx, double cy, double angle) {

@@ -25,6 +25,7 @@
 #include "io/SixKsWriter.h"
 #include "io/WorkFile.h"
 #include "support/Fakes.h"
+#include "support/CorpusModels.h"
 #include "support/ModelBuilders.h"
 #include "views/development/DevViewCore.h"
 
@@ -438,6 +439,38 @@ TEST(DocumentGlue, SavedWorkFilesOpenAndImport) {
     ASSERT_TRUE(f.glue.ImportWorkFile(plainPath));
     EXPECT_EQ(CurrentDocument()->model->objects.size(), 2u);
     EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+}
+
+// A file this program wrote opens and saves back byte for byte, generation
+// after generation, also for an unfolded real model of many parts: the
+// development view measures every part again once a file has loaded, and
+// that must not move the parts by a rounding amount.
+TEST(DocumentGlue, AnUnfoldedModelOpensAndSavesBackByteForByte) {
+    Fixture f;
+    f.glue.readers = glue::ProgramReaders();
+    DevViewCore view;
+    f.doc.AddViewListener([&view](int hint) {
+        if (PMdoc* d = CurrentDocument()) view.OnUpdate(*d, hint);
+    });
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto spider = builders::LoadCorpusModel("OBJ/spider.obj");
+    ASSERT_NE(spider, nullptr);
+    ASSERT_TRUE(builders::Unfold(*spider));
+    ASSERT_GT(spider->development->parts.size(), 10u);
+    QString path = f.dir.filePath("spider0.kvx");
+    ASSERT_EQ(SaveWorkFile(path.toStdString(), spider.get(), kWorkFileModeCurrent), 0);
+    const QByteArray first = read(path);
+    ASSERT_FALSE(first.isEmpty());
+    for (int generation = 1; generation <= 2; ++generation) {
+        SCOPED_TRACE(generation);
+        ASSERT_TRUE(f.glue.OpenFile(path));
+        path = f.dir.filePath(QStringLiteral("spider%1.kvx").arg(generation));
+        ASSERT_EQ(SaveWorkFile(path.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
+        EXPECT_TRUE(read(path) == first);
+    }
 }
 
 // A sound file of each binary format opens through the real dispatch.

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cfloat>
 
 #include "AppFakes.h"
 #include "app/CommandDefs.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
+#include "app/DocumentGlue.h"
 #include "app/EditCommands.h"
 #include "app/MainFrame.h"
 #include "app/ToolState.h"
@@ -24,11 +30,19 @@
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/figure/Selection.h"
+#include "core/model/Model.h"
+#include "io/WorkFile.h"
 #include "views/DisplayState.h"
+#include "support/CorpusModels.h"
 #include "support/ModelBuilders.h"
 #include "views/model3d/ModelRenderer.h"
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 enum class State { NoModel, Model, Dev, Sel1, Sel2, Group };
 
@@ -318,6 +332,99 @@ TEST(EditCommands, JoinNearEdgesStoresTheDistance) {
     EXPECT_DOUBLE_EQ(shellOptions().dMergeNearEdgeOnTenkaizuEPSMMByDialog, 0.5);
     EXPECT_EQ(d.undoDevelopment.size(), 2u);
     EXPECT_TRUE(f.doc.IsModified());
+}
+
+// The joins move corners by up to the distance: afterwards every part's box,
+// the extent and the page count are what measuring them afresh gives.
+TEST(EditCommands, JoinNearEdgesMeasuresThePartsAgain) {
+    for (const char* distance : {"0.5", "5"}) {
+        SCOPED_TRACE(distance);
+        Fixture f;
+        SetCurrentDocument(builders::LoadCorpusModel("OBJ/spider.obj"));
+        PMdoc& d = *CurrentDocument();
+        ASSERT_TRUE(builders::Unfold(d));
+        d.PushUndoDevelopment(0);
+        f.guard.dialogs.script = [distance](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>(QStringLiteral("1101"))->setText(QString::fromLatin1(distance));
+            dlg.accept();
+            return dlg.result();
+        };
+        f.table.Execute(cmd::kJoinNearEdges);
+
+        auto& parts = d.development->parts;
+        std::vector<DevRect> kept;
+        for (const auto& p : parts) kept.push_back(p->bounds);
+        const DevRect extent = d.development->extent;
+        const int across = d.pagesAcross, down = d.pagesDown;
+        d.UpdatePageCount(true);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            SCOPED_TRACE(i);
+            const DevRect& fresh = parts[i]->bounds;
+            EXPECT_NEAR(kept[i].x, fresh.x, 1e-9);
+            EXPECT_NEAR(kept[i].y, fresh.y, 1e-9);
+            EXPECT_NEAR(kept[i].w, fresh.w, 1e-9);
+            EXPECT_NEAR(kept[i].h, fresh.h, 1e-9);
+        }
+        EXPECT_NEAR(extent.x, d.development->extent.x, 1e-9);
+        EXPECT_NEAR(extent.y, d.development->extent.y, 1e-9);
+        EXPECT_NEAR(extent.w, d.development->extent.w, 1e-9);
+        EXPECT_NEAR(extent.h, d.development->extent.h, 1e-9);
+        EXPECT_EQ(across, d.pagesAcross);
+        EXPECT_EQ(down, d.pagesDown);
+    }
+}
+
+// A model edit takes an undo entry, a mirror none: undo then brings back the
+// vertices from before the edit, and the centre, bounds and size (which the
+// orientation wizard, the fold animation and the work file use) come back
+// with them.
+TEST(EditCommands, UndoAfterAMirrorBringsTheCentreBackWithTheVertices) {
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::vector<int>> faces;
+    builders::ExtractFaces(*builders::MakeCube(2.0), vertices, faces);
+    for (auto& v : vertices) {  // x 10..12, y 20..22, z -5..-3
+        v[0] += 10;
+        v[1] += 20;
+        v[2] -= 5;
+    }
+    for (int mirror : {cmd::kMirrorX, cmd::kMirrorY, cmd::kMirrorZ}) {
+        SCOPED_TRACE(mirror);
+        Fixture f;
+        SetCurrentDocument(builders::MakeFromFaces(vertices, faces));
+        PMdoc& d = *CurrentDocument();
+        d.undoModel.clear();
+        d.PushUndoModel();
+        f.table.Execute(cmd::kFlipFaces);
+        f.table.Execute(mirror);
+        f.table.Execute(cmd::kUndo);
+
+        const Model3D& m = *d.model;
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (const auto& v : m.objects[0]->vertices)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v->pos[k]);
+                hi[k] = std::max(hi[k], v->pos[k]);
+            }
+        EXPECT_EQ(lo[0], 10.0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(m.center[k], (lo[k] + hi[k]) / 2) << k;
+            EXPECT_EQ(m.minCorner[k], lo[k]) << k;
+            EXPECT_EQ(m.maxCorner[k], hi[k]) << k;
+        }
+        EXPECT_DOUBLE_EQ(m.size, 2.0);
+
+        // The file agrees with itself: opening it and saving again gives the
+        // same bytes.
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.kvx"), second = dir.filePath("second.kvx");
+        ASSERT_EQ(SaveWorkFile(first.toStdString(), &d, kWorkFileModeCurrent), 0);
+        glue::DocumentGlue glue{f.doc};
+        ASSERT_TRUE(glue.OpenFile(first));
+        ASSERT_EQ(SaveWorkFile(second.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
+        const QByteArray saved = ReadAll(first);
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_TRUE(ReadAll(second) == saved);
+    }
 }
 
 TEST(FoldAnimationDialog, StartTickAndClose) {

@@ -13,8 +13,11 @@
 #include "core/figure/DevFigure.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/document/Document.h"
 #include "support/CheckInvariants.h"
+#include "support/CorpusModels.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -200,6 +203,35 @@ TEST(DevFigureTest, RecalcBoundsMovesTheContentToTheOrigin) {
         }
     EXPECT_EQ(minX, 0.0);
     EXPECT_EQ(minY, 0.0);
+}
+
+// Measuring parts that were measured before moves nothing, not even by a
+// rounding amount: opening a file, undo and the flap switch all measure every
+// part again, and a saved file must open and save back byte for byte. (An
+// unfolded real model: its flaps, computed anew from the moved corners, end
+// a few ulps off the origin.)
+TEST(DevFigureTest, MeasuringPartsAgainMovesNothing) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::LoadCorpusModel("OBJ/spider.obj");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(builders::Unfold(*doc));
+    DevFigure& fig = *doc->development;
+    auto state = [&fig] {
+        std::vector<double> all;
+        for (const auto& p : fig.parts) {
+            all.insert(all.end(), {p->bounds.x, p->bounds.y, p->bounds.w, p->bounds.h});
+            for (ModelFace* f : p->faces)
+                for (const auto& c : f->corners) all.insert(all.end(), c->pos2d, c->pos2d + 2);
+        }
+        all.insert(all.end(), {fig.extent.x, fig.extent.y, fig.extent.w, fig.extent.h});
+        return all;
+    };
+    fig.UpdateExtent(true);
+    const std::vector<double> measured = state();
+    for (int again = 0; again < 3; ++again) {
+        fig.UpdateExtent(true);
+        EXPECT_TRUE(state() == measured) << again;
+    }
 }
 
 TEST(DevFigureTest, FlapsWidenBoundsOnlyWhenDrawn) {
