@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "core/figure/DevFigure.h"
+#include "core/base/CellHash.h"
 #include "core/base/FileUtil.h"
 #include "core/base/Geometry.h"
 #include "core/model/Model.h"
@@ -75,6 +78,60 @@ void DropCoincidentCorners(ModelFace& face, double eps) {
         ++kept;
     }
     cs.resize(kept);
+}
+
+// Whether the face's corner loop runs along one side twice the same way:
+// two corners that start at one point (one vertex, or points closer than
+// eps) and end at one point. Such a loop (f 1 2 3 1 2 3 ...) covers its
+// area more than once and lies over itself on the paper, so the face goes
+// as a degenerate one. A loop that only passes a point twice stays: a face
+// with a hole, its outline joined to the hole's along a seam run both ways,
+// is written so by modellers.
+bool RunsAlongASideTwice(const ModelFace& face, double eps) {
+    const auto& cs = face.corners;
+    const size_t n = cs.size();
+    if (n < 4) return false;
+    auto same = [eps](const ModelVertex* a, const ModelVertex* b) {
+        return a == b || Distance(a, b) < eps;
+    };
+    auto sameSide = [&](size_t i, size_t k) {
+        return same(cs[i]->vertex, cs[k]->vertex) &&
+               same(cs[(i + 1) % n]->vertex, cs[(k + 1) % n]->vertex);
+    };
+    constexpr size_t kPairwiseUpTo = 16;
+    if (n <= kPairwiseUpTo) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k = i + 1; k < n; ++k)
+                if (sameSide(i, k)) return true;
+        return false;
+    }
+    // Many corners: the start points in a grid of eps cells (one vertex when
+    // eps is 0), so that only corners starting near each other are compared.
+    const bool byVertex = !(eps > 0);
+    auto cell = [eps](double v) { return static_cast<int64_t>(std::floor(v / eps)); };
+    std::unordered_multimap<size_t, size_t> grid;
+    grid.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const ModelVertex* v = cs[i]->vertex;
+        if (byVertex) {
+            const size_t key = std::hash<const ModelVertex*>()(v);
+            const auto range = grid.equal_range(key);
+            for (auto it = range.first; it != range.second; ++it)
+                if (sameSide(it->second, i)) return true;
+            grid.emplace(key, i);
+            continue;
+        }
+        const int64_t x = cell(v->pos[0]), y = cell(v->pos[1]), z = cell(v->pos[2]);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto range = grid.equal_range(HashCell3(x + dx, y + dy, z + dz));
+                    for (auto it = range.first; it != range.second; ++it)
+                        if (sameSide(it->second, i)) return true;
+                }
+        grid.emplace(HashCell3(x, y, z), i);
+    }
+    return false;
 }
 
 // Forgets the edges of a model that is about to get new ones: the corners'
@@ -258,7 +315,7 @@ void PMdoc::CleanUpModel(bool warn) {
                 PrefetchFaceRecords(faces, i, end);
                 ModelFace& face = *faces[i];
                 DropCoincidentCorners(face, eps);
-                if (face.corners.size() < 3) continue;
+                if (face.corners.size() < 3 || RunsAlongASideTwice(face, eps)) continue;
                 const double area = face.GetArea();
                 // A model of size 0 has no limit; its faces still need an area.
                 if (!(area > 0 && area >= minArea)) continue;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/model/Model.h"
+#include "core/base/Geometry.h"
+#include "core/base/OverlapTolerance.h"
 #include "core/base/Options.h"
 #include "core/figure/Selection.h"
 
@@ -44,22 +48,207 @@ void AddPlacing(ModelHalfEdge* c, std::vector<ModelHalfEdge*>& out) {
     }
 }
 
+// Where the corners of one closing were before it moved them.
+struct Moved {
+    ModelHalfEdge* c;
+    double x, y;
+};
+
 // Moves the two placings of a and b to their midpoint, each with every corner
 // joined round it: moving a lone corner would tilt its face against the
-// faces folded to it there, and they would reach into each other.
-void MoveBothToMidpoint(ModelHalfEdge* a, ModelHalfEdge* b) {
+// faces folded to it there, and they would reach into each other. The moved
+// corners and their old places are added to `moved`.
+void MoveBothToMidpoint(ModelHalfEdge* a, ModelHalfEdge* b, std::vector<Moved>& moved) {
     const double x = (a->pos2d[0] + b->pos2d[0]) * 0.5;
     const double y = (a->pos2d[1] + b->pos2d[1]) * 0.5;
-    std::vector<ModelHalfEdge*> moved;
-    AddPlacing(a, moved);
-    AddPlacing(b, moved);
-    for (ModelHalfEdge* c : moved) {
+    std::vector<ModelHalfEdge*> placing;
+    AddPlacing(a, placing);
+    AddPlacing(b, placing);
+    for (ModelHalfEdge* c : placing) {
+        moved.push_back({c, c->pos2d[0], c->pos2d[1]});
         c->pos2d[0] = x;
         c->pos2d[1] = y;
     }
 }
 
-// Deletes `rec` from the part's outline records.
+Point2D Pos(const ModelHalfEdge* c) {
+    return {c->pos2d[0], c->pos2d[1]};
+}
+
+// What a closing in one part must keep: its sides as long as their edges in
+// the model, and its outline clear of itself.
+class ClosingGuard {
+  public:
+    ClosingGuard(TKpart& part, double distance) : part_(part), distance_(distance) {}
+
+    // Whether the closing that moved these corners, its two corners now
+    // joined, left every side at them within the distance of its edge's
+    // length and no outline side at them crossing another outline side.
+    bool Holds(const std::vector<Moved>& moved) {
+        for (const Moved& m : moved) {
+            if (!SideKeepsLength(m.c) || !SideKeepsLength(m.c->prev)) return false;
+        }
+        for (const Moved& m : moved) {
+            if (CrossesOutline(m.c) || CrossesOutline(m.c->prev)) return false;
+        }
+        return true;
+    }
+
+    // Takes the part's scale, before the first move.
+    void Prepare() {
+        if (!measured_) Measure();
+    }
+
+    // A made closing: the outline sides at the moved corners are found
+    // where they lie now.
+    void Commit(const std::vector<Moved>& moved) {
+        if (!indexed_) return;
+        for (const Moved& m : moved) {
+            Insert(m.c);
+            Insert(m.c->prev);
+        }
+    }
+
+  private:
+    // A side whose box covers more cells than this is kept in a list that
+    // every query reads.
+    static constexpr int64_t kMaxCellsPerSide = 64;
+
+    TKpart& part_;
+    double distance_;
+    // Paper millimetres per model unit, as the part lies before the closings,
+    // and the distance below which points count as one there.
+    bool measured_ = false;
+    double scale_ = 1.0;
+    double tol_ = 0;
+    // The outline sides by the grid cells their boxes cover, built at the
+    // first closing tried; closing only ever takes sides off the outline.
+    bool indexed_ = false;
+    double x0_ = 0, y0_ = 0, cell_ = 1;
+    std::unordered_map<uint64_t, std::vector<const ModelHalfEdge*>> cells_;
+    std::vector<const ModelHalfEdge*> long_;
+    std::vector<const ModelHalfEdge*> near_;
+
+    static double ModelLength(const ModelHalfEdge* c) {
+        const double* p = c->vertex->pos;
+        const double* q = c->next->vertex->pos;
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]));
+    }
+
+    // The part's scale is taken from the part itself (its sides against
+    // their edges), not from the figure: a model resized under its
+    // development, or a part laid by hand, keeps its own.
+    void Measure() {
+        measured_ = true;
+        double paper = 0, model = 0;
+        for (const ModelFace* f : part_.faces) {
+            if (!f) continue;
+            for (const auto& k : f->corners) {
+                if (!k->next || !k->vertex || !k->next->vertex) continue;
+                paper += Distance2D(k.get(), k->next);
+                model += ModelLength(k.get());
+            }
+        }
+        const double scale = paper / model;
+        if (scale > 0 && std::isfinite(scale)) scale_ = scale;
+        const Model3D* m = part_.object ? part_.object->model : nullptr;
+        tol_ = OverlapTolerance(m ? m->size : 0.0) * scale_;
+    }
+
+    bool SideKeepsLength(const ModelHalfEdge* c) const {
+        if (!c || !c->next || !c->vertex || !c->next->vertex) return true;
+        return std::fabs(Distance2D(c, c->next) - ModelLength(c) * scale_) <= distance_;
+    }
+
+    int64_t Cell(double v, double origin) const {
+        const double k = std::floor((v - origin) / cell_);
+        return static_cast<int64_t>(std::clamp(k, -1e9, 1e9));
+    }
+    static uint64_t Key(int64_t x, int64_t y) {
+        return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(y & 0xFFFFFFFF);
+    }
+
+    // Calls f(key) for the cells of the box; false (and no calls) when they
+    // are more than `most`.
+    template <class F>
+    bool ForCells(Point2D a, Point2D b, double grow, int64_t most, F&& f) const {
+        const int64_t cx0 = Cell(std::min(a.x, b.x) - grow, x0_);
+        const int64_t cx1 = Cell(std::max(a.x, b.x) + grow, x0_);
+        const int64_t cy0 = Cell(std::min(a.y, b.y) - grow, y0_);
+        const int64_t cy1 = Cell(std::max(a.y, b.y) + grow, y0_);
+        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > most) return false;
+        for (int64_t x = cx0; x <= cx1; ++x)
+            for (int64_t y = cy0; y <= cy1; ++y) f(Key(x, y));
+        return true;
+    }
+
+    void Insert(const ModelHalfEdge* k) {
+        if (!k || !k->next || k->joinedTwin) return;
+        const Point2D a = Pos(k), b = Pos(k->next);
+        if (!std::isfinite(a.x + a.y + b.x + b.y) ||
+            !ForCells(a, b, tol_, kMaxCellsPerSide, [&](uint64_t key) { cells_[key].push_back(k); }))
+            long_.push_back(k);
+    }
+
+    void Index() {
+        indexed_ = true;
+        std::vector<const ModelHalfEdge*> sides;
+        double x1 = -DBL_MAX, y1 = -DBL_MAX;
+        x0_ = y0_ = DBL_MAX;
+        for (const ModelFace* f : part_.faces) {
+            if (!f) continue;
+            for (const auto& k : f->corners) {
+                if (k->joinedTwin || !k->next) continue;
+                sides.push_back(k.get());
+                if (!std::isfinite(k->pos2d[0]) || !std::isfinite(k->pos2d[1])) continue;
+                x0_ = std::min(x0_, k->pos2d[0]);
+                y0_ = std::min(y0_, k->pos2d[1]);
+                x1 = std::max(x1, k->pos2d[0]);
+                y1 = std::max(y1, k->pos2d[1]);
+            }
+        }
+        if (!(x1 >= x0_ && y1 >= y0_)) x0_ = y0_ = x1 = y1 = 0;
+        cell_ = std::max(x1 - x0_, y1 - y0_) / std::max(1.0, std::sqrt(double(sides.size())));
+        if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+        for (const ModelHalfEdge* k : sides) Insert(k);
+    }
+
+    // The side of c, when it is on the outline, crosses or touches another
+    // outline side of the part that does not end where it does.
+    bool CrossesOutline(const ModelHalfEdge* c) {
+        if (!c || !c->next || c->joinedTwin) return false;
+        if (!indexed_) Index();
+        const Point2D s1 = Pos(c), s2 = Pos(c->next);
+        near_.assign(long_.begin(), long_.end());
+        const bool few = std::isfinite(s1.x + s1.y + s2.x + s2.y) &&
+                         ForCells(s1, s2, tol_, kMaxCellsPerSide * 4, [&](uint64_t key) {
+                             const auto it = cells_.find(key);
+                             if (it != cells_.end())
+                                 near_.insert(near_.end(), it->second.begin(), it->second.end());
+                         });
+        if (!few) {
+            near_.clear();
+            for (const auto& [key, list] : cells_) near_.insert(near_.end(), list.begin(), list.end());
+            near_.insert(near_.end(), long_.begin(), long_.end());
+        }
+        std::sort(near_.begin(), near_.end());
+        near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+        const double tol2 = tol_ * tol_;
+        auto apart = [tol2](Point2D u, Point2D v) {
+            const Point2D d = u - v;
+            return d.x * d.x + d.y * d.y > tol2;
+        };
+        for (const ModelHalfEdge* k : near_) {
+            if (k == c || k->joinedTwin) continue;
+            const Point2D t1 = Pos(k), t2 = Pos(k->next);
+            // Sides that meet at an end meet at a vertex of the outline.
+            if (!apart(s1, t1) || !apart(s1, t2) || !apart(s2, t1) || !apart(s2, t2)) continue;
+            if (SidesTouch2D(s1, s2, t1, t2, tol_)) return true;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -139,6 +328,8 @@ bool JoinCloseCorners(TKpart& part, double distance) {
     // the removal is quadratic in the part's outline.
     std::unordered_set<const PartOutlineEdge*> dropped;
     bool joined = false;
+    ClosingGuard guard(part, distance);
+    std::vector<Moved> moved;
     for (ModelFace* f : part.faces) {
         if (!f) continue;
         for (const auto& corner : f->corners) {
@@ -149,8 +340,26 @@ bool JoinCloseCorners(TKpart& part, double distance) {
             if (t->joinedTwin || !c->next || !t->next) continue;
             if (!(Distance2D(c, t->next) < distance && Distance2D(c->next, t) < distance)) continue;
 
-            MoveBothToMidpoint(c, t->next);
-            MoveBothToMidpoint(c->next, t);
+            // A closing that would stretch a side beyond the distance (moves
+            // of earlier closings add up) or carry a side across another
+            // outline side of the part is not made: the cut stays open, as
+            // one whose ends lie farther apart does.
+            guard.Prepare();
+            moved.clear();
+            MoveBothToMidpoint(c, t->next, moved);
+            MoveBothToMidpoint(c->next, t, moved);
+            c->joinedTwin = t;
+            t->joinedTwin = c;
+            if (!guard.Holds(moved)) {
+                c->joinedTwin = nullptr;
+                t->joinedTwin = nullptr;
+                for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                    it->c->pos2d[0] = it->x;
+                    it->c->pos2d[1] = it->y;
+                }
+                continue;
+            }
+            guard.Commit(moved);
 
             // The two sides now share one record: c's, with t as its corner B.
             // t's own record is deleted (nothing else names it: t was not
@@ -165,8 +374,6 @@ bool JoinCloseCorners(TKpart& part, double distance) {
                 c->outline = drop;
                 drop->b = c;
             }
-            c->joinedTwin = t;
-            t->joinedTwin = c;
             joined = true;
         }
     }

@@ -25,6 +25,7 @@
 
 #include "core/figure/DevFigure.h"
 #include "core/base/Geometry.h"
+#include "core/base/OverlapTolerance.h"
 #include "core/model/Model.h"
 #include "core/base/ProgressWnd.h"
 #include "core/unfold/Unfolder.h"
@@ -48,24 +49,6 @@ Point2D Pos(const ModelHalfEdge* c) {
 }
 Point2D Tentative(const ModelHalfEdge* c) {
     return {c->extra[3], c->extra[4]};
-}
-
-// Whether two sides cross or touch: they cross properly, or an end of one
-// lies within tol of the other. Within tol the answer is "touch" whatever the
-// rounding, so it does not depend on the frame the sides were placed in.
-bool SidesTouch(Point2D s1, Point2D s2, Point2D t1, Point2D t2, double tol) {
-    if (std::max(s1.x, s2.x) + tol < std::min(t1.x, t2.x) ||
-        std::max(t1.x, t2.x) + tol < std::min(s1.x, s2.x) ||
-        std::max(s1.y, s2.y) + tol < std::min(t1.y, t2.y) ||
-        std::max(t1.y, t2.y) + tol < std::min(s1.y, s2.y))
-        return false;
-    double u;
-    if (DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s1.x, s1.y, u) <= tol ||
-        DistancePointToSegment2D(t1.x, t1.y, t2.x, t2.y, s2.x, s2.y, u) <= tol ||
-        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t1.x, t1.y, u) <= tol ||
-        DistancePointToSegment2D(s1.x, s1.y, s2.x, s2.y, t2.x, t2.y, u) <= tol)
-        return true;
-    return SegmentsIntersect2D(s1, s2, t1, t2, false);
 }
 
 // Angles of sides round a common point: equal within this (radians) counts
@@ -563,10 +546,6 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
 
 // ---------------------------------------------------------------- overlap rule
 
-double OverlapTolerance(double modelSize) {
-    return modelSize > 0 && std::isfinite(modelSize) ? kOverlapRelTolerance * modelSize : 0.0;
-}
-
 double OverlapTolerance(const ModelHalfEdge* a) {
     double size = 0;
     if (a && a->face && a->face->object && a->face->object->model)
@@ -704,7 +683,7 @@ bool JoinOverlapRule::Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2,
         }
     }
     if (meet) return false;
-    return SidesTouch(s1, s2, t1, t2, tol_);
+    return SidesTouch2D(s1, s2, t1, t2, tol_);
 }
 
 // ---------------------------------------------------------------- join state

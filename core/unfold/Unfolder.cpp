@@ -85,6 +85,24 @@ bool FaceIsFlat(const ModelFace* face) {
     return true;
 }
 
+// Whether the face's loop passes one point twice: a vertex it visits again,
+// or two corners laid on one place. No layout of such a face is sound, and
+// its sides lie over each other by the thousand, so there is nothing for
+// the crossing test to decide.
+bool LoopPassesAPointTwice(const ModelFace* face) {
+    const auto& cs = face->corners;
+    const size_t n = cs.size();
+    std::vector<const ModelVertex*> vs(n);
+    for (size_t i = 0; i < n; ++i) vs[i] = cs[i]->vertex;
+    std::sort(vs.begin(), vs.end());
+    if (std::adjacent_find(vs.begin(), vs.end()) != vs.end()) return true;
+    std::vector<Point2D> ps(n);
+    for (size_t i = 0; i < n; ++i) ps[i] = Pos(cs[i].get());
+    auto less = [](Point2D l, Point2D r) { return l.x < r.x || (l.x == r.x && l.y < r.y); };
+    std::sort(ps.begin(), ps.end(), less);
+    return std::adjacent_find(ps.begin(), ps.end()) != ps.end();
+}
+
 // Whether two sides of the face that are not neighbours cross on the paper.
 // The sides are swept in the order of their left ends, so a face of many
 // corners costs about what its sides' overlapping x ranges do.
@@ -95,6 +113,7 @@ bool FlatOutlineCrosses(const ModelFace* face) {
     // Broken geometry (NaN) is left as it is; it would also break the sort.
     for (const auto& c : cs)
         if (!std::isfinite(c->pos2d[0]) || !std::isfinite(c->pos2d[1])) return false;
+    if (LoopPassesAPointTwice(face)) return false;
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     auto left = [&](size_t i) { return std::min(cs[i]->pos2d[0], cs[(i + 1) % n]->pos2d[0]); };

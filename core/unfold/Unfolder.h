@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/Geometry.h"
+#include "core/base/OverlapTolerance.h"
 
 class CProgressWnd;
 class DevFigure;
@@ -38,23 +39,10 @@ void ComputeFaceUpDirections(Model3D* model);
 // face's part link, every corner's joined twin, outline record and has-flap.
 void ClearUnfoldLinks(Model3D* model);
 
-// Share of the model's size below which two points of a development count
-// as one, and a point counts as lying on a side, in the overlap test: far
-// above the rounding of the placements, far below any shape of the model, so
-// the development does not depend on the model's units.
-constexpr double kOverlapRelTolerance = 1e-9;
-
-// Directions of sides round one point that differ by less than this
-// (radians) count as one direction in the overlap test.
-constexpr double kOverlapAngleTolerance = 1e-8;
-
-// The one distance below which two points of a development of a model of
-// this size count as one, and a point counts as lying on a side:
-// kOverlapRelTolerance times the size, in the model's units (times the
-// figure's scale for millimetres on the paper). 0 when the size is not a
-// positive number. The joins are tested with it, and a development is judged
-// by it.
-double OverlapTolerance(double modelSize);
+// The overlap test's tolerances (kOverlapRelTolerance,
+// kOverlapAngleTolerance, OverlapTolerance of a model size) are in
+// core/base/OverlapTolerance.h: closing close corners judges crossings by
+// them too.
 
 // The overlap test's length tolerance for a join along the edge of corner a:
 // OverlapTolerance of the size of a's model (kOverlapRelTolerance times the

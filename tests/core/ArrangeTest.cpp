@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "support/CheckInvariants.h"
 #include "support/CubeDevelopment.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
+#include "support/UnfoldChecker.h"
 
 namespace {
 
@@ -356,5 +359,132 @@ TEST_F(CloseCorners, CornersWithoutRecordsAreJoinedAndShareOneLater) {
     EXPECT_EQ(c->outline, t->outline);
     EXPECT_TRUE(InvariantsHold(doc));
 }
+
+// Parts laid by hand from a flat model: every face in one part, each corner
+// at its vertex's (x, -y) plus a nudge, no joins. Every pair of faces on a
+// common edge is a cut whose ends lie as close as the nudges make them.
+struct HandPart {
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::vector<int>> faces;
+    struct Nudge {
+        size_t face;
+        int vertex;
+        double dx, dy;
+    };
+    std::vector<Nudge> nudges;
+    // Faces moved as a whole, by face number.
+    std::vector<std::array<double, 2>> shifts;
+};
+
+// O in the middle, A on +x, B and C up and down to the left: faces OAB and
+// OCA on the cut OA, A of OCA nudged 0.008 out along OA and 0.001 down, so
+// closing the cut moves A of OAB by half that and its side AB turns out by
+// up to 0.0016. A third face runs along AB, `gap` outside it.
+HandPart SideNextToASlit(double gap) {
+    const double h = 8.660254037844386;
+    HandPart p;
+    p.vertices = {{0, 0, 0}, {10, 0, 0}, {-5, h, 0}, {-5, -h, 0}};
+    const std::array<double, 3> b = p.vertices[2];
+    const double ab[2] = {15, -h};                // from B to A
+    const double n[2] = {0.5, h / 10};            // out of OAB across AB
+    auto along = [&](double t, double out) {
+        return std::array<double, 3>{b[0] + t * ab[0] + out * n[0], b[1] + t * ab[1] + out * n[1], 0};
+    };
+    p.vertices.push_back(along(0.1, gap));
+    p.vertices.push_back(along(0.9, gap));
+    p.vertices.push_back(along(0.5, 3));
+    p.faces = {{0, 1, 2}, {0, 3, 1}, {4, 5, 6}};
+    p.nudges = {{1, 1, 0.008, -0.001}};
+    return p;
+}
+
+// Triangles round V, 60 degrees each, every one shifted by `step` further
+// towards 210 degrees than the one before: every gap opens (no two sides
+// slide along each other) and nothing overlaps. Each cut closes within 0.01
+// on its own, but every closing moves V of the first triangle again, and its
+// side to P0 grows by 0.0024, 0.0061, then 0.0103.
+HandPart DriftFromSeveralClosings(int triangles, double step) {
+    const double pi = 3.14159265358979323846;
+    HandPart p;
+    p.vertices.push_back({0, 0, 0});
+    for (int k = 0; k <= triangles; ++k)
+        p.vertices.push_back({10 * std::cos(k * pi / 3), 10 * std::sin(k * pi / 3), 0});
+    for (int k = 0; k < triangles; ++k) {
+        p.faces.push_back({0, k + 1, k + 2});
+        p.shifts.push_back({k * step * std::cos(7 * pi / 6), k * step * std::sin(7 * pi / 6)});
+    }
+    return p;
+}
+
+struct GuardCase {
+    const char* name;
+    std::function<HandPart()> make;
+    size_t openCuts;  // cuts inside the part still open afterwards
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CloseCornersGuard : public ::testing::TestWithParam<GuardCase> {
+  protected:
+    fakes::PlatformGuard guard;
+};
+
+TEST_P(CloseCornersGuard, AClosingThatWouldSpoilThePartIsNotMade) {
+    const HandPart hp = GetParam().make();
+    auto doc = builders::MakeFromFaces(hp.vertices, hp.faces);
+    ModelObject* obj = doc->model->objects.at(0).get();
+    ASSERT_EQ(obj->faces.size(), hp.faces.size());
+    auto fig = std::make_unique<DevFigure>(doc.get());
+    fig->parts.push_back(std::make_unique<TKpart>(fig.get(), obj));
+    TKpart* part = fig->parts.back().get();
+    for (size_t fi = 0; fi < obj->faces.size(); ++fi) {
+        ModelFace* f = obj->faces[fi].get();
+        part->faces.push_back(f);
+        f->part = part;
+        for (auto& k : f->corners) {
+            k->pos2d[0] = k->vertex->pos[0];
+            k->pos2d[1] = -k->vertex->pos[1];
+            if (fi < hp.shifts.size()) {
+                k->pos2d[0] += hp.shifts[fi][0];
+                k->pos2d[1] -= hp.shifts[fi][1];
+            }
+            for (const HandPart::Nudge& nd : hp.nudges) {
+                if (nd.face != fi || k->vertex != obj->vertices.at(static_cast<size_t>(nd.vertex)).get())
+                    continue;
+                k->pos2d[0] += nd.dx;
+                k->pos2d[1] -= nd.dy;
+            }
+        }
+    }
+    // One flap on every cut edge, as the unfolder leaves them.
+    for (auto& e : obj->edges)
+        if (e->a && e->b) e->a->flap.hasFlap = 1;
+    fig->CreateOutlineRecords();
+    doc->SetDevelopment(std::move(fig));
+
+    constexpr double kDistance = 0.01;
+    JoinCloseCorners(*part, kDistance);
+    UnfoldCheckOptions opt;
+    opt.checkPlacement = false;
+    opt.lengthSlack = kDistance;
+    EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development, opt));
+    size_t open = 0;
+    for (auto& e : obj->edges) open += e->a && e->b && !e->a->joinedTwin;
+    EXPECT_EQ(open, GetParam().openCuts);
+    EXPECT_TRUE(InvariantsHold(*doc));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mechanisms, CloseCornersGuard,
+    ::testing::Values(
+        // 0.0016 across a side 0.001 away would cross it.
+        GuardCase{"SideCarriedAcrossANeighbour", [] { return SideNextToASlit(0.001); }, 1},
+        GuardCase{"NeighbourFarEnough", [] { return SideNextToASlit(0.003); }, 0},
+        // The third closing would take a side 0.0103 beyond its edge.
+        GuardCase{"DriftBeyondTheDistance", [] { return DriftFromSeveralClosings(4, 0.0056); }, 1},
+        GuardCase{"DriftWithinTheDistance", [] { return DriftFromSeveralClosings(3, 0.0056); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -170,6 +170,46 @@ void ExtraHugeVertex(Model3D& m) {
 void ExtraNaNVertex(Model3D& m) {
     ExtraFarTriangle(m, 0.5, 0, std::nan(""));
 }
+// A triangle's corners read `times` times round: f 1 2 3 1 2 3 ...
+void AddRepeatedLoop(Model3D& m, int times) {
+    ModelObject* o = m.objects[0].get();
+    ModelVertex* v[3] = {o->AddVertex(2, 0, 0), o->AddVertex(3, 0, 0), o->AddVertex(2, 1, 0)};
+    ModelFace* f = o->AddFace();
+    for (int i = 0; i < 3 * times; ++i) f->AddCorner(v[i % 3]);
+}
+void ExtraRepeatedLoop(Model3D& m) {
+    AddRepeatedLoop(m, 2);
+}
+void ExtraManyRepeatedLoops(Model3D& m) {
+    AddRepeatedLoop(m, 20);  // more corners than are compared pair by pair
+}
+// A square with a square hole, the two outlines joined along a seam that the
+// loop runs both ways (as modellers write such faces): it passes two points
+// twice but never runs along one side twice.
+void ExtraFaceWithAHole(Model3D& m) {
+    ModelObject* o = m.objects[0].get();
+    ModelVertex* out[4] = {o->AddVertex(2, 0, 0), o->AddVertex(4, 0, 0), o->AddVertex(4, 2, 0),
+                           o->AddVertex(2, 2, 0)};
+    ModelVertex* in[4] = {o->AddVertex(2.5, 0.5, 0), o->AddVertex(2.5, 1.5, 0),
+                          o->AddVertex(3.5, 1.5, 0), o->AddVertex(3.5, 0.5, 0)};
+    ModelFace* f = o->AddFace();
+    for (ModelVertex* v : {out[1], out[2], out[3], out[0], in[0], in[1], in[2], in[3], in[0], out[0]})
+        f->AddCorner(v);
+}
+// The loop of three corners twice round, with a vertex record of its own for
+// every corner.
+void ExtraRepeatedLoopOfCopies(Model3D& m) {
+    AddPolygon(m.objects[0].get(), {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}});
+}
+// A clean face of many corners stays.
+void ExtraManyCorners(Model3D& m) {
+    ModelObject* o = m.objects[0].get();
+    ModelFace* f = o->AddFace();
+    for (int i = 0; i < 20; ++i) {
+        const double t = 2 * 3.14159265358979323846 * i / 20;
+        f->AddCorner(o->AddVertex(3 + std::cos(t), std::sin(t), 0));
+    }
+}
 void ExtraNothing(Model3D&) {}
 
 void PrintTo(const CleanUpCase& c, std::ostream* os) {
@@ -219,7 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
         CleanUpCase{"InfiniteVertex", ExtraInfiniteVertex, 1, 0, CleanUpMessage(1, 1, 0)},
         CleanUpCase{"HugeVertex", ExtraHugeVertex, 1, 0, CleanUpMessage(1, 1, 0)},
         CleanUpCase{"NaNVertex", ExtraNaNVertex, 1, 0, CleanUpMessage(1, 1, 0)},
-        CleanUpCase{"NothingToRemove", ExtraNothing, 1, 0, ""}),
+        CleanUpCase{"NothingToRemove", ExtraNothing, 1, 0, ""},
+        // A loop that runs along a side twice lies over itself.
+        CleanUpCase{"RepeatedCornerLoop", ExtraRepeatedLoop, 1, 0, CleanUpMessage(3, 1, 0)},
+        CleanUpCase{"ManyRepeatedCornerLoops", ExtraManyRepeatedLoops, 1, 0,
+                    CleanUpMessage(3, 1, 0)},
+        CleanUpCase{"RepeatedLoopOfCopies", ExtraRepeatedLoopOfCopies, 1, 0,
+                    CleanUpMessage(6, 1, 0)},
+        CleanUpCase{"FaceWithAHoleStays", ExtraFaceWithAHole, 1, 10, ""},
+        CleanUpCase{"ManyCornersClean", ExtraManyCorners, 1, 20, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentCleanUp, ModelOfOnlyDegenerateFacesEndsEmpty) {

@@ -170,4 +170,13 @@ TEST(UnfoldScale, CorpusModelsGiveTheSamePartsAtEveryScale) {
     }
 }
 
+// Closing close corners after the layout keeps every part sound: on this
+// noisy sphere it once carried sides across neighbouring slits.
+TEST(UnfoldScale, ClosingCloseCornersKeepsTheNoisySphereSound) {
+    ExpectSameAtEveryScale([] {
+        return builders::OpenModelFile(std::string(FOLDERON_TEST_DATA) +
+                                       "/obj/noisy-sphere-closing-123.obj");
+    });
+}
+
 }  // namespace

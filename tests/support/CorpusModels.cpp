@@ -16,11 +16,14 @@
 namespace builders {
 
 std::unique_ptr<PMdoc> LoadCorpusModel(const std::string& rel) {
-    const std::string path = std::string(FOLDERON_CORPUS) + "/" + rel;
+    return LoadModelFile(std::string(FOLDERON_CORPUS) + "/" + rel);
+}
+
+std::unique_ptr<PMdoc> LoadModelFile(const std::string& path) {
     auto doc = std::make_unique<PMdoc>();
     doc->NewModel();
     doc->path = path;
-    std::string ext = rel.substr(rel.find_last_of('.') + 1);
+    std::string ext = path.substr(path.find_last_of('.') + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int status = -1;
     if (ext == "stl")
@@ -42,9 +45,13 @@ std::unique_ptr<PMdoc> LoadCorpusModel(const std::string& rel) {
 }
 
 std::unique_ptr<PMdoc> OpenCorpusModel(const std::string& rel) {
-    auto doc = LoadCorpusModel(rel);
+    return OpenModelFile(std::string(FOLDERON_CORPUS) + "/" + rel);
+}
+
+std::unique_ptr<PMdoc> OpenModelFile(const std::string& path) {
+    auto doc = LoadModelFile(path);
     if (!doc) return doc;
-    const bool geo = rel.size() > 4 && (rel.ends_with(".dae") || rel.ends_with(".DAE"));
+    const bool geo = path.size() > 4 && (path.ends_with(".dae") || path.ends_with(".DAE"));
     if (geo || options().bAutoMergeOrphanEdgesWhenOpenModel)
         JoinAdjacentOrphanEdges(doc->model.get(), false);
     FindMirrorPartnerEdges(doc->model.get());
