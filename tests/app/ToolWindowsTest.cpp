@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -215,6 +217,25 @@ TEST(FlapTool, WindowAsksBeforeApplyingToAllAndEnablesByMode) {
     EXPECT_TRUE(w.Collapsed());
 }
 
+// The one-line hint shows its whole text in both modes, from its first
+// character on.
+TEST(FlapTool, TheHintBoxIsAsWideAsItsText) {
+    appfakes::Guard guard;
+    CFlapToolDialog w;
+    w.show();
+    QLineEdit* hint = w.Control<QLineEdit>(1123);
+    const int frame = hint->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, hint);
+    for (int mode : {0, 1, 0}) {
+        SCOPED_TRACE(mode);
+        w.Control<QAbstractButton>(1078 + mode)->click();
+        QApplication::processEvents();
+        const QString text = QString::fromUtf8(FlapHint(mode));
+        EXPECT_EQ(hint->text(), text);
+        EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(text) + 2 * frame + 4);
+        EXPECT_EQ(hint->cursorPosition(), 0);
+    }
+}
+
 TEST(ToolWindows, NothingHappensWithoutADevelopment) {
     appfakes::Guard guard;
     SetCurrentDocument(builders::MakeCube());
@@ -393,6 +414,36 @@ TEST(RenderSettings, ResetRestoresTheStartValues) {
     EXPECT_EQ(shown.separation, 3);
     EXPECT_GT(redraws, 0);
     displayState() = {};
+}
+
+// The separation slider follows the document while the window stays open:
+// a model opened in its place, the development undone or made again.
+TEST(RenderSettings, SeparationSliderFollowsTheDocumentWhileOpen) {
+    appfakes::Guard guard;
+    displayState() = {};
+    std::unique_ptr<QSettings> profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame(doc, *profile);
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    Unfolded(builders::MakeCube());
+    frame.commands().Execute(cmd::kRenderSettings);
+    CRenderSettingDialog* w = frame.toolWindows().render;
+    ASSERT_TRUE(w->isVisible());
+    QSlider* separation = w->Control<QSlider>(1114);
+    EXPECT_TRUE(separation->isEnabled());
+
+    SetCurrentDocument(builders::MakeCube());  // another model, no development
+    doc.UpdateAllViews(kHintFileLoaded);
+    EXPECT_FALSE(separation->isEnabled());
+    options().iPartsSeparateIndex = 3;
+    separation->setValue(8);
+    EXPECT_EQ(options().iPartsSeparateIndex, 3);
+
+    EXPECT_TRUE(builders::Unfold(*CurrentDocument()));
+    doc.UpdateAllViews(kHintUnfolded);
+    EXPECT_TRUE(separation->isEnabled());
+    frame.hide();
 }
 
 TEST(ToolWindows, FrameShowsThemWithToolsModesAndCommands) {
