@@ -57,6 +57,13 @@ PMdoc& ThreeCubes(bool unfold) {
     return d;
 }
 
+// The three cubes with one unnamed material.
+PMdoc& CubesWithOneMaterial() {
+    PMdoc& d = ThreeCubes(false);
+    d.model->materials.push_back(std::make_unique<Material>());
+    return d;
+}
+
 QStringList Texts(const QListWidget& list) {
     QStringList t;
     for (int i = 0; i < list.count(); ++i) t << list.item(i)->text();
@@ -401,8 +408,7 @@ TEST(MaterialList, ListsLoadsReleasesAndHighlights) {
 // the missing-file message, the material as it was, the work not modified.
 TEST(MaterialList, AFileThatIsGoneOrNotAFileChangesNothing) {
     DialogFixture f;
-    PMdoc& d = ThreeCubes(false);
-    d.model->materials.push_back(std::make_unique<Material>());
+    PMdoc& d = CubesWithOneMaterial();
     CMaterialListDialog dlg(f.doc, nullptr);
     dlg.SelectFirstMaterial();
     int reloads = 0;
@@ -428,8 +434,7 @@ TEST(MaterialList, AFileThatIsGoneOrNotAFileChangesNothing) {
 // A picture decodes under the wait cursor, which goes again afterwards.
 TEST(MaterialList, ThePictureLoadsUnderTheWaitCursor) {
     DialogFixture f;
-    PMdoc& d = ThreeCubes(false);
-    d.model->materials.push_back(std::make_unique<Material>());
+    PMdoc& d = CubesWithOneMaterial();
     CMaterialListDialog dlg(f.doc, nullptr);
     dlg.SelectFirstMaterial();
     CursorWatchingDecoder decoder;

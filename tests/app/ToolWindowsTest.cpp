@@ -57,6 +57,25 @@ PMdoc& Unfolded(std::unique_ptr<PMdoc> doc) {
     return d;
 }
 
+// A frame on a fresh profile, created and shown, with the display and tool
+// states at their start.
+struct ShownFrame {
+    appfakes::Guard guard;
+    std::unique_ptr<QSettings> profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame{doc, *profile};
+    ShownFrame() {
+        displayState() = {};
+        shell::toolState() = {};
+        EXPECT_TRUE(frame.Create());
+        frame.show();
+    }
+    ~ShownFrame() {
+        frame.hide();
+        shell::toolState() = {};
+    }
+};
+
 std::vector<const ModelHalfEdge*> AllCorners(const PMdoc& d) {
     std::vector<const ModelHalfEdge*> out;
     for (const auto& obj : d.model->objects)
@@ -419,13 +438,9 @@ TEST(RenderSettings, ResetRestoresTheStartValues) {
 // The separation slider follows the document while the window stays open:
 // a model opened in its place, the development undone or made again.
 TEST(RenderSettings, SeparationSliderFollowsTheDocumentWhileOpen) {
-    appfakes::Guard guard;
-    displayState() = {};
-    std::unique_ptr<QSettings> profile = settings::OpenProfile();
-    CModelviewerDoc doc;
-    CMainFrame frame(doc, *profile);
-    ASSERT_TRUE(frame.Create());
-    frame.show();
+    ShownFrame f;
+    CMainFrame& frame = f.frame;
+    CModelviewerDoc& doc = f.doc;
     Unfolded(builders::MakeCube());
     frame.commands().Execute(cmd::kRenderSettings);
     CRenderSettingDialog* w = frame.toolWindows().render;
@@ -443,18 +458,11 @@ TEST(RenderSettings, SeparationSliderFollowsTheDocumentWhileOpen) {
     EXPECT_TRUE(builders::Unfold(*CurrentDocument()));
     doc.UpdateAllViews(kHintUnfolded);
     EXPECT_TRUE(separation->isEnabled());
-    frame.hide();
 }
 
 TEST(ToolWindows, FrameShowsThemWithToolsModesAndCommands) {
-    appfakes::Guard guard;
-    displayState() = {};
-    shell::toolState() = {};
-    std::unique_ptr<QSettings> profile = settings::OpenProfile();
-    CModelviewerDoc doc;
-    CMainFrame frame(doc, *profile);
-    ASSERT_TRUE(frame.Create());
-    frame.show();
+    ShownFrame f;
+    CMainFrame& frame = f.frame;
     Unfolded(builders::MakeCube());
     const toolwin::ToolWindows& w = frame.toolWindows();
 
@@ -488,6 +496,4 @@ TEST(ToolWindows, FrameShowsThemWithToolsModesAndCommands) {
     w.split->Control<QAbstractButton>(2)->click();  // 閉じる
     EXPECT_FALSE(w.split->isVisible());
     EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
-    frame.hide();
-    shell::toolState() = {};
 }
