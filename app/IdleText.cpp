@@ -1,6 +1,7 @@
 #include "app/IdleText.h"
 
 #include "app/AppStrings.h"
+#include "app/dialogs/DataExchange.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 
@@ -39,7 +40,7 @@ QString AssembledSizeText(const PMdoc& doc, double factor) {
     const Model3D& m = *doc.model;
     const double k = doc.development->scale * factor;
     auto mm = [&](int axis) {
-        return QString::number(static_cast<int>((m.maxCorner[axis] - m.minCorner[axis]) * k));
+        return QString::number(dlg::TruncateMM((m.maxCorner[axis] - m.minCorner[axis]) * k));
     };
     return shell::Format(202, {mm(1), mm(0), mm(2)}) +
            shell::Format(288, {QString::number(doc.development->parts.size())});

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -232,6 +233,10 @@ void CDialogBarNoClose::ShowDevelopment(bool developed) {
     if (unfoldButton->text() != text) unfoldButton->setText(text);
 }
 
+void CDialogBarNoClose::ShowScaleAuto(bool on) {
+    if (scaleAuto->isChecked() != on) scaleAuto->setChecked(on);
+}
+
 // --------------------------------------------------------------------- frame
 
 CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
@@ -302,9 +307,22 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, QSettings& profile)
     setCentralWidget(splitter_);
     resize(1200, 800);
     commands_.SetAfterUpdate([this](const CommandState& s) {
-        if (unfoldBar_) unfoldBar_->ShowDevelopment(s.doc && s.doc->development);
+        if (unfoldBar_) {
+            unfoldBar_->ShowDevelopment(s.doc && s.doc->development);
+            // The layout dialog and the start change the setting behind the
+            // box's back.
+            unfoldBar_->ShowScaleAuto(options().bTenkaizuScaleAuto != 0);
+        }
+        // Its slider works on the development, which any update may have
+        // taken away or brought.
+        if (toolWindows_.render) toolWindows_.render->UpdateEnables();
     });
     recentMenu_ = shell::BuildMainMenu(*menuBar(), commands_);
+    // A menu draws an item's icon where its check mark goes: an item that
+    // can be ticked shows its tick instead (the toolbars keep the icon).
+    for (const CommandTable::Command& c : commands_.commands()) {
+        if (c.action && c.action->isCheckable()) c.action->setIconVisibleInMenu(false);
+    }
 }
 
 QWidget* CMainFrame::CreateModelView() {

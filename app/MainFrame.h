@@ -53,6 +53,8 @@ class CDialogBarNoClose : public QToolBar {
     explicit CDialogBarNoClose(QWidget* parent);
     // The button reads "展開" before and "元に戻す" after unfolding.
     void ShowDevelopment(bool developed);
+    // The box shows bTenkaizuScaleAuto.
+    void ShowScaleAuto(bool on);
     QPushButton* unfoldButton = nullptr;
     QCheckBox* scaleAuto = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <clocale>
@@ -24,6 +25,7 @@
 #include "app/ShellServices.h"
 #include "io/LoaderSTL.h"
 #include "platform/Fonts.h"
+#include "platform/ImageDecoder.h"
 #include "platform/Messages.h"
 #include "platform/Progress.h"
 #include "platform/QtFontCatalog.h"
@@ -32,6 +34,25 @@
 
 namespace shell {
 namespace {
+
+// Decoding a picture may take many seconds (a texture of 16384 pixels
+// square): whoever asks for one, the user sees that the program works.
+class WaitCursorDecoder final : public platform::ImageDecoder {
+  public:
+    explicit WaitCursorDecoder(platform::ImageDecoder& inner) : inner_(inner) {}
+    bool ReadSize(const std::string& path, int& width, int& height) override {
+        return inner_.ReadSize(path, width, height);
+    }
+    bool Decode(const std::string& path, platform::RgbImage& out, int width,
+                int height) override {
+        const WaitCursor wait;
+        return inner_.Decode(path, out, width, height);
+    }
+    platform::ImageDecoder& inner() { return inner_; }
+
+  private:
+    platform::ImageDecoder& inner_;
+};
 
 class ShellMessages final : public platform::Messages {
   public:
@@ -204,6 +225,7 @@ class QtProgressFactory final : public platform::ProgressFactory {
 
 struct QtPlatform::Impl {
     ShellMessages messages;
+    WaitCursorDecoder decoder{platform::imageDecoder()};
     QtProgressFactory progress;
     platform::QtProfileStore profile{MakerName().toStdString(), AppTitle().toStdString()};
     platform::QtFontCatalog fonts;
@@ -214,6 +236,7 @@ QtPlatform::QtPlatform() : impl_(std::make_unique<Impl>()) {
     platform::SetProgressFactory(&impl_->progress);
     platform::SetProfile(&impl_->profile);
     platform::SetFonts(&impl_->fonts);
+    platform::SetImageDecoder(&impl_->decoder);
     SetStlFormatChooser(AskStlFormat);
 }
 
@@ -223,6 +246,17 @@ QtPlatform::~QtPlatform() {
     platform::SetProgressFactory(nullptr);
     platform::SetProfile(nullptr);
     platform::SetFonts(nullptr);
+    platform::SetImageDecoder(&impl_->decoder.inner());
+}
+
+WaitCursor::WaitCursor() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    on_ = app && QThread::currentThread() == app->thread();
+    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    if (on_) QApplication::restoreOverrideCursor();
 }
 
 void QtPlatform::SetMainWindow(QWidget* w) {

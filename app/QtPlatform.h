@@ -1,8 +1,8 @@
 #pragma once
 // The Qt implementations of the platform services that the core and the
 // readers reach: message boxes, the progress window, the profile, the font
-// list and the STL format question. Install() puts them in place for the
-// program's run.
+// list, the image decoder (under the wait cursor) and the STL format
+// question. Install() puts them in place for the program's run.
 #include <QString>
 #include <memory>
 
@@ -20,6 +20,19 @@ class QtPlatform {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// The wait cursor for its lifetime; nothing without a widget application or
+// off its thread.
+class WaitCursor {
+  public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    bool on_ = false;
 };
 
 // The STL format question (template 275): 0 binary, 1 ASCII, 2 automatic.

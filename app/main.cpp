@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QScreen>
 #include <cstdio>
 #include <memory>
@@ -163,10 +164,11 @@ void InstallDeveloperHooks(CModelviewerApp& app) {
 
 // While the developer hooks run the program unattended, the orientation
 // wizard that opening a model brings up is passed without a change (each
-// step closed as by Escape), and any other message box or dialog (the
-// clean-up or join report of an open) is answered with its default button,
-// its text going to standard error. FOLDERON_WIZARD_SHOT=out.png first saves
-// the screen with the wizard's second step and its marker up.
+// step closed as by Escape), a file dialog (nobody is there to choose a file)
+// is cancelled, and any other message box or dialog (the clean-up or join
+// report of an open) is answered with its default button, its text going to
+// standard error. FOLDERON_WIZARD_SHOT=out.png first saves the screen with
+// the wizard's second step and its marker up.
 void PassOrientationWizard(QObject* owner) {
     const bool unattended = qEnvironmentVariableIsSet("FOLDERON_SCREENSHOT") ||
                             qEnvironmentVariableIsSet("FOLDERON_QUIT_WHEN_SHOWN") ||
@@ -184,6 +186,12 @@ void PassOrientationWizard(QObject* owner) {
         }
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg) return;
+        // Accepting an open dialog without a selection leaves it up.
+        if (qobject_cast<QFileDialog*>(dlg)) {
+            std::fprintf(stderr, "file dialog cancelled: %s\n", qPrintable(dlg->windowTitle()));
+            dlg->reject();
+            return;
+        }
         if (!dlg->objectName().startsWith(QLatin1String("CAxisChangeDialog"))) {
             std::fprintf(stderr, "dialog: %s\n", dlg->metaObject()->className());
             dlg->accept();

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -89,7 +90,7 @@ bool ExchangeUnsigned(QLineEdit* field, unsigned& value, unsigned min, unsigned 
 
 bool ExchangeDouble(QLineEdit* field, double& value) {
     const auto v = ParseDouble(field->text());
-    if (!v) {
+    if (!v || !std::isfinite(*v)) {
         Refuse(field, shell::Str(61713));
         return false;
     }
@@ -98,18 +99,28 @@ bool ExchangeDouble(QLineEdit* field, double& value) {
 }
 
 bool ExchangeDouble(QLineEdit* field, double& value, double min, double max) {
-    double v = 0;
-    if (!ExchangeDouble(field, v)) return false;
-    if (v < min || v > max) {
+    const auto v = ParseDouble(field->text());
+    if (!v) {
+        Refuse(field, shell::Str(61713));
+        return false;
+    }
+    if (!InRange(*v, min, max)) {
         Refuse(field, shell::Str(61715).arg(Number(min), Number(max)));
         return false;
     }
-    value = v;
+    value = *v;
     return true;
 }
 
 QString FormatLf(double v) {
     return QString::asprintf("%lf", v);
+}
+
+unsigned TruncateMM(double mm) {
+    const double v = mm + 1e-6;
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0) return 4294967295u;
+    return static_cast<unsigned>(v);
 }
 
 }  // namespace dlg

@@ -40,12 +40,6 @@ int RoundHalf(double x) {
     return static_cast<int>(v);
 }
 
-unsigned Truncate(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<unsigned>(v);
-}
-
 QString Num(long long v) {
     return QString::number(v);
 }
@@ -558,14 +552,14 @@ bool CInputObjNameDialog::Save() {
 // ------------------------------------------------------- scale and sizes
 
 void ScaleSizeCalc::SizesFromScale(double scale, unsigned sizes[3]) const {
-    for (int i = 0; i < 3; ++i) sizes[i] = Truncate(extent[i] * scale);
+    for (int i = 0; i < 3; ++i) sizes[i] = dlg::TruncateMM(extent[i] * scale);
 }
 
 bool ScaleSizeCalc::FromSize(int which, unsigned size, double& scale, unsigned sizes[3]) const {
     // A flat model has an extent of 0: its size cannot give a scale.
     if (!(extent[which] > 0)) return false;
     scale = size / extent[which];
-    for (int i = 0; i < 3; ++i) sizes[i] = i == which ? size : Truncate(extent[i] * scale);
+    for (int i = 0; i < 3; ++i) sizes[i] = i == which ? size : dlg::TruncateMM(extent[i] * scale);
     return true;
 }
 
@@ -604,10 +598,15 @@ void CScaleSizeDialog::OnSizeEdited(int which) {
     for (int i = 0; i < 3; ++i) {
         if (i != which) Control<QLineEdit>(kSizeIds[i])->setText(Num(s[i]));
     }
-    Control<QLineEdit>(1015)->setText(dlg::FormatLf(scale));
+    // The field shows six decimals; OK takes the scale itself while the
+    // field still shows it, so that the typed size comes out as typed.
+    typedScale_ = scale;
+    typedScaleText_ = dlg::FormatLf(scale);
+    Control<QLineEdit>(1015)->setText(typedScaleText_);
 }
 
 void CScaleSizeDialog::Load() {
+    typedScaleText_.clear();
     Control<QLineEdit>(1015)->setText(scaleText);
     for (int i = 0; i < 3; ++i) Control<QLineEdit>(kSizeIds[i])->setText(Num(sizes[i]));
 }
@@ -616,6 +615,9 @@ bool CScaleSizeDialog::Save() {
     double s = 0;
     unsigned v[3];
     if (!dlg::ExchangeDouble(Control<QLineEdit>(1015), s)) return false;
+    if (!typedScaleText_.isEmpty() && Control<QLineEdit>(1015)->text() == typedScaleText_) {
+        s = typedScale_;
+    }
     for (int i = 0; i < 3; ++i) {
         if (!dlg::ExchangeUnsigned(Control<QLineEdit>(kSizeIds[i]), v[i], 0, 4294967295u)) {
             return false;

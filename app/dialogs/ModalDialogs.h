@@ -200,6 +200,11 @@ class CScaleSizeDialog : public CModalDialog {
     void AddScaleAndSizes();
     void OnScaleEdited();
     void OnSizeEdited(int which);
+
+  private:
+    // The scale made from the last typed size, and the field's text for it.
+    double typedScale_ = 1.0;
+    QString typedScaleText_;
 };
 
 class CLayoutDialog : public CScaleSizeDialog {

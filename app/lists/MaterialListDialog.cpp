@@ -12,6 +12,7 @@
 
 #include "app/AppStrings.h"
 #include "app/Document.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/lists/ListLogic.h"
@@ -20,6 +21,7 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ constexpr int kStrImageFilter = 132;
 constexpr int kStrPattern = 149;
 constexpr int kStrImageSize = 278;
 constexpr int kStrNoImage = 279;
+constexpr int kStrFileMissing = 176;
 
 Model3D* CurrentModel() {
     PMdoc* d = CurrentDocument();
@@ -196,9 +199,27 @@ void CMaterialListDialog::OnLoadTexture() {
     const QString path = shell::services().files->GetOpenFileName(
         QString(), folder, shell::Str(kStrImageFilter));
     if (path.isEmpty()) return;
-    m->LoadTextureFile(path.toStdString(), true);
+    const std::string file = path.toStdString();
+    // A new picture is allocated while the old one still lives, so the
+    // material holds another image exactly when the load changed it.
+    const TextureImage* before = m->sourceImage;
+    {
+        const shell::WaitCursor wait;
+        // Only a regular file is read (a FIFO would block the decoder).
+        if (platform::IsRegularFile(file)) m->LoadTextureFile(file, true);
+        if (m->sourceImage != before && reloadTextures) reloadTextures();
+    }
+    if (m->sourceImage == before) {
+        // Nothing changed. A file that went away since it was chosen, or a
+        // folder or device, gets its message here; the reader has shown
+        // why any other file could not be read.
+        if (!platform::IsRegularFile(file)) {
+            shell::services().messages->Show(shell::Str(kStrFileMissing), shell::Buttons::Ok,
+                                             shell::Icon::Warning);
+        }
+        return;
+    }
     release_->setEnabled(m->sourceImage != nullptr);
-    if (reloadTextures) reloadTextures();
     doc_.SetModifiedFlag(true);
     options().sLastTextureOpenedDir = (QFileInfo(path).absolutePath() + QLatin1Char('/')).toStdString();
     OnSelectionChanged();

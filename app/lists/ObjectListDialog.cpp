@@ -45,8 +45,9 @@ void CObjectListBox::mousePressEvent(QMouseEvent* e) {
         if (row >= 0) owner_->OnRightClick(row);
         return;
     }
+    // A click, like Space, Ctrl+A or a drag, changes the selection: the
+    // dialog hears of that change, whatever made it.
     QListWidget::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) owner_->OnListClick();
 }
 
 CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
@@ -58,6 +59,7 @@ CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     list_ = new CObjectListBox(this);
     top->addWidget(list_, 1);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &CObjectListDialog::OnListClick);
     auto* row = new QHBoxLayout;
     const struct {
         int id;

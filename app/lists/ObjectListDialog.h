@@ -11,8 +11,8 @@ class CModelviewerDoc;
 class CObjectListDialog;
 class QMenu;
 
-// A click toggles the item under it; the dialog hears of it afterwards.
-// Double clicks do nothing.
+// A click toggles the item under it; the dialog hears of every change of the
+// selection (mouse or keyboard). Double clicks do nothing.
 class CObjectListBox : public QListWidget {
   public:
     explicit CObjectListBox(CObjectListDialog* owner);
@@ -41,7 +41,8 @@ class CObjectListDialog : public QDialog {
     CObjectListBox* list() const { return list_; }
     uint64_t ObjectAt(int row) const;
 
-    // What the controls do.
+    // What the controls do. OnListClick runs on every change of the list's
+    // selection that the dialog did not make itself.
     void OnListClick();
     void OnSelectAll();
     void OnDeselectAll();

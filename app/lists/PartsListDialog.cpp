@@ -52,8 +52,9 @@ void CPartsListBox::mousePressEvent(QMouseEvent* e) {
         if (row >= 0) owner_->OnRightClick(row);
         return;
     }
+    // The selection change that the click (or Space, Ctrl+A, a drag) makes
+    // is what the dialog acts on; a click outside every item changes none.
     QListWidget::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) owner_->OnListClick(itemAt(e->position().toPoint()) != nullptr);
 }
 
 // ----------------------------------------------------------- rename dialog
@@ -86,6 +87,7 @@ CPartsListDialog::CPartsListDialog(CModelviewerDoc& doc, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     list_ = new CPartsListBox(this);
     top->addWidget(list_, 1);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { OnListClick(true); });
     auto* row = new QHBoxLayout;
     auto button = [this, row](int id, const char* text, void (CPartsListDialog::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);

@@ -16,7 +16,8 @@ class CPartsListDialog;
 class QCheckBox;
 class QMenu;
 
-// A click toggles the item under it; the dialog hears of it afterwards.
+// A click toggles the item under it; the dialog hears of every change of the
+// selection (mouse or keyboard).
 class CPartsListBox : public QListWidget {
   public:
     explicit CPartsListBox(CPartsListDialog* owner);
@@ -64,7 +65,8 @@ class CPartsListDialog : public QDialog {
     // The part serial of row `row` (0 when out of range).
     uint64_t PartAt(int row) const;
 
-    // What the controls do.
+    // What the controls do. OnListClick(true) runs on every change of the
+    // list's selection that the dialog did not make itself.
     void OnListClick(bool onItem);
     void OnRightClick(int row);
     void OnRenameOne();

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
+#include <cmath>
 #include <cstring>
 
 #include "app/AppStrings.h"
@@ -70,7 +71,12 @@ bool ReadRegInt(QSettings& s, const QString& name, int32_t& value) {
     return ReadRaw(s, name, value);
 }
 bool ReadRegDouble(QSettings& s, const QString& name, double& value) {
-    return ReadRaw(s, name, value);
+    // A NaN or an infinity (a hand-edited profile, or one written before the
+    // settings sheet refused them) would pass every range check later on.
+    double v = value;
+    if (!ReadRaw(s, name, v) || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 bool ReadRegString(QSettings& s, const QString& name, std::string& value) {
     const QVariant v = s.value(name);

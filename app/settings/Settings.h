@@ -24,7 +24,8 @@ QString ProfilePath();
 std::unique_ptr<QSettings> OpenProfile();
 
 // Typed values. The writes store a byte array of the value's width (strings as
-// text); the reads change `value` only when the stored value has that form.
+// text); the reads change `value` only when the stored value has that form
+// (and, for a double, is a finite number).
 void WriteRegBool(QSettings& s, const QString& name, uint8_t value);
 void WriteRegInt(QSettings& s, const QString& name, int32_t value);
 void WriteRegDouble(QSettings& s, const QString& name, double value);

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ShellServices.h"
 #include "app/toolwindows/ToolPictures.h"
@@ -32,6 +35,28 @@ QComboBox* MakeCombo(QWidget* parent, int id, const QStringList& items) {
     c->addItems(items);
     c->setMinimumContentsLength(4);
     return c;
+}
+
+// A read-only edit scrolls a text longer than itself to its end, hiding the
+// start: the edit is made as wide as its text (and never narrower than
+// `minimum`).
+void FitToText(QLineEdit* edit, int minimum) {
+    const QFontMetrics fm = edit->fontMetrics();
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    // The edit keeps 2 pixels on each side of its text, and one for the
+    // cursor.
+    const int inner = fm.horizontalAdvance(edit->text()) + 2 * 2 + 1 + text.left() + text.right() +
+                      contents.left() + contents.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame()
+                        ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit)
+                        : 0;
+    const QSize outer = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt,
+                                                        QSize(inner, fm.height()), edit);
+    edit->setMinimumWidth(std::max(minimum, outer.width()));
+    edit->setCursorPosition(0);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name = nullptr) {
@@ -110,7 +135,6 @@ CFlapToolDialog::CFlapToolDialog(QWidget* parent)
     auto* hint = new QLineEdit(this);
     hint->setObjectName(QStringLiteral("1123"));
     hint->setReadOnly(true);
-    hint->setMinimumWidth(300);
     body->addWidget(hint);
 
     // What shape mode adds; hidden (the window collapsed) in presence mode.
@@ -204,7 +228,9 @@ void CFlapToolDialog::ShowSettings() {
     Control<QComboBox>(1038)->setCurrentText(Q(s.texts.width));
     Control<QComboBox>(1119)->setCurrentText(Q(s.texts.left));
     Control<QComboBox>(1120)->setCurrentText(Q(s.texts.right));
-    Control<QLineEdit>(1123)->setText(QString::fromUtf8(FlapHint(s.mode)));
+    QLineEdit* hint = Control<QLineEdit>(1123);
+    hint->setText(QString::fromUtf8(FlapHint(s.mode)));
+    FitToText(hint, 300);
     const FlapToolEnables e = FlapEnables(s);
     for (int id : {1091, 1092, 1113}) Control<QWidget>(id)->setEnabled(e.switches);
     for (int id : {1038, 1108}) Control<QWidget>(id)->setEnabled(e.widthCombo);

@@ -270,7 +270,13 @@ void CRenderSettingDialog::Show(const RenderSettingsState& r) {
         const QSignalBlocker block(s);
         s->setValue(v);
     }
-    Control<QSlider>(1114)->setEnabled(HasDevelopment());
+    UpdateEnables();
+}
+
+void CRenderSettingDialog::UpdateEnables() {
+    auto* separation = Control<QSlider>(1114);
+    const bool on = HasDevelopment();
+    if (separation->isEnabled() != on) separation->setEnabled(on);
 }
 
 void CRenderSettingDialog::LoadSettings() {

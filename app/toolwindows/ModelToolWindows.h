@@ -47,6 +47,9 @@ class CRenderSettingDialog : public CToolWindow {
     // The switches and options into the controls; the separation slider only
     // with a development.
     void LoadSettings();
+    // The enabled states from the document (the separation slider works only
+    // on a development); the frame calls it after every update.
+    void UpdateEnables();
     void OnRadio();
     void OnViewAngle(int position);
     void OnSeparation(int position);

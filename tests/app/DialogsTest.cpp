@@ -173,6 +173,32 @@ TEST(Dialogs, ScaleAndSizesFollowEachOther) {
     EXPECT_EQ(dlg.Control<QLineEdit>(1019)->text(), "200");
 }
 
+// A typed size comes back as typed: 150 / 8.6 x 8.6 is 149.99999999999997,
+// and the scale of six decimals in the field gives 149.999996.
+TEST(Dialogs, ATypedSizeComesBackAsTyped) {
+    appfakes::Guard g;
+    CTenkaizuSizeDialog dlg;
+    dlg.calc.extent[0] = 10;
+    dlg.calc.extent[1] = 20;
+    dlg.calc.extent[2] = 8.6;
+    dlg.scaleText = "1.000000";
+    EXPECT_TRUE(PressOk<CTenkaizuSizeDialog>(g, dlg, [](CTenkaizuSizeDialog& d) {
+        Type(d.Control<QLineEdit>(1122), "150");
+        EXPECT_EQ(d.Control<QLineEdit>(1015)->text(), "17.441860");
+    }));
+    unsigned sizes[3];
+    dlg.calc.SizesFromScale(dlg.scale, sizes);
+    EXPECT_EQ(sizes[2], 150u);
+    EXPECT_EQ(dlg::TruncateMM(8.6 * (150 / 8.6)), 150u);
+    // A scale typed over it is taken as typed.
+    EXPECT_TRUE(PressOk<CTenkaizuSizeDialog>(g, dlg, [](CTenkaizuSizeDialog& d) {
+        Type(d.Control<QLineEdit>(1122), "150");
+        Type(d.Control<QLineEdit>(1015), "2.5");
+    }));
+    EXPECT_EQ(dlg.scale, 2.5);
+    EXPECT_EQ(dlg::TruncateMM(149.99), 149u);
+}
+
 TEST(Dialogs, ScaleSizeLimits) {
     struct Case {
         const char* sizes[3];
@@ -196,6 +222,36 @@ TEST(Dialogs, ScaleSizeLimits) {
                   c.ok);
         if (!c.ok) {
             EXPECT_EQ(g.messages.shown, QStringList{shell::Str(177)});
+        }
+    }
+}
+
+// A scale or a placed size that is not a finite number is no number: the
+// dialog stays open and keeps what it had.
+TEST(Dialogs, DecimalFieldsRefuseWhatIsNotFinite) {
+    for (const char* text : {"nan", "inf", "-inf", "NaN"}) {
+        SCOPED_TRACE(text);
+        {
+            appfakes::Guard g;
+            CTenkaizuSizeDialog dlg;
+            dlg.scale = 2.0;
+            dlg.scaleText = "2.000000";
+            EXPECT_FALSE(PressOk<CTenkaizuSizeDialog>(g, dlg, [&](CTenkaizuSizeDialog& d) {
+                d.Control<QLineEdit>(1015)->setText(text);
+            }));
+            EXPECT_EQ(g.messages.shown.value(0), shell::Str(61713));
+            EXPECT_EQ(dlg.scale, 2.0);
+        }
+        {
+            appfakes::Guard g;
+            CImageSizeDialog dlg;
+            dlg.placedWidth = 40;
+            dlg.placedHeight = 20;
+            EXPECT_FALSE(PressOk<CImageSizeDialog>(g, dlg, [&](CImageSizeDialog& d) {
+                d.Control<QLineEdit>(1015)->setText(text);
+            }));
+            EXPECT_EQ(g.messages.shown.value(0), shell::Str(61713));
+            EXPECT_EQ(dlg.placedHeight, 20.0);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include "app/MainFrame.h"
 #include "app/QtPlatform.h"
 #include "app/ToolState.h"
+#include "app/UnfoldCommands.h"
+#include "app/dialogs/ModalDialogs.h"
 #include "app/settings/Settings.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -315,6 +318,87 @@ TEST(Frame, TheUnfoldButtonNamesWhatItWillDo) {
     SetCurrentDocument(builders::MakeCube());
     f.frame.commands().UpdateAll();
     EXPECT_EQ(button->text(), "展開");
+}
+
+// Check box 全自動 shows bTenkaizuScaleAuto after every command that sets
+// it: the layout dialog of the automatic layout and of an unfold with the box
+// clear, and the profile at start.
+TEST(Frame, TheScaleAutoBoxShowsTheSetting) {
+    {
+        appfakes::Guard guard;
+        settings::WriteRegBool(*settings::OpenProfile(), "MyOptions/bTenkaizuScaleAuto", 0);
+        std::unique_ptr<QSettings> profile = settings::OpenProfile();
+        CModelviewerDoc doc;
+        CMainFrame frame(doc, *profile);
+        ASSERT_TRUE(frame.Create());
+        EXPECT_FALSE(frame.unfoldBar()->scaleAuto->isChecked());
+    }
+    FrameFixture f;
+    shell::UnfoldCommands unfolds(f.doc, &f.frame);
+    unfolds.Install(f.frame.commands());
+    QCheckBox* box = f.frame.unfoldBar()->scaleAuto;
+    int method = 0;  // 0 用紙サイズに合わせて自動計算, 1 値の指定
+    int layoutDialogs = 0;
+    f.guard.dialogs.script = [&](QDialog& d) {
+        auto* layout = dynamic_cast<CLayoutDialog*>(&d);
+        if (!layout) return int(QDialog::Rejected);
+        ++layoutDialogs;
+        layout->Control<QRadioButton>(1050 + method)->click();
+        layout->accept();
+        return layout->result();
+    };
+    auto run = [&f](int id) {
+        f.frame.commands().UpdateAll();
+        f.frame.commands().Execute(id);
+    };
+    SetCurrentDocument(builders::MakeCube());
+    EXPECT_TRUE(box->isChecked());
+    run(cmd::kUnfold);
+    ASSERT_TRUE(CurrentDocument()->development);
+    EXPECT_EQ(layoutDialogs, 0);
+
+    method = 1;
+    run(cmd::kAutoLayout);
+    EXPECT_EQ(layoutDialogs, 1);
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 0);
+    EXPECT_FALSE(box->isChecked());
+
+    method = 0;
+    run(cmd::kAutoLayout);
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 1);
+    EXPECT_TRUE(box->isChecked());
+
+    // Unfolding with the box clear asks, and the answer is shown.
+    SetCurrentDocument(builders::MakeCube());
+    box->click();
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 0);
+    run(cmd::kUnfold);
+    EXPECT_EQ(layoutDialogs, 3);
+    EXPECT_EQ(options().bTenkaizuScaleAuto, 1);
+    EXPECT_TRUE(box->isChecked());
+}
+
+// An item of the menus that can be ticked shows its tick, not its icon
+// (表示 > 折り線の強調表示 among them); the toolbars keep the icons.
+TEST(Frame, CheckableMenuItemsShowTheirCheckMark) {
+    FrameFixture f;
+    QAction* emphasize = f.frame.commands().action(cmd::kEmphasizeFolds);
+    ASSERT_TRUE(emphasize->isCheckable());
+    EXPECT_FALSE(emphasize->icon().isNull());
+    EXPECT_FALSE(emphasize->isIconVisibleInMenu());
+    int checkable = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) walk(a->menu());
+            if (!a->isCheckable()) continue;
+            ++checkable;
+            EXPECT_FALSE(a->isIconVisibleInMenu()) << a->text().toStdString();
+        }
+    };
+    for (QAction* a : f.frame.menuBar()->actions()) {
+        if (a->menu()) walk(a->menu());
+    }
+    EXPECT_GT(checkable, 5);
 }
 
 TEST(Frame, ADragInAViewClosesTheEditsTillItEnds) {

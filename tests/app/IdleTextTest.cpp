@@ -14,6 +14,8 @@
 #include "app/ToolState.h"
 #include "app/settings/Settings.h"
 #include "core/document/Document.h"
+#include "core/figure/DevFigure.h"
+#include "core/model/Model.h"
 #include "support/ModelBuilders.h"
 
 TEST(IdleText, ChosenByStateAsATable) {
@@ -105,4 +107,20 @@ TEST(IdleText, FollowsThePaneThePointerEnters) {
         EXPECT_EQ(frame.messagePane()->text(), shell::Str(step.id)) << step.id;
         EXPECT_FALSE(frame.sizePane()->text().isEmpty());
     }
+}
+
+// The size pane truncates the assembled size once the floating-point error
+// is taken off: a depth of 8.6 mm at the scale 150 / 8.6 reads 150, not 149.
+TEST(IdleText, AssembledSizeShowsATypedSizeAsTyped) {
+    appfakes::Guard guard;
+    SetCurrentDocument(builders::MakeCube());
+    PMdoc& d = *CurrentDocument();
+    ASSERT_TRUE(builders::Unfold(d));
+    d.model->minCorner[0] = d.model->minCorner[1] = d.model->minCorner[2] = 0;
+    d.model->maxCorner[0] = 10;
+    d.model->maxCorner[1] = 20.99;
+    d.model->maxCorner[2] = 8.6;
+    d.development->scale = 150 / 8.6;
+    const QString text = AssembledSizeText(d, 1.0);
+    EXPECT_TRUE(text.startsWith(shell::Format(202, {"366", "174", "150"}))) << text.toStdString();
 }

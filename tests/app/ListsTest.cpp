@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +36,10 @@
 #include "core/model/Model.h"
 #include "support/CubeDevelopment.h"
 #include "support/ModelBuilders.h"
+#include "platform/ImageDecoder.h"
+#include "platform/Services.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +57,13 @@ PMdoc& ThreeCubes(bool unfold) {
     return d;
 }
 
+// The three cubes with one unnamed material.
+PMdoc& CubesWithOneMaterial() {
+    PMdoc& d = ThreeCubes(false);
+    d.model->materials.push_back(std::make_unique<Material>());
+    return d;
+}
+
 QStringList Texts(const QListWidget& list) {
     QStringList t;
     for (int i = 0; i < list.count(); ++i) t << list.item(i)->text();
@@ -60,6 +73,26 @@ QStringList Texts(const QListWidget& list) {
 int SelectedCount(const QListWidget& list) {
     return static_cast<int>(list.selectedItems().size());
 }
+
+// A 4 x 4 grey picture for any path; notes whether the wait cursor was up
+// while it decoded.
+class CursorWatchingDecoder : public platform::ImageDecoder {
+  public:
+    int decodes = 0;
+    bool waitSeen = false;
+    bool ReadSize(const std::string&, int& w, int& h) override {
+        w = h = 4;
+        return true;
+    }
+    bool Decode(const std::string&, platform::RgbImage& out, int, int) override {
+        ++decodes;
+        const QCursor* c = QApplication::overrideCursor();
+        waitSeen = c && c->shape() == Qt::WaitCursor;
+        out.width = out.height = 4;
+        out.pixels.assign(4 * 4 * 3, 128);
+        return true;
+    }
+};
 
 // Answers the next modal dialog: `text` into edit `edit`, then OK.
 std::function<int(QDialog&)> TypeAndOk(int edit, const QString& text) {
@@ -148,6 +181,50 @@ TEST(PartsList, AJoinFrom3DRebuildsTheListAndAClickSelectsALivePart) {
     EXPECT_EQ(f.parts().list()->count(), 0);
     f.frame.commands().Execute(cmd::kPartsListDialog);
     EXPECT_EQ(f.parts().list()->count(), 4);
+}
+
+// The keyboard changes the lists' selection as the mouse does, and the
+// objects' visibility and the parts' selection follow either way.
+TEST(Lists, KeyboardSelectionDrivesTheObjectsAndTheParts) {
+    {
+        DialogFixture f;
+        PMdoc& d = ThreeCubes(false);
+        CObjectListDialog dlg(f.doc, nullptr);
+        dlg.show();
+        QListWidget* list = dlg.list();
+        ASSERT_EQ(SelectedCount(*list), 3);
+        list->setFocus();
+        list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(list, Qt::Key_Space);  // b off
+        EXPECT_EQ(d.model->objects[1]->visible, 0);
+        EXPECT_EQ(d.model->objects[0]->visible, 1);
+        ASSERT_FALSE(f.hints.empty());
+        EXPECT_EQ(f.hints.back(), kHintRedraw);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);  // all on
+        for (const auto& obj : d.model->objects) EXPECT_EQ(obj->visible, 1);
+    }
+    {
+        DialogFixture f;
+        PMdoc& d = ThreeCubes(true);
+        CPartsListDialog dlg(f.doc, nullptr);
+        dlg.RebuildList();
+        dlg.show();
+        QListWidget* list = dlg.list();
+        ASSERT_EQ(SelectedCount(*list), 0);
+        list->setFocus();
+        list->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_EQ(d.selection.size(), 1u);
+        EXPECT_EQ(d.selection.front(), lists::FindPart(d, dlg.PartAt(2)));
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(d.selection.size(), 3u);
+        for (const auto& p : d.development->parts) EXPECT_EQ(p->selected, 1);
+        // Buttons and rebuilds set the list themselves: one update each.
+        f.hints.clear();
+        Click(dlg.findChild<QPushButton*>(QStringLiteral("1071")));
+        EXPECT_EQ(f.hints, std::vector<int>{kHintRedraw});
+        EXPECT_TRUE(d.selection.empty());
+    }
 }
 
 TEST(PartsList, RenamingSelectedPartsWithHashNumbersThem) {
@@ -325,6 +402,56 @@ TEST(MaterialList, ListsLoadsReleasesAndHighlights) {
     // Hidden from code as well as closed: the highlight goes.
     dlg.hide();
     EXPECT_EQ(marked.back(), nullptr);
+}
+
+// A texture file that is gone when it is read, or is a folder or a FIFO:
+// the missing-file message, the material as it was, the work not modified.
+TEST(MaterialList, AFileThatIsGoneOrNotAFileChangesNothing) {
+    DialogFixture f;
+    PMdoc& d = CubesWithOneMaterial();
+    CMaterialListDialog dlg(f.doc, nullptr);
+    dlg.SelectFirstMaterial();
+    int reloads = 0;
+    dlg.reloadTextures = [&reloads] { ++reloads; };
+    const QDir dir(f.guard.config.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("folder.png")));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& path : {dir.filePath(QStringLiteral("gone.png")),
+                                dir.filePath(QStringLiteral("folder.png")), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        f.guard.messages.shown.clear();
+        f.guard.files.answer = path;
+        dlg.OnLoadTexture();
+        EXPECT_EQ(f.guard.messages.shown, QStringList{QStringLiteral("ファイルが存在しません")});
+        EXPECT_EQ(d.model->materials[0]->sourceImage, nullptr);
+        EXPECT_FALSE(f.doc.IsModified());
+        EXPECT_EQ(reloads, 0);
+        EXPECT_EQ(dlg.sizeText()->text(), QStringLiteral("画像無し"));
+    }
+}
+
+// A picture decodes under the wait cursor, which goes again afterwards.
+TEST(MaterialList, ThePictureLoadsUnderTheWaitCursor) {
+    DialogFixture f;
+    PMdoc& d = CubesWithOneMaterial();
+    CMaterialListDialog dlg(f.doc, nullptr);
+    dlg.SelectFirstMaterial();
+    CursorWatchingDecoder decoder;
+    platform::SetImageDecoder(&decoder);
+    const QString path = f.guard.config.filePath(QStringLiteral("big.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not read: the decoder is a stand-in");
+    file.close();
+    f.guard.files.answer = path;
+    dlg.OnLoadTexture();
+    platform::SetImageDecoder(nullptr);
+    EXPECT_EQ(decoder.decodes, 1);
+    EXPECT_TRUE(decoder.waitSeen);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(d.model->materials[0]->sourceImage, nullptr);
+    EXPECT_TRUE(f.doc.IsModified());
 }
 
 TEST(MaterialList, MaterialsReplacedUnderTheListDropTheHighlight) {

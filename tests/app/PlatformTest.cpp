@@ -2,6 +2,7 @@
 // Cancel, Esc and its remembered place, and the STL format question.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "core/base/ProgressWnd.h"
 #include "core/document/Document.h"
 #include "io/LoaderSTL.h"
+#include "platform/ImageDecoder.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/Services.h"
@@ -228,4 +230,35 @@ TEST(QtPlatform, FileDialogsShowJapaneseAndAWideNameColumn) {
         else qt.files->GetOpenFileName("開く", dir.path(), "作業ファイル|*.kvx|");
         EXPECT_TRUE(seen);
     }
+}
+
+// Every picture decoded through the platform (the model's textures at open
+// among them) decodes under the wait cursor while the Qt platform is in
+// place; the decoder found before comes back afterwards.
+TEST(QtPlatform, PicturesDecodeUnderTheWaitCursor) {
+    appfakes::Guard guard;
+    struct Watching : platform::ImageDecoder {
+        bool waitSeen = false;
+        bool ReadSize(const std::string&, int& w, int& h) override {
+            w = h = 1;
+            return true;
+        }
+        bool Decode(const std::string&, platform::RgbImage& out, int, int) override {
+            const QCursor* c = QApplication::overrideCursor();
+            waitSeen = c && c->shape() == Qt::WaitCursor;
+            out.width = out.height = 1;
+            out.pixels.assign(3, 0);
+            return true;
+        }
+    } inner;
+    platform::SetImageDecoder(&inner);
+    {
+        shell::QtPlatform qt;
+        platform::RgbImage image;
+        EXPECT_TRUE(platform::imageDecoder().Decode("texture.png", image, 0, 0));
+        EXPECT_TRUE(inner.waitSeen);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(&platform::imageDecoder(), &inner);
+    platform::SetImageDecoder(nullptr);
 }

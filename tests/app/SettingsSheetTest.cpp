@@ -240,6 +240,13 @@ TEST(SettingsSheet, RangeChecksKeepTheSheetOpen) {
         {kAdvanced, 1094, "101", "0 から 100 までの整数を入力してください。"},
         {kAdvanced, 1094, "-1", "0 から 100 までの整数を入力してください。"},
         {kAdvanced, 1100, "abc", "数字を入力してください。"},
+        // Not finite numbers: NaN compares false with both bounds.
+        {kGeneral, 1107, "nan", "1 から 50 までの数字を入力してください。"},
+        {kGeneral, 1107, "inf", "1 から 50 までの数字を入力してください。"},
+        {kGeneral, 1107, "-inf", "1 から 50 までの数字を入力してください。"},
+        {kAdvanced, 1100, "nan", "数字を入力してください。"},
+        {kAdvanced, 1100, "inf", "数字を入力してください。"},
+        {kAdvanced, 1100, "-inf", "数字を入力してください。"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -518,6 +525,38 @@ TEST(SettingsSheet, ColoursChangeAtOnceAndResetToDefaults) {
     for (int i = 0; i < kDisplayColorCount; ++i) {
         EXPECT_EQ(displayColorTable().entries[i], DisplayColorTable::kDefaults[i]) << i;
     }
+}
+
+// Both views repaint as soon as a display colour changes, while the sheet is
+// still open; a chooser cancelled changes nothing and repaints nothing.
+TEST(SettingsSheet, AChangedColourRepaintsTheViewsAtOnce) {
+    appfakes::Guard guard;
+    SheetRun run{guard};
+    bool choose = true;
+    run.inner = [&](QDialog& d) -> int {
+        auto* chooser = qobject_cast<QColorDialog*>(&d);
+        if (!chooser || !choose) return QDialog::Rejected;
+        chooser->setCurrentColor(QColor(1, 2, 3));
+        return QDialog::Accepted;
+    };
+    std::vector<std::vector<int>> during;
+    run.Run(
+        *CurrentDocument(),
+        [&](CSettingPropertySheet& s) {
+            Find<QPushButton>(s, kColour, 1066)->click();
+            during.push_back(run.hints);
+            choose = false;
+            Find<QPushButton>(s, kColour, 1058)->click();
+            during.push_back(run.hints);
+            Find<QPushButton>(s, kColour, 1047)->click();
+            during.push_back(run.hints);
+        },
+        false);
+    ASSERT_EQ(during.size(), 3u);
+    EXPECT_EQ(during[0], std::vector<int>{kHintRedraw});
+    EXPECT_EQ(during[1], std::vector<int>{kHintRedraw});
+    EXPECT_EQ(during[2], (std::vector<int>{kHintRedraw, kHintRedraw}));
+    EXPECT_EQ(run.hints, during[2]);  // Cancel adds none
 }
 
 // Through the frame: 設定 opens the sheet, Ctrl+K given to 選択と移動 switches

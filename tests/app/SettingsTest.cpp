@@ -2,6 +2,7 @@
 // shortcut table and the reset.
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <sstream>
 
 #include "AppFakes.h"
@@ -124,6 +125,7 @@ TEST(Settings, AValueOfAnotherTypeOrWidthIsIgnored) {
         bool taken;
     };
     const int32_t ten = 10;
+    auto raw = [](double v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); };
     const Case cases[] = {
         {"iGridSizeMM", QByteArray(reinterpret_cast<const char*>(&ten), 4), true},
         {"iGridSizeMM", QString("10"), false},                    // a "DWORD"
@@ -133,6 +135,12 @@ TEST(Settings, AValueOfAnotherTypeOrWidthIsIgnored) {
         {"bSnapToGrid", QByteArray(1, '\x01'), true},
         {"bSnapToGrid", QByteArray(4, '\x01'), false},
         {"dLineAlphaValue", QByteArray(4, '\x01'), false},
+        {"dLineAlphaValue", raw(0.25), true},
+        // A double that is not a finite number keeps the default.
+        {"iVirtualFlapHeightMM", raw(std::nan("")), false},
+        {"dMergeNearEdgeOnTenkaizuEPSMM", raw(HUGE_VAL), false},
+        {"dLineAlphaValue", raw(-HUGE_VAL), false},
+        {"defaultTenkaizuScale", raw(std::nan("")), false},
     };
     for (const Case& c : cases) {
         appfakes::Guard guard;

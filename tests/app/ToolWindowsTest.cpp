@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -54,6 +56,25 @@ PMdoc& Unfolded(std::unique_ptr<PMdoc> doc) {
     EXPECT_TRUE(builders::Unfold(d));
     return d;
 }
+
+// A frame on a fresh profile, created and shown, with the display and tool
+// states at their start.
+struct ShownFrame {
+    appfakes::Guard guard;
+    std::unique_ptr<QSettings> profile = settings::OpenProfile();
+    CModelviewerDoc doc;
+    CMainFrame frame{doc, *profile};
+    ShownFrame() {
+        displayState() = {};
+        shell::toolState() = {};
+        EXPECT_TRUE(frame.Create());
+        frame.show();
+    }
+    ~ShownFrame() {
+        frame.hide();
+        shell::toolState() = {};
+    }
+};
 
 std::vector<const ModelHalfEdge*> AllCorners(const PMdoc& d) {
     std::vector<const ModelHalfEdge*> out;
@@ -213,6 +234,25 @@ TEST(FlapTool, WindowAsksBeforeApplyingToAllAndEnablesByMode) {
 
     w.Control<QAbstractButton>(1078)->click();  // back to presence: collapsed
     EXPECT_TRUE(w.Collapsed());
+}
+
+// The one-line hint shows its whole text in both modes, from its first
+// character on.
+TEST(FlapTool, TheHintBoxIsAsWideAsItsText) {
+    appfakes::Guard guard;
+    CFlapToolDialog w;
+    w.show();
+    QLineEdit* hint = w.Control<QLineEdit>(1123);
+    const int frame = hint->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, hint);
+    for (int mode : {0, 1, 0}) {
+        SCOPED_TRACE(mode);
+        w.Control<QAbstractButton>(1078 + mode)->click();
+        QApplication::processEvents();
+        const QString text = QString::fromUtf8(FlapHint(mode));
+        EXPECT_EQ(hint->text(), text);
+        EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(text) + 2 * frame + 4);
+        EXPECT_EQ(hint->cursorPosition(), 0);
+    }
 }
 
 TEST(ToolWindows, NothingHappensWithoutADevelopment) {
@@ -395,15 +435,34 @@ TEST(RenderSettings, ResetRestoresTheStartValues) {
     displayState() = {};
 }
 
+// The separation slider follows the document while the window stays open:
+// a model opened in its place, the development undone or made again.
+TEST(RenderSettings, SeparationSliderFollowsTheDocumentWhileOpen) {
+    ShownFrame f;
+    CMainFrame& frame = f.frame;
+    CModelviewerDoc& doc = f.doc;
+    Unfolded(builders::MakeCube());
+    frame.commands().Execute(cmd::kRenderSettings);
+    CRenderSettingDialog* w = frame.toolWindows().render;
+    ASSERT_TRUE(w->isVisible());
+    QSlider* separation = w->Control<QSlider>(1114);
+    EXPECT_TRUE(separation->isEnabled());
+
+    SetCurrentDocument(builders::MakeCube());  // another model, no development
+    doc.UpdateAllViews(kHintFileLoaded);
+    EXPECT_FALSE(separation->isEnabled());
+    options().iPartsSeparateIndex = 3;
+    separation->setValue(8);
+    EXPECT_EQ(options().iPartsSeparateIndex, 3);
+
+    EXPECT_TRUE(builders::Unfold(*CurrentDocument()));
+    doc.UpdateAllViews(kHintUnfolded);
+    EXPECT_TRUE(separation->isEnabled());
+}
+
 TEST(ToolWindows, FrameShowsThemWithToolsModesAndCommands) {
-    appfakes::Guard guard;
-    displayState() = {};
-    shell::toolState() = {};
-    std::unique_ptr<QSettings> profile = settings::OpenProfile();
-    CModelviewerDoc doc;
-    CMainFrame frame(doc, *profile);
-    ASSERT_TRUE(frame.Create());
-    frame.show();
+    ShownFrame f;
+    CMainFrame& frame = f.frame;
     Unfolded(builders::MakeCube());
     const toolwin::ToolWindows& w = frame.toolWindows();
 
@@ -437,6 +496,4 @@ TEST(ToolWindows, FrameShowsThemWithToolsModesAndCommands) {
     w.split->Control<QAbstractButton>(2)->click();  // 閉じる
     EXPECT_FALSE(w.split->isVisible());
     EXPECT_EQ(shell::toolState().modelMode, ModelEditMode::View);
-    frame.hide();
-    shell::toolState() = {};
 }

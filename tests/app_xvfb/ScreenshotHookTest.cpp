@@ -29,13 +29,17 @@ TEST(ScreenshotHook, PicturesTheSettledWindowOrGivesUpWithAMessage) {
     const struct {
         const char* what;
         bool unfold;
-        bool withModel;
+        const char* file;
         int exitCode;
         bool partsOnPage;
     } cases[] = {
-        {"opened and unfolded", true, true, 0, true},
-        {"opened only", false, true, 0, false},
-        {"unfold asked without a model", true, false, 1, false},
+        {"opened and unfolded", true, FOLDERON_CORPUS "/OBJ/box.obj", 0, true},
+        {"opened only", false, FOLDERON_CORPUS "/OBJ/box.obj", 0, false},
+        {"unfold asked without a model", true, nullptr, 1, false},
+        // Refused, offered to the viewer, which cannot start: the dialog that
+        // locates it is cancelled and the empty window pictured.
+        {"an edit-locked version-2 file", false, FOLDERON_TEST_DATA "/kvx/locked_v2.kvx", 0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,7 +56,7 @@ TEST(ScreenshotHook, PicturesTheSettledWindowOrGivesUpWithAMessage) {
         QProcess p;
         p.setProcessEnvironment(env);
         QStringList args;
-        if (c.withModel) args << FOLDERON_CORPUS "/OBJ/box.obj";
+        if (c.file) args << c.file;
         p.start(FOLDERON_EXE, args);
         ASSERT_TRUE(p.waitForFinished(60000));
         const std::string err = p.readAllStandardError().toStdString();

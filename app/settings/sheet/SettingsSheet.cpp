@@ -17,12 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppStrings.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/DataExchange.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/SmallControls.h"
+#include "core/base/Globals.h"
 #include "core/document/Document.h"
 #include "views/gl/DisplayColors.h"
 
@@ -134,8 +136,9 @@ bool CSettingPage::ReadInt(QLineEdit* field, int& value, int min, int max) {
 }
 
 bool CSettingPage::ReadDouble(QLineEdit* field, double& value) {
+    // "nan" and "inf" are no values a setting can hold.
     const auto v = dlg::ParseDouble(field->text());
-    if (!v) {
+    if (!v || !std::isfinite(*v)) {
         Refuse(field, shell::Str(61713));
         return false;
     }
@@ -144,13 +147,16 @@ bool CSettingPage::ReadDouble(QLineEdit* field, double& value) {
 }
 
 bool CSettingPage::ReadFloat(QLineEdit* field, float& value, float min, float max) {
-    double v = 0;
-    if (!ReadDouble(field, v)) return false;
-    if (v < min || v > max) {
+    const auto v = dlg::ParseDouble(field->text());
+    if (!v) {
+        Refuse(field, shell::Str(61713));
+        return false;
+    }
+    if (!dlg::InRange(*v, min, max)) {
         Refuse(field, shell::Str(61715).arg(Bound(min), Bound(max)));
         return false;
     }
-    value = static_cast<float>(v);
+    value = static_cast<float>(*v);
     return true;
 }
 
@@ -300,11 +306,13 @@ void CPPColor::OnChooseColor(int entry) {
     buttons_[i]->SetColor(*chosen);
     // At once, for the views too: Cancel of the sheet does not take it back.
     SetDisplayColor(entry, *chosen);
+    if (sheet_.displayColoursChanged) sheet_.displayColoursChanged();
 }
 
 void CPPColor::OnResetColors() {
     ResetDisplayColors();
     Load();
+    if (sheet_.displayColoursChanged) sheet_.displayColoursChanged();
 }
 
 std::optional<uint32_t> ChooseDisplayColor(uint32_t initial, QWidget* parent) {
@@ -607,6 +615,9 @@ void CSettingPropertySheet::accept() {
 int OnOptions(PMdoc& doc, QWidget* parent, const SheetPorts& ports) {
     SheetPages pages = FillPages(doc);
     CSettingPropertySheet sheet(pages, doc, parent);
+    if (ports.updateAllViews) {
+        sheet.displayColoursChanged = [&ports] { ports.updateAllViews(kHintRedraw); };
+    }
     const int result = shell::services().dialogs->Exec(sheet);
     if (result != QDialog::Accepted) return result;
     const int hint = ApplyPages(pages, doc, ports.reloadEdgeColours);

@@ -125,6 +125,9 @@ class CSettingPropertySheet : public QDialog {
     // Every page into its controls (done on construction).
     void LoadPages();
     void accept() override;
+    // Runs after the colour page changed a display colour (which takes
+    // effect at once, before OK): the views repaint.
+    std::function<void()> displayColoursChanged;
 
   private:
     void OnTabChanged(int index);
@@ -142,7 +145,8 @@ std::optional<uint32_t> ChooseDisplayColor(uint32_t initial, QWidget* parent);
 // The main frame's 設定 command: fills the pages from the options and `doc`,
 // runs the sheet through the dialog service and on OK applies the pages
 // (ApplyPages), then `rebuildShortcuts` and `updateAllViews` with the hint.
-// Returns the sheet's result.
+// A display colour changed while the sheet is open sends `updateAllViews`
+// the redraw hint at once. Returns the sheet's result.
 struct SheetPorts {
     std::function<void()> reloadEdgeColours;
     std::function<void()> rebuildShortcuts;
