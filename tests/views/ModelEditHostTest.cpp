@@ -486,4 +486,22 @@ TEST(ModelEditHost, EscapeDropsTheFirstVertexAndHintsClearEveryPick) {
     }
 }
 
+// A tool switch clears what the old tool showed under the pointer (the
+// separate/join tool's edge, the measure tool's vertex) but keeps the first
+// vertex of a measure or a shortest path.
+TEST(ModelEditHost, AToolSwitchClearsTheHover) {
+    ModelEditHost host;
+    host.picks().firstVertex = kVertex;
+    host.picks().hoveredEdge = kVertex;
+    host.picks().hoveredVertex = kVertex;
+    host.picks().hoveredFace = kVertex;
+    host.picks().hoveredCorner.face = kVertex;
+    EXPECT_TRUE(host.OnHint(kHintToolSwitched)) << "the view redraws";
+    EXPECT_TRUE(host.picks().hoveredEdge.empty());
+    EXPECT_TRUE(host.picks().hoveredVertex.empty());
+    EXPECT_TRUE(host.picks().hoveredFace.empty());
+    EXPECT_TRUE(host.picks().hoveredCorner.empty());
+    EXPECT_FALSE(host.picks().firstVertex.empty());
+}
+
 }  // namespace

@@ -78,6 +78,11 @@ GizmoAxisPick PickGizmoAxis(const GLViewTransform& snapshot, const double vertex
     return g;
 }
 
+void ModelEditHost::ClearHover() {
+    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
+    picks_.hoveredCorner = {};
+}
+
 bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
                           const ModelEditState& s, const ModelPointer& p) {
     if (!doc || !doc->model) return false;
@@ -87,8 +92,7 @@ bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
         return DevHover(*doc, snapshot, s, picks_, p);
     // Only what the current mode shows stays hovered (a mode may have
     // changed without a hint).
-    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
-    picks_.hoveredCorner = {};
+    ClearHover();
     if (doc->development) {
         picks_.hoveredCorner = PickModelCorner(m, snapshot, p.x, p.y, true);
     } else if (EdgeMode(s.mode)) {
@@ -319,6 +323,11 @@ bool ModelEditHost::EscapeReleased() {
 
 bool ModelEditHost::OnHint(int hint) {
     switch (hint) {
+        case kHintToolSwitched:
+            // What the old tool showed under the pointer is not the new
+            // tool's; the next move picks afresh.
+            ClearHover();
+            return true;
         case kHintUnfolded:
         case kHintUndoRedo:
         case kHintObjectDeleted:

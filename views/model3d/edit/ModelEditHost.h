@@ -94,11 +94,13 @@ class ModelEditHost {
     // Esc went up: the first vertex goes. The view redraws.
     bool EscapeReleased();
     // An update hint: those that replace the model's records or change the
-    // edit mode clear every pick. True when they did.
+    // edit mode clear every pick, a tool switch the hovered ones. True when
+    // they did.
     bool OnHint(int hint);
     void Reset() { picks_ = {}; }
 
   private:
+    void ClearHover();
     ModelEditResult ClickWithoutDevelopment(PMdoc& doc, const GLViewTransform& snapshot,
                                             const ModelEditState& s, const ModelEditPorts& ports,
                                             const ModelPointer& p);
