@@ -180,35 +180,35 @@ TEST(DevDrag, SelectionBandAndContextMenu) {
 // while the menu is up, or the focus goes elsewhere. The drag ends there with
 // its undo entry, and a release that comes later changes nothing more.
 TEST(DevDrag, ADragWhoseReleaseIsLostKeepsItsUndoEntry) {
+    appfakes::Guard guard;
+    QuietStart(guard);
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
+    shellOptions().bSnapToGrid = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
+    // Focus moves between widgets only in the active window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::qWait(50);
     enum Lost { ReleaseOverMenu, ReleaseAfterMenu, FocusElsewhere };
     for (const Lost lost : {ReleaseOverMenu, ReleaseAfterMenu, FocusElsewhere}) {
         SCOPED_TRACE(lost == ReleaseOverMenu    ? "released while the menu is up"
                      : lost == ReleaseAfterMenu ? "released after the menu"
                                                 : "the focus taken");
-        appfakes::Guard guard;
-        QuietStart(guard);
-        CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-        CMainFrame* frame = ShowStarted(app);
-        ASSERT_NE(frame, nullptr);
-        shellOptions().bSnapToGrid = 0;
-        frame->commands().UpdateAll();
-        frame->commands().Execute(cmd::kUnfold);
-        PMdoc& doc = *CurrentDocument();
-        ASSERT_TRUE(doc.development);
-        auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
-        ASSERT_NE(view, nullptr);
-        QTest::qWait(50);
         size_t index = 0;
         ScreenPoint at;
         TKpart* part = PartInView(*view, doc, index, at);
         ASSERT_NE(part, nullptr);
         const double x0 = part->bounds.x;
         const size_t undo = doc.undoDevelopment.size();
-        QWindow* win = frame->windowHandle();
-        auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
-        // Focus moves between widgets only in the active window.
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         QTest::mouseMove(win, inWindow(at.x, at.y));
         QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x, at.y));
         for (int k = 1; k <= 4; ++k) {
@@ -246,9 +246,10 @@ TEST(DevDrag, ADragWhoseReleaseIsLostKeepsItsUndoEntry) {
         frame->commands().UpdateAll();
         EXPECT_TRUE(frame->commands().action(cmd::kUndo)->isEnabled());
         if (lost == ReleaseOverMenu) Shot("5-after-the-menu");
-        app.document()->SetModifiedFlag(false);
-        frame->close();
+        view->setFocus(Qt::OtherFocusReason);
     }
+    app.document()->SetModifiedFlag(false);
+    frame->close();
 }
 
 }  // namespace

@@ -145,14 +145,8 @@ class DevGesture : public ::testing::Test {
                 r = host.Release(in, ctx);
                 break;
             case Ev::RightDown:
-                in.button = kButtonRight;
-                in.buttons = kButtonLeft | kButtonRight;
-                r = host.Press(in, ctx);
-                break;
             case Ev::RightUp:
-                in.button = kButtonRight;
-                in.buttons = kButtonLeft;
-                r = host.Release(in, ctx);
+                r = editfix::RightWithLeftHeld(host, in, ctx, e.kind == Ev::RightDown);
                 break;
             case Ev::Switch:
                 r = host.Select(e.tool);

@@ -237,14 +237,8 @@ class DevActions : public ::testing::Test {
                 r = host.Release(in, ctx);
                 break;
             case Ev::RightDown:
-                in.button = kButtonRight;
-                in.buttons = kButtonLeft | kButtonRight;
-                r = host.Press(in, ctx);
-                break;
             case Ev::RightUp:
-                in.button = kButtonRight;
-                in.buttons = kButtonLeft;
-                r = host.Release(in, ctx);
+                r = editfix::RightWithLeftHeld(host, in, ctx, e.kind == Ev::RightDown);
                 break;
             case Ev::Call:
                 e.call();

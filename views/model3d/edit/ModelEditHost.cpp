@@ -321,13 +321,20 @@ bool ModelEditHost::EscapeReleased() {
     return true;
 }
 
+bool ModelEditHost::FollowState(const ModelEditState& s) {
+    const bool changed = s.mode != seen_.mode || s.shape != seen_.shape ||
+                         s.devTool != seen_.devTool ||
+                         s.edgeSelectionMethod != seen_.edgeSelectionMethod;
+    seen_ = s;
+    if (!changed) return false;
+    // What the old tool or mode showed under the pointer is not the new
+    // one's; the next move picks afresh.
+    ClearHover();
+    return true;
+}
+
 bool ModelEditHost::OnHint(int hint) {
     switch (hint) {
-        case kHintToolSwitched:
-            // What the old tool showed under the pointer is not the new
-            // tool's; the next move picks afresh.
-            ClearHover();
-            return true;
         case kHintUnfolded:
         case kHintUndoRedo:
         case kHintObjectDeleted:
