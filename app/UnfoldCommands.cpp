@@ -245,6 +245,7 @@ void UnfoldCommands::OnModeAvoidCutEdges() {
     mode =
         mode == ModelEditMode::AvoidCutEdges ? ModelEditMode::View : ModelEditMode::AvoidCutEdges;
     Idle();
+    doc_.UpdateAllViews(kHintEditModeChanged);
 }
 
 void UnfoldCommands::OnEdgePick(int method) {

@@ -224,8 +224,8 @@ TEST(UnfoldCommandsTest, ModesAndEdgeSelection) {
     } steps[] = {
         {cmd::kModeCutEdges, 1, 0, {kHintEditModeChanged}},
         {cmd::kModeCutEdges, 0, 0, {kHintEditModeChanged}},
-        {cmd::kModeAvoidCutEdges, 2, 0, {}},  // no redraw for this mode
-        {cmd::kModeAvoidCutEdges, 0, 0, {}},
+        {cmd::kModeAvoidCutEdges, 2, 0, {kHintEditModeChanged}},
+        {cmd::kModeAvoidCutEdges, 0, 0, {kHintEditModeChanged}},
         {cmd::kEdgePickShortestPath, 0, 1, {kHintEditModeChanged}},
         {cmd::kEdgePickSingle, 0, 0, {kHintEditModeChanged}},
         {cmd::kModeSplitSmooth, 3, 0, {kHintRedraw}},

@@ -45,6 +45,24 @@ Point2D InsideOf(const TKpart& part) {
     return c;
 }
 
+// A part whose first face shows well inside the pane, large enough that the
+// whole pixel under its middle still picks it: its index, and the window
+// point of that middle. Null when none shows so.
+TKpart* PartInView(const CTenkaizuView& view, PMdoc& doc, size_t& index, ScreenPoint& at) {
+    index = 0;
+    for (const auto& p : doc.development->parts) {
+        const Point2D c = InsideOf(*p);
+        const ScreenPoint s = view.core().LayoutToScreen(doc, c.x, c.y);
+        if (s.x > 60 && s.y > 60 && s.x < view.width() - 120 && s.y < view.height() - 120 &&
+            HitTestElement(view.core(), doc, s) == p->GetTopGroup()) {
+            at = s;
+            return p.get();
+        }
+        ++index;
+    }
+    return nullptr;
+}
+
 TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     appfakes::Guard guard;
     QuietStart(guard);
@@ -60,23 +78,9 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
     ASSERT_NE(view, nullptr);
     QTest::qWait(50);
-    // The part whose first face shows well inside the pane, large enough that
-    // the whole pixel under its middle still picks it.
-    TKpart* part = nullptr;
     size_t index = 0;
     ScreenPoint at;
-    for (const auto& p : doc.development->parts) {
-        ++index;
-        const Point2D c = InsideOf(*p);
-        const ScreenPoint s = view->core().LayoutToScreen(doc, c.x, c.y);
-        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120 &&
-            HitTestElement(view->core(), doc, s) == p->GetTopGroup()) {
-            part = p.get();
-            at = s;
-            --index;
-            break;
-        }
-    }
+    TKpart* part = PartInView(*view, doc, index, at);
     ASSERT_NE(part, nullptr);
     const DevRect before = part->bounds;
     const double zoom = view->core().zoom;
@@ -133,17 +137,9 @@ TEST(DevDrag, SelectionBandAndContextMenu) {
     const DevRect e = doc.development->extent;
     const DevViewCore& v = view->core();
     // A part well inside the pane, and paper just off the figure's corner.
-    ScreenPoint onPart{-1, -1};
-    for (const auto& p : doc.development->parts) {
-        const Point2D c = InsideOf(*p);
-        const ScreenPoint s = v.LayoutToScreen(doc, c.x, c.y);
-        if (s.x > 60 && s.y > 60 && s.x < view->width() - 120 && s.y < view->height() - 120 &&
-            HitTestElement(v, doc, s) == p->GetTopGroup()) {
-            onPart = s;
-            break;
-        }
-    }
-    ASSERT_GE(onPart.x, 0);
+    size_t index = 0;
+    ScreenPoint onPart;
+    ASSERT_NE(PartInView(*view, doc, index, onPart), nullptr);
     const ScreenPoint paper = v.LayoutToScreen(doc, e.x - 2, e.y - 2);
     ASSERT_EQ(HitTestElement(v, doc, paper), nullptr);
     QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(onPart));
@@ -175,6 +171,83 @@ TEST(DevDrag, SelectionBandAndContextMenu) {
     QTest::qWait(100);
     Shot("3-context-menu");
     menu->close();
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+// A drag whose release the view never sees: a right click in the middle of
+// it brings up the tools menu, which takes the left release when it comes
+// while the menu is up, or the focus goes elsewhere. The drag ends there with
+// its undo entry, and a release that comes later changes nothing more.
+TEST(DevDrag, ADragWhoseReleaseIsLostKeepsItsUndoEntry) {
+    appfakes::Guard guard;
+    QuietStart(guard);
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
+    shellOptions().bSnapToGrid = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
+    // Focus moves between widgets only in the active window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::qWait(50);
+    enum Lost { ReleaseOverMenu, ReleaseAfterMenu, FocusElsewhere };
+    for (const Lost lost : {ReleaseOverMenu, ReleaseAfterMenu, FocusElsewhere}) {
+        SCOPED_TRACE(lost == ReleaseOverMenu    ? "released while the menu is up"
+                     : lost == ReleaseAfterMenu ? "released after the menu"
+                                                : "the focus taken");
+        size_t index = 0;
+        ScreenPoint at;
+        TKpart* part = PartInView(*view, doc, index, at);
+        ASSERT_NE(part, nullptr);
+        const double x0 = part->bounds.x;
+        const size_t undo = doc.undoDevelopment.size();
+        QTest::mouseMove(win, inWindow(at.x, at.y));
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, inWindow(at.x, at.y));
+        for (int k = 1; k <= 4; ++k) {
+            QTest::mouseMove(win, inWindow(at.x + 10 * k, at.y));
+            QTest::qWait(10);
+        }
+        ASSERT_TRUE(view->tools().Busy());
+        ASSERT_TRUE(view->hasFocus()) << "the press gave the view the focus";
+        const QPoint end = inWindow(at.x + 40, at.y);
+        if (lost == FocusElsewhere) {
+            frame->modelPane()->setFocus(Qt::OtherFocusReason);
+            QTest::qWait(50);
+            EXPECT_FALSE(view->tools().Busy());
+        } else {
+            QTest::mousePress(win, Qt::RightButton, Qt::NoModifier, end);
+            QTest::mouseRelease(win, Qt::RightButton, Qt::NoModifier, end);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                                     3000);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu136"));
+            QTest::qWait(100);
+            if (lost == ReleaseOverMenu) {
+                Shot("4-menu-during-drag");
+                QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, end);
+                QTest::qWait(20);
+            }
+            QTest::keyClick(menu, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr, 3000);
+        }
+        if (lost != ReleaseOverMenu) QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, end);
+        QTest::qWait(50);
+        EXPECT_FALSE(view->tools().Busy());
+        EXPECT_NEAR((part->bounds.x - x0) * view->core().zoom, 40, 1.0) << "the part moved";
+        EXPECT_EQ(doc.undoDevelopment.size(), undo + 1) << "one undo entry";
+        frame->commands().UpdateAll();
+        EXPECT_TRUE(frame->commands().action(cmd::kUndo)->isEnabled());
+        if (lost == ReleaseOverMenu) Shot("5-after-the-menu");
+        view->setFocus(Qt::OtherFocusReason);
+    }
     app.document()->SetModifiedFlag(false);
     frame->close();
 }

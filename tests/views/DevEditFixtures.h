@@ -13,6 +13,7 @@
 #include "core/figure/LineKinds.h"
 #include "support/ModelBuilders.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/ToolHost.h"
 
 namespace editfix {
 
@@ -92,5 +93,13 @@ struct Sheet {
         return part.faces[0]->corners[i]->outline;
     }
 };
+
+// The right button going down (press) or up with the left one held, as the
+// toolkit reports it in the middle of a drag.
+inline ViewRedraw RightWithLeftHeld(ToolHost& host, ViewInput in, ToolContext& ctx, bool press) {
+    in.button = kButtonRight;
+    in.buttons = press ? kButtonLeft | kButtonRight : kButtonLeft;
+    return press ? host.Press(in, ctx) : host.Release(in, ctx);
+}
 
 }  // namespace editfix

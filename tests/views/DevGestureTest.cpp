@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/Globals.h"
@@ -25,7 +27,9 @@ constexpr int kIdle = EditTool::kIdle, kPressed = EditTool::kPressed, kMoving = 
               kRotating = EditTool::kRotating, kBanding = EditTool::kBanding;
 
 struct Ev {
-    enum Kind { Down, Drag, Up, Hover, Key, KeyUp, Right, Switch, Hint, Call } kind;
+    // RightDown and RightUp: the right button with the left one held.
+    enum Kind { Down, Drag, Up, Hover, Key, KeyUp, Right, RightDown, RightUp, Switch, Hint, Call }
+        kind;
     ScreenPoint at;
     unsigned mods = 0;
     bool x = false, y = false;  // X or Y held
@@ -51,6 +55,12 @@ Ev Hover(ScreenPoint p) {
 }
 Ev Right(ScreenPoint p) {
     return {Ev::Right, p};
+}
+Ev RightDownHeld(ScreenPoint p) {
+    return {Ev::RightDown, p};
+}
+Ev RightUpHeld(ScreenPoint p) {
+    return {Ev::RightUp, p};
 }
 Ev KeyDown(ViewKey k) {
     return {Ev::Key, {}, 0, false, false, k};
@@ -133,6 +143,10 @@ class DevGesture : public ::testing::Test {
                 in.button = in.buttons = kButtonRight;
                 host.Press(in, ctx);
                 r = host.Release(in, ctx);
+                break;
+            case Ev::RightDown:
+            case Ev::RightUp:
+                r = editfix::RightWithLeftHeld(host, in, ctx, e.kind == Ev::RightDown);
                 break;
             case Ev::Switch:
                 r = host.Select(e.tool);
@@ -492,5 +506,159 @@ TEST_F(DevGesture, Cursors) {
         EXPECT_EQ(host.tool().Cursor(), c.want) << static_cast<int>(c.tool);
     }
 }
+
+}  // namespace
+
+namespace {
+
+bool SameBox(const DevRect& a, const DevRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// The snap at the release may carry a part over a page border: the extent
+// and the page count must be those of a fresh count, not of the place where
+// the part was dropped.
+TEST_F(DevGesture, ASnapOverAPageBorderCountsThePagesAgain) {
+    ctx.snapToGrid = true;
+    ctx.gridMM = 5;
+    const CPaper& paper = s.doc->settings.paper;
+    const double limit = (paper.GetWidth() - 2 * paper.dPageMarginSide) * 1.01;
+    // Dropped at x = 5k + 3 its right side is half a millimetre inside the
+    // first page; the snap to 5k + 5 pushes it 1.5 mm past.
+    const double dropX = 5 * std::floor(limit / 10) + 3;
+    const double w = limit - 0.5 - dropX;
+    TKpart* P = s.Rect(dropX - 10, 120, w, 20);
+    const ScreenPoint p = In(P);
+    Run({
+        {"press on the part", Down(p), kPressed, nullptr, 1, 0, -1, -1},
+        {"drag 10 mm right: still one page", Drag(Off(p, 20, 0)), kMoving, At(P, dropX, 120), 1, 0,
+         -1, -1},
+    });
+    ASSERT_EQ(s.doc->pagesAcross, 1);
+    Run({{"release: snapped 2 mm further", Up(Off(p, 20, 0)), kIdle, At(P, dropX + 2, 120), 1, 1,
+          -1, -1}});
+    const DevRect extent = s.fig().extent;
+    const int across = s.doc->pagesAcross, down = s.doc->pagesDown;
+    s.doc->UpdatePageCount(true);
+    EXPECT_TRUE(SameBox(extent, s.fig().extent)) << "the extent after the snap";
+    EXPECT_EQ(across, s.doc->pagesAcross);
+    EXPECT_EQ(down, s.doc->pagesDown);
+    EXPECT_EQ(across, 2);
+}
+
+// A gesture whose left release never reaches the tool: a right click in the
+// middle of it (the menu it brings up takes the release), a move that shows
+// the left button up, or the next press. Each ends the gesture as Esc does:
+// what it moved stays, as one undo entry; a band goes without a trace; the
+// view is not left busy.
+struct LostRelease {
+    const char* name;
+    DevTool tool;
+    enum What { Part, Text, Image, ImageHandle, RotateHandle, Band } what;
+    int undo;  // the entries the gesture leaves
+};
+enum class Ending { RightClick, MoveWithoutButton, NextPress };
+
+class DevLostRelease : public DevGesture,
+                       public ::testing::WithParamInterface<std::tuple<LostRelease, Ending>> {};
+
+TEST_P(DevLostRelease, EndsTheGestureAsEscDoes) {
+    const auto& [c, ending] = GetParam();
+    Play(SwitchTo(c.tool));
+    ScreenPoint from = In(A), to;
+    TKelement* moved = A;
+    switch (c.what) {
+        case LostRelease::Part:
+            break;
+        case LostRelease::Text:
+            from = In(T), moved = T;
+            break;
+        case LostRelease::Image:
+            from = In(I), moved = I;
+            break;
+        case LostRelease::ImageHandle:
+            Play(Down(In(I)));
+            Play(Up(In(I)));
+            from = s.Px(180, 100), moved = I;  // its bottom right handle
+            break;
+        case LostRelease::RotateHandle:
+            Play(Down(In(A)));
+            Play(Up(In(A)));
+            from = Off(s.Px(35, 20), 0, -10);
+            break;
+        case LostRelease::Band:
+            from = Paper(), moved = nullptr;
+            break;
+    }
+    // A band from the paper up over A's bottom right corner; anything else
+    // 20 mm to the right.
+    to = c.what == LostRelease::Band ? s.Px(45, 35) : Off(from, 40, 0);
+    const DevRect before = moved ? moved->bounds : DevRect{};
+    const int u = static_cast<int>(s.doc->undoDevelopment.size());
+    auto notBusy = [this](const ToolPreview& p) {
+        EXPECT_FALSE(host.Busy()) << "busy";
+        EXPECT_FALSE(p.band.active) << "band";
+        EXPECT_TRUE(p.flapBand.empty()) << "flap band";
+        EXPECT_TRUE(p.colourItems.empty()) << "colour items";
+    };
+    Run({
+        {"press", Down(from), -1, nullptr, -1, u, -1, -1},
+        {"drag", Drag(to), -1, nullptr, -1, u, -1, -1},
+    });
+    ASSERT_TRUE(host.Busy());
+    if (moved) ASSERT_FALSE(SameBox(moved->bounds, before)) << "the drag changed nothing";
+    switch (ending) {
+        case Ending::RightClick:
+            Run({
+                {"right press: the gesture ends", RightDownHeld(to), EditTool::kIdle, notBusy, -1,
+                 u + c.undo, -1, 0},
+                {"right release: its menu", RightUpHeld(to), EditTool::kIdle, notBusy, -1,
+                 u + c.undo, -1, -1},
+            });
+            break;
+        case Ending::MoveWithoutButton:
+            Run({{"a move with no button held", Hover(Off(to, 1, 1)), EditTool::kIdle, notBusy, -1,
+                  u + c.undo, -1, -1}});
+            break;
+        case Ending::NextPress:
+            Run({
+                {"the next press keeps the entry", Down(Off(to, 1, 1)), -1, nullptr, -1,
+                 u + c.undo, -1, -1},
+                {"Esc", KeyDown(ViewKey::Escape), -1, notBusy, -1, u + c.undo, -1, -1},
+            });
+            break;
+    }
+    if (moved) EXPECT_FALSE(SameBox(moved->bounds, before)) << "what the drag did stays";
+    Run({{"the lost release comes late", Up(to), EditTool::kIdle, notBusy, -1, u + c.undo, -1,
+          -1}});
+}
+
+const LostRelease kLostReleases[] = {
+    {"SelectPart", DevTool::Select, LostRelease::Part, 1},
+    {"SelectText", DevTool::Select, LostRelease::Text, 1},
+    {"SelectImage", DevTool::Select, LostRelease::Image, 1},
+    {"ImageHandle", DevTool::Select, LostRelease::ImageHandle, 1},
+    {"RotateHandle", DevTool::Select, LostRelease::RotateHandle, 1},
+    {"RotatePart", DevTool::Rotate, LostRelease::Part, 1},
+    {"SeparateJoinPart", DevTool::SeparateJoin, LostRelease::Part, 1},
+    {"TextToolText", DevTool::Text, LostRelease::Text, 1},
+    {"PartsListPart", DevTool::PartsList, LostRelease::Part, 1},
+    {"SelectBand", DevTool::Select, LostRelease::Band, 0},
+    {"FlapBand", DevTool::Flap, LostRelease::Band, 0},
+    {"EdgeColourBand", DevTool::EdgeColour, LostRelease::Band, 0},
+};
+
+std::string LostReleaseName(const ::testing::TestParamInfo<DevLostRelease::ParamType>& i) {
+    static const char* const kEndings[] = {"RightClick", "MoveWithoutButton", "NextPress"};
+    return std::string(std::get<0>(i.param).name) + "_" +
+           kEndings[static_cast<int>(std::get<1>(i.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, DevLostRelease,
+                         ::testing::Combine(::testing::ValuesIn(kLostReleases),
+                                            ::testing::Values(Ending::RightClick,
+                                                              Ending::MoveWithoutButton,
+                                                              Ending::NextPress)),
+                         LostReleaseName);
 
 }  // namespace

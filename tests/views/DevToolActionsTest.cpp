@@ -114,7 +114,8 @@ TEST(MeasureRules, TextHasTwoDecimalsAndTheDistanceInMillimetres) {
 // --------------------------------------------------------- step tables
 
 struct Ev {
-    enum Kind { Down, Drag, Up, Click, Hover, Double, Right, Call };
+    // RightDown and RightUp: the right button with the left one held.
+    enum Kind { Down, Drag, Up, Click, Hover, Double, Right, RightDown, RightUp, Call };
     Kind kind = Call;
     ScreenPoint at;
     unsigned mods = 0;
@@ -138,6 +139,8 @@ Ev Click(ScreenPoint p) { return Make(Ev::Click, p); }
 Ev Hover(ScreenPoint p) { return Make(Ev::Hover, p); }
 Ev Double(ScreenPoint p) { return Make(Ev::Double, p); }
 Ev Right(ScreenPoint p) { return Make(Ev::Right, p); }
+Ev RightDownHeld(ScreenPoint p) { return Make(Ev::RightDown, p); }
+Ev RightUpHeld(ScreenPoint p) { return Make(Ev::RightUp, p); }
 Ev Do(std::function<void()> f) {
     Ev e;
     e.call = std::move(f);
@@ -232,6 +235,10 @@ class DevActions : public ::testing::Test {
                 in.button = in.buttons = kButtonRight;
                 host.Press(in, ctx);
                 r = host.Release(in, ctx);
+                break;
+            case Ev::RightDown:
+            case Ev::RightUp:
+                r = editfix::RightWithLeftHeld(host, in, ctx, e.kind == Ev::RightDown);
                 break;
             case Ev::Call:
                 e.call();
@@ -353,6 +360,33 @@ TEST_F(DevActions, RightClickDropsTheRotationElementAndAClickOnNothingOnlyRedraw
         {"a click without a drag finishes: one undo entry", Click(s.Px(150, 150)), EditTool::kIdle,
          Element(false), 0, u + 1, kFigure, -1},
     });
+}
+
+// A right click while the turn is under way: the turn ends as Esc ends it,
+// with its undo entry, and the pivot goes; the left release that the menu
+// took changes nothing when it comes after all.
+TEST_F(DevActions, RightClickDuringATurnKeepsItAsOneUndoEntry) {
+    TKpart* a = s.Rect(40, 40, 40, 20);
+    doc().PushUndoDevelopment(0);  // the layout before the turn
+    host.Select(DevTool::Rotate);
+    const int u = static_cast<int>(Undo());
+    Run({
+        {"pivot", Click(s.Px(40, 40)), EditTool::kIdle, Element(true), 0, u, -1, -1},
+        {"take hold", Down(s.Px(60, 40)), EditTool::kRotating, Element(true), 0, u, -1, -1},
+        {"a quarter turn", Drag(s.Px(40, 61)), EditTool::kRotating, Element(true), 0, u, -1, -1},
+        {"right press: the turn ends with its entry, the pivot goes", RightDownHeld(s.Px(40, 61)),
+         EditTool::kIdle, Element(false), 0, u + 1, -1, 0},
+        {"right release", RightUpHeld(s.Px(40, 61)), EditTool::kIdle, Element(false), 0, u + 1, -1,
+         -1},
+        {"the left release", Up(s.Px(40, 61)), EditTool::kIdle, Element(false), 0, u + 1, -1, -1},
+    });
+    EXPECT_FALSE(host.Busy());
+    EXPECT_NEAR(a->bounds.w, 20, 1e-6) << "turned";
+    // Undo takes the turn back, redo brings it again.
+    doc().UndoDevelopment();
+    EXPECT_NEAR(fig().parts.back()->bounds.w, 40, 1e-6);
+    doc().RedoDevelopment();
+    EXPECT_NEAR(fig().parts.back()->bounds.w, 20, 1e-6);
 }
 
 TEST_F(DevActions, DoubleClickOnASideSquaresItsPartAndSwallowsItsRelease) {
@@ -604,6 +638,67 @@ TEST_F(DevActions, MeasureClicksShowTheDistanceOnce) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "第1点 (x=20.00, y=20.00)\n第2点 (x=50.00, y=60.00)\n距離 50.00 mm");
     EXPECT_EQ(guard.messages.information, shown) << "a result, with the information icon";
+}
+
+// The measure tool measures on the click: the message waits for the
+// release, and a press dragged away measures nothing.
+TEST_F(DevActions, MeasureOnTheClickNotThePress) {
+    s.Rect(20, 20, 30, 40);
+    host.Select(DevTool::Measure);
+    auto& shown = guard.messages.shown;
+    auto pair = [](bool first) {
+        return [first](const ToolPreview& p) { EXPECT_EQ(!p.measure.first.empty(), first); };
+    };
+    auto messages = [&shown](size_t n) {
+        return Do([&shown, n] { EXPECT_EQ(shown.size(), n) << "messages"; });
+    };
+    Run({
+        {"press on a corner", Down(s.Px(20, 20)), MeasureTool::kIdle, pair(false), -1, -1, -1, -1},
+        {"dragged away", Drag(s.Px(30, 30)), MeasureTool::kIdle, pair(false), -1, -1, -1, -1},
+        {"released there: no click, no corner", Up(s.Px(30, 30)), MeasureTool::kIdle, pair(false),
+         -1, -1, -1, -1},
+        {"a click picks the first corner", Click(s.Px(20, 20)), MeasureTool::kFirstPicked,
+         pair(true), -1, -1, kOverlay, -1},
+        {"press on the second", Down(s.Px(50, 60)), MeasureTool::kFirstPicked, pair(true), -1, -1,
+         -1, -1},
+        {"no message while the button is down", messages(0), -1, nullptr, -1, -1, -1, -1},
+        {"the release measures", Up(s.Px(50, 60)), MeasureTool::kIdle, pair(false), -1, -1,
+         kOverlay, -1},
+        {"one message", messages(1), -1, nullptr, -1, -1, -1, -1},
+        {"first corner again", Click(s.Px(20, 20)), MeasureTool::kFirstPicked, pair(true), -1, -1,
+         -1, -1},
+        {"press on the second, then away and back out", Down(s.Px(50, 60)),
+         MeasureTool::kFirstPicked, pair(true), -1, -1, -1, -1},
+        {"", Drag(s.Px(70, 80)), MeasureTool::kFirstPicked, pair(true), -1, -1, -1, -1},
+        {"released away: nothing measured, the first corner stays", Up(s.Px(70, 80)),
+         MeasureTool::kFirstPicked, pair(true), -1, -1, -1, -1},
+        {"still one message", messages(1), -1, nullptr, -1, -1, -1, -1},
+    });
+}
+
+// What every tool does comes with the measure tool too: a guide under the
+// pointer is dragged, a link text asks to be opened, and the cursor shows
+// both.
+TEST_F(DevActions, MeasureToolDragsGuidesAndOpensLinks) {
+    s.Rect(20, 20, 30, 40);
+    s.Text(150, 20, 20, 10, "https://example.com/");
+    displayState().ShowGuides = true;
+    displayState().GuideLineX = 100;
+    displayState().GuideLineY = 250;
+    host.Select(DevTool::Measure);
+    Play(Hover(s.Px(100, 150)));
+    EXPECT_EQ(host.tool().Cursor(), ToolCursor::SizeWE);
+    Play(Hover(s.Px(160, 25)));
+    EXPECT_EQ(host.tool().Cursor(), ToolCursor::Hand);
+    Play(Down(s.Px(100, 150)));
+    Play(Drag(s.Px(110, 150)));
+    Play(Up(s.Px(110, 150)));
+    EXPECT_DOUBLE_EQ(displayState().GuideLineX, 110) << "the guide followed the pointer";
+    EXPECT_TRUE(host.Preview().measure.first.empty()) << "a guide drag measures nothing";
+    guard.messages.yesNoAnswers = {false};
+    Play(Click(s.Px(160, 25)));
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0], "https://example.com/\nをブラウザで開きますか？");
 }
 
 // -------------------------------------------------------- edge colour

@@ -112,7 +112,10 @@ class DevTools : public ::testing::Test {
                 r = MaxRedraw(r, host.Release(Input(e.at, kButtonLeft), ctx));
                 break;
             case Ev::DoubleClick:
+                // The toolkit's order: the double click stands for the second
+                // press, then the release.
                 r = host.DoubleClick(Input(e.at, kButtonLeft), ctx);
+                r = MaxRedraw(r, host.Release(Input(e.at, kButtonLeft), ctx));
                 break;
             case Ev::RightClick:
             case Ev::RightDrag: {

@@ -486,4 +486,45 @@ TEST(ModelEditHost, EscapeDropsTheFirstVertexAndHintsClearEveryPick) {
     }
 }
 
+// A change of tool or mode seen at an update clears what the old one showed
+// under the pointer (the separate/join tool's edge, the measure tool's
+// vertex) but keeps the first vertex of a measure or a shortest path.
+TEST(ModelEditHost, AToolOrModeSwitchClearsTheHover) {
+    auto state = [](DevTool t, ModelEditMode m, int method = 0) {
+        ModelEditState s;
+        s.devTool = t;
+        s.mode = m;
+        s.edgeSelectionMethod = method;
+        return s;
+    };
+    using M = ModelEditMode;
+    struct Case {
+        const char* name;
+        ModelEditState now;
+        bool clears;
+    } cases[] = {
+        {"the same tool and mode", state(DevTool::SeparateJoin, M::View), false},
+        {"separate/join to measure", state(DevTool::Measure, M::View), true},
+        {"still measuring", state(DevTool::Measure, M::View), false},
+        {"edges to keep", state(DevTool::Measure, M::AvoidCutEdges), true},
+        {"shortest path", state(DevTool::Measure, M::AvoidCutEdges, 1), true},
+    };
+    ModelEditHost host;
+    host.FollowState(state(DevTool::SeparateJoin, M::View));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.picks().firstVertex = kVertex;
+        host.picks().hoveredEdge = kVertex;
+        host.picks().hoveredVertex = kVertex;
+        host.picks().hoveredFace = kVertex;
+        host.picks().hoveredCorner.face = kVertex;
+        EXPECT_EQ(host.FollowState(c.now), c.clears);
+        EXPECT_EQ(host.picks().hoveredEdge.empty(), c.clears);
+        EXPECT_EQ(host.picks().hoveredVertex.empty(), c.clears);
+        EXPECT_EQ(host.picks().hoveredFace.empty(), c.clears);
+        EXPECT_EQ(host.picks().hoveredCorner.empty(), c.clears);
+        EXPECT_FALSE(host.picks().firstVertex.empty());
+    }
+}
+
 }  // namespace

@@ -227,6 +227,38 @@ TEST_F(ModelViewGl, UpdateHintTable) {
     EXPECT_GT(CurrentDocument()->model->materials[0]->textureName, 0);
 }
 
+// The hovered edge shows green until the pointer moves again; a tool
+// switch takes it off at once.
+TEST_F(ModelViewGl, AToolSwitchTakesTheHoveredEdgeOffAtOnce) {
+    InstallTexturedCube();
+    DevTool tool = DevTool::SeparateJoin;
+    CModelviewerView* v = NewView([&tool](ModelRenderSettings& s) { s.devTool = tool; });
+    v->OnUpdate(kHintFileLoaded);
+    FaceTheFront(v);
+    auto greens = [v] {
+        const QImage img = v->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                n += qGreen(p) > 120 && qRed(p) < 60 && qBlue(p) < 60;
+            }
+        return n;
+    };
+    v->OnUpdate(kHintRedraw);
+    // An edge that shows from the front, hovered.
+    bool shown = false;
+    for (const auto& e : CurrentDocument()->model->objects[0]->edges) {
+        v->pickState().hoveredEdge = RefOf(e.get());
+        if ((shown = greens() > 0)) break;
+    }
+    ASSERT_TRUE(shown) << "a hovered edge is drawn green";
+    tool = DevTool::Measure;
+    v->OnUpdate(kHintToolSwitched);
+    EXPECT_TRUE(v->pickState().hoveredEdge.empty());
+    EXPECT_EQ(greens(), 0);
+}
+
 TEST_F(ModelViewGl, OutlineTextDarkensPixelsWhereItIsDrawn) {
     CModelviewerView* v = NewView();
     v->makeCurrent();

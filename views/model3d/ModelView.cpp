@@ -105,6 +105,7 @@ void CModelviewerView::OnUpdate(int hint) {
     // The development view's overlay and moved parts show nothing here.
     if (hint == kHintOverlay || hint == kHintTransform) return;
     renderer_.Invalidate();
+    edit_.FollowState(EditState());
     edit_.OnHint(hint);
     switch (hint) {
         case kHintModelMirrored:

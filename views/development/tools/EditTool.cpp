@@ -202,6 +202,8 @@ void EditTool::FinishEditDrag(const ViewInput& in, ToolContext& ctx) {
                 ctx.showStatus("Alt キーが押されているため、スナップしませんでした");
         } else {
             ctx.view->SnapToGuides(*sel.front(), false, ctx.snapToGrid, ctx.gridMM);
+            // The snap may carry the element over a page border.
+            UpdatePageGrid(ctx);
         }
     }
     editDrag_ = false;
@@ -346,6 +348,12 @@ void EditTool::Cancel(ToolContext& ctx) {
     }
     leftDown_ = false;
     handle_ = 0;
+    addedOnPress_ = nullptr;
+    if (preview_.band.active) {
+        // What the band had gathered (flaps, edge colours) goes with it.
+        preview_.flapBand.clear();
+        preview_.colourItems.clear();
+    }
     preview_.band = {};
     preview_.buttonDown = false;
     preview_.ghosts.transform = {};

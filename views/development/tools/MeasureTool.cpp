@@ -15,8 +15,7 @@ ModelHalfEdge* CornerUnder(const ViewInput& in, ToolContext& ctx) {
 
 }  // namespace
 
-void MeasureTool::OnPress(const ViewInput& in, ToolContext& ctx) {
-    if (!ctx.doc || !ctx.view) return;
+void MeasureTool::Click(const ViewInput& in, ToolContext& ctx) {
     ModelHalfEdge* at = CornerUnder(in, ctx);
     const ModelHalfEdge* first = preview_.measure.first.Resolve(*ctx.doc);
     ctx.Redraw(ViewRedraw::Overlay);
@@ -25,14 +24,13 @@ void MeasureTool::OnPress(const ViewInput& in, ToolContext& ctx) {
         return;
     }
     if (!at) return;  // the first corner stays
+    // Both corners go before the message box: it runs its own event loop.
+    preview_.measure = {};
     if (at != first)
         ctx.Messages().ShowInformation(MeasureText(CornerOnPaper(*first), CornerOnPaper(*at)));
-    preview_.measure = {};
 }
 
-void MeasureTool::OnMove(const ViewInput& in, ToolContext& ctx) {
-    preview_.pointer = in.px;
-    if (!ctx.doc || !ctx.view) return;
+void MeasureTool::Hover(const ViewInput& in, ToolContext& ctx) {
     const CornerRef h = CornerRef::Of(CornerUnder(in, ctx));
     if (h == preview_.measure.second) return;
     preview_.measure.second = h;

@@ -48,18 +48,38 @@ ViewRedraw ToolHost::Run(ToolContext& ctx, F&& f) {
     return r;
 }
 
+void ToolHost::EndGesture(ToolContext& ctx) {
+    if (!current_->Busy()) return;
+    current_->Cancel(ctx);
+    ctx.Redraw(ViewRedraw::Overlay);
+}
+
+ViewRedraw ToolHost::LoseMouse(ToolContext& ctx) {
+    return Run(ctx, [&] { EndGesture(ctx); });
+}
+
 ViewRedraw ToolHost::Press(const ViewInput& in, ToolContext& ctx) {
     if (in.button == kButtonRight) {
         rightPress_ = in.px;
         rightDown_ = true;
-        return ViewRedraw::None;
+        // The right click's menu would take the left button's release: the
+        // gesture ends here, as Esc ends it.
+        return Run(ctx, [&] { EndGesture(ctx); });
     }
     if (in.button != kButtonLeft) return ViewRedraw::None;
-    return Run(ctx, [&] { current_->OnPress(in, ctx); });
+    return Run(ctx, [&] {
+        // A press while a gesture still runs: its release was lost.
+        EndGesture(ctx);
+        current_->OnPress(in, ctx);
+    });
 }
 
 ViewRedraw ToolHost::Move(const ViewInput& in, ToolContext& ctx) {
-    return Run(ctx, [&] { current_->OnMove(in, ctx); });
+    return Run(ctx, [&] {
+        // The left button went up where this view did not see it.
+        if (!(in.buttons & kButtonLeft)) EndGesture(ctx);
+        current_->OnMove(in, ctx);
+    });
 }
 
 ViewRedraw ToolHost::Release(const ViewInput& in, ToolContext& ctx) {
@@ -76,7 +96,10 @@ ViewRedraw ToolHost::Release(const ViewInput& in, ToolContext& ctx) {
 
 ViewRedraw ToolHost::DoubleClick(const ViewInput& in, ToolContext& ctx) {
     if (in.button != kButtonLeft) return ViewRedraw::None;
-    return Run(ctx, [&] { current_->OnDoubleClick(in, ctx); });
+    return Run(ctx, [&] {
+        EndGesture(ctx);
+        current_->OnDoubleClick(in, ctx);
+    });
 }
 
 ViewRedraw ToolHost::Key(const ViewInput& in, ToolContext& ctx) {
@@ -84,10 +107,7 @@ ViewRedraw ToolHost::Key(const ViewInput& in, ToolContext& ctx) {
         if (current_->OnKey(in, ctx)) return;
         // The arrows move the selection in every tool.
         if (!in.keyRelease && NudgeSelection(in.key, ctx)) return;
-        if (in.key == ViewKey::Escape && current_->Busy()) {
-            current_->Cancel(ctx);
-            ctx.Redraw(ViewRedraw::Overlay);
-        }
+        if (in.key == ViewKey::Escape) EndGesture(ctx);
     });
 }
 

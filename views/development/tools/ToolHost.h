@@ -1,9 +1,11 @@
 #pragma once
 // Keeps the development view's current tool (the select tool by default),
 // routes the view's events to it and says what to redraw. It handles what is
-// the same for every tool: Esc ends the gesture in progress, a right click
-// goes to the tool and else asks for the context menu, and a tool switch, an
-// undo, a join or any edit that replaces parts resets the tool's picks.
+// the same for every tool: Esc ends the gesture in progress, and so does a
+// lost release (a right press, which brings up a menu, the view losing the
+// mouse, or an event that shows the left button up); a right click goes to
+// the tool and else asks for the context menu, and a tool switch, an undo, a
+// join or any edit that replaces parts resets the tool's picks.
 #include <memory>
 
 #include "views/development/tools/DevViewTool.h"
@@ -29,12 +31,17 @@ class ToolHost {
     ViewRedraw Select(DevTool t);
 
     // The view's events. Right and middle buttons only mark where a right
-    // click began (the pan is the view's); the left button goes to the tool.
+    // click began (the pan is the view's) and end a gesture in progress; the
+    // left button goes to the tool.
     ViewRedraw Press(const ViewInput& in, ToolContext& ctx);
     ViewRedraw Move(const ViewInput& in, ToolContext& ctx);
     ViewRedraw Release(const ViewInput& in, ToolContext& ctx);
     ViewRedraw DoubleClick(const ViewInput& in, ToolContext& ctx);
     ViewRedraw Key(const ViewInput& in, ToolContext& ctx);
+    // The view lost the mouse (focus gone, window deactivated, a popup): the
+    // release of a gesture in progress will not come, so it ends as Esc ends
+    // it.
+    ViewRedraw LoseMouse(ToolContext& ctx);
 
     // After an update hint: its reset forgets every pick; picks that no
     // longer resolve go in any case.
@@ -53,6 +60,9 @@ class ToolHost {
   private:
     static std::unique_ptr<DevViewTool> Make(DevTool t);
     void RightClick(const ViewInput& in, ToolContext& ctx);
+    // Ends the gesture in progress as Esc does: what it changed stays, as
+    // one undo entry.
+    void EndGesture(ToolContext& ctx);
     template <class F>
     ViewRedraw Run(ToolContext& ctx, F&& f);
 

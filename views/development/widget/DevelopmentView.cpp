@@ -457,7 +457,22 @@ void CTenkaizuView::CreateImageTexture(Material& m) {
     doneCurrent();
 }
 
+void CTenkaizuView::LoseMouse() {
+    PMdoc* doc = CurrentDocument();
+    if (!doc || !tools_.Busy()) return;
+    ToolContext ctx = Context(*doc);
+    Apply(tools_.LoseMouse(ctx));
+}
+
 void CTenkaizuView::focusOutEvent(QFocusEvent* e) {
     keyX_ = keyY_ = false;
+    // A popup, another window or a dialog takes the mouse with the focus:
+    // the release of a drag under way would never come here.
+    LoseMouse();
     QOpenGLWidget::focusOutEvent(e);
+}
+
+void CTenkaizuView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) LoseMouse();
+    QOpenGLWidget::changeEvent(e);
 }

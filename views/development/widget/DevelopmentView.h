@@ -75,6 +75,7 @@ class CTenkaizuView : public QOpenGLWidget {
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     DevDrawOptions Options() const;
@@ -83,6 +84,8 @@ class CTenkaizuView : public QOpenGLWidget {
     ToolContext Context(PMdoc& doc);
     ViewInput InputFrom(const QMouseEvent& e, PMdoc& doc) const;
     void Apply(ViewRedraw r);
+    // Ends a gesture whose release this view will not see.
+    void LoseMouse();
     void RenderLayoutGL(const DevDrawOptions& o);
     void DrawOverlayImage(PMdoc& doc, const DevDrawOptions& o);
 

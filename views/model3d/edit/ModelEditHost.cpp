@@ -78,6 +78,11 @@ GizmoAxisPick PickGizmoAxis(const GLViewTransform& snapshot, const double vertex
     return g;
 }
 
+void ModelEditHost::ClearHover() {
+    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
+    picks_.hoveredCorner = {};
+}
+
 bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
                           const ModelEditState& s, const ModelPointer& p) {
     if (!doc || !doc->model) return false;
@@ -87,8 +92,7 @@ bool ModelEditHost::Hover(const PMdoc* doc, const GLViewTransform& snapshot,
         return DevHover(*doc, snapshot, s, picks_, p);
     // Only what the current mode shows stays hovered (a mode may have
     // changed without a hint).
-    picks_.hoveredFace = picks_.hoveredEdge = picks_.hoveredVertex = {};
-    picks_.hoveredCorner = {};
+    ClearHover();
     if (doc->development) {
         picks_.hoveredCorner = PickModelCorner(m, snapshot, p.x, p.y, true);
     } else if (EdgeMode(s.mode)) {
@@ -314,6 +318,18 @@ bool ModelEditHost::RightRelease(const ModelEditState& s, int dx, int dy) {
 
 bool ModelEditHost::EscapeReleased() {
     picks_.firstVertex = {};
+    return true;
+}
+
+bool ModelEditHost::FollowState(const ModelEditState& s) {
+    const bool changed = s.mode != seen_.mode || s.shape != seen_.shape ||
+                         s.devTool != seen_.devTool ||
+                         s.edgeSelectionMethod != seen_.edgeSelectionMethod;
+    seen_ = s;
+    if (!changed) return false;
+    // What the old tool or mode showed under the pointer is not the new
+    // one's; the next move picks afresh.
+    ClearHover();
     return true;
 }
 

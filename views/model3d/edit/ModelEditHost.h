@@ -93,12 +93,17 @@ class ModelEditHost {
     bool RightRelease(const ModelEditState& s, int dx, int dy);
     // Esc went up: the first vertex goes. The view redraws.
     bool EscapeReleased();
+    // The shell's tool and mode at an update: when the tool, the mode, the
+    // shape operation or the edge selection changed since the last update,
+    // the hovered picks go. True when they did.
+    bool FollowState(const ModelEditState& s);
     // An update hint: those that replace the model's records or change the
     // edit mode clear every pick. True when they did.
     bool OnHint(int hint);
     void Reset() { picks_ = {}; }
 
   private:
+    void ClearHover();
     ModelEditResult ClickWithoutDevelopment(PMdoc& doc, const GLViewTransform& snapshot,
                                             const ModelEditState& s, const ModelEditPorts& ports,
                                             const ModelPointer& p);
@@ -106,6 +111,7 @@ class ModelEditHost {
                                        const ModelPointer& p);
 
     ModelPickState picks_;
+    ModelEditState seen_;  // the tool and mode of the last update
     bool leftDown_ = false;
     double downX_ = 0, downY_ = 0;
     double lastX_ = 0, lastY_ = 0;
