@@ -11,7 +11,8 @@
 //
 // The suite runs a few fixed seeds. FOLDERON_RANDOM_SEEDS ("7", "1-50" or
 // "3,9,12") runs others instead, FOLDERON_RANDOM_STEPS sets the steps of a
-// seed (scripts/random-window.sh runs seeds for as long as asked).
+// seed (scripts/random-window.sh runs seeds for as long as asked), and
+// FOLDERON_RANDOM_TRACE=1 prints every step.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -51,9 +53,12 @@
 
 namespace {
 
-// Steps of a suite seed; the sanitizer build runs fewer, within its time.
-#ifndef FOLDERON_RANDOM_WINDOW_STEPS
-#define FOLDERON_RANDOM_WINDOW_STEPS 250
+constexpr int kSuiteSteps = 250;
+// Seeds of the suite; the sanitizer build runs the first ones only, within
+// its time.
+const unsigned kSuiteSeeds[] = {1, 5, 9};
+#ifndef FOLDERON_RANDOM_WINDOW_SEEDS
+#define FOLDERON_RANDOM_WINDOW_SEEDS 3
 #endif
 
 const char* const kModels[] = {FOLDERON_CORPUS "/OBJ/spider.obj",
@@ -106,7 +111,10 @@ class RandomRun {
         frame_ = ShowStarted(app);
         ASSERT_NE(frame_, nullptr);
         guard_.dialogs.script = [this](QDialog& d) {
-            return appfakes::AnswerDialogAtRandom(d, rng_);
+            const int result = appfakes::AnswerDialogAtRandom(d, rng_);
+            ++dialogs_;
+            accepted_ += result == QDialog::Accepted;
+            return result;
         };
         Unfold();
         ASSERT_TRUE(CurrentDocument() && CurrentDocument()->development)
@@ -116,6 +124,9 @@ class RandomRun {
             OneStep();
             Settle();
             TakeOrCloseMenu();
+            if (trace_)
+                std::fprintf(stderr, "seed %u step %d: %s (undo %zu)\n", seed_, step,
+                             what_.c_str(), CurrentDocument() ? Undos() : 0);
             ASSERT_TRUE(CurrentDocument()) << "step " << step << ": " << what_;
             ASSERT_TRUE(InvariantsHold(*CurrentDocument())) << "step " << step << ": " << what_;
         }
@@ -123,6 +134,9 @@ class RandomRun {
         Settle();
         TakeOrCloseMenu();
         HistoryAgrees();
+        // What the seed did, to judge a run by.
+        std::printf("seed %u: %d steps, %d dialogs (%d through OK), %d menus, %d undo steps\n",
+                    seed_, steps_, dialogs_, accepted_, menus_, undos_);
         app.document()->SetModifiedFlag(false);
         frame_->close();
         Settle();
@@ -130,6 +144,11 @@ class RandomRun {
 
   private:
     CommandTable& Table() { return frame_->commands(); }
+
+    static size_t Undos() {
+        const PMdoc& d = *CurrentDocument();
+        return d.development ? d.undoDevelopment.size() : d.undoModel.size();
+    }
 
     bool Enabled(int id) {
         Table().UpdateAll();
@@ -236,11 +255,14 @@ class RandomRun {
         QPoint p(static_cast<int>(rng_() % std::max(1, pane->width())),
                  static_cast<int>(rng_() % std::max(1, pane->height())));
         if (rng_() % 3 != 0) {
+            // Something out of sight leaves the point anywhere.
+            QPoint on = p;
             if (auto* dev = dynamic_cast<CTenkaizuView*>(pane))
-                OnFigure(*dev, p);
+                OnFigure(*dev, on);
             else if (auto* model = dynamic_cast<CModelviewerView*>(pane))
-                OnModel(*model, p);
-            p += QPoint(static_cast<int>(rng_() % 5) - 2, static_cast<int>(rng_() % 5) - 2);
+                OnModel(*model, on);
+            on += QPoint(static_cast<int>(rng_() % 5) - 2, static_cast<int>(rng_() % 5) - 2);
+            if (pane->rect().contains(on)) p = on;
         }
         return QPoint(std::clamp(p.x(), 1, pane->width() - 2),
                       std::clamp(p.y(), 1, pane->height() - 2));
@@ -427,6 +449,7 @@ class RandomRun {
                     if (c.action == a && !appfakes::NeverAtRandom(c.id)) items.push_back(c.id);
             }
             what_ += "; menu " + menu->objectName().toStdString();
+            ++menus_;
             menu->close();
             Settle();
             if (!items.empty() && rng_() % 3 != 0) {
@@ -462,9 +485,19 @@ class RandomRun {
         Settle();
         ASSERT_TRUE(InvariantsHold(*CurrentDocument())) << "after " << redos << " redos";
         EXPECT_EQ(undos, redos);
-        EXPECT_TRUE(WorkFileBytes(*CurrentDocument(), file) == before)
+        undos_ = undos;
+        const QByteArray after = WorkFileBytes(*CurrentDocument(), file);
+        qsizetype differ = 0;
+        while (differ < std::min(before.size(), after.size()) && before[differ] == after[differ])
+            ++differ;
+        if (trace_ && after != before) {
+            QFile(file).copy(QDir::temp().filePath(QStringLiteral("random-window-after.kvx")));
+            QFile keep(QDir::temp().filePath(QStringLiteral("random-window-before.kvx")));
+            if (keep.open(QIODevice::WriteOnly)) keep.write(before);
+        }
+        EXPECT_TRUE(after == before)
             << "undo to the start and redo to the end (" << undos
-            << " steps) changed the work file";
+            << " steps) changed the work file from byte " << differ << " of " << before.size();
     }
 
     const unsigned seed_;
@@ -476,14 +509,17 @@ class RandomRun {
     CModelviewerApp* app_ = nullptr;
     CMainFrame* frame_ = nullptr;
     int fileNumber_ = 0;
+    int dialogs_ = 0, accepted_ = 0, menus_ = 0, undos_ = 0;
     Qt::MouseButton held_ = Qt::NoButton;
     std::string what_;
+    const bool trace_ = qEnvironmentVariableIsSet("FOLDERON_RANDOM_TRACE");
 };
 
 // The seeds of FOLDERON_RANDOM_SEEDS ("7", "1-50", "3,9,12"), else the suite's.
 std::vector<unsigned> Seeds() {
     const QString spec = qEnvironmentVariable("FOLDERON_RANDOM_SEEDS");
-    if (spec.isEmpty()) return {1, 2, 3};
+    if (spec.isEmpty())
+        return {std::begin(kSuiteSeeds), std::begin(kSuiteSeeds) + FOLDERON_RANDOM_WINDOW_SEEDS};
     std::vector<unsigned> seeds;
     for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList range = part.split(QLatin1Char('-'));
@@ -497,7 +533,7 @@ std::vector<unsigned> Seeds() {
 TEST(RandomWindow, DocumentAndHistoryStaySoundUnderSeededRuns) {
     const int steps = qEnvironmentVariableIsSet("FOLDERON_RANDOM_STEPS")
                           ? qEnvironmentVariableIntValue("FOLDERON_RANDOM_STEPS")
-                          : FOLDERON_RANDOM_WINDOW_STEPS;
+                          : kSuiteSteps;
     for (unsigned seed : Seeds()) {
         RandomRun(seed, steps).Run();
         if (HasFailure()) return;
