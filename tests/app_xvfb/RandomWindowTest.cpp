@@ -12,7 +12,9 @@
 // The suite runs a few fixed seeds. FOLDERON_RANDOM_SEEDS ("7", "1-50" or
 // "3,9,12") runs others instead, FOLDERON_RANDOM_STEPS sets the steps of a
 // seed (scripts/random-window.sh runs seeds for as long as asked), and
-// FOLDERON_RANDOM_TRACE=1 prints every step.
+// FOLDERON_RANDOM_TRACE=1 prints every step (and keeps the two work files of
+// a history that disagrees in the temporary folder); FOLDERON_RANDOM_SHOTS=DIR
+// saves the screen at the end of each seed there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -56,7 +58,7 @@ namespace {
 constexpr int kSuiteSteps = 250;
 // Seeds of the suite; the sanitizer build runs the first ones only, within
 // its time.
-const unsigned kSuiteSeeds[] = {1, 5, 9};
+const unsigned kSuiteSeeds[] = {2, 1, 4};
 #ifndef FOLDERON_RANDOM_WINDOW_SEEDS
 #define FOLDERON_RANDOM_WINDOW_SEEDS 3
 #endif
@@ -133,6 +135,8 @@ class RandomRun {
         ReleaseHeld();
         Settle();
         TakeOrCloseMenu();
+        QTest::qWait(50);
+        SaveScreenShot("FOLDERON_RANDOM_SHOTS", ("seed-" + std::to_string(seed_)).c_str());
         HistoryAgrees();
         // What the seed did, to judge a run by.
         std::printf("seed %u: %d steps, %d dialogs (%d through OK), %d menus, %d undo steps\n",
