@@ -34,7 +34,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   else
     failed+=("$seed")
     echo "seed $seed failed: $log"
-    grep -m3 -E "step [0-9]+|Failure|ERROR: AddressSanitizer|runtime error" "$log" | sed 's/^/  /'
+    grep -m4 -E "step [0-9]+:|changed the work file|Failure|ERROR: AddressSanitizer|runtime error" "$log" | sed 's/^/  /'
   fi
   runs=$((runs + 1))
   seed=$((seed + 1))
