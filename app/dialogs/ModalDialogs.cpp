@@ -40,6 +40,12 @@ int RoundHalf(double x) {
     return static_cast<int>(v);
 }
 
+// A count inside the borders plus both borders, held within int: a huge
+// entry gives the largest number, never one wrapped round.
+int WithBorders(int inner, int border) {
+    return static_cast<int>(std::clamp<long long>(inner + 2LL * border, INT_MIN, INT_MAX));
+}
+
 QString Num(long long v) {
     return QString::number(v);
 }
@@ -257,22 +263,22 @@ CAxisChangeDialog3::CAxisChangeDialog3(QWidget* parent)
 
 bool BmpSizeCalc::FromWidth(int w, int& h, int& dpi) const {
     if (w < 1) return false;
-    h = RoundHalf((w - 2 * border) * ratio) + 2 * border;
+    h = WithBorders(RoundHalf((w - 2.0 * border) * ratio), border);
     dpi = refWidth > 0 ? RoundHalf(static_cast<double>(w) / refWidth * 72.0) : 0;
     return true;
 }
 
 bool BmpSizeCalc::FromHeight(int h, int& w, int& dpi) const {
     if (h < 1 || !(ratio > 0)) return false;
-    w = RoundHalf((h - 2 * border) / ratio) + 2 * border;
+    w = WithBorders(RoundHalf((h - 2.0 * border) / ratio), border);
     dpi = refWidth > 0 ? RoundHalf(static_cast<double>(w) / refWidth * 72.0) : 0;
     return true;
 }
 
 bool BmpSizeCalc::FromResolution(double d, int& w, int& h) const {
     if (!(d > 0)) return false;
-    w = RoundHalf(refWidth * d / 72.0) + 2 * border;
-    h = RoundHalf(d * refWidth * ratio / 72.0) + 2 * border;
+    w = WithBorders(RoundHalf(refWidth * d / 72.0), border);
+    h = WithBorders(RoundHalf(d * refWidth * ratio / 72.0), border);
     return true;
 }
 

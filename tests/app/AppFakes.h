@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "app/ShellServices.h"
@@ -69,6 +70,18 @@ class Dialogs : public shell::DialogRunner {
         return script ? script(dialog) : QDialog::Rejected;
     }
 };
+
+// A user at random: changes some of the dialog's visible, enabled fields
+// (numbers with 0, negative, huge and not-a-number text; Japanese, empty and
+// multi-line text; boxes, choices, sliders) and ends it through its own
+// accept(), so that its OK handler checks and takes the values, or reject().
+// A refused OK leaves the dialog open: the user tries once more, then
+// cancels. Returns the dialog's result.
+int AnswerDialogAtRandom(QDialog& dialog, std::mt19937& rng);
+
+// Commands a random run never picks: they end the program, start other
+// programs or reach a real printer.
+bool NeverAtRandom(int command);
 
 // Installs the fakes, points the profile at a temporary folder and resets
 // every option and tool global; restores the services afterwards.

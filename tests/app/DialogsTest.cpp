@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AppFakes.h"
 #include "app/AppStrings.h"
 #include "app/dialogs/DataExchange.h"
@@ -125,6 +127,27 @@ TEST(Dialogs, BitmapSizeFollowsWhileTyping) {
     Type(w, "0");
     EXPECT_EQ(h->text(), "420");
     EXPECT_EQ(r->text(), "144");
+}
+
+// A size or resolution far beyond any picture gives the largest number, not
+// one wrapped round to a negative.
+TEST(Dialogs, BitmapSizeOfAHugeEntryStopsAtTheLargestNumber) {
+    struct Case {
+        BmpSizeCalc calc;
+        char from;  // w, h or r
+        double value;
+    };
+    const Case cases[] = {{{10, 0.5, 400}, 'r', 1e300},
+                          {{10, 4e9, 400}, 'w', 1000},
+                          {{10, 1e-9, 400}, 'h', 1000}};
+    for (const Case& c : cases) {
+        int w = 0, h = 0, dpi = 0;
+        ASSERT_TRUE(c.from == 'r'   ? c.calc.FromResolution(c.value, w, h)
+                    : c.from == 'w' ? c.calc.FromWidth(static_cast<int>(c.value), h, dpi)
+                                    : c.calc.FromHeight(static_cast<int>(c.value), w, dpi));
+        if (c.from != 'w') EXPECT_EQ(w, INT_MAX) << c.from;
+        if (c.from != 'h') EXPECT_EQ(h, INT_MAX) << c.from;
+    }
 }
 
 TEST(Dialogs, BitmapSizeLimits) {

@@ -1,7 +1,8 @@
 // The whole program driven by chance: from a model opened and unfolded, a
 // seeded run of enabled commands of the frame's own table, with every dialog,
-// question and file name answered at random and timer ticks between the
-// steps. The document must stay sound after every step. Runs in the
+// question and file name answered at random (dialogs filled and ended
+// through their own OK, so that their checks and handlers run) and timer
+// ticks between the steps. The document must stay sound after every step. Runs in the
 // sanitizer build too, where a freed part read by a later step is reported.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "AppFakes.h"
@@ -28,13 +28,6 @@
 #include "support/CheckInvariants.h"
 
 namespace {
-
-// Commands the run never picks: they end the program, start other programs
-// or reach a real printer.
-const std::set<int> kExcluded = {
-    cmd::kAppExit,   cmd::kHelp,       cmd::kHomePage,         cmd::kCheckUpdate,
-    cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePrintSetup,
-};
 
 constexpr int kSteps = 300;
 
@@ -89,9 +82,9 @@ void RunSeed(unsigned seed) {
                            : out.filePath(QStringLiteral("f%1%2").arg(fileNumber++).arg(
                                  kExtensions[rng() % std::size(kExtensions)]));
     };
-    guard.dialogs.script = [&](QDialog&) {
-        return rng() % 2 ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    };
+    // Dialogs are filled at random and end through their own OK or Cancel.
+    auto answerDialog = [&](QDialog& d) { return appfakes::AnswerDialogAtRandom(d, rng); };
+    guard.dialogs.script = answerDialog;
 
     CModelviewerApp app({"folderon3"});
     ASSERT_TRUE(app.InitInstance());
@@ -104,9 +97,7 @@ void RunSeed(unsigned seed) {
         QCoreApplication::processEvents();
         table.Execute(cmd::kUnfold);
         QCoreApplication::processEvents();
-        guard.dialogs.script = [&](QDialog&) {
-            return rng() % 2 ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        guard.dialogs.script = answerDialog;
     };
     openAndUnfold();
     ASSERT_TRUE(CurrentDocument());
@@ -120,7 +111,7 @@ void RunSeed(unsigned seed) {
         table.UpdateAll();
         std::vector<int> enabled;
         for (const CommandTable::Command& c : table.commands()) {
-            if (c.handler && c.action && c.action->isEnabled() && !kExcluded.count(c.id))
+            if (c.handler && c.action && c.action->isEnabled() && !appfakes::NeverAtRandom(c.id))
                 enabled.push_back(c.id);
         }
         ASSERT_FALSE(enabled.empty()) << "step " << step;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QSettings>
 #include <QScreen>
 #include <QString>
 #include <QTest>
