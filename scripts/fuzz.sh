@@ -37,7 +37,7 @@ export ASAN_OPTIONS=detect_leaks=1
 if [ "$1" = seeds ]; then
   # shellcheck disable=SC2086
   cmake --build "$build" --target $targets
-  ctest --test-dir "$build" -L fuzz --output-on-failure
+  ctest --test-dir "$build" -L fuzz --output-on-failure -j "$(nproc)"
   exit
 fi
 

@@ -22,10 +22,12 @@
 
 namespace {
 
-// n copies of one triangle, each with its own three points; with `flip`
-// every second copy runs the other way round.
-std::unique_ptr<PMdoc> CopiesOfOneTriangle(int n, bool flip) {
-    const std::array<double, 3> a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0};
+// n copies of one triangle of unit sides, each with its own three points;
+// with `flip` every second copy runs the other way round. `shift` moves the
+// triangle along every axis.
+std::unique_ptr<PMdoc> CopiesOfOneTriangle(int n, bool flip, double shift = 0) {
+    const double o = shift;
+    const std::array<double, 3> a{o, o, o}, b{o + 1, o, o}, c{o, o + 1, o};
     std::vector<std::array<double, 3>> pts;
     std::vector<std::vector<int>> faces;
     for (int k = 0; k < n; ++k) {
@@ -36,6 +38,9 @@ std::unique_ptr<PMdoc> CopiesOfOneTriangle(int n, bool flip) {
     }
     return builders::MakeFromFaces(pts, faces);
 }
+
+// Half a cell of the join's grid for the triangle above (a model of size 1).
+constexpr double kMidCell = 0.5 / 1024;
 
 struct Counts {
     size_t faces = 0, vertices = 0, edges = 0, orphans = 0;
@@ -56,6 +61,10 @@ Counts CountsOf(const Model3D& m) {
 // corners). The same way round nothing pairs; alternating, every side of a
 // copy pairs with the next copy's, and each pair of copies ends with three
 // points.
+// The copies stand half a grid cell (a 1024th of the model) off the cell
+// borders: on a border each search asks 64 pairs of cells, which multiplies
+// the work by a constant only and cost the sanitizer build a minute. (On the
+// borders the copies are compared with the scan of every edge, below.)
 TEST(OrphanJoinCopies, ManyCopiesOfOneTriangleJoinAsTheyShould) {
     struct Case {
         const char* name;
@@ -71,7 +80,7 @@ TEST(OrphanJoinCopies, ManyCopiesOfOneTriangleJoinAsTheyShould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fakes::PlatformGuard guard;
-        auto doc = CopiesOfOneTriangle(c.copies, c.flip);
+        auto doc = CopiesOfOneTriangle(c.copies, c.flip, kMidCell);
         const Counts before = CountsOf(*doc->model);
         ASSERT_EQ(before.faces, static_cast<size_t>(c.copies));
         ASSERT_EQ(before.orphans, 3u * c.copies);
@@ -117,7 +126,7 @@ TEST(OrphanJoinCopies, CancelStopsTheJoinAndLeavesAWholeModel) {
     fakes::PlatformGuard guard;
     fakes::ProgressGuard progress;
     progress.factory.CancelAtPump(2);
-    auto doc = CopiesOfOneTriangle(20000, true);
+    auto doc = CopiesOfOneTriangle(20000, true, kMidCell);
     int joined = 0;
     {
         CProgressWnd wnd("join");
