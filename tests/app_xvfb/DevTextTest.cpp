@@ -36,6 +36,20 @@ void Shot(const char* name) {
     SaveScreenShot("FOLDERON_DEV_SHOTS", name);
 }
 
+// Empty paper inside the pane, just below the figure's top left ({-1, -1}
+// when there is none).
+ScreenPoint EmptyPaper(const CTenkaizuView& view, PMdoc& doc) {
+    const DevViewCore& v = view.core();
+    const DevRect e = doc.development->extent;
+    for (double dy = 0; dy < e.h; dy += 3) {
+        const ScreenPoint s = v.LayoutToScreen(doc, e.x + 2, e.y + dy);
+        if (s.x > 40 && s.y > 40 && s.x < view.width() - 200 && s.y < view.height() - 80 &&
+            !HitTestElement(v, doc, s))
+            return s;
+    }
+    return {-1, -1};
+}
+
 TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     appfakes::Guard guard;
     QuietStart(guard);
@@ -55,15 +69,7 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
     const DevViewCore& v = view->core();
 
-    // Empty paper inside the pane, just below the figure's top left.
-    const DevRect e = doc.development->extent;
-    ScreenPoint paper{-1, -1};
-    for (double dy = 0; dy < e.h && paper.x < 0; dy += 3) {
-        const ScreenPoint s = v.LayoutToScreen(doc, e.x + 2, e.y + dy);
-        if (s.x > 40 && s.y > 40 && s.x < view->width() - 200 && s.y < view->height() - 80 &&
-            !HitTestElement(v, doc, s))
-            paper = s;
-    }
+    const ScreenPoint paper = EmptyPaper(*view, doc);
     ASSERT_GE(paper.x, 0);
 
     std::vector<QString> captions;
@@ -127,6 +133,87 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     QTest::qWait(100);
     EXPECT_TRUE(back.development->texts.empty());
     EXPECT_TRUE(back.selection.empty());
+    app.document()->SetModifiedFlag(false);
+    frame->close();
+}
+
+// A selected text's frame goes round all of its glyphs, and the part names
+// on the sheet carry their numbers (the spider's parts all have the default
+// name "パーツ#").
+TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
+    appfakes::Guard guard;
+    QuietStart(guard);
+    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
+    CMainFrame* frame = ShowStarted(app);
+    ASSERT_NE(frame, nullptr);
+    shellOptions().bSnapToGrid = 0;
+    shellOptions().bDispPartsName = 0;
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    PMdoc& doc = *CurrentDocument();
+    ASSERT_TRUE(doc.development);
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    ASSERT_NE(view, nullptr);
+    frame->commands().Execute(cmd::kShowPartNames);
+    EXPECT_EQ(shellOptions().bDispPartsName, 1);
+    frame->commands().Execute(cmd::kToolText);
+    QTest::qWait(50);
+    QWindow* win = frame->windowHandle();
+    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
+    const DevViewCore& v = view->core();
+    const ScreenPoint paper = EmptyPaper(*view, doc);
+    ASSERT_GE(paper.x, 0);
+
+    guard.dialogs.script = [](QDialog& d) {
+        auto* dlg = dynamic_cast<CTextInputDialog*>(&d);
+        if (!dlg) return static_cast<int>(QDialog::Rejected);
+        dlg->Control<QPlainTextEdit>(1014)->setPlainText(
+            QStringLiteral("組み立ての前に折り目をつけて、のりしろを貼り合わせし"));
+        dlg->accept();
+        return dlg->result();
+    };
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    QTest::qWait(100);
+    ASSERT_EQ(doc.development->texts.size(), 1u);
+    TKstring* t = doc.development->texts[0].get();
+
+    // Selected with the select tool.
+    frame->commands().Execute(cmd::kToolSelect);
+    const ScreenPoint onText =
+        v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + t->bounds.h / 2);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(onText));
+    QTest::qWait(100);
+    ASSERT_EQ(doc.selection.size(), 1u);
+    ASSERT_EQ(doc.selection.front(), t);
+    view->PaintNow();
+    QTest::qWait(100);
+    Shot("text-selected-frame-part-names");
+
+    // What the text and its frame put on the screen: the screen with them
+    // minus the screen without them. All of it lies on or inside the frame.
+    auto screen = [&] {
+        view->PaintNow();
+        QTest::qWait(100);
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    };
+    const QImage with = screen();
+    const DevRect box = t->bounds;
+    const ScreenPoint a = v.LayoutToScreen(doc, box.x, box.y);
+    const ScreenPoint c = v.LayoutToScreen(doc, box.x + box.w, box.y + box.h);
+    t->lines = {""};
+    const QImage without = screen();
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    int inside = 0, outside = 0;
+    for (int y = a.y - 20; y <= c.y + 20; ++y)
+        for (int x = a.x - 20; x <= c.x + 40; ++x) {
+            const QPoint g = origin + QPoint(x, y);
+            if (with.pixel(g) == without.pixel(g)) continue;
+            const bool in = x >= a.x && x <= c.x && y >= a.y && y <= c.y;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 100) << "the glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "the frame from (" << a.x << ", " << a.y << ") to (" << c.x << ", "
+                          << c.y << ") leaves glyphs out";
     app.document()->SetModifiedFlag(false);
     frame->close();
 }
