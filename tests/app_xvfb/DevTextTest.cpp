@@ -154,6 +154,8 @@ TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
     ASSERT_TRUE(doc.development);
     auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
     ASSERT_NE(view, nullptr);
+    // As a bulk rename to the default name leaves them.
+    for (const auto& part : doc.development->parts) part->name = "パーツ#";
     frame->commands().Execute(cmd::kShowPartNames);
     EXPECT_EQ(shellOptions().bDispPartsName, 1);
     frame->commands().Execute(cmd::kToolText);
@@ -191,23 +193,28 @@ TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
 
     // What the text and its frame put on the screen: the screen with them
     // minus the screen without them. All of it lies on or inside the frame.
-    auto screen = [&] {
-        view->PaintNow();
-        QTest::qWait(100);
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    };
+    auto screen = [&] { return view->grabFramebuffer(); };
     const QImage with = screen();
+    if (const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS"); !folder.isEmpty()) {
+        // The text and its frame, four times enlarged.
+        const DevRect b = t->bounds;
+        const ScreenPoint p = v.LayoutToScreen(doc, b.x, b.y);
+        const ScreenPoint q = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
+        with.copy(p.x - 20, p.y - 20, q.x - p.x + 60, q.y - p.y + 40)
+            .scaled((q.x - p.x + 60) * 4, (q.y - p.y + 40) * 4)
+            .save(QDir(folder).filePath(QStringLiteral("text-frame-enlarged.png")));
+    }
     const DevRect box = t->bounds;
     const ScreenPoint a = v.LayoutToScreen(doc, box.x, box.y);
     const ScreenPoint c = v.LayoutToScreen(doc, box.x + box.w, box.y + box.h);
     t->lines = {""};
     const QImage without = screen();
-    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    ASSERT_EQ(with.size(), without.size());
+    const QRect pane = with.rect();
     int inside = 0, outside = 0;
     for (int y = a.y - 20; y <= c.y + 20; ++y)
         for (int x = a.x - 20; x <= c.x + 40; ++x) {
-            const QPoint g = origin + QPoint(x, y);
-            if (with.pixel(g) == without.pixel(g)) continue;
+            if (!pane.contains(x, y) || with.pixel(x, y) == without.pixel(x, y)) continue;
             const bool in = x >= a.x && x <= c.x && y >= a.y && y <= c.y;
             (in ? inside : outside) += 1;
         }
