@@ -50,31 +50,34 @@ ScreenPoint EmptyPaper(const CTenkaizuView& view, PMdoc& doc) {
     return {-1, -1};
 }
 
-TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
-    appfakes::Guard guard;
-    QuietStart(guard);
-    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    CMainFrame* frame = ShowStarted(app);
-    ASSERT_NE(frame, nullptr);
-    shellOptions().bSnapToGrid = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
-    ASSERT_NE(view, nullptr);
-    frame->commands().Execute(cmd::kToolText);
-    QTest::qWait(50);
-    QWindow* win = frame->windowHandle();
-    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
-    const DevViewCore& v = view->core();
-
-    const ScreenPoint paper = EmptyPaper(*view, doc);
-    ASSERT_GE(paper.x, 0);
-
-    std::vector<QString> captions;
-    auto answer = [&](const QString& text) {
-        guard.dialogs.script = [&, text](QDialog& d) {
+// The spider opened and unfolded in the real window, grid snap off, the
+// text tool chosen, and a place of empty paper found.
+class DevText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        frame = ShowStarted(app);
+        ASSERT_NE(frame, nullptr);
+        shellOptions().bSnapToGrid = 0;
+        frame->commands().UpdateAll();
+        frame->commands().Execute(cmd::kUnfold);
+        ASSERT_TRUE(CurrentDocument()->development);
+        view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+        ASSERT_NE(view, nullptr);
+        frame->commands().Execute(cmd::kToolText);
+        QTest::qWait(50);
+        win = frame->windowHandle();
+        paper = EmptyPaper(*view, *CurrentDocument());
+        ASSERT_GE(paper.x, 0);
+    }
+    void TearDown() override {
+        if (!frame) return;
+        app.document()->SetModifiedFlag(false);
+        frame->close();
+    }
+    QPoint InWindow(ScreenPoint p) const { return view->mapTo(frame, QPoint(p.x, p.y)); }
+    // The text dialog takes `text` and OK; its captions are kept.
+    void Answer(const QString& text) {
+        guard.dialogs.script = [this, text](QDialog& d) {
             auto* dlg = dynamic_cast<CTextInputDialog*>(&d);
             if (!dlg) return static_cast<int>(QDialog::Rejected);
             captions.push_back(dlg->windowTitle());
@@ -82,10 +85,25 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
             dlg->accept();
             return dlg->result();
         };
-    };
-    answer(QStringLiteral("クモの展開図\n\n2026年 試作"));
+    }
+
+    appfakes::Guard guard;
+    const bool quiet = (QuietStart(guard), true);
+    CModelviewerApp app{QStringList{QStringLiteral("folderon3"), kSpider}};
+    CMainFrame* frame = nullptr;
+    CTenkaizuView* view = nullptr;
+    QWindow* win = nullptr;
+    ScreenPoint paper{-1, -1};
+    std::vector<QString> captions;
+};
+
+TEST_F(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
+    PMdoc& doc = *CurrentDocument();
+    const DevViewCore& v = view->core();
+
+    Answer(QStringLiteral("クモの展開図\n\n2026年 試作"));
     const size_t undo = doc.undoDevelopment.size();
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(paper));
     QTest::qWait(100);
     ASSERT_EQ(doc.development->texts.size(), 1u);
     TKstring* t = doc.development->texts[0].get();
@@ -103,7 +121,7 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     // The text menu over the text; its duplicate, then Undo.
     const ScreenPoint onText =
         v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
-    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, inWindow(onText));
+    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, InWindow(onText));
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 3000);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu137"));
@@ -126,55 +144,29 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     t = back.development->texts[0].get();
 
     // A click on the text edits it; emptied, it goes.
-    answer(QString());
+    Answer(QString());
     const ScreenPoint again =
         v.LayoutToScreen(back, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(again));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(again));
     QTest::qWait(100);
     EXPECT_TRUE(back.development->texts.empty());
     EXPECT_TRUE(back.selection.empty());
-    app.document()->SetModifiedFlag(false);
-    frame->close();
 }
 
 // A selected text's frame goes round all of its glyphs, and the part names
 // on the sheet carry their numbers (the spider's parts all have the default
 // name "パーツ#").
-TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
-    appfakes::Guard guard;
-    QuietStart(guard);
-    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    CMainFrame* frame = ShowStarted(app);
-    ASSERT_NE(frame, nullptr);
-    shellOptions().bSnapToGrid = 0;
-    shellOptions().bDispPartsName = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
+TEST_F(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
     PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
-    ASSERT_NE(view, nullptr);
+    const DevViewCore& v = view->core();
     // As a bulk rename to the default name leaves them.
     for (const auto& part : doc.development->parts) part->name = "パーツ#";
+    shellOptions().bDispPartsName = 0;
     frame->commands().Execute(cmd::kShowPartNames);
     EXPECT_EQ(shellOptions().bDispPartsName, 1);
-    frame->commands().Execute(cmd::kToolText);
-    QTest::qWait(50);
-    QWindow* win = frame->windowHandle();
-    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
-    const DevViewCore& v = view->core();
-    const ScreenPoint paper = EmptyPaper(*view, doc);
-    ASSERT_GE(paper.x, 0);
 
-    guard.dialogs.script = [](QDialog& d) {
-        auto* dlg = dynamic_cast<CTextInputDialog*>(&d);
-        if (!dlg) return static_cast<int>(QDialog::Rejected);
-        dlg->Control<QPlainTextEdit>(1014)->setPlainText(
-            QStringLiteral("組み立ての前に折り目をつけて、のりしろを貼り合わせし"));
-        dlg->accept();
-        return dlg->result();
-    };
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    Answer(QStringLiteral("組み立ての前に折り目をつけて、のりしろを貼り合わせし"));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(paper));
     QTest::qWait(100);
     ASSERT_EQ(doc.development->texts.size(), 1u);
     TKstring* t = doc.development->texts[0].get();
@@ -183,7 +175,7 @@ TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
     frame->commands().Execute(cmd::kToolSelect);
     const ScreenPoint onText =
         v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + t->bounds.h / 2);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(onText));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(onText));
     QTest::qWait(100);
     ASSERT_EQ(doc.selection.size(), 1u);
     ASSERT_EQ(doc.selection.front(), t);
@@ -221,8 +213,6 @@ TEST(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
     EXPECT_GT(inside, 100) << "the glyphs are drawn";
     EXPECT_EQ(outside, 0) << "the frame from (" << a.x << ", " << a.y << ") to (" << c.x << ", "
                           << c.y << ") leaves glyphs out";
-    app.document()->SetModifiedFlag(false);
-    frame->close();
 }
 
 }  // namespace
