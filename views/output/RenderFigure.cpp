@@ -327,7 +327,8 @@ void InstallFontSubstitutions() {
 QFont PlacedTextFont(const std::string& face, int points, double deviceDpi) {
     InstallFontSubstitutions();
     QFont font(QString::fromStdString(face));
-    font.setPointSizeF(std::max(1, points) * kTextLayoutDpi / (deviceDpi > 0 ? deviceDpi : kTextLayoutDpi));
+    const double dpi = deviceDpi > 0 ? deviceDpi : kTextLayoutDpi;
+    font.setPointSizeF(std::max(1, points) * kTextLayoutDpi / dpi);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
