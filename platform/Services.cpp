@@ -62,6 +62,7 @@ class MemoryProfile final : public ProfileStore {
 class NoFonts final : public FontCatalog {
   public:
     std::vector<std::string> InstalledFontNames() override { return {}; }
+    bool Resolves(const std::string&) override { return false; }
 };
 
 Messages* g_messages = nullptr;

@@ -18,6 +18,7 @@
 #include "core/base/Parallel.h"
 #include "core/base/PointGrid.h"
 #include "core/figure/Selection.h"
+#include "platform/Fonts.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
@@ -487,13 +488,45 @@ void MergeImportedDocument(PMdoc& current, PMdoc& imported) {
 void ReplaceMissingTextFonts(DevFigure& fig) {
     const std::unordered_set<std::string> installed(InstalledFontNames.begin(),
                                                     InstalledFontNames.end());
+    const std::string fallback = platform::LoadStr(kStrDefaultFont);
+    platform::FontCatalog& fonts = platform::fonts();
     bool replaced = false;
     for (const auto& t : fig.texts) {
-        if (installed.count(t->font)) continue;
-        t->font = platform::LoadStr(kStrDefaultFont);
+        // A text already in the default face has nothing to be replaced by;
+        // a face the font system finds (a family, or a substitution such as
+        // the default face's on systems without it) is present.
+        if (t->font == fallback || installed.count(t->font) || fonts.Resolves(t->font)) continue;
+        t->font = fallback;
         replaced = true;
     }
     if (replaced) platform::messages().Show(platform::LoadStr(kStrMissingFont));
+}
+
+std::vector<std::string> PartDisplayNames(const DevFigure& fig) {
+    // Numbered in name order, whatever order the parts are kept in: the same
+    // numbers the sort gives its labels.
+    std::vector<size_t> order(fig.parts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&fig](size_t a, size_t b) {
+        return ComparePartsByName(fig.parts[a].get(), fig.parts[b].get());
+    });
+    std::vector<std::string> names(fig.parts.size());
+    int counter = 0;
+    const std::string* previous = nullptr;
+    for (size_t i : order) {
+        const std::string& name = fig.parts[i]->name;
+        counter = previous && *previous == name ? counter + 1 : 1;
+        previous = &name;
+        const std::string number = std::to_string(counter);
+        std::string& label = names[i];
+        for (char ch : name) {
+            if (ch == '#')
+                label += number;
+            else
+                label += ch;
+        }
+    }
+    return names;
 }
 
 void SortPartsByName(DevFigure& fig) {
@@ -501,21 +534,8 @@ void SortPartsByName(DevFigure& fig) {
                      [](const std::unique_ptr<TKpart>& a, const std::unique_ptr<TKpart>& b) {
                          return ComparePartsByName(a.get(), b.get());
                      });
-    int counter = 0;
-    const std::string* previous = nullptr;
-    for (const auto& part : fig.parts) {
-        counter = previous && *previous == part->name ? counter + 1 : 1;
-        previous = &part->name;
-        std::string label;
-        const std::string number = std::to_string(counter);
-        for (char ch : part->name) {
-            if (ch == '#')
-                label += number;
-            else
-                label += ch;
-        }
-        part->label = std::move(label);
-    }
+    std::vector<std::string> names = PartDisplayNames(fig);
+    for (size_t i = 0; i < names.size(); ++i) fig.parts[i]->label = std::move(names[i]);
 }
 
 int64_t mirror_detail::SetWalkLimit(int64_t limit) {

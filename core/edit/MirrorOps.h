@@ -4,6 +4,8 @@
 // model and development, merging an imported document, replacing missing
 // text fonts, and ordering the parts by name.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class DevFigure;
 class Model3D;
@@ -35,8 +37,10 @@ void MirrorModelAndFigure(PMdoc& doc);
 // document keeps nothing it handed over and may then be deleted.
 void MergeImportedDocument(PMdoc& current, PMdoc& imported);
 
-// Texts whose font is not among the installed font names (exact comparison)
-// get the default font "ＭＳ ゴシック"; when any did, message 173 is shown once.
+// Texts whose font is neither among the installed font names (exact
+// comparison) nor resolved by the font system (platform::fonts()) get the
+// default font "ＭＳ ゴシック"; when any did, message 173 is shown once. A
+// text already in the default font is left alone.
 void ReplaceMissingTextFonts(DevFigure& fig);
 
 // Orders the parts by name (UTF-16 code units, a prefix first; equal names
@@ -44,6 +48,10 @@ void ReplaceMissingTextFonts(DevFigure& fig);
 // replaced by its number among the parts of that name, counted from 1 in the
 // new order; the name itself when it holds no "#".
 void SortPartsByName(DevFigure& fig);
+
+// The display name of every part, in the order of the figure's parts: the
+// label SortPartsByName would give it, without moving any part.
+std::vector<std::string> PartDisplayNames(const DevFigure& fig);
 
 namespace mirror_detail {
 // The same result by trying every edge of each key window in turn: the

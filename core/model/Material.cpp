@@ -327,10 +327,10 @@ void Material::ApplyGL() const {
         gl->ApplyMaterial(displayColor, ambient, diffuse, specular, emission, shininess);
 }
 
-void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
+Material::TextureLoad Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
     // A FIFO or device named as a texture would block the decoder: only
     // regular files are read.
-    if (!platform::IsRegularFile(path)) return;
+    if (!platform::IsRegularFile(path)) return TextureLoad::kNoFile;
 
     // Everything is read into `image` first, so that a failed read leaves the
     // material's current texture in place.
@@ -338,10 +338,10 @@ void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
     if (HasTgaExtension(path)) {
         switch (ReadTgaTexture(path, image)) {
             case ReadResult::kUnreadable:
-                return;
+                return TextureLoad::kUnreadableUntold;
             case ReadResult::kNoMemory:
                 platform::messages().Show(kAllocFailedText);
-                return;
+                return TextureLoad::kToldUser;
             case ReadResult::kRead:
                 break;
         }
@@ -350,13 +350,13 @@ void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
         int w = 0, h = 0;
         if (!decoder.ReadSize(path, w, h) || w <= 0 || h <= 0) {
             platform::messages().Show(kDecodeFailedText);
-            return;
+            return TextureLoad::kToldUser;
         }
         if (FitToMaxImageSide(w, h)) platform::messages().Show(ImageTooLargeText());
         // Refuse before decoding, so that no giant raster is ever allocated.
         if (!TextureFitsBound(w, h)) {
             platform::messages().Show(kAllocFailedText);
-            return;
+            return TextureLoad::kToldUser;
         }
         platform::RgbImage rgb;
         bool decoded = false;
@@ -364,19 +364,19 @@ void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
             decoded = decoder.Decode(path, rgb, w, h);
         } catch (const std::bad_alloc&) {
             platform::messages().Show(kAllocFailedText);
-            return;
+            return TextureLoad::kToldUser;
         }
         if (!decoded || rgb.width <= 0 || rgb.height <= 0 ||
             rgb.pixels.size() != RgbBytes(rgb.width, rgb.height)) {
             platform::messages().Show(kDecodeFailedText);
-            return;
+            return TextureLoad::kToldUser;
         }
         image = new (std::nothrow) TextureImage;
         if (!image || !TextureFitsBound(rgb.width, rgb.height) ||
             !image->Allocate(rgb.width, rgb.height)) {
             delete image;
             platform::messages().Show(kAllocFailedText);
-            return;
+            return TextureLoad::kToldUser;
         }
         std::memcpy(image->pixels, rgb.pixels.data(), rgb.pixels.size());
     }
@@ -384,14 +384,15 @@ void Material::LoadTextureFile(const std::string& path, bool /*flag*/) {
     if (!TextureFitsBound(image->width, image->height)) {
         delete image;
         platform::messages().Show(kAllocFailedText);
-        return;
+        return TextureLoad::kToldUser;
     }
     if (!SetTextureImage(image)) {
         platform::messages().Show(kAllocFailedText);
-        return;
+        return TextureLoad::kToldUser;
     }
     // A TGA texture keeps an empty path (the work file stores its pixels).
     if (!HasTgaExtension(path)) texturePath = path;
+    return TextureLoad::kRead;
 }
 
 bool Material::LoadTgaTexture(const std::string& path) {

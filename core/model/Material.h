@@ -97,8 +97,10 @@ class Material {
     // Reads a TGA file with our own reader, any other image through the
     // platform decoder. A failed read keeps the texture the material had.
     // The flag is passed by some importers for TGA files; it does not change
-    // how the file is read.
-    void LoadTextureFile(const std::string& path, bool flag = true);
+    // how the file is read. Says whether the file was read and, when not,
+    // whether the user has already been told why.
+    enum class TextureLoad { kRead, kNoFile, kUnreadableUntold, kToldUser };
+    TextureLoad LoadTextureFile(const std::string& path, bool flag = true);
     bool LoadTgaTexture(const std::string& path);
     // Takes ownership of the image (null allowed). False when the image
     // exceeds kMaxTextureBytes, or memory runs out: the material is then left

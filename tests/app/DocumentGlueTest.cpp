@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,8 @@
 #include "app/AppStrings.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
+#include "app/MainFrame.h"
+#include "app/QtPlatform.h"
 #include "app/ToolState.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -24,6 +27,9 @@
 #include "io/LoaderOBJ.h"
 #include "io/SixKsWriter.h"
 #include "io/WorkFile.h"
+#include "platform/QtFontCatalog.h"
+#include "platform/Services.h"
+#include "platform/Strings.h"
 #include "support/Fakes.h"
 #include "support/CorpusModels.h"
 #include "support/ModelBuilders.h"
@@ -471,6 +477,54 @@ TEST(DocumentGlue, AnUnfoldedModelOpensAndSavesBackByteForByte) {
         ASSERT_EQ(SaveWorkFile(path.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
         EXPECT_TRUE(read(path) == first);
     }
+}
+
+// The default text face is a substitution on Linux, not an installed
+// family: opening a work file with such a text says nothing. A face nobody
+// has is replaced with one message, and the replacement is what is saved.
+TEST(DocumentGlue, OnlyAFontReallyReplacedIsReported) {
+    Fixture f;
+    f.glue.readers = glue::ProgramReaders();
+    shell::InstallFontSubstitutions();
+    platform::QtFontCatalog fonts;
+    platform::SetFonts(&fonts);  // the guard puts the headless one back
+    InstalledFontNames = EnumerateSystemFonts();
+    const std::string fallback = "ＭＳ ゴシック";
+    auto saveWithText = [&](const QString& name, const std::string& font) {
+        auto doc = builders::MakeCube();
+        EXPECT_TRUE(builders::Unfold(*doc));
+        auto t = std::make_unique<TKstring>();
+        t->font = font;
+        t->lines = {"展開図"};
+        t->bounds = {10, 10, 20, 5};
+        doc->development->texts.push_back(std::move(t));
+        const QString path = f.dir.filePath(name);
+        EXPECT_EQ(SaveWorkFile(path.toStdString(), doc.get(), kWorkFileModeCurrent), 0);
+        return path;
+    };
+    const std::string missingFont = platform::LoadStr(173);
+    auto warnings = [&] {
+        return std::count(f.platform.messages.shown.begin(), f.platform.messages.shown.end(),
+                          missingFont) +
+               f.guard.messages.shown.count(QString::fromStdString(missingFont));
+    };
+    auto openedFont = [&] {
+        const auto& texts = CurrentDocument()->development->texts;
+        return texts.size() == 1 ? texts[0]->font : std::string("(texts lost)");
+    };
+
+    ASSERT_TRUE(f.glue.OpenFile(saveWithText("default.kvx", fallback)));
+    EXPECT_EQ(warnings(), 0);
+    EXPECT_EQ(openedFont(), fallback);
+
+    ASSERT_TRUE(f.glue.OpenFile(saveWithText("foreign.kvx", "Nobody Has This Face")));
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(openedFont(), fallback);
+    const QString resaved = f.dir.filePath("resaved.kvx");
+    ASSERT_EQ(SaveWorkFile(resaved.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
+    ASSERT_TRUE(f.glue.OpenFile(resaved));
+    EXPECT_EQ(warnings(), 1) << "the saved replacement opens quietly";
+    EXPECT_EQ(openedFont(), fallback);
 }
 
 // A sound file of each binary format opens through the real dispatch.

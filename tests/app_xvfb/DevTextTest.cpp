@@ -36,39 +36,48 @@ void Shot(const char* name) {
     SaveScreenShot("FOLDERON_DEV_SHOTS", name);
 }
 
-TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
-    appfakes::Guard guard;
-    QuietStart(guard);
-    CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
-    CMainFrame* frame = ShowStarted(app);
-    ASSERT_NE(frame, nullptr);
-    shellOptions().bSnapToGrid = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
-    ASSERT_NE(view, nullptr);
-    frame->commands().Execute(cmd::kToolText);
-    QTest::qWait(50);
-    QWindow* win = frame->windowHandle();
-    auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
-    const DevViewCore& v = view->core();
-
-    // Empty paper inside the pane, just below the figure's top left.
+// Empty paper inside the pane, just below the figure's top left ({-1, -1}
+// when there is none).
+ScreenPoint EmptyPaper(const CTenkaizuView& view, PMdoc& doc) {
+    const DevViewCore& v = view.core();
     const DevRect e = doc.development->extent;
-    ScreenPoint paper{-1, -1};
-    for (double dy = 0; dy < e.h && paper.x < 0; dy += 3) {
+    for (double dy = 0; dy < e.h; dy += 3) {
         const ScreenPoint s = v.LayoutToScreen(doc, e.x + 2, e.y + dy);
-        if (s.x > 40 && s.y > 40 && s.x < view->width() - 200 && s.y < view->height() - 80 &&
+        if (s.x > 40 && s.y > 40 && s.x < view.width() - 200 && s.y < view.height() - 80 &&
             !HitTestElement(v, doc, s))
-            paper = s;
+            return s;
     }
-    ASSERT_GE(paper.x, 0);
+    return {-1, -1};
+}
 
-    std::vector<QString> captions;
-    auto answer = [&](const QString& text) {
-        guard.dialogs.script = [&, text](QDialog& d) {
+// The spider opened and unfolded in the real window, grid snap off, the
+// text tool chosen, and a place of empty paper found.
+class DevText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        frame = ShowStarted(app);
+        ASSERT_NE(frame, nullptr);
+        shellOptions().bSnapToGrid = 0;
+        frame->commands().UpdateAll();
+        frame->commands().Execute(cmd::kUnfold);
+        ASSERT_TRUE(CurrentDocument()->development);
+        view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+        ASSERT_NE(view, nullptr);
+        frame->commands().Execute(cmd::kToolText);
+        QTest::qWait(50);
+        win = frame->windowHandle();
+        paper = EmptyPaper(*view, *CurrentDocument());
+        ASSERT_GE(paper.x, 0);
+    }
+    void TearDown() override {
+        if (!frame) return;
+        app.document()->SetModifiedFlag(false);
+        frame->close();
+    }
+    QPoint InWindow(ScreenPoint p) const { return view->mapTo(frame, QPoint(p.x, p.y)); }
+    // The text dialog takes `text` and OK; its captions are kept.
+    void Answer(const QString& text) {
+        guard.dialogs.script = [this, text](QDialog& d) {
             auto* dlg = dynamic_cast<CTextInputDialog*>(&d);
             if (!dlg) return static_cast<int>(QDialog::Rejected);
             captions.push_back(dlg->windowTitle());
@@ -76,10 +85,25 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
             dlg->accept();
             return dlg->result();
         };
-    };
-    answer(QStringLiteral("クモの展開図\n\n2026年 試作"));
+    }
+
+    appfakes::Guard guard;
+    const bool quiet = (QuietStart(guard), true);
+    CModelviewerApp app{QStringList{QStringLiteral("folderon3"), kSpider}};
+    CMainFrame* frame = nullptr;
+    CTenkaizuView* view = nullptr;
+    QWindow* win = nullptr;
+    ScreenPoint paper{-1, -1};
+    std::vector<QString> captions;
+};
+
+TEST_F(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
+    PMdoc& doc = *CurrentDocument();
+    const DevViewCore& v = view->core();
+
+    Answer(QStringLiteral("クモの展開図\n\n2026年 試作"));
     const size_t undo = doc.undoDevelopment.size();
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(paper));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(paper));
     QTest::qWait(100);
     ASSERT_EQ(doc.development->texts.size(), 1u);
     TKstring* t = doc.development->texts[0].get();
@@ -97,7 +121,7 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     // The text menu over the text; its duplicate, then Undo.
     const ScreenPoint onText =
         v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
-    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, inWindow(onText));
+    QTest::mouseClick(win, Qt::RightButton, Qt::NoModifier, InWindow(onText));
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 3000);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     EXPECT_EQ(menu->objectName(), QStringLiteral("DevContextMenu137"));
@@ -120,15 +144,75 @@ TEST(DevText, PlacedDuplicatedAndEmptiedThroughTheWindow) {
     t = back.development->texts[0].get();
 
     // A click on the text edits it; emptied, it goes.
-    answer(QString());
+    Answer(QString());
     const ScreenPoint again =
         v.LayoutToScreen(back, t->bounds.x + t->bounds.w / 2, t->bounds.y + 1);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, inWindow(again));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(again));
     QTest::qWait(100);
     EXPECT_TRUE(back.development->texts.empty());
     EXPECT_TRUE(back.selection.empty());
-    app.document()->SetModifiedFlag(false);
-    frame->close();
+}
+
+// A selected text's frame goes round all of its glyphs, and the part names
+// on the sheet carry their numbers (the spider's parts all have the default
+// name "パーツ#").
+TEST_F(DevText, SelectedTextFramedWholeAndPartNamesNumbered) {
+    PMdoc& doc = *CurrentDocument();
+    const DevViewCore& v = view->core();
+    // As a bulk rename to the default name leaves them.
+    for (const auto& part : doc.development->parts) part->name = "パーツ#";
+    shellOptions().bDispPartsName = 0;
+    frame->commands().Execute(cmd::kShowPartNames);
+    EXPECT_EQ(shellOptions().bDispPartsName, 1);
+
+    Answer(QStringLiteral("組み立ての前に折り目をつけて、のりしろを貼り合わせし"));
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(paper));
+    QTest::qWait(100);
+    ASSERT_EQ(doc.development->texts.size(), 1u);
+    TKstring* t = doc.development->texts[0].get();
+
+    // Selected with the select tool.
+    frame->commands().Execute(cmd::kToolSelect);
+    const ScreenPoint onText =
+        v.LayoutToScreen(doc, t->bounds.x + t->bounds.w / 2, t->bounds.y + t->bounds.h / 2);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, InWindow(onText));
+    QTest::qWait(100);
+    ASSERT_EQ(doc.selection.size(), 1u);
+    ASSERT_EQ(doc.selection.front(), t);
+    view->PaintNow();
+    QTest::qWait(100);
+    Shot("text-selected-frame-part-names");
+
+    // What the text and its frame put on the screen: the screen with them
+    // minus the screen without them. All of it lies on or inside the frame.
+    auto screen = [&] { return view->grabFramebuffer(); };
+    const QImage with = screen();
+    if (const QString folder = qEnvironmentVariable("FOLDERON_DEV_SHOTS"); !folder.isEmpty()) {
+        // The text and its frame, four times enlarged.
+        const DevRect b = t->bounds;
+        const ScreenPoint p = v.LayoutToScreen(doc, b.x, b.y);
+        const ScreenPoint q = v.LayoutToScreen(doc, b.x + b.w, b.y + b.h);
+        with.copy(p.x - 20, p.y - 20, q.x - p.x + 60, q.y - p.y + 40)
+            .scaled((q.x - p.x + 60) * 4, (q.y - p.y + 40) * 4)
+            .save(QDir(folder).filePath(QStringLiteral("text-frame-enlarged.png")));
+    }
+    const DevRect box = t->bounds;
+    const ScreenPoint a = v.LayoutToScreen(doc, box.x, box.y);
+    const ScreenPoint c = v.LayoutToScreen(doc, box.x + box.w, box.y + box.h);
+    t->lines = {""};
+    const QImage without = screen();
+    ASSERT_EQ(with.size(), without.size());
+    const QRect pane = with.rect();
+    int inside = 0, outside = 0;
+    for (int y = a.y - 20; y <= c.y + 20; ++y)
+        for (int x = a.x - 20; x <= c.x + 40; ++x) {
+            if (!pane.contains(x, y) || with.pixel(x, y) == without.pixel(x, y)) continue;
+            const bool in = x >= a.x && x <= c.x && y >= a.y && y <= c.y;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 100) << "the glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "the frame from (" << a.x << ", " << a.y << ") to (" << c.x << ", "
+                          << c.y << ") leaves glyphs out";
 }
 
 }  // namespace

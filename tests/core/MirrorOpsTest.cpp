@@ -401,6 +401,34 @@ TEST(TextFontTest, MissingFontsTakeTheDefaultWithOneMessage) {
     EXPECT_EQ(guard.messages.shown.size(), 1u);
 }
 
+// Only a face the font system cannot find is replaced: the default face
+// (a substitution on this system, not an installed family) and substituted
+// faces stay, without a message.
+TEST(TextFontTest, FacesTheFontSystemFindsStay) {
+    const struct {
+        const char* font;
+        bool replaced;
+    } cases[] = {
+        {"ＭＳ ゴシック", false},      // the default: no installed family of that name
+        {"MS PGothic", false},         // substituted
+        {"Noto Sans", false},          // installed
+        {"Nobody Has This", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        fakes::PlatformGuard guard;
+        guard.fonts.names = {"Noto Sans"};
+        guard.fonts.substituted = {"MS PGothic"};
+        InstalledFontNames = guard.fonts.names;
+        DevFigure fig;
+        fig.texts.push_back(std::make_unique<TKstring>());
+        fig.texts[0]->font = c.font;
+        ReplaceMissingTextFonts(fig);
+        EXPECT_EQ(fig.texts[0]->font, c.replaced ? "ＭＳ ゴシック" : c.font);
+        EXPECT_EQ(guard.messages.shown.size(), c.replaced ? 1u : 0u);
+    }
+}
+
 TEST(SortPartsTest, ByNameWithNumberedLabels) {
     fakes::PlatformGuard guard;
     DevFigure fig;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,7 @@ TEST(QtFontCatalog, EmptyWithoutAGuiApplication) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     platform::QtFontCatalog fonts;
     EXPECT_TRUE(fonts.InstalledFontNames().empty());
+    EXPECT_FALSE(fonts.Resolves("IPAGothic"));
 }
 
 TEST(QtFontCatalog, ListsInstalledFamiliesUnderTheOffscreenPlatform) {
@@ -27,6 +29,17 @@ TEST(QtFontCatalog, ListsInstalledFamiliesUnderTheOffscreenPlatform) {
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) {
         return n.find("IPA") != std::string::npos;
     }));
+
+    // A face resolves when it is a family, or a substitution that leads to
+    // one; a name that only the system's last-resort match would draw does
+    // not.
+    QFont::insertSubstitution(QStringLiteral("Made Up Gothic"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("Made Up Serif"), QStringLiteral("No Such Family"));
+    const std::pair<const char*, bool> cases[] = {
+        {"IPAGothic", true},       {"Made Up Gothic", true}, {"Made Up Serif", false},
+        {"Nobody Has This", false}, {"", false},
+    };
+    for (const auto& [face, resolves] : cases) EXPECT_EQ(fonts.Resolves(face), resolves) << face;
 }
 
 }  // namespace

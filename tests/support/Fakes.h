@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the platform services, and a guard that installs them for
 // one test and restores the defaults (and the program options) afterwards.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -87,7 +88,13 @@ class CountingGl : public platform::GlTextures {
 class FixedFonts : public platform::FontCatalog {
   public:
     std::vector<std::string> names;
+    // Faces the font system finds besides the names (substitutions).
+    std::vector<std::string> substituted;
     std::vector<std::string> InstalledFontNames() override { return names; }
+    bool Resolves(const std::string& face) override {
+        return std::find(names.begin(), names.end(), face) != names.end() ||
+               std::find(substituted.begin(), substituted.end(), face) != substituted.end();
+    }
 };
 
 // Installs the fakes for the lifetime of the guard; restores options and

@@ -122,17 +122,35 @@ TEST_F(DevImage, PasteCentresOnTheWindowWithOneUndoEntryOfThePlacedImage) {
     ExpectBox(s.doc->development->imagesAbove[0]->bounds, 110, 105, 180, 90, 1e-6);
 }
 
-TEST_F(DevImage, AnUnreadableOrMissingPictureOrACancelLeavesNothing) {
+TEST_F(DevImage, AFailedPasteLeavesNothingAndTellsWhyOnce) {
     const std::string unreadable = PictureFile("broken.png", 0, 0);
+    const std::string huge = PictureFile("huge.png", 60000, 30000);
+    const std::string rle = dir.filePath(QStringLiteral("rle.tga")).toStdString();
+    {
+        // A run-length TGA, which the program's own reader does not read.
+        QFile f(QString::fromStdString(rle));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const char header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+        f.write(header, sizeof header);
+        f.write(QByteArray(12, 1));
+    }
     const std::string missing = dir.filePath(QStringLiteral("gone.png")).toStdString();
+    const std::string decodeFailed = "Error: Gdiplus Bitmap from file";
+    const std::string allocFailed = "Error: memory allocation failed.";
+    std::string tooLarge = platform::LoadStr(295);
+    tooLarge.replace(tooLarge.find("%d"), 2, "50000");
+    // The reader's own messages where it gives one, the paste's where it
+    // stays quiet; never both.
     const struct {
         const char* name;
         std::string path;
-        int message;  // string table number, 0 none
+        std::vector<std::string> messages;
     } cases[] = {
-        {"cannot be decoded", unreadable, 174},
-        {"does not exist", missing, 176},
-        {"dialog cancelled", std::string(), 0},
+        {"cannot be decoded", unreadable, {decodeFailed}},
+        {"too large to hold", huge, {tooLarge, allocFailed}},
+        {"a TGA of a kind not read", rle, {platform::LoadStr(174)}},
+        {"does not exist", missing, {platform::LoadStr(176)}},
+        {"dialog cancelled", std::string(), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,12 +162,7 @@ TEST_F(DevImage, AnUnreadableOrMissingPictureOrACancelLeavesNothing) {
         EXPECT_EQ(modified, 0);
         EXPECT_EQ(Undos(), before);
         EXPECT_EQ(textures, 0);
-        if (c.message) {
-            ASSERT_FALSE(guard.messages.shown.empty());
-            EXPECT_EQ(guard.messages.shown.back(), platform::LoadStr(c.message));
-        } else {
-            EXPECT_TRUE(guard.messages.shown.empty());
-        }
+        EXPECT_EQ(guard.messages.shown, c.messages);
     }
 }
 

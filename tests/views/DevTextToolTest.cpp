@@ -244,6 +244,30 @@ TEST_F(DevText, EmptyingAGroupedTextDeletesItCleanlyWithOneUndoEntry) {
     ExpectSound();
 }
 
+// Enter pressed a few times and OK: no characters, only empty lines. Such a
+// text had no width, so no click could find it again.
+TEST_F(DevText, LineBreaksAloneCountAsAnEmptyText) {
+    for (const char* typed : {"\n", "\n\n\n", "\r\n\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(typed));
+        const size_t texts = s.fig().texts.size(), undo = Undo();
+        const int was = modified;
+        Answer(typed);
+        EXPECT_EQ(EditText(ctx, nullptr, {40, 90}, mem, FakeMeasure), TextEdit::Nothing);
+        EXPECT_EQ(s.fig().texts.size(), texts);
+        EXPECT_EQ(Undo(), undo);
+        EXPECT_EQ(modified, was);
+
+        TKstring* doomed = s.Text(150, 120, 20, 10, "gone");
+        Select({doomed});
+        EXPECT_EQ(EditText(ctx, doomed, {0, 0}, mem, FakeMeasure), TextEdit::Deleted);
+        EXPECT_EQ(s.fig().texts.size(), texts);
+        EXPECT_EQ(Undo(), undo + 1);
+        EXPECT_TRUE(s.doc->selection.empty());
+        ExpectSound();
+    }
+    EXPECT_FALSE(mem.entered);
+}
+
 TEST_F(DevText, DuplicateStaysInItsGroupFiveMillimetresOnUnselected) {
     TKgroup* g = GroupTexts();
     T->size = 16;

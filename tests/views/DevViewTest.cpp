@@ -22,6 +22,7 @@
 #include "views/development/DevDraw.h"
 #include "views/DisplayState.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/TextOps.h"
 #include "views/development/tools/ToolHost.h"
 #include "views/output/RenderFigure.h"
 
@@ -281,6 +282,86 @@ TEST(DevDraw, JapaneseTextDrawsInAJapaneseFontAndTinyTextAsItsBox) {
     EXPECT_TRUE(Dark(tiny.pixel(c.x, c.y)));
     EXPECT_TRUE(Dark(tiny.pixel((c.x + d.x) / 2, c.y)));
     EXPECT_FALSE(Dark(tiny.pixel((c.x + d.x) / 2, (c.y + d.y) / 2)));
+}
+
+// The box of a text, measured when it is entered, holds every pixel the
+// view draws of it, at every zoom: the selection frame goes round the whole
+// text.
+TEST(DevDraw, ATextsBoxHoldsItsDrawnGlyphs) {
+    InstallFontSubstitutions();
+    const struct {
+        std::vector<std::string> lines;
+        int size;
+    } texts[] = {
+        {{"組み立ての手順を示します"}, 10},
+        {{"のりしろ", "折り目をつけてから貼り合わせし"}, 12},
+        {{"Folderon ペーパークラフト"}, 9},
+        {{"WWWWMMMM"}, 20},
+    };
+    for (const auto& c : texts) {
+        partfix::World w;
+        auto text = std::make_unique<TKstring>();
+        text->font = "ＭＳ ゴシック";
+        text->size = c.size;
+        text->lines = c.lines;
+        text->bounds = {10, 10, 0, 0};
+        FitTextBox(*text, MeasureLineWithFont);
+        const DevRect box = text->bounds;
+        w.fig().texts.push_back(std::move(text));
+        for (double zoom : {2.0, 3.7795, 5.3, 8.0}) {
+            SCOPED_TRACE(c.lines[0] + " at zoom " + std::to_string(zoom));
+            DevViewCore v;
+            v.Resize(w.doc, 1400, 500);
+            Look(v, w.doc, zoom, box.x + box.w / 2, box.y + box.h / 2);
+            QImage img = Frame(1400, 500);
+            {
+                QPainter p(&img);
+                DrawPageNumbers(p, v, w.doc, {});
+            }
+            const ScreenPoint a = v.LayoutToScreen(w.doc, box.x, box.y);
+            const ScreenPoint b = v.LayoutToScreen(w.doc, box.x + box.w, box.y + box.h);
+            int right = -1, bottom = -1, left = img.width(), top = img.height();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (Dark(img.pixel(x, y), 200)) {
+                        right = std::max(right, x);
+                        bottom = std::max(bottom, y);
+                        left = std::min(left, x);
+                        top = std::min(top, y);
+                    }
+            ASSERT_GE(right, 0) << "the text is drawn";
+            EXPECT_GE(left, a.x);
+            EXPECT_GE(top, a.y);
+            EXPECT_LE(right, b.x) << "the frame ends inside the text";
+            EXPECT_LE(bottom, b.y);
+            // Nor is the box much wider than the text.
+            EXPECT_GE(right, b.x - std::max(3.0, 0.06 * (b.x - a.x)));
+        }
+    }
+}
+
+// Part names on the sheet are the names of the parts list: "#" takes the
+// part's number among the parts of that name, counted in name order.
+TEST(DevDraw, PartNamesOnTheSheetAreTheNumberedDisplayNames) {
+    auto names = [](std::vector<std::string> stored) {
+        partfix::World w;
+        for (size_t i = 0; i < stored.size(); ++i)
+            partfix::AddSquarePart(w, 20 + 40 * static_cast<double>(i), 20, 20)->name = stored[i];
+        DevViewCore v;
+        v.Resize(w.doc, 600, 300);
+        Look(v, w.doc, 4, 70, 30);
+        QImage img = Frame(600, 300);
+        QPainter p(&img);
+        DevDrawOptions o;
+        o.dispPartsName = true;
+        DrawPageNumbers(p, v, w.doc, o);
+        return img;
+    };
+    // Kept out of name order: the numbers follow the names, not the list.
+    const QImage drawn = names({"パーツ#", "Box", "パーツ#"});
+    EXPECT_EQ(drawn, names({"パーツ1", "Box", "パーツ2"}));
+    // The numbers show: another number draws another picture.
+    EXPECT_NE(drawn, names({"パーツ1", "Box", "パーツ1"}));
 }
 
 TEST(DevDraw, SelectionFrameHandlesAndArrow) {

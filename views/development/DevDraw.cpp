@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/edit/MirrorOps.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/figure/LineKinds.h"
@@ -70,10 +71,12 @@ void DrawPageNumbers(QPainter& p, const DevViewCore& v, PMdoc& doc, const DevDra
     if (doc.development && o.dispPartsName) {
         p.setFont(GothicFont(p, 10));
         const QFontMetrics fm(p.font());
-        for (const auto& part : doc.development->parts) {
-            const DevRect& b = part->bounds;
+        // The names the parts list shows, "#" numbered.
+        const std::vector<std::string> names = PartDisplayNames(*doc.development);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const DevRect& b = doc.development->parts[i]->bounds;
             const ScreenPoint s = v.LayoutToScreen(doc, b.x + b.w / 2, b.y + b.h / 2);
-            const QString name = QString::fromStdString(part->name);
+            const QString name = QString::fromStdString(names[i]);
             const int tw = fm.horizontalAdvance(name), th = fm.height();
             p.setPen(QPen(QColor(128, 128, 0), 0));
             p.setBrush(Qt::white);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -324,6 +325,28 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
 }
 
+QFont PlacedTextFont(const std::string& face, int points, double deviceDpi) {
+    InstallFontSubstitutions();
+    QFont font(QString::fromStdString(face));
+    const double dpi = deviceDpi > 0 ? deviceDpi : kTextLayoutDpi;
+    font.setPointSizeF(std::max(1, points) * kTextLayoutDpi / dpi);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+QFontMetricsF PlacedTextMetrics(const std::string& face, int points) {
+    // An image that claims the layout resolution: the layout does not depend
+    // on the screen the program happens to run on.
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = static_cast<int>(kTextLayoutDpi / 0.0254 + 0.5);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return QFontMetricsF(PlacedTextFont(face, points, device.logicalDpiY()), &device);
+}
+
 namespace {
 
 struct LabelFont {
@@ -502,21 +525,26 @@ void DrawFigureText(QPainter& painter, PMdoc& doc, double scale, double offsetX,
                                    TruncToInt(t->bounds.w * scale), TruncToInt(t->bounds.h * scale)));
             continue;
         }
-        const int tenths = TruncToInt(points * 10.0 + 0.5);
-        if (tenths <= 0) continue;
-        QFont font(QString::fromStdString(t->font));
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(tenths * dpi / 720.0))));
-        font.setStyleStrategy(QFont::NoAntialias);
-        painter.setFont(font);
-        const QFontMetrics fm(font);
+        if (TruncToInt(points * 10.0 + 0.5) <= 0) continue;
         const size_t n = t->lines.size();
         if (n == 0) continue;
+        // The layout the box was measured from, scaled from its resolution
+        // to this one.
+        const QPaintDevice* device = painter.device();
+        painter.setFont(PlacedTextFont(t->font, t->size,
+                                       device ? device->logicalDpiY() : kTextLayoutDpi));
+        const double ascent = PlacedTextMetrics(t->font, t->size).ascent();
+        const double k = scale * 25.4 / kTextLayoutDpi;
         const double step = (t->bounds.h - (static_cast<double>(n) - 1) * t->lineSpacing) / n;
         for (size_t i = 0; i < n; ++i) {
             const int x = TruncToInt((t->bounds.x + offsetX) * scale);
             const int y = TruncToInt(
                 (t->bounds.y + (t->lineSpacing + step) * static_cast<double>(i) + offsetY) * scale);
-            painter.drawText(QPointF(x, y + fm.ascent()), QString::fromStdString(t->lines[i]));
+            painter.save();
+            painter.translate(x, y);
+            painter.scale(k, k);
+            painter.drawText(QPointF(0, ascent), QString::fromStdString(t->lines[i]));
+            painter.restore();
         }
     }
 

@@ -5,10 +5,14 @@
 // anti-aliased paths, images above the parts, then texts, fold-angle labels
 // and edge numbers. Printing renders a page as 512-pixel tiles with one cache;
 // the clipboard and image export render whole images.
+#include <string>
 #include <vector>
 
 #include "views/output/FillTriangles.h"
 #include "views/output/RenderSettings.h"
+
+class QFont;
+class QFontMetricsF;
 
 class QImage;
 class QPainter;
@@ -58,3 +62,15 @@ void DrawImageElement(QPainter& painter, double scale, double originX, double or
 // The font of a text: the Japanese and Windows face names are mapped onto the
 // installed fonts once.
 void InstallFontSubstitutions();
+
+// A placed text is laid out once, in its face at its size in points at
+// kTextLayoutDpi: its box is measured from that layout, and every drawing
+// scales the same layout, so that the glyphs stay inside the box whatever
+// the scale (a font made for the device would round its size and its
+// advances to the device's pixels and overrun the box).
+constexpr double kTextLayoutDpi = 96.0;
+// The face at `points` as the layout takes it, for a painter whose device
+// has `deviceDpi` (the pixel size it gets there is the layout's).
+QFont PlacedTextFont(const std::string& face, int points, double deviceDpi = kTextLayoutDpi);
+// The metrics of that layout, in pixels at kTextLayoutDpi.
+QFontMetricsF PlacedTextMetrics(const std::string& face, int points);

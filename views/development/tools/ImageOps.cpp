@@ -12,7 +12,6 @@
 #include "core/figure/Selection.h"
 #include "core/model/Material.h"
 #include "platform/Messages.h"
-#include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "views/development/tools/ToolContext.h"
 
@@ -81,11 +80,16 @@ TKimage* PasteImage(ToolContext& ctx, const ImagePastePorts& ports) {
     // The picture is read before anything is added, so that a file that
     // cannot be read leaves the document as it was.
     auto material = std::make_unique<Material>();
-    material->LoadTextureFile(path, true);
+    const Material::TextureLoad load = material->LoadTextureFile(path, true);
     const TextureImage* pic = material->sourceImage;
-    if (!pic || pic->width <= 0 || pic->height <= 0) {
-        ctx.Messages().Show(
-            platform::LoadStr(platform::IsRegularFile(path) ? kStrCannotRead : kStrFileMissing));
+    if (load != Material::TextureLoad::kRead || !pic || pic->width <= 0 || pic->height <= 0) {
+        // The reader has told why it refused (unreadable, too large); only a
+        // refusal it kept quiet about gets a message here, so that the user
+        // sees one, the right one.
+        if (load == Material::TextureLoad::kNoFile)
+            ctx.Messages().Show(platform::LoadStr(kStrFileMissing));
+        else if (load != Material::TextureLoad::kToldUser)
+            ctx.Messages().Show(platform::LoadStr(kStrCannotRead));
         return nullptr;
     }
 

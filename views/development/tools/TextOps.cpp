@@ -1,8 +1,6 @@
 #include "views/development/tools/TextOps.h"
 
-#include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -98,20 +96,8 @@ int ReadWholeNumber(const std::string& text) {
 }
 
 LineExtent MeasureLineWithFont(const TextStyle& style, const std::string& line) {
-    InstallFontSubstitutions();
-    // An image that claims the measuring resolution: the box does not
-    // depend on the screen the program happens to run on.
-    static const QImage device = [] {
-        QImage img(1, 1, QImage::Format_RGB32);
-        const int dpm = static_cast<int>(kTextMeasureDpi / 0.0254 + 0.5);
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        return img;
-    }();
-    QFont font(QString::fromStdString(style.font));
-    font.setPointSizeF(std::max(1, style.size));
-    const QFontMetricsF fm(font, &device);
-    const double pxPerMM = kTextMeasureDpi / 25.4;
+    const QFontMetricsF fm = PlacedTextMetrics(style.font, style.size);
+    const double pxPerMM = kTextLayoutDpi / 25.4;
     return {fm.horizontalAdvance(QString::fromStdString(line)) / pxPerMM, fm.height() / pxPerMM};
 }
 
@@ -159,7 +145,11 @@ TextEdit ApplyTextDialog(ToolContext& ctx, TextMemory& mem, TKstring* existing, 
                          const TextDialogValues& v, const MeasureLine& measure) {
     if (!HasDevelopment(ctx)) return TextEdit::Nothing;
     DevFigure& fig = *ctx.doc->development;
-    if (v.text.empty()) {
+    std::vector<std::string> lines = SplitTextLines(v.text);
+    // Line breaks alone would make a text of no width that no click finds.
+    const bool emptied = std::all_of(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.empty(); });
+    if (emptied) {
         if (!existing) return TextEdit::Nothing;
         DeleteText(ctx, *existing);
         return TextEdit::Deleted;
@@ -173,7 +163,7 @@ TextEdit ApplyTextDialog(ToolContext& ctx, TextMemory& mem, TKstring* existing, 
         if (ctx.snapToGrid || displayState().ShowGuides)
             ctx.view->SnapToGuides(*t, false, ctx.snapToGrid, ctx.gridMM);
     }
-    t->lines = SplitTextLines(v.text);
+    t->lines = std::move(lines);
     const TextStyle style{v.font, ReadWholeNumber(v.sizeText), v.lineSpacing, v.color};
     style.ApplyTo(*t);
     // The next new text starts with this style, in this run and the next.

@@ -72,9 +72,8 @@ struct LineExtent {
 };
 using MeasureLine = std::function<LineExtent(const TextStyle&, const std::string&)>;
 // The font's own measure: the face (with the program's substitutions) at the
-// size in points, laid out at kTextMeasureDpi; the height is the font's
-// ascent plus descent, also for an empty line.
-constexpr double kTextMeasureDpi = 96.0;
+// size in points, laid out as the drawing lays it out (PlacedTextMetrics);
+// the height is the font's ascent plus descent, also for an empty line.
 LineExtent MeasureLineWithFont(const TextStyle& style, const std::string& line);
 // The text's box from its lines: the widest line, and the lines' heights
 // plus the line spacing between each two lines (none for a single line).
@@ -89,7 +88,8 @@ TextDialogValues DialogValuesFor(const TKstring* existing, TextMemory& mem);
 
 // What became of an EditText.
 enum class TextEdit { Cancelled, Nothing, Created, Changed, Deleted };
-// Applies an OK of the dialog. Empty text: an existing text is deleted
+// Applies an OK of the dialog. A text with no characters but line breaks
+// counts as empty. Empty text: an existing text is deleted
 // (DeleteText, one undo entry), a new one is not made. Otherwise a new text
 // is appended with its corner at `atMM` (snapped when the grid snap or the
 // guides are on), or the existing text's lines replaced; the style comes
