@@ -495,7 +495,10 @@ class RandomRun {
         while (differ < std::min(before.size(), after.size()) && before[differ] == after[differ])
             ++differ;
         if (trace_ && after != before) {
-            QFile(file).copy(QDir::temp().filePath(QStringLiteral("random-window-after.kvx")));
+            // A copy does not overwrite: the files of an earlier seed go first.
+            const QString kept = QDir::temp().filePath(QStringLiteral("random-window-after.kvx"));
+            QFile::remove(kept);
+            QFile(file).copy(kept);
             QFile keep(QDir::temp().filePath(QStringLiteral("random-window-before.kvx")));
             if (keep.open(QIODevice::WriteOnly)) keep.write(before);
         }
