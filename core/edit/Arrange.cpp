@@ -291,6 +291,9 @@ void AlignSelectedElements(PMdoc& doc, int op) {
             e->Move(dx, dy);
         }
     }
+    // The work file and each history entry store the extent: it follows the
+    // elements before the push (their own boxes are current).
+    if (doc.development) doc.development->UpdateExtent(false);
     doc.PushUndoDevelopment(0);
 }
 
@@ -320,6 +323,7 @@ void RotateSelectedPartsQuarterTurn(PMdoc& doc, int direction) {
         // A grouped part changes its group's box too.
         if (part->parent) part->GetTopGroup()->RecalcBounds();
     }
+    if (doc.development) doc.development->UpdateExtent(false);
     doc.PushUndoDevelopment(0);
 }
 

@@ -98,6 +98,11 @@ ModelHalfEdge::ModelHalfEdge(ModelFace* owner, const ModelHalfEdge& src)
     : vertex(src.vertex ? src.vertex->copyLink : nullptr), face(owner) {
     u = src.u;
     v = src.v;
+    // A development that was discarded leaves its 2D positions on the
+    // corners, and the work file stores them: a copy for the history keeps
+    // them, so that undo and redo give back the same work.
+    pos2d[0] = src.pos2d[0];
+    pos2d[1] = src.pos2d[1];
     flap.CopyFrom(src.flap);
     flap.owner = this;
     std::copy(std::begin(src.lineColor), std::end(src.lineColor), std::begin(lineColor));

@@ -153,6 +153,10 @@ class RandomRun {
         const PMdoc& d = *CurrentDocument();
         return d.development ? d.undoDevelopment.size() : d.undoModel.size();
     }
+    static size_t Redos() {
+        const PMdoc& d = *CurrentDocument();
+        return d.development ? d.redoDevelopment.size() : d.redoModel.size();
+    }
 
     bool Enabled(int id) {
         Table().UpdateAll();
@@ -468,13 +472,15 @@ class RandomRun {
         }
     }
 
-    // Undo to the start and redo to the end give the document of before.
+    // Undo to the start and redo as many steps give the document of before;
+    // the redo steps a late undo of the seed left stay there after it.
     void HistoryAgrees() {
         PMdoc* doc = CurrentDocument();
         ASSERT_TRUE(doc);
         const QString file = out_.filePath(QStringLiteral("history-check.kvx"));
         const QByteArray before = WorkFileBytes(*doc, file);
         ASSERT_FALSE(before.isEmpty());
+        const int pending = static_cast<int>(Redos());
         int undos = 0, redos = 0;
         while (Enabled(cmd::kUndo) && undos < 10000) {
             Table().Execute(cmd::kUndo);
@@ -482,20 +488,24 @@ class RandomRun {
         }
         Settle();
         ASSERT_TRUE(InvariantsHold(*CurrentDocument())) << "after " << undos << " undos";
-        while (Enabled(cmd::kRedo) && redos < 10000) {
+        while (Enabled(cmd::kRedo) && redos < undos) {
             Table().Execute(cmd::kRedo);
             ++redos;
         }
         Settle();
         ASSERT_TRUE(InvariantsHold(*CurrentDocument())) << "after " << redos << " redos";
         EXPECT_EQ(undos, redos);
+        EXPECT_EQ(static_cast<int>(Redos()), pending) << "redo steps left after " << redos << " redos";
         undos_ = undos;
         const QByteArray after = WorkFileBytes(*CurrentDocument(), file);
         qsizetype differ = 0;
         while (differ < std::min(before.size(), after.size()) && before[differ] == after[differ])
             ++differ;
         if (trace_ && after != before) {
-            QFile(file).copy(QDir::temp().filePath(QStringLiteral("random-window-after.kvx")));
+            // A copy does not overwrite: the files of an earlier seed go first.
+            const QString kept = QDir::temp().filePath(QStringLiteral("random-window-after.kvx"));
+            QFile::remove(kept);
+            QFile(file).copy(kept);
             QFile keep(QDir::temp().filePath(QStringLiteral("random-window-before.kvx")));
             if (keep.open(QIODevice::WriteOnly)) keep.write(before);
         }

@@ -118,6 +118,18 @@ TEST_F(Align, AGroupMovesWithItsChildren) {
     EXPECT_TRUE(InvariantsHold(doc));
 }
 
+// The work file stores the development's extent and the history keeps it with
+// each entry: moving elements brings it up to date before the push.
+TEST_F(Align, TheExtentFollowsTheMovedElements) {
+    doc.development->UpdateExtent(false);
+    AlignSelectedElements(doc, kAlignLeft);  // the elements now end at x 40
+    const DevRect& e = doc.development->extent;
+    EXPECT_DOUBLE_EQ(e.x, 10);
+    EXPECT_DOUBLE_EQ(e.w, 30);
+    const DevRect& kept = doc.undoDevelopment.back()->development->extent;
+    EXPECT_DOUBLE_EQ(kept.w, 30);
+}
+
 // ------------------------------------------------------------ quarter turns
 
 // Faces 0 and 2 of a cube joined in one part, laid out as a 10 x 20 rectangle
@@ -214,6 +226,23 @@ TEST_F(QuarterTurn, AGroupedPartKeepsItsGroupsBoxCurrent) {
     EXPECT_DOUBLE_EQ(box.y, g->bounds.y);
     EXPECT_DOUBLE_EQ(box.w, g->bounds.w);
     EXPECT_DOUBLE_EQ(box.h, g->bounds.h);
+}
+
+// The work file stores the development's extent and the history keeps it with
+// each entry: a turn brings it up to date before the push.
+TEST_F(QuarterTurn, TheExtentFollowsTheTurnedPart) {
+    doc.development->UpdateExtent(true);
+    RotateSelectedPartsQuarterTurn(doc, 1);  // the oblong part, far side of the extent
+    const DevRect turned = doc.development->extent;
+    const DevRect kept = doc.undoDevelopment.back()->development->extent;
+    doc.development->UpdateExtent(true);
+    const DevRect& e = doc.development->extent;
+    for (const DevRect& r : {turned, kept}) {
+        EXPECT_DOUBLE_EQ(r.x, e.x);
+        EXPECT_DOUBLE_EQ(r.y, e.y);
+        EXPECT_DOUBLE_EQ(r.w, e.w);
+        EXPECT_DOUBLE_EQ(r.h, e.h);
+    }
 }
 
 // ------------------------------------------------------------ close corners

@@ -557,6 +557,23 @@ TEST_F(UndoModel, UndoBringsBackADeletedObject) {
     EXPECT_TRUE(InvariantsHold(doc));
 }
 
+// A discarded development leaves its 2D positions on the corners, and the
+// work file stores them: undo and redo of a model edit keep them.
+TEST_F(UndoModel, UndoAndRedoKeepTheCornersLeft2DPositions) {
+    auto corner = [this] { return doc.model->objects[1]->faces[2]->corners[1].get(); };
+    corner()->pos2d[0] = 27.5;
+    corner()->pos2d[1] = -4.25;
+    doc.PushUndoModel();
+    doc.model->objects[0]->name = "edited";
+    doc.PushUndoModel();
+    doc.Undo();
+    EXPECT_EQ(corner()->pos2d[0], 27.5);
+    EXPECT_EQ(corner()->pos2d[1], -4.25);
+    doc.Redo();
+    EXPECT_EQ(corner()->pos2d[0], 27.5);
+    EXPECT_EQ(corner()->pos2d[1], -4.25);
+}
+
 // A face of five corners whose second fan diagonal is the shorter one: a
 // copy for the history must not turn its corner list.
 TEST(UndoModelCopies, KeepEveryFacesCornerOrder) {
