@@ -71,13 +71,9 @@ TEST(DevDrag, APartFollowsTheMouseAndUndoPutsItBack) {
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(CurrentDocument() && CurrentDocument()->model);
     shellOptions().bSnapToGrid = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    auto* view = UnfoldInWindow(frame);
     ASSERT_NE(view, nullptr);
-    QTest::qWait(50);
+    PMdoc& doc = *CurrentDocument();
     size_t index = 0;
     ScreenPoint at;
     TKpart* part = PartInView(*view, doc, index, at);
@@ -125,13 +121,9 @@ TEST(DevDrag, SelectionBandAndContextMenu) {
     CModelviewerApp app(QStringList{QStringLiteral("folderon3"), kSpider});
     CMainFrame* frame = ShowStarted(app);
     ASSERT_NE(frame, nullptr);
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    auto* view = UnfoldInWindow(frame);
     ASSERT_NE(view, nullptr);
-    QTest::qWait(50);
+    PMdoc& doc = *CurrentDocument();
     QWindow* win = frame->windowHandle();
     auto inWindow = [&](ScreenPoint p) { return view->mapTo(frame, QPoint(p.x, p.y)); };
     const DevRect e = doc.development->extent;
@@ -186,12 +178,9 @@ TEST(DevDrag, ADragWhoseReleaseIsLostKeepsItsUndoEntry) {
     CMainFrame* frame = ShowStarted(app);
     ASSERT_NE(frame, nullptr);
     shellOptions().bSnapToGrid = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    auto* view = UnfoldInWindow(frame);
     ASSERT_NE(view, nullptr);
+    PMdoc& doc = *CurrentDocument();
     QWindow* win = frame->windowHandle();
     auto inWindow = [&](int x, int y) { return view->mapTo(frame, QPoint(x, y)); };
     // Focus moves between widgets only in the active window.

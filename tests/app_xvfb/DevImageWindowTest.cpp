@@ -61,13 +61,9 @@ TEST(DevImageWindow, APastedPictureShowsAndItsCornerKeepsTheProportion) {
     CMainFrame* frame = ShowStarted(app);
     ASSERT_NE(frame, nullptr);
     shellOptions().bSnapToGrid = 0;
-    frame->commands().UpdateAll();
-    frame->commands().Execute(cmd::kUnfold);
-    PMdoc& doc = *CurrentDocument();
-    ASSERT_TRUE(doc.development);
-    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    auto* view = UnfoldInWindow(frame);
     ASSERT_NE(view, nullptr);
-    QTest::qWait(50);
+    PMdoc& doc = *CurrentDocument();
 
     frame->commands().UpdateAll();
     ASSERT_TRUE(frame->commands().action(cmd::kPasteImage)->isEnabled());

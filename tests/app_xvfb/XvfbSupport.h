@@ -14,8 +14,12 @@
 
 #include "AppFakes.h"
 #include "app/App.h"
+#include "app/CommandIds.h"
+#include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/settings/Settings.h"
+#include "core/document/Document.h"
+#include "views/development/widget/DevelopmentView.h"
 
 // The program starts as for a returning user (no first-launch steps), and
 // every modal dialog it opens is answered with Cancel.
@@ -38,6 +42,22 @@ inline CMainFrame* ShowStarted(CModelviewerApp& app) {
         return nullptr;
     }
     return frame;
+}
+
+// Unfolds the opened model through the unfold command, as a user does; the
+// development view, or null (with a failure) when no development came.
+inline CTenkaizuView* UnfoldInWindow(CMainFrame* frame) {
+    frame->commands().UpdateAll();
+    frame->commands().Execute(cmd::kUnfold);
+    const PMdoc* doc = CurrentDocument();
+    if (!doc || !doc->development) {
+        ADD_FAILURE() << "the unfold made no development";
+        return nullptr;
+    }
+    auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
+    if (!view) ADD_FAILURE() << "no development view";
+    QTest::qWait(50);
+    return view;
 }
 
 // With the environment variable `folderVar` set to a folder, the whole screen
