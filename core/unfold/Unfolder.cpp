@@ -358,8 +358,7 @@ void CUnfolder::AddFace(ModelFace* face) {
     // 0's point, compared with how far the corners laid before it reach from
     // corner 0, counts; other faces are laid as they always were.
     std::vector<double> fromZero(n, 0.0);
-    for (size_t k = 1; k < n; ++k)
-        fromZero[k] = Distance3D(cs[k]->vertex->pos, cs[0]->vertex->pos);
+    for (size_t k = 1; k < n; ++k) fromZero[k] = Distance3D(cs[k]->vertex->pos, cs[0]->vertex->pos);
     // reach[i]: the farthest of corners 1 to i - 2 from corner 0.
     std::vector<double> reach(n, 0.0);
     for (size_t i = 3; i < n; ++i) reach[i] = std::max(reach[i - 1], fromZero[i - 2]);

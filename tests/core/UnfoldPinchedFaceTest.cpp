@@ -143,9 +143,9 @@ TEST(UnfoldPinchedFace, BentFaceKeepsItsSides) {
 }
 
 // The shape unfolded, then its corners put on the paper again by hand: model
-// x and -y (the page's y runs down) times the figure's scale, with the corners from `from` on turned
-// by `turn` radians about corner `about`. The check leaves out the placement
-// on the paper.
+// x and -y (the page's y runs down) times the figure's scale, with the
+// corners from `from` on turned by `turn` radians about corner `about`. The
+// check leaves out the placement on the paper.
 std::vector<std::string> CheckLaidByHand(const Shape& shape, size_t about = 0, size_t from = 0,
                                          double turn = 0) {
     auto doc = builders::MakeFromFaces(shape.points, {shape.face});
@@ -182,7 +182,8 @@ TEST(UnfoldPinchedFace, CheckerPassesAFaceLaidExactly) {
 }
 
 // The hole turned about the seam's end on the outline: every side keeps its
-// length, but the hole lies outside the square.
+// length, but the hole lies out of its place (turned by 135 degrees, outside
+// the square).
 TEST(UnfoldPinchedFace, CheckerSeesAHoleTurnedAboutThePinch) {
     fakes::PlatformGuard guard;
     const Shape keyhole = Shapes().front();

@@ -376,8 +376,7 @@ class Checker {
             const double in = std::atan2(sense * (s.a.y - at.y), s.a.x - at.x);
             const double span = Turn(std::atan2(sense * (out.y - at.y), out.x - at.x) - in);
             const double* where = n->vertex->pos;
-            const bool pinch =
-                LoopPassesTwice(s.c->face, where) || LoopPassesTwice(n->face, where);
+            const bool pinch = LoopPassesTwice(s.c->face, where) || LoopPassesTwice(n->face, where);
             passes.push_back({at, in, span, where, pinch});
         }
         PairPinchedPasses(passes, touch_);
