@@ -61,6 +61,11 @@ Point2D UpDirection2D(const ModelFace* face) {
     return face->up[0] * u1 + face->up[1] * u2;
 }
 
+// A corner this close to corner 0, as a share of how far the corners before
+// it reach from corner 0, lies on corner 0's point for laying the face out:
+// laid from the two, the next corner's direction would be rounding noise.
+constexpr double kOnePointShare = 1e-6;
+
 // Every fan triangle of the face lies within the flatness tolerance of the
 // face's normal. A fan triangle without area tells nothing about the face's
 // shape and is passed over.
@@ -344,16 +349,42 @@ void CUnfolder::AddFace(ModelFace* face) {
         area[1] += (p[2] - q[2]) * (p[0] + q[0]);
         area[2] += (p[0] - q[0]) * (p[1] + q[1]);
     }
+    // A loop may come back to corner 0's point (a face with a hole joined to
+    // its outline along a seam run both ways, or lobes meeting at corner 0).
+    // A corner laid after that visit would have two distances from one
+    // point, which say nothing of its direction: it is laid from the placed
+    // corner farthest from the previous one instead of corner 0, which lays
+    // a planar face congruent still. Only a corner that comes back to corner
+    // 0's point, compared with how far the corners laid before it reach from
+    // corner 0, counts; other faces are laid as they always were.
+    std::vector<double> fromZero(n, 0.0);
+    for (size_t k = 1; k < n; ++k) fromZero[k] = Distance3D(cs[k]->vertex->pos, cs[0]->vertex->pos);
+    // reach[i]: the farthest of corners 1 to i - 2 from corner 0.
+    std::vector<double> reach(n, 0.0);
+    for (size_t i = 3; i < n; ++i) reach[i] = std::max(reach[i - 1], fromZero[i - 2]);
+    auto reference = [&](size_t i) -> size_t {
+        if (!(fromZero[i - 1] <= reach[i] * kOnePointShare)) return 0;
+        const double* pp = cs[i - 1]->vertex->pos;
+        size_t best = 0;
+        double far = 0;
+        for (size_t k = 1; k + 1 < i; ++k) {
+            const double d = Distance3D(pp, cs[k]->vertex->pos);
+            if (d > far) best = k, far = d;
+        }
+        return best;
+    };
     // A face too twisted for its own plane (a quad whose corners cross there)
     // would come out as a bow-tie; it is laid as its fan triangles instead,
     // each to the right, which never crosses for a quad. A face that crosses
     // itself either way (one drawn crossed in the model) stays as drawn.
-    const double* p0 = n > 0 ? cs[0]->vertex->pos : nullptr;
     std::vector<Point2D> drawn;
     for (const bool fan : {false, true}) {
         for (size_t i = 2; i < n; ++i) {
+            // The fan is laid round corner 0 itself.
+            const size_t r = fan ? 0 : reference(i);
+            const double* p0 = cs[r]->vertex->pos;
             const double rB = Distance3D(cs[i]->vertex->pos, cs[i - 1]->vertex->pos);
-            const double rA = Distance3D(cs[i]->vertex->pos, cs[0]->vertex->pos);
+            const double rA = Distance3D(cs[i]->vertex->pos, p0);
             const double* pp = cs[i - 1]->vertex->pos;
             const double* pi = cs[i]->vertex->pos;
             const double u[3] = {pp[0] - p0[0], pp[1] - p0[1], pp[2] - p0[2]};
@@ -362,7 +393,7 @@ void CUnfolder::AddFace(ModelFace* face) {
             Cross3(u, w, turn);
             const bool reflex = !fan && Dot3(turn, area) < 0;
             const Point2D p =
-                ThirdPointFromDistances2D(Pos(cs[0].get()), Pos(cs[i - 1].get()), rB, rA, !reflex);
+                ThirdPointFromDistances2D(Pos(cs[r].get()), Pos(cs[i - 1].get()), rB, rA, !reflex);
             cs[i]->pos2d[0] = p.x;
             cs[i]->pos2d[1] = p.y;
         }

@@ -1,6 +1,7 @@
 #include "support/UnfoldChecker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <unordered_map>
@@ -52,6 +53,7 @@ class Checker {
         touch_ = OverlapTolerance(model_.size) * fig_.scale;
         for (size_t i = 0; i < fig_.parts.size(); ++i) {
             CheckJoinsAndLengths(*fig_.parts[i], i);
+            CheckFaceShapes(*fig_.parts[i], i);
             CheckWinding(*fig_.parts[i], i);
             CheckOutline(*fig_.parts[i], i);
             if (opt_.checkPlacement) CheckInsideBounds(*fig_.parts[i], i);
@@ -145,6 +147,44 @@ class Checker {
         }
     }
 
+    // Every planar face lies congruent to the model: each pair of its corners,
+    // not only each side, as far apart on paper as in the model times the
+    // scale. Sides alone let a part of the face turn about a point its loop
+    // passes twice. Faces that are not planar keep only their sides. The
+    // error allowed is relative to the pair's distance plus the face's size,
+    // so corners that are one point in the model must nearly meet.
+    void CheckFaceShapes(const TKpart& part, size_t pi) {
+        // Beyond this many corners each corner is compared with a spread of
+        // reference corners only, so a huge face stays cheap.
+        constexpr size_t kAllPairsUpTo = 256;
+        constexpr size_t kReferences = 16;
+        for (const ModelFace* f : part.faces) {
+            if (!IsPlanar(f)) continue;
+            const auto& cs = f->corners;
+            const size_t n = cs.size();
+            const double* p0 = n ? cs[0]->vertex->pos : nullptr;
+            double size = 0;
+            for (const auto& c : cs) size = std::max(size, Distance(p0, c->vertex->pos));
+            size *= 2 * fig_.scale;
+            const size_t step = n <= kAllPairsUpTo ? 1 : n / kReferences;
+            bool bad = false;
+            for (size_t i = 0; i < n && !bad; i += step) {
+                const size_t from = step == 1 ? i + 1 : 0;
+                for (size_t k = from; k < n && !bad; ++k) {
+                    const ModelHalfEdge* a = cs[i].get();
+                    const ModelHalfEdge* b = cs[k].get();
+                    const double d3 = Distance(a->vertex->pos, b->vertex->pos) * fig_.scale;
+                    const double d2 = Dist(Pos(a), Pos(b));
+                    if (std::fabs(d2 - d3) <= opt_.lengthTolerance * (d3 + size) + opt_.lengthSlack)
+                        continue;
+                    Fail("part ", pi, ": two corners of a face lie ", d2, " apart in 2D, ", d3,
+                         " in 3D");
+                    bad = true;
+                }
+            }
+        }
+    }
+
     // Twice the signed area of the face in the plane through its corners,
     // seen from the side its normal points to.
     static double Area3D(const ModelFace* f) {
@@ -215,19 +255,118 @@ class Checker {
     // one, on the inner side) must keep clear of the inside along every other
     // pass: otherwise the part lies over itself there, whatever the sides do
     // elsewhere.
+    struct Pass {
+        P at;
+        double in, span;  // direction back along the arriving side; inside turn
+        // The point in the model the pass turns about, and whether a face
+        // whose sides the pass takes runs through that point more than once.
+        const double* where;
+        bool pinch;
+    };
+
+    // Directions this close count as one, as in the joins' test.
+    static constexpr double kAngleTol = kOverlapAngleTolerance;
+
+    static double Turn(double a) {
+        while (a <= kAngleTol) a += 2 * M_PI;
+        while (a > 2 * M_PI + kAngleTol) a -= 2 * M_PI;
+        return a;
+    }
+
+    // The insides along two passes through one point touch at most.
+    static bool Apart(const Pass& p, const Pass& q) {
+        // Both insides as turns from a common direction: they may touch but
+        // not share any turn.
+        double start = q.in - p.in;
+        while (start < 0) start += 2 * M_PI;
+        while (start >= 2 * M_PI) start -= 2 * M_PI;
+        // From p's arriving side to q's.
+        if (start < kAngleTol || start > 2 * M_PI - kAngleTol) return false;
+        // q's inside from `start` to start + q.span, p's from 0 to p.span:
+        // apart when q's starts after p's ends and ends before p's starts
+        // again.
+        return start + kAngleTol >= p.span && start + q.span <= 2 * M_PI + kAngleTol;
+    }
+
+    // The model points the face's loop passes more than once (kept per face:
+    // a face of many corners has many passes).
+    std::unordered_map<const ModelFace*, std::vector<std::array<double, 3>>> pinches_;
+
+    bool LoopPassesTwice(const ModelFace* f, const double* x) {
+        auto it = pinches_.find(f);
+        if (it == pinches_.end()) {
+            std::vector<std::array<double, 3>> ps;
+            for (const auto& c : f->corners)
+                ps.push_back({c->vertex->pos[0], c->vertex->pos[1], c->vertex->pos[2]});
+            std::sort(ps.begin(), ps.end());
+            std::vector<std::array<double, 3>> twice;
+            for (size_t i = 1; i < ps.size(); ++i)
+                if (ps[i] == ps[i - 1] && (twice.empty() || twice.back() != ps[i]))
+                    twice.push_back(ps[i]);
+            it = pinches_.emplace(f, std::move(twice)).first;
+        }
+        const std::array<double, 3> key{x[0], x[1], x[2]};
+        return std::find(it->second.begin(), it->second.end(), key) != it->second.end();
+    }
+
+    // A face whose loop passes one point twice has its insides there between
+    // its sides in turn order, whichever of its passes brought them: a bow
+    // tie's loop arrives from one lobe and leaves into the other, so the
+    // loop's own pairing overlaps by construction. Where the loop's pairing
+    // overlaps, such passes through one model point are paired again, each
+    // arriving side with the first leaving side its inside turns to; when
+    // that pairs them one to one, the insides lie apart and the face is
+    // sound there. Otherwise the loop's pairing stands.
+    static void PairPinchedPasses(std::vector<Pass>& passes, double touch) {
+        std::vector<size_t> pinched;
+        for (size_t i = 0; i < passes.size(); ++i)
+            if (passes[i].pinch) pinched.push_back(i);
+        std::vector<bool> done(passes.size(), false);
+        for (size_t gi : pinched) {
+            if (done[gi]) continue;
+            std::vector<size_t> group;
+            for (size_t k : pinched) {
+                const Pass& p = passes[gi];
+                const Pass& q = passes[k];
+                if (done[k] || Dist(p.at, q.at) > touch || p.where[0] != q.where[0] ||
+                    p.where[1] != q.where[1] || p.where[2] != q.where[2])
+                    continue;
+                group.push_back(k);
+                done[k] = true;
+            }
+            bool overlap = false;
+            for (size_t a = 0; a < group.size() && !overlap; ++a)
+                for (size_t b = a + 1; b < group.size() && !overlap; ++b)
+                    overlap = !Apart(passes[group[a]], passes[group[b]]);
+            if (!overlap) continue;
+            std::vector<double> outs;
+            for (size_t k : group) outs.push_back(passes[k].in + passes[k].span);
+            std::vector<double> spans;
+            std::vector<bool> taken(group.size(), false);
+            bool oneToOne = true;
+            for (size_t a = 0; a < group.size() && oneToOne; ++a) {
+                size_t best = group.size();
+                double bestTurn = 0;
+                for (size_t b = 0; b < group.size(); ++b) {
+                    const double t = Turn(outs[b] - passes[group[a]].in);
+                    if (best == group.size() || t < bestTurn) best = b, bestTurn = t;
+                }
+                oneToOne = !taken[best];
+                taken[best] = true;
+                spans.push_back(bestTurn);
+            }
+            if (!oneToOne) continue;
+            for (size_t a = 0; a < group.size(); ++a) passes[group[a]].span = spans[a];
+        }
+    }
+
     void CheckPasses(const std::vector<Seg>& segs, const TKpart& part, size_t pi) {
-        struct Pass {
-            P at;
-            double in, span;  // direction back along the arriving side; inside turn
-        };
         // Inside lies to the right of a side on paper when faces turn
         // clockwise (y down: counter-clockwise in these numbers), to the left
         // otherwise.
         double area = 0;
         for (const ModelFace* f : part.faces) area += AreaOnPaper(f);
         const double sense = area > 0 ? 1 : -1;
-        // Directions this close count as one, as in the joins' test.
-        constexpr double kAngleTol = kOverlapAngleTolerance;
         std::vector<Pass> passes;
         for (const Seg& s : segs) {
             const ModelHalfEdge* n = NextOutline(s.c);
@@ -235,11 +374,12 @@ class Checker {
             const P at = s.b;
             const P out = Pos(n->next);
             const double in = std::atan2(sense * (s.a.y - at.y), s.a.x - at.x);
-            double span = std::atan2(sense * (out.y - at.y), out.x - at.x) - in;
-            while (span <= kAngleTol) span += 2 * M_PI;
-            while (span > 2 * M_PI + kAngleTol) span -= 2 * M_PI;
-            passes.push_back({at, in, span});
+            const double span = Turn(std::atan2(sense * (out.y - at.y), out.x - at.x) - in);
+            const double* where = n->vertex->pos;
+            const bool pinch = LoopPassesTwice(s.c->face, where) || LoopPassesTwice(n->face, where);
+            passes.push_back({at, in, span, where, pinch});
         }
+        PairPinchedPasses(passes, touch_);
         std::sort(passes.begin(), passes.end(),
                   [](const Pass& l, const Pass& r) { return l.at.x < r.at.x; });
         size_t reported = 0;
@@ -248,28 +388,11 @@ class Checker {
                                    passes[k].at.x - passes[i].at.x <= touch_;
                  ++k) {
                 if (Dist(passes[i].at, passes[k].at) > touch_) continue;
-                // Both insides as turns from a common direction: they may
-                // touch but not share any turn.
-                const Pass& p = passes[i];
-                const Pass& q = passes[k];
-                double start = q.in - p.in;
-                while (start < 0) start += 2 * M_PI;
-                while (start >= 2 * M_PI) start -= 2 * M_PI;
-                const double gapBefore = start;  // from p's arriving side to q's
-                bool apart;
-                if (gapBefore < kAngleTol || gapBefore > 2 * M_PI - kAngleTol) {
-                    apart = false;
-                } else {
-                    // q's inside from `start` to start + q.span, p's from 0 to
-                    // p.span: apart when q's starts after p's ends and ends
-                    // before p's starts again.
-                    apart = start + kAngleTol >= p.span && start + q.span <= 2 * M_PI + kAngleTol;
-                }
-                if (apart) continue;
+                if (Apart(passes[i], passes[k])) continue;
                 Fail("part ", pi,
                      ": the part lies over itself where its outline passes twice "
                      "through (",
-                     p.at.x, ",", p.at.y, ")");
+                     passes[i].at.x, ",", passes[i].at.y, ")");
                 ++reported;
             }
         }

@@ -7,13 +7,18 @@
 //   - every join is along a real shared edge: the joined twin is the twin, it
 //     lies in the same part, and the two sides meet end to end in 2D;
 //   - every side of every face is as long in 2D as in 3D times the figure's
-//     scale (relative error below 1e-9 for planar faces);
+//     scale (relative error below 1e-9 for planar faces); and every pair of
+//     corners of a planar face lies as far apart in 2D as in 3D times the
+//     scale (the same error, relative to the pair's distance plus the
+//     face's size), so no part of a face is laid turned about a point;
 //   - every face lies outside up: its corners turn round on the page as
 //     they turn round its outward normal (no face mirror-imaged);
 //   - no two outline sides of one part cross or touch, except where they
 //     share an end point; and where the outline passes more than once
 //     through one point, the part's insides along the passes keep clear of
-//     each other. Points count as one, and a point as lying on a side,
+//     each other (where a face's own loop passes a point twice, its insides
+//     there lie between its sides in turn order, whichever pass brought
+//     them). Points count as one, and a point as lying on a side,
 //     within the unfolder's own touch distance (OverlapTolerance of the
 //     model's size, times the figure's scale);
 //   - every cut edge between two faces carries exactly one flap;
@@ -30,7 +35,8 @@ class DevFigure;
 class Model3D;
 
 struct UnfoldCheckOptions {
-    // Relative error allowed in the side lengths of planar faces.
+    // Relative error allowed in the side lengths and corner distances of
+    // planar faces.
     double lengthTolerance = 1e-9;
     // Absolute error (development millimetres) allowed on top of it: the
     // closing of close corners after layout moves each end of a side by up
