@@ -453,10 +453,10 @@ HandPart SlitOfARefusedClosingNextToACut() {
     HandPart p = SideNextToASlit(0.001);
     const std::array<double, 2> v = {0.009, 0.001};  // PRU off where it joins RPS
     const int k = static_cast<int>(p.vertices.size());
-    p.vertices.push_back({9.992, -0.0004, 0});             // P
-    p.vertices.push_back({9.996, -0.0008, 0});             // R
-    p.vertices.push_back({5, -0.0002, 0});                 // S
-    p.vertices.push_back({15 - v[0], -0.3 - v[1], 0});     // U
+    p.vertices.push_back({9.992, -0.0004, 0});          // P
+    p.vertices.push_back({9.996, -0.0008, 0});          // R
+    p.vertices.push_back({5, -0.0002, 0});              // S
+    p.vertices.push_back({15 - v[0], -0.3 - v[1], 0});  // U
     p.faces.push_back({k + 1, k, k + 2});
     p.faces.push_back({k, k + 1, k + 3});
     p.shifts.assign(p.faces.size(), {0, 0});
@@ -536,7 +536,6 @@ INSTANTIATE_TEST_SUITE_P(
         // The refused closing's sides stay on the outline, where they were.
         GuardCase{"AcrossTheSidesOfARefusedClosing", SlitOfARefusedClosingNextToACut, 2}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 // A sliver 3 micrometres high, its two faces back to back, unfolds into one
 // part whose short sides are cuts with ends a few micrometres apart. Closing
