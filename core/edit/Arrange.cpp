@@ -76,17 +76,27 @@ Point2D Pos(const ModelHalfEdge* c) {
 }
 
 // What a closing in one part must keep: its sides as long as their edges in
-// the model, and its outline clear of itself.
+// the model, its faces as they lie on the paper, and its outline clear of
+// itself.
 class ClosingGuard {
   public:
     ClosingGuard(TKpart& part, double distance) : part_(part), distance_(distance) {}
 
     // Whether the closing that moved these corners, its two corners now
     // joined, left every side at them within the distance of its edge's
-    // length and no outline side at them crossing another outline side.
+    // length, every face at them with its area on the paper, and no outline
+    // side at them crossing another outline side.
     bool Holds(const std::vector<Moved>& moved) {
         for (const Moved& m : moved) {
             if (!SideKeepsLength(m.c) || !SideKeepsLength(m.c->prev)) return false;
+        }
+        if (!FacesKeepArea(moved)) return false;
+        // The moved sides are filed where they lie now as well: the sides of
+        // this closing must find each other. Should the closing be undone,
+        // they are back where they were filed before.
+        for (const Moved& m : moved) {
+            Insert(m.c);
+            Insert(m.c->prev);
         }
         for (const Moved& m : moved) {
             if (CrossesOutline(m.c) || CrossesOutline(m.c->prev)) return false;
@@ -94,19 +104,11 @@ class ClosingGuard {
         return true;
     }
 
-    // Takes the part's scale, before the first move.
+    // Takes the part's scale and files its outline sides, before the first
+    // closing moves a corner.
     void Prepare() {
         if (!measured_) Measure();
-    }
-
-    // A made closing: the outline sides at the moved corners are found
-    // where they lie now.
-    void Commit(const std::vector<Moved>& moved) {
-        if (!indexed_) return;
-        for (const Moved& m : moved) {
-            Insert(m.c);
-            Insert(m.c->prev);
-        }
+        if (!indexed_) Index();
     }
 
   private:
@@ -121,13 +123,16 @@ class ClosingGuard {
     bool measured_ = false;
     double scale_ = 1.0;
     double tol_ = 0;
-    // The outline sides by the grid cells their boxes cover, built at the
-    // first closing tried; closing only ever takes sides off the outline.
+    // The outline sides by the grid cells their boxes cover, built before
+    // the first closing tried; closing only ever takes sides off the outline.
+    // A side may stay filed where it lay before a move: a query reads where
+    // its sides lie now.
     bool indexed_ = false;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     std::unordered_map<uint64_t, std::vector<const ModelHalfEdge*>> cells_;
     std::vector<const ModelHalfEdge*> long_;
     std::vector<const ModelHalfEdge*> near_;
+    std::vector<const ModelFace*> faces_;
 
     static double ModelLength(const ModelHalfEdge* c) {
         const double* p = c->vertex->pos;
@@ -159,6 +164,49 @@ class ClosingGuard {
     bool SideKeepsLength(const ModelHalfEdge* c) const {
         if (!c || !c->next || !c->vertex || !c->next->vertex) return true;
         return std::fabs(Distance2D(c, c->next) - ModelLength(c) * scale_) <= distance_;
+    }
+
+    // Twice the signed area of the face on the paper; `before` gives the
+    // corners the places they had before the closing.
+    static double Area2D(const ModelFace* f, const std::vector<Moved>* before) {
+        auto at = [before](const ModelHalfEdge* k) {
+            if (before) {
+                for (const Moved& m : *before)
+                    if (m.c == k) return Point2D{m.x, m.y};
+            }
+            return Pos(k);
+        };
+        // From the first corner: a sliver's area is far below the rounding
+        // of products of whole coordinates.
+        const size_t n = f->corners.size();
+        if (n < 3) return 0;
+        const Point2D o = at(f->corners[0].get());
+        double a = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const Point2D p = at(f->corners[i].get()) - o, q = at(f->corners[i + 1].get()) - o;
+            a += p.x * q.y - q.x * p.y;
+        }
+        return a;
+    }
+
+    // Every face at a moved corner still covers paper, on the side it did.
+    // Ends a few micrometres apart may belong to a sliver: closing them
+    // would lay it flat, and rounding would leave it mirror-imaged.
+    bool FacesKeepArea(const std::vector<Moved>& moved) {
+        // A face left with less than this share of its area has collapsed.
+        constexpr double kLeastAreaShare = 1e-3;
+        faces_.clear();
+        for (const Moved& m : moved)
+            if (m.c->face) faces_.push_back(m.c->face);
+        std::sort(faces_.begin(), faces_.end());
+        faces_.erase(std::unique(faces_.begin(), faces_.end()), faces_.end());
+        for (const ModelFace* f : faces_) {
+            const double was = Area2D(f, &moved);
+            if (!(was != 0) || !std::isfinite(was)) continue;
+            const double now = Area2D(f, nullptr);
+            if (!(std::copysign(1.0, was) * now > kLeastAreaShare * std::fabs(was))) return false;
+        }
+        return true;
     }
 
     int64_t Cell(double v, double origin) const {
@@ -218,7 +266,6 @@ class ClosingGuard {
     // outline side of the part that does not end where it does.
     bool CrossesOutline(const ModelHalfEdge* c) {
         if (!c || !c->next || c->joinedTwin) return false;
-        if (!indexed_) Index();
         const Point2D s1 = Pos(c), s2 = Pos(c->next);
         near_.assign(long_.begin(), long_.end());
         const bool few = std::isfinite(s1.x + s1.y + s2.x + s2.y) &&
@@ -363,7 +410,6 @@ bool JoinCloseCorners(TKpart& part, double distance) {
                 }
                 continue;
             }
-            guard.Commit(moved);
 
             // The two sides now share one record: c's, with t as its corner B.
             // t's own record is deleted (nothing else names it: t was not

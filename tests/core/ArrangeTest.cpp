@@ -445,6 +445,25 @@ HandPart DriftFromSeveralClosings(int triangles, double step) {
     return p;
 }
 
+// The slit of SideNextToASlit, whose closing is refused, and at its mouth by
+// A two faces on a cut PR whose ends lie 0.009 apart: RPS in the slit, PRU
+// outside the tip of OAB. Closing PR would put P inside OAB, the sides SP
+// and UP across the slit's side OA.
+HandPart SlitOfARefusedClosingNextToACut() {
+    HandPart p = SideNextToASlit(0.001);
+    const std::array<double, 2> v = {0.009, 0.001};  // PRU off where it joins RPS
+    const int k = static_cast<int>(p.vertices.size());
+    p.vertices.push_back({9.992, -0.0004, 0});          // P
+    p.vertices.push_back({9.996, -0.0008, 0});          // R
+    p.vertices.push_back({5, -0.0002, 0});              // S
+    p.vertices.push_back({15 - v[0], -0.3 - v[1], 0});  // U
+    p.faces.push_back({k + 1, k, k + 2});
+    p.faces.push_back({k, k + 1, k + 3});
+    p.shifts.assign(p.faces.size(), {0, 0});
+    p.shifts.back() = v;
+    return p;
+}
+
 struct GuardCase {
     const char* name;
     std::function<HandPart()> make;
@@ -513,7 +532,27 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"NeighbourFarEnough", [] { return SideNextToASlit(0.003); }, 0},
         // The third closing would take a side 0.0103 beyond its edge.
         GuardCase{"DriftBeyondTheDistance", [] { return DriftFromSeveralClosings(4, 0.0056); }, 1},
-        GuardCase{"DriftWithinTheDistance", [] { return DriftFromSeveralClosings(3, 0.0056); }, 0}),
+        GuardCase{"DriftWithinTheDistance", [] { return DriftFromSeveralClosings(3, 0.0056); }, 0},
+        // The refused closing's sides stay on the outline, where they were.
+        GuardCase{"AcrossTheSidesOfARefusedClosing", SlitOfARefusedClosingNextToACut, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sliver 3 micrometres high, its two faces back to back, unfolds into one
+// part whose short sides are cuts with ends a few micrometres apart. Closing
+// them would lay the apex on the base line: the face's area on the paper
+// would fall to nothing or turn over by rounding.
+TEST(CloseCornersSliver, AClosingNeverFlattensOrTurnsAFace) {
+    for (double k : {1.0, 0.001, 1000.0}) {
+        SCOPED_TRACE("scale " + std::to_string(k));
+        fakes::PlatformGuard guard;
+        auto doc = builders::MakeFromFaces({{0, 0, 0}, {k, 0, 0}, {0.37 * k, 3e-6 * k, 0}},
+                                           {{0, 1, 2}, {2, 1, 0}});
+        ASSERT_TRUE(builders::Unfold(*doc));
+        UnfoldCheckOptions opt;
+        opt.lengthSlack = CloseCornerJoinDistance();
+        EXPECT_TRUE(UnfoldingHolds(*doc->model, *doc->development, opt));
+        EXPECT_TRUE(InvariantsHold(*doc));
+    }
+}
 
 }  // namespace
