@@ -353,25 +353,26 @@ void CUnfolder::AddFace(ModelFace* face) {
     // its outline along a seam run both ways, or lobes meeting at corner 0).
     // A corner laid after that visit would have two distances from one
     // point, which say nothing of its direction: it is laid from the placed
-    // corner farthest from the previous one instead of corner 0, which lays
+    // corner farthest from that point instead of corner 0, which lays
     // a planar face congruent still. Only a corner that comes back to corner
     // 0's point, compared with how far the corners laid before it reach from
     // corner 0, counts; other faces are laid as they always were.
     std::vector<double> fromZero(n, 0.0);
     for (size_t k = 1; k < n; ++k) fromZero[k] = Distance3D(cs[k]->vertex->pos, cs[0]->vertex->pos);
-    // reach[i]: the farthest of corners 1 to i - 2 from corner 0.
+    // reach[i]: how far the farthest of corners 1 to i - 2 lies from corner
+    // 0, and farthest[i] which one it is. A corner on corner 0's point is
+    // laid from that one: it lies as far from corner 0's point as any placed
+    // corner (kept as a running maximum, so a loop that comes back to corner
+    // 0 many times stays linear).
     std::vector<double> reach(n, 0.0);
-    for (size_t i = 3; i < n; ++i) reach[i] = std::max(reach[i - 1], fromZero[i - 2]);
+    std::vector<size_t> farthest(n, 0);
+    for (size_t i = 3; i < n; ++i) {
+        reach[i] = reach[i - 1];
+        farthest[i] = farthest[i - 1];
+        if (fromZero[i - 2] > reach[i]) reach[i] = fromZero[i - 2], farthest[i] = i - 2;
+    }
     auto reference = [&](size_t i) -> size_t {
-        if (!(fromZero[i - 1] <= reach[i] * kOnePointShare)) return 0;
-        const double* pp = cs[i - 1]->vertex->pos;
-        size_t best = 0;
-        double far = 0;
-        for (size_t k = 1; k + 1 < i; ++k) {
-            const double d = Distance3D(pp, cs[k]->vertex->pos);
-            if (d > far) best = k, far = d;
-        }
-        return best;
+        return fromZero[i - 1] <= reach[i] * kOnePointShare ? farthest[i] : 0;
     };
     // A face too twisted for its own plane (a quad whose corners cross there)
     // would come out as a bow-tie; it is laid as its fan triangles instead,
