@@ -14,8 +14,8 @@ class BandedImageWriter::Encoder {
 public:
     virtual ~Encoder() = default;
     virtual bool Start(QIODevice& out, int w, int h, int dotsPerMeter) = 0;
-    // `rows` rows from the top of the band, in file order.
-    virtual bool Rows(QIODevice& out, const QImage& band, int rows) = 0;
+    // Rows from..from + rows - 1 of the band, in file order.
+    virtual bool Rows(QIODevice& out, const QImage& band, int from, int rows) = 0;
     virtual bool Finish(QIODevice& out) = 0;
 };
 
@@ -82,8 +82,8 @@ public:
         row_.assign(BmpRowBytes(w), 0);
         return WriteAll(out, b);
     }
-    bool Rows(QIODevice& out, const QImage& band, int rows) override {
-        for (int y = rows - 1; y >= 0; --y) {
+    bool Rows(QIODevice& out, const QImage& band, int from, int rows) override {
+        for (int y = from + rows - 1; y >= from; --y) {
             const QRgb* p = reinterpret_cast<const QRgb*>(band.constScanLine(y));
             uint8_t* to = row_.data();
             for (int x = 0; x < band.width(); ++x) {
@@ -134,8 +134,8 @@ public:
         z_.avail_out = static_cast<uInt>(buffer_.size());
         return true;
     }
-    bool Rows(QIODevice& out, const QImage& band, int rows) override {
-        for (int y = 0; y < rows; ++y) {
+    bool Rows(QIODevice& out, const QImage& band, int from, int rows) override {
+        for (int y = from; y < from + rows; ++y) {
             RgbRow(band, y, row_.data() + 1);
             filtered_[0] = 1;  // Sub
             for (size_t i = 1; i < row_.size(); ++i)
@@ -223,8 +223,8 @@ public:
         row_.assign(l.rowBytes, 0);
         return WriteAll(out, b);
     }
-    bool Rows(QIODevice& out, const QImage& band, int rows) override {
-        for (int y = 0; y < rows; ++y) {
+    bool Rows(QIODevice& out, const QImage& band, int from, int rows) override {
+        for (int y = from; y < from + rows; ++y) {
             RgbRow(band, y, row_.data());
             if (!WriteAll(out, row_)) return false;
         }
@@ -264,12 +264,12 @@ public:
         entry(282, 5, 1, static_cast<uint32_t>(xResAt));
         entry(283, 5, 1, static_cast<uint32_t>(yResAt));
         entry(284, 3, 1, 1);  // chunky
-        entry(296, 3, 1, 3);  // centimetres
+        entry(296, 3, 1, 2);  // inches
         Put32(b, 0);          // no further directory
         for (int i = 0; i < 3; ++i) Put16(b, 8);
-        for (int i = 0; i < 2; ++i) {  // dots per centimetre as dpm / 100
-            Put32(b, static_cast<uint32_t>(std::max(dpm_, 0)));
-            Put32(b, 100);
+        for (int i = 0; i < 2; ++i) {  // whole dots per inch, as Qt's writer gives them
+            Put32(b, static_cast<uint32_t>(std::max(qRound(dpm_ * 2.54 / 100.0), 0)));
+            Put32(b, 1);
         }
         if (many) {
             for (uint64_t s = 0; s < l.strips; ++s)
@@ -372,10 +372,10 @@ public:
         jpeg_start_compress(&s.cinfo, TRUE);
         return !s.writeFailed;
     }
-    bool Rows(QIODevice&, const QImage& band, int rows) override {
+    bool Rows(QIODevice&, const QImage& band, int from, int rows) override {
         JpegState& s = *s_;
         if (setjmp(s.jump)) return false;
-        for (int y = 0; y < rows; ++y) {
+        for (int y = from; y < from + rows; ++y) {
             RgbRow(band, y, row_.data());
             JSAMPROW p = row_.data();
             jpeg_write_scanlines(&s.cinfo, &p, 1);
@@ -429,9 +429,10 @@ bool BandedImageWriter::Open(const QString& path, int w, int h, int dotsPerMeter
     return !failed_;
 }
 
-bool BandedImageWriter::Write(const QImage& band, int rows) {
-    if (!failed_ && band.format() == QImage::Format_RGB32)
-        failed_ = !encoder_->Rows(file_, band, std::min(rows, band.height()));
+bool BandedImageWriter::Write(const QImage& band, int from, int rows) {
+    if (!failed_ && band.format() == QImage::Format_RGB32 && from >= 0 && rows >= 0 &&
+        from + rows <= band.height())
+        failed_ = !encoder_->Rows(file_, band, from, rows);
     else
         failed_ = true;
     return !failed_;

@@ -27,9 +27,9 @@ public:
     // Starts the file; a regular file at the path is replaced only when the
     // picture is written whole (Commit).
     bool Open(const QString& path, int w, int h, int dotsPerMeter);
-    // The next `rows` rows of the picture in file order (see BottomUp), from
-    // the top of `band` (RGB32, as wide as the picture).
-    bool Write(const QImage& band, int rows);
+    // The next `rows` rows of the picture in file order (see BottomUp): rows
+    // from..from + rows - 1 of `band` (RGB32, as wide as the picture).
+    bool Write(const QImage& band, int from, int rows);
     bool Commit();
 
     class Encoder;

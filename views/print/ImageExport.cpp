@@ -169,15 +169,23 @@ ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H
     if (W <= 0 || H <= 0) return ImageError::kOutOfMemory;
     if (!BandedImageWriter::Fits(format, W, H)) return ImageError::kTooLarge;
     // A whole page at the largest size would take gigabytes; a band of
-    // about 32 MB keeps the export within memory whatever the size.
-    constexpr qint64 kBandBytes = 32 << 20;
+    // about 64 MB keeps the export within memory whatever the size.
+    constexpr qint64 kBandBytes = 64 << 20;
     const int rowsPerBand = bandRows > 0 ? std::min(bandRows, H)
                                          : static_cast<int>(std::clamp<qint64>(
                                                kBandBytes / (qint64{W} * 4), 1, H));
-    QImage band = AllocateBitmap(W, rowsPerBand);
+    // Neighbouring bands overlap: the anti-aliased strokes and the glyphs
+    // are rasterised from where the device cuts them, so a band drawn from
+    // its own first row would differ from the whole page beside the seam.
+    constexpr int kOverlap = 16;
+    QImage band = AllocateBitmap(W, std::min(rowsPerBand + 2 * kOverlap, H));
     if (band.isNull()) return ImageError::kOutOfMemory;
     const double s = W / cw;
     const int dpm = DotsPerMeter(s);
+    if (dpm) {  // the texts take their size in pixels from it
+        band.setDotsPerMeterX(dpm);
+        band.setDotsPerMeterY(dpm);
+    }
     FigureRenderCache cache;  // the lines and faces are gathered once for all pages
     const int bands = (H + rowsPerBand - 1) / rowsPerBand;
     for (int n = 1; n <= pages.Count(); ++n) {
@@ -188,9 +196,10 @@ ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H
             const int b = writer.BottomUp() ? bands - 1 - i : i;
             const int top = b * rowsPerBand;
             const int rows = std::min(rowsPerBand, H - top);
+            const int first = std::max(0, top - kOverlap);
             RenderFigureToBitmap(cache, band, doc, s, page.column * cw, page.row * ch, true, true,
-                                 rs, top);
-            if (!writer.Write(band, rows)) return ImageError::kWriteFailed;
+                                 rs, first);
+            if (!writer.Write(band, top - first, rows)) return ImageError::kWriteFailed;
         }
         if (!writer.Commit()) return ImageError::kWriteFailed;
     }

@@ -74,7 +74,7 @@ ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QSt
                              const std::function<void(int, int)>& split = {});
 
 // One W x H image per page of the list, named with "_%03d". Each page is
-// drawn and written `bandRows` rows at a time (0: as many as about 32 MB of
+// drawn and written `bandRows` rows at a time (0: as many as about 64 MB of
 // picture hold), so that a page far larger than memory can be exported; a size
 // the format cannot hold is refused before any file is written.
 ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
