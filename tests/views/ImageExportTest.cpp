@@ -300,7 +300,12 @@ TEST(ImageExport, FilesCarryTheResolutionTheyWereDrawnAt) {
         const char* name;
         int dpi;
         bool perPage;
-    } cases[] = {{"p300.png", 300, true}, {"p150.bmp", 150, true}, {"l300.png", 300, false}};
+    } cases[] = {{"p300.png", 300, true},
+                 {"p150.bmp", 150, true},
+                 {"p200.tif", 200, true},  // strips of 21 rows
+                 {"p20.tif", 20, true},    // one strip
+                 {"p100.jpg", 100, true},
+                 {"l300.png", 300, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = TempPath(c.name);

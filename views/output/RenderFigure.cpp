@@ -767,7 +767,7 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         fill();
     }
     QPainter painter(&bitmap);
-    // Whole pixels of translation: a band draws exactly the rows of the
+    // Whole pixels of translation keep the band's coordinates those of the
     // whole picture.
     painter.translate(0, -firstRow);
     if (drawLines) DrawLineSet(cache, painter, doc, scale, originX, originY, rs);

@@ -24,7 +24,9 @@ struct TextureImage;
 // Bitmap pixel = (layout - origin) x scale in both axes, y downwards. The
 // image becomes RGB32 when it is in another format. With firstRow, the bitmap
 // holds the rows of the picture from that row on (a band of a taller
-// picture, drawn exactly as the whole picture would have them).
+// picture): faces, texts and images come out as in the whole picture; strokes
+// and glyphs that the band's edges cut may differ slightly beside those edges,
+// so callers overlap their bands.
 void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, double scale,
                           double originX, double originY, bool drawTexts, bool drawLines,
                           const RenderSettings& rs, int firstRow = 0);

@@ -2,9 +2,10 @@
 
 #include <QImage>
 #include <QtMath>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <cstddef>
 #include <vector>
 
 #include <jpeglib.h>

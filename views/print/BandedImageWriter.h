@@ -1,8 +1,9 @@
 #pragma once
 // Image files written a band of rows at a time, so that a picture far larger
 // than memory allows can still be saved: BMP, JPEG, PNG and TIFF, each with
-// the resolution it was drawn at. What Qt's own writers read back from these
-// files is pixel for pixel what they would have written for the whole image.
+// the resolution it was drawn at. Read back, the files give the pixels that
+// Qt's own writers store for the whole image (the JPEG encoder is set up as
+// Qt's is).
 #include <QSaveFile>
 #include <QString>
 #include <memory>
