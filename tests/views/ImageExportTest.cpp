@@ -7,12 +7,18 @@
 #include <QImageReader>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "core/base/Paper.h"
 #include "tests/core/PartFixtures.h"
 #include "tests/support/RunTempFolder.h"
+#include "views/output/OutputLines.h"
+#include "views/output/RenderFigure.h"
+#include "views/print/BandedImageWriter.h"
 #include "views/print/ImageExport.h"
 #include "views/print/PrintPageList.h"
 
@@ -97,6 +103,127 @@ TEST(ImageExport, PageImagesFollowThePageList) {
     EXPECT_TRUE(PageFileName(path, 2).endsWith("page_002.png"));
 }
 
+// The largest difference of any channel of any pixel.
+int MaxDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+// Page images drawn and written in bands read back, in every format, as the
+// pixels and resolution of the whole page saved at once. Where a seam cuts a
+// slanting anti-aliased line, its edge pixels may differ by one level (the
+// rasteriser steps along it from where the device cuts it); the lossy format
+// is compared on a figure without such lines.
+TEST(ImageExport, PageImagesInBandsAreTheWholePages) {
+    struct Case {
+        const char* ext;
+        bool slanting;  // random parts with edge numbers
+        int tolerance;
+    } cases[] = {{"png", false, 0}, {"bmp", false, 0}, {"tif", false, 0}, {"jpg", false, 0},
+                 {"png", true, 1},  {"bmp", true, 1},  {"tif", true, 1}};
+    for (const Case& c : cases) {
+        Figure f;
+        if (c.slanting) {
+            std::mt19937 rng(3);
+            partfix::AddRandomParts(f.w, rng, 12);
+            f.w.doc.settings.bDrawNumber = 1;
+            f.w.doc.settings.iEdgeNumberFontSize = 8;
+            for (const auto& part : f.w.fig().parts)
+                for (ModelFace* face : part->faces)
+                    for (auto& corner : face->corners)
+                        if (corner->edge) corner->edge->workInt = static_cast<int>(rng() % 300);
+        }
+        auto text = std::make_unique<TKstring>();
+        text->size = 30;
+        text->lines = {"page"};
+        text->bounds = {20, 60, 60, 15};
+        f.w.fig().texts.push_back(std::move(text));
+        CPaper& p = f.w.doc.settings.paper;
+        p.iPageType = CPaper::kCustomPaper;
+        p.dCustomWidth = p.dCustomHeight = 100;
+        p.dPageMarginSide = 3;
+        p.dPageMarginTop = 7;
+        f.w.doc.pagesAcross = 3;
+        f.w.doc.pagesDown = 1;
+        PrintPageList pages;
+        pages.Build(f.w.doc, false);
+        ASSERT_EQ(pages.Count(), 3);
+        const int W = 157, H = 143;
+        const double cw = 100 - 2 * 3, ch = 100 - 2 * 7, s = W / cw;
+        for (int bandRows : {1, 10, 0}) {
+            const QString path = TempPath(std::string("band") + std::to_string(bandRows) +
+                                          (c.slanting ? "s." : ".") + c.ext);
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_EQ(ExportPageImages(f.w.doc, pages, W, H, path, RenderSettings{}, bandRows),
+                      ImageError::kNone);
+            for (int n = 1; n <= pages.Count(); ++n) {
+                QImage whole(W, H, QImage::Format_RGB32);
+                const int dpm = static_cast<int>(std::lround(s * 1000));
+                whole.setDotsPerMeterX(dpm);
+                whole.setDotsPerMeterY(dpm);
+                FigureRenderCache cache;
+                const PrintPage page = pages.Get(n);
+                RenderFigureToBitmap(cache, whole, f.w.doc, s, page.column * cw, page.row * ch,
+                                     true, true, RenderSettings{});
+                const QString wholePath = TempPath(std::string("whole.") + c.ext);
+                ASSERT_EQ(SaveImage(whole, wholePath), ImageError::kNone);
+                const QImage want =
+                    QImageReader(wholePath).read().convertToFormat(QImage::Format_RGB32);
+                const QImage got = QImageReader(PageFileName(path, n))
+                                       .read()
+                                       .convertToFormat(QImage::Format_RGB32);
+                ASSERT_EQ(got.size(), QSize(W, H)) << n;
+                EXPECT_LE(MaxDifference(got, want), c.tolerance) << "page " << n;
+                EXPECT_EQ(got.dotsPerMeterX(), want.dotsPerMeterX()) << n;
+                EXPECT_EQ(got.dotsPerMeterY(), want.dotsPerMeterY()) << n;
+            }
+        }
+    }
+}
+
+// Sizes a format cannot hold (BMP and TIFF files of more than 4 GiB, JPEG
+// sides beyond 65500 pixels) are refused before anything is drawn or written.
+TEST(ImageExport, PageSizesTheFormatCannotHoldAreRefusedFirst) {
+    Figure f;
+    CPaper& p = f.w.doc.settings.paper;
+    p.iPageType = CPaper::kCustomPaper;
+    p.dCustomWidth = p.dCustomHeight = 100;
+    p.dPageMarginSide = p.dPageMarginTop = 0;
+    PrintPageList pages;
+    pages.Build(f.w.doc, false);
+    ASSERT_GE(pages.Count(), 1);
+    const struct {
+        const char* name;
+        int w, h;
+    } refused[] = {{"r.jpg", 65501, 10}, {"r.jpeg", 10, 65501}, {"r.bmp", 50000, 30000},
+                   {"r.tif", 50000, 30000}};
+    for (const auto& c : refused) {
+        const QString path = TempPath(c.name);
+        EXPECT_EQ(ExportPageImages(f.w.doc, pages, c.w, c.h, path, RenderSettings{}),
+                  ImageError::kTooLarge)
+            << c.name;
+        EXPECT_FALSE(QFile::exists(PageFileName(path, 1))) << c.name;
+    }
+    // The limits themselves: 54 bytes of header and rows of 65536 bytes.
+    const struct {
+        const char* format;
+        int w, h;
+        bool fits;
+    } limits[] = {{"BMP", 21845, 65535, true},   {"BMP", 21845, 65536, false},
+                  {"JPEG", 65500, 65500, true},  {"JPEG", 65500, 65501, false},
+                  {"TIFF", 21845, 65000, true},  {"TIFF", 50000, 30000, false},
+                  {"PNG", 50000, 50000, true}};
+    for (const auto& c : limits)
+        EXPECT_EQ(BandedImageWriter::Fits(c.format, c.w, c.h), c.fits)
+            << c.format << " " << c.w << "x" << c.h;
+}
+
 TEST(ImageExport, SizeProposalKeepsWithinTheLargestSide) {
     // 2000 x 1000 mm at 72 dpi would be 5669 x 2834 pixels.
     const BitmapSizeProposal p = ProposeBitmapSize(2000, 1000, kClipboardLargest, 5, 5);
@@ -173,7 +300,12 @@ TEST(ImageExport, FilesCarryTheResolutionTheyWereDrawnAt) {
         const char* name;
         int dpi;
         bool perPage;
-    } cases[] = {{"p300.png", 300, true}, {"p150.bmp", 150, true}, {"l300.png", 300, false}};
+    } cases[] = {{"p300.png", 300, true},
+                 {"p150.bmp", 150, true},
+                 {"p200.tif", 200, true},  // strips of 21 rows
+                 {"p20.tif", 20, true},    // one strip
+                 {"p100.jpg", 100, true},
+                 {"l300.png", 300, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = TempPath(c.name);

@@ -337,6 +337,44 @@ TEST(RenderTest, KeptLabelImagesDrawWhatFreshOnesDraw) {
     EXPECT_GT(drawn, 4);
 }
 
+// A band of a taller picture holds exactly the rows the whole picture has
+// there: faces, texts and placed images, at a scale and origin where
+// shifting the origin instead would round differently, and for bands of one
+// row up.
+TEST(RenderTest, BandsGiveTheRowsOfTheWholePicture) {
+    partfix::World w;
+    std::mt19937 rng(5);
+    RandomFigure(w, rng);
+    auto text = std::make_unique<TKstring>();
+    text->size = 14;
+    text->lines = {"band", "rows"};
+    text->bounds = {12, 21, 40, 14};
+    w.fig().texts.push_back(std::move(text));
+    for (bool above : {false, true}) {
+        auto image = std::make_unique<TKimage>();
+        image->material = w.doc.model->materials[0].get();  // the ramp texture
+        image->bounds = {above ? 60.3 : 5.1, 33.7, 23.9, 31.3};
+        (above ? w.fig().imagesAbove : w.fig().imagesBelow).push_back(std::move(image));
+    }
+    const double scale = 3.3, ox = -3.7, oy = -2.9;
+    const int W = 360, H = 350;
+    FigureRenderCache cache;
+    QImage whole = Blank(W, H);
+    RenderFigureToBitmap(cache, whole, w.doc, scale, ox, oy, true, false, {});
+    for (int rows : {1, 7, 64}) {
+        FigureRenderCache bandCache;
+        int differing = 0;
+        for (int top = 0; top < H; top += rows) {
+            QImage band = Blank(W, rows);
+            RenderFigureToBitmap(bandCache, band, w.doc, scale, ox, oy, true, false, {}, top);
+            for (int y = 0; y < rows && top + y < H; ++y)
+                differing += std::memcmp(band.constScanLine(y), whole.constScanLine(top + y),
+                                         static_cast<size_t>(W) * 4) != 0;
+        }
+        EXPECT_EQ(differing, 0) << rows << " rows a band";
+    }
+}
+
 // Tiles differ from the whole image where a pixel coordinate between -1 and 0
 // truncates to the tile's first row or column, and in the odd pixel where the
 // shifted coordinates round differently.

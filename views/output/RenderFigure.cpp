@@ -88,19 +88,19 @@ bool SpanRow::Empty() const {
 }
 
 void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge,
-                    int rowCount) {
+                    int rowCount, int firstRow) {
     int i = edge, j = (edge + 1) % 3;
     if (t.y[j] < t.y[i]) std::swap(i, j);
     const double ax = t.x[i], ay = t.y[i], bx = t.x[j], by = t.y[j];
     const int ra = TruncToInt(ay), rb = TruncToInt(by);
     if (ra == rb) return;
-    const int lo = std::max(ra, 0), hi = std::min(rb, rowCount - 1);
+    const int lo = std::max(ra, firstRow), hi = std::min(rb, firstRow + rowCount - 1);
     for (int r = lo; r <= hi; ++r) {
         const double s = std::clamp((r - ay) / (by - ay), 0.0, 1.0);
         const double x = ax + (bx - ax) * s;
         const double u = t.u[i] + (t.u[j] - t.u[i]) * s;
         const double v = t.v[i] + (t.v[j] - t.v[i]) * s;
-        SpanRow& row = spans[static_cast<size_t>(r)];
+        SpanRow& row = spans[static_cast<size_t>(r - firstRow)];
         if (x < row.left) {
             row.left = x;
             row.uLeft = u;
@@ -141,7 +141,7 @@ unsigned SampleTexture(const TextureImage& tex, double u, double v, bool smooth)
 }
 
 void FillTriangles(QImage& bitmap, PMdoc& doc, std::vector<TexturedTriangle>& triangles,
-                   const RenderSettings& rs) {
+                   const RenderSettings& rs, int firstRow) {
     if (!doc.model) return;
     const int width = bitmap.width(), height = bitmap.height();
     if (width <= 0 || height <= 0) return;
@@ -154,23 +154,24 @@ void FillTriangles(QImage& bitmap, PMdoc& doc, std::vector<TexturedTriangle>& tr
         Material& m = const_cast<Material&>(MaterialOf(*doc.model, t.material));
         const TextureImage* tex = ChooseTexture(m, t, area, rs);
         // Rows end at the last row of the bitmap.
-        const int r0 = std::max(0, TruncToInt(std::min({t.y[0], t.y[1], t.y[2]})));
-        const int r1 = std::min(height - 1, TruncToInt(std::max({t.y[0], t.y[1], t.y[2]})));
+        const int r0 = std::max(firstRow, TruncToInt(std::min({t.y[0], t.y[1], t.y[2]})));
+        const int r1 =
+            std::min(firstRow + height - 1, TruncToInt(std::max({t.y[0], t.y[1], t.y[2]})));
         if (r0 > r1) continue;
-        for (int r = r0; r <= r1; ++r) spans[static_cast<size_t>(r)].Reset();
-        for (int e = 0; e < 3; ++e) AddEdgeToSpans(spans, t, e, height);
+        for (int r = r0; r <= r1; ++r) spans[static_cast<size_t>(r - firstRow)].Reset();
+        for (int e = 0; e < 3; ++e) AddEdgeToSpans(spans, t, e, height, firstRow);
         if (t.flapFill && !rs.overflowPaint) continue;
         const QRgb flat =
             qRgb(ColorFloatToByte(m.displayColor[0]), ColorFloatToByte(m.displayColor[1]),
                  ColorFloatToByte(m.displayColor[2]));
         for (int r = r0; r <= r1; ++r) {
-            const SpanRow& s = spans[static_cast<size_t>(r)];
+            const SpanRow& s = spans[static_cast<size_t>(r - firstRow)];
             if (s.Empty()) continue;
             const double span = s.right - s.left;
             if (!(span >= 1e-10)) continue;
             const int xa = TruncToInt(s.left), xb = TruncToInt(s.right);
             if (xa > xb) continue;
-            QRgb* line = reinterpret_cast<QRgb*>(bitmap.scanLine(r));
+            QRgb* line = reinterpret_cast<QRgb*>(bitmap.scanLine(r - firstRow));
             const int from = std::max(xa, 0), to = std::min(xb, width - 1);
             for (int x = from; x <= to; ++x) {
                 if (!tex) {
@@ -265,12 +266,18 @@ void DrawLineSet(const FigureRenderCache& cache, QPainter& painter, const PMdoc&
     // the pen's half width beside them), in their order.
     std::vector<uint32_t> ids;
     QPaintDevice* device = painter.device();
-    if (cache.lineGrid && device && scale > 0) {
+    bool invertible = false;
+    const QTransform back = painter.combinedTransform().inverted(&invertible);
+    if (cache.lineGrid && device && scale > 0 && invertible) {
+        // The device's rectangle in the painter's pixels (a band of a taller
+        // picture is drawn under a translation).
+        const QRectF area = back.mapRect(QRectF(0, 0, device->width(), device->height()));
         const double margin = (w + 4.0) / scale;
-        cache.lineGrid->Query(
-            {originX - margin, originY - margin, originX + device->width() / scale + margin,
-             originY + device->height() / scale + margin},
-            ids);
+        cache.lineGrid->Query({originX + area.left() / scale - margin,
+                               originY + area.top() / scale - margin,
+                               originX + area.right() / scale + margin,
+                               originY + area.bottom() / scale + margin},
+                              ids);
         std::sort(ids.begin(), ids.end());
     } else {
         for (uint32_t i = 0; i < cache.lines.size(); ++i) ids.push_back(i);
@@ -683,7 +690,7 @@ void DrawImageElement(QPainter& painter, double scale, double originX, double or
 
 void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, double scale,
                           double originX, double originY, bool drawTexts, bool drawLines,
-                          const RenderSettings& rs) {
+                          const RenderSettings& rs, int firstRow) {
     DevFigure* fig = doc.development.get();
     auto buildLines = [&] {
         std::vector<OutputSegment> segments;
@@ -717,6 +724,7 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
     // The face fill writes the pixels directly, between the painter's passes.
     {
         QPainter painter(&bitmap);
+        painter.translate(0, -firstRow);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         if (fig)
             for (const auto& img : fig->imagesBelow)
@@ -730,8 +738,9 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         // triangle within a pixel of the edge can still paint its first
         // row or column), in their list order.
         const double margin = 2.0 / scale;
-        const Box2D tile{originX - margin, originY - margin, originX + width / scale + margin,
-                         originY + height / scale + margin};
+        const Box2D tile{originX - margin, originY + firstRow / scale - margin,
+                         originX + width / scale + margin,
+                         originY + (firstRow + height) / scale + margin};
         std::vector<uint32_t> ids;
         cache.triangles->grid->Query(tile, ids);
         std::sort(ids.begin(), ids.end());
@@ -745,7 +754,7 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
             }
             tris.push_back(t);
         }
-        FillTriangles(bitmap, doc, tris, rs);
+        FillTriangles(bitmap, doc, tris, rs, firstRow);
     };
     // The lines (read from the figure, marks on its flap records) and the
     // fill (the bitmap, the materials' mip levels) share nothing they write:
@@ -758,6 +767,9 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
         fill();
     }
     QPainter painter(&bitmap);
+    // Whole pixels of translation keep the band's coordinates those of the
+    // whole picture.
+    painter.translate(0, -firstRow);
     if (drawLines) DrawLineSet(cache, painter, doc, scale, originX, originY, rs);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, rs.textureSmooth);
     if (fig)

@@ -22,15 +22,20 @@ struct FigureRenderCache;
 struct TextureImage;
 
 // Bitmap pixel = (layout - origin) x scale in both axes, y downwards. The
-// image becomes RGB32 when it is in another format.
+// image becomes RGB32 when it is in another format. With firstRow, the bitmap
+// holds the rows of the picture from that row on (a band of a taller
+// picture): faces, texts and images come out as in the whole picture; strokes
+// and glyphs that the band's edges cut may differ slightly beside those edges,
+// so callers overlap their bands.
 void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, double scale,
                           double originX, double originY, bool drawTexts, bool drawLines,
-                          const RenderSettings& rs);
+                          const RenderSettings& rs, int firstRow = 0);
 
 // The face fill alone over the given triangles (bitmap pixels): spans per row,
 // colours from the materials of the document's model.
+// With firstRow, the bitmap holds the rows from that row on.
 void FillTriangles(QImage& bitmap, PMdoc& doc, std::vector<TexturedTriangle>& triangles,
-                   const RenderSettings& rs);
+                   const RenderSettings& rs, int firstRow = 0);
 
 // One span row: the leftmost and rightmost x with u and v at both ends.
 struct SpanRow {
@@ -39,7 +44,9 @@ struct SpanRow {
     bool Empty() const;
 };
 // Widens the rows that the triangle's edge i -> (i + 1) mod 3 crosses.
-void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge, int rowCount);
+// The spans hold the rows firstRow to firstRow + rowCount - 1.
+void AddEdgeToSpans(std::vector<SpanRow>& spans, const TexturedTriangle& t, int edge, int rowCount,
+                    int firstRow = 0);
 
 // The texel colour at (u, v) as 0xAARRGGBB: wrapped, nearest or bilinear.
 unsigned SampleTexture(const TextureImage& tex, double u, double v, bool smooth);

@@ -8,6 +8,7 @@
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
+#include "views/print/BandedImageWriter.h"
 #include "views/print/PrintPageList.h"
 
 DevRect ImageExtent(PMdoc& doc, const RenderSettings& rs) {
@@ -82,15 +83,20 @@ QImage AllocateBitmap(int w, int h) {
 
 namespace {
 
+// The file says the resolution the picture was drawn at (pixels per
+// millimetre), so that it prints at the size of the layout; 0: none.
+int DotsPerMeter(double scale) {
+    if (std::isfinite(scale) && scale > 0 && scale < 1e6)
+        return static_cast<int>(std::lround(scale * 1000.0));
+    return 0;
+}
+
 // Renders the W x H picture at `scale` from (x0, y0) mm.
 QImage Render(PMdoc& doc, int W, int H, double scale, double x0, double y0,
               const RenderSettings& rs) {
     QImage img = AllocateBitmap(W, H);
     if (img.isNull()) return img;
-    // The file says the resolution the picture was drawn at (pixels per
-    // millimetre), so that it prints at the size of the layout.
-    if (std::isfinite(scale) && scale > 0 && scale < 1e6) {
-        const int dpm = static_cast<int>(std::lround(scale * 1000.0));
+    if (const int dpm = DotsPerMeter(scale)) {
         img.setDotsPerMeterX(dpm);
         img.setDotsPerMeterY(dpm);
     }
@@ -153,19 +159,49 @@ ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QSt
 }
 
 ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
-                            const QString& path, const RenderSettings& rs) {
-    if (ImageFormatForPath(path).isEmpty()) return ImageError::kUnknownFormat;
+                            const QString& path, const RenderSettings& rs, int bandRows) {
+    const QString format = ImageFormatForPath(path);
+    if (format.isEmpty()) return ImageError::kUnknownFormat;
     const CPaper& paper = doc.settings.paper;
     const double cw = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
     const double ch = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
-    if (!(cw > 0) || !(ch > 0)) return ImageError::kNone;
+    if (!(cw > 0) || !(ch > 0) || pages.Count() < 1) return ImageError::kNone;
+    if (W <= 0 || H <= 0) return ImageError::kOutOfMemory;
+    if (!BandedImageWriter::Fits(format, W, H)) return ImageError::kTooLarge;
+    // A whole page at the largest size would take gigabytes; a band of
+    // about 64 MB keeps the export within memory whatever the size.
+    constexpr qint64 kBandBytes = 64 << 20;
+    const int rowsPerBand = bandRows > 0 ? std::min(bandRows, H)
+                                         : static_cast<int>(std::clamp<qint64>(
+                                               kBandBytes / (qint64{W} * 4), 1, H));
+    // Neighbouring bands overlap: the anti-aliased strokes and the glyphs
+    // are rasterised from where the device cuts them, so a band drawn from
+    // its own first row would differ from the whole page beside the seam.
+    constexpr int kOverlap = 16;
+    QImage band = AllocateBitmap(W, std::min(rowsPerBand + 2 * kOverlap, H));
+    if (band.isNull()) return ImageError::kOutOfMemory;
     const double s = W / cw;
+    const int dpm = DotsPerMeter(s);
+    if (dpm) {  // the texts take their size in pixels from it
+        band.setDotsPerMeterX(dpm);
+        band.setDotsPerMeterY(dpm);
+    }
+    FigureRenderCache cache;  // the lines and faces are gathered once for all pages
+    const int bands = (H + rowsPerBand - 1) / rowsPerBand;
     for (int n = 1; n <= pages.Count(); ++n) {
         const PrintPage page = pages.Get(n);
-        const QImage img = Render(doc, W, H, s, page.column * cw, page.row * ch, rs);
-        if (img.isNull()) return ImageError::kOutOfMemory;
-        const ImageError err = SaveImage(img, PageFileName(path, n));
-        if (err != ImageError::kNone) return err;
+        BandedImageWriter writer(format);
+        if (!writer.Open(PageFileName(path, n), W, H, dpm)) return ImageError::kWriteFailed;
+        for (int i = 0; i < bands; ++i) {
+            const int b = writer.BottomUp() ? bands - 1 - i : i;
+            const int top = b * rowsPerBand;
+            const int rows = std::min(rowsPerBand, H - top);
+            const int first = std::max(0, top - kOverlap);
+            RenderFigureToBitmap(cache, band, doc, s, page.column * cw, page.row * ch, true, true,
+                                 rs, first);
+            if (!writer.Write(band, top - first, rows)) return ImageError::kWriteFailed;
+        }
+        if (!writer.Commit()) return ImageError::kWriteFailed;
     }
     return ImageError::kNone;
 }

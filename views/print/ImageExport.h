@@ -34,8 +34,15 @@ BitmapSizeProposal ProposeBitmapSize(double extW, double extH, int largest, int 
 // .jpeg, .tif and .tiff alike); empty for any other.
 QString ImageFormatForPath(const QString& path);
 
-// The failures of the image exports: message 270 with this code.
-enum class ImageError { kNone = 0, kOutOfMemory = 3, kWriteFailed = 7, kUnknownFormat = 2 };
+// The failures of the image exports: message 270 with this code. kTooLarge:
+// the format cannot hold a picture of that size.
+enum class ImageError {
+    kNone = 0,
+    kOutOfMemory = 3,
+    kWriteFailed = 7,
+    kUnknownFormat = 2,
+    kTooLarge = 11
+};
 
 // Saves the whole picture; a regular file is replaced only when written whole.
 ImageError SaveImage(const QImage& image, const QString& path);
@@ -66,6 +73,9 @@ ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QSt
                              const RenderSettings& rs,
                              const std::function<void(int, int)>& split = {});
 
-// One W x H image per page of the list, named with "_%03d".
+// One W x H image per page of the list, named with "_%03d". Each page is
+// drawn and written `bandRows` rows at a time (0: as many as about 64 MB of
+// picture hold), so that a page far larger than memory can be exported; a size
+// the format cannot hold is refused before any file is written.
 ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
-                            const QString& path, const RenderSettings& rs);
+                            const QString& path, const RenderSettings& rs, int bandRows = 0);
