@@ -1,9 +1,11 @@
 // A band of the flap tool over a whole large development, through the real
 // flap tool window (presence mode, "this side only"): the press, one drag
 // and the release, until the figure is measured, its line kinds classified
-// and the undo entry taken. The figure is an unfolded cube sphere; the
+// and the undo entry taken (BM_FlapBand); and, for comparison, the same
+// sides applied one by one as a click applies a side, then the band's
+// ending (BM_FlapBandSideBySide). The figure is an unfolded cube sphere; the
 // counters give its parts, its outline sides and the sides in the band.
-// Target: under 1 s for 10,000+ outline sides.
+// Target: the band under 1 s for 10,000+ outline sides.
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/toolwindows/FlapToolWindow.h"
 #include "app/toolwindows/ToolWindowLogic.h"
@@ -22,6 +25,8 @@
 #include "core/figure/DevFigure.h"
 #include "core/figure/LineKinds.h"
 #include "views/development/DevViewCore.h"
+#include "views/development/tools/EditOps.h"
+#include "views/development/tools/HitTest.h"
 #include "views/development/tools/ToolHost.h"
 #include "views/development/tools/ToolWindowPorts.h"
 
@@ -37,54 +42,81 @@ ViewInput Event(const DevViewCore& v, const PMdoc& d, ScreenPoint at, unsigned b
     return in;
 }
 
-void BM_FlapBandOverTheWholeFigure(benchmark::State& state) {
-    SetCurrentDocument(MakeUnfoldedCubeSphere(static_cast<int>(state.range(0))));
-    PMdoc& doc = *CurrentDocument();
-    DevFigure& fig = *doc.development;
-    ClassifyPartEdgeLines(fig);
-    doc.UpdatePageCount(true);
-    size_t sides = 0;
-    for (const auto& p : fig.parts) sides += p->outline.size();
-
-    QWidget frame;
-    const toolwin::ToolWindows windows = toolwin::CreateToolWindows(&frame, {});
-    toolwin::InstallToolWindowPorts(windows, {});
-    toolwin::flapPresenceRules() = {1, 4};
-
-    // The whole figure in view, with a margin for the band.
+// The figure in a 1000 x 800 view that shows all of it, the flap tool window
+// and its ports, the tool chosen.
+struct Setup {
     DevViewCore v;
-    v.Resize(doc, 1000, 800);
-    v.OnUpdate(doc, kHintUnfolded);
-    v.zoom = 0.9 * std::min(1000 / fig.extent.w, 800 / fig.extent.h);
-    v.panX = -(doc.settings.paper.dPageMarginSide + fig.extent.x + fig.extent.w / 2 -
-               DevViewCore::GridW(doc) / 2);
-    v.panY = -(doc.settings.paper.dPageMarginTop + fig.extent.y + fig.extent.h / 2 -
-               DevViewCore::GridH(doc) / 2);
+    QWidget frame;
+    toolwin::ToolWindows windows;
+    ToolHost host;
+    ToolContext ctx;
+    size_t sides = 0;
     const ScreenPoint from{2, 2}, to{998, 798};
 
-    ToolHost host;
-    host.Select(DevTool::Flap);
-    ToolContext ctx;
-    ctx.doc = &doc;
-    ctx.view = &v;
+    explicit Setup(int faces) {
+        SetCurrentDocument(MakeUnfoldedCubeSphere(faces));
+        PMdoc& doc = *CurrentDocument();
+        DevFigure& fig = *doc.development;
+        ClassifyPartEdgeLines(fig);
+        doc.UpdatePageCount(true);
+        for (const auto& p : fig.parts) sides += p->outline.size();
+        windows = toolwin::CreateToolWindows(&frame, {});
+        toolwin::InstallToolWindowPorts(windows, {});
+        toolwin::flapPresenceRules() = {1, 4};
+        v.Resize(doc, 1000, 800);
+        v.OnUpdate(doc, kHintUnfolded);
+        v.zoom = 0.9 * std::min(1000 / fig.extent.w, 800 / fig.extent.h);
+        v.panX = -(doc.settings.paper.dPageMarginSide + fig.extent.x + fig.extent.w / 2 -
+                   DevViewCore::GridW(doc) / 2);
+        v.panY = -(doc.settings.paper.dPageMarginTop + fig.extent.y + fig.extent.h / 2 -
+                   DevViewCore::GridH(doc) / 2);
+        host.Select(DevTool::Flap);
+        ctx.doc = &doc;
+        ctx.view = &v;
+    }
+    ~Setup() {
+        toolWindowPorts() = {};
+        SetCurrentDocument(nullptr);
+    }
+    void Counters(benchmark::State& state, size_t banded) const {
+        state.counters["parts"] = static_cast<double>(ctx.doc->development->parts.size());
+        state.counters["outline_sides"] = static_cast<double>(sides);
+        state.counters["band_sides"] = static_cast<double>(banded);
+    }
+};
+
+// The tool's band: press, one drag, release.
+void BM_FlapBand(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    PMdoc& doc = *s.ctx.doc;
     size_t banded = 0;
     for (auto _ : state) {
-        host.Press(Event(v, doc, from, kButtonLeft, kButtonLeft), ctx);
-        host.Move(Event(v, doc, to, kButtonNone, kButtonLeft), ctx);
-        banded = host.Preview().flapBand.size();
-        host.Release(Event(v, doc, to, kButtonLeft, kButtonNone), ctx);
+        s.host.Press(Event(s.v, doc, s.from, kButtonLeft, kButtonLeft), s.ctx);
+        s.host.Move(Event(s.v, doc, s.to, kButtonNone, kButtonLeft), s.ctx);
+        banded = s.host.Preview().flapBand.size();
+        s.host.Release(Event(s.v, doc, s.to, kButtonLeft, kButtonNone), s.ctx);
     }
-    state.counters["parts"] = static_cast<double>(fig.parts.size());
-    state.counters["outline_sides"] = static_cast<double>(sides);
-    state.counters["band_sides"] = static_cast<double>(banded);
-    toolWindowPorts() = {};
-    SetCurrentDocument(nullptr);
+    s.Counters(state, banded);
 }
 
-BENCHMARK(BM_FlapBandOverTheWholeFigure)
-    ->Arg(20000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+// The reference: the same sides, each through the window's single-side
+// application (as a click applies it, the figure measured and the controls
+// shown each time), then the band's ending.
+void BM_FlapBandSideBySide(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    PMdoc& doc = *s.ctx.doc;
+    size_t banded = 0;
+    for (auto _ : state) {
+        const std::vector<PartOutlineEdge*> recs = BandSides(s.v, doc, s.from, s.to);
+        banded = recs.size();
+        for (PartOutlineEdge* r : recs) s.windows.flap->ApplyToEdge(*r);
+        RebuildLayoutAndRefresh(s.ctx);
+    }
+    s.Counters(state, banded);
+}
+
+BENCHMARK(BM_FlapBand)->Arg(6000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlapBandSideBySide)->Arg(6000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
