@@ -255,6 +255,14 @@ bool CFlapToolDialog::ApplyToEdge(PartOutlineEdge& rec) {
     return changed;
 }
 
+bool CFlapToolDialog::ApplyToEdges(std::span<PartOutlineEdge* const> recs) {
+    ReadControls();
+    const bool changed =
+        toolwin::ApplyFlapToEdges(settings_, flapPresenceRules(), recs, CurrentDocument());
+    ShowSettings();
+    return changed;
+}
+
 void CFlapToolDialog::OnApplyToAll() {
     PMdoc* doc = CurrentDocument();
     if (!doc || !doc->development) return;

@@ -27,6 +27,9 @@ class CFlapToolDialog : public CToolWindow {
 
     // The development view's click on one outline edge; true when changed.
     bool ApplyToEdge(PartOutlineEdge& rec);
+    // The release of a band: the edges in their order, the figure measured
+    // and the controls shown once; true when anything changed.
+    bool ApplyToEdges(std::span<PartOutlineEdge* const> recs);
     int Mode() const { return settings_.mode; }
     // "全てののりしろに適用" (1052): asks, then changes every flap.
     void OnApplyToAll();

@@ -116,10 +116,13 @@ void ApplyWithoutPartnerRule(int rule, uint32_t& hasFlap, int& style) {
     }
 }
 
-bool ApplyFlapToEdge(FlapToolSettings& s, const FlapPresenceRules& rules, PartOutlineEdge& rec,
-                     PMdoc* doc) {
-    if (!doc || !doc->development || !rec.a) return false;
-    ValidateFlapTexts(s.texts);
+namespace {
+
+// The settings on one edge, the figure not measured; the texts validated by
+// the caller. True when the edge was handled.
+bool ApplyFlapUnmeasured(const FlapToolSettings& s, const FlapValues& v,
+                         const FlapPresenceRules& rules, PartOutlineEdge& rec) {
+    if (!rec.a) return false;
     ModelHalfEdge& corner = *rec.a;
     ModelHalfEdge* partner = corner.twin;
     if (s.mode == 0) {
@@ -128,15 +131,33 @@ bool ApplyFlapToEdge(FlapToolSettings& s, const FlapPresenceRules& rules, PartOu
         } else {
             ApplyWithoutPartnerRule(rules.withoutPartner, corner.flap.hasFlap, rec.boundaryStyle);
         }
-        doc->development->UpdateExtent(true);
         return true;
     }
     if (!s.widthOn && !s.angleOn) return false;
-    const FlapValues v = ReadValues(s.texts);
     ShapeCorner(s, v, corner);
     if (partner) ShapeCorner(s, v, *partner);
-    doc->development->UpdateExtent(true);
     return true;
+}
+
+}  // namespace
+
+bool ApplyFlapToEdge(FlapToolSettings& s, const FlapPresenceRules& rules, PartOutlineEdge& rec,
+                     PMdoc* doc) {
+    PartOutlineEdge* one[] = {&rec};
+    return ApplyFlapToEdges(s, rules, one, doc);
+}
+
+bool ApplyFlapToEdges(FlapToolSettings& s, const FlapPresenceRules& rules,
+                      std::span<PartOutlineEdge* const> recs, PMdoc* doc) {
+    if (!doc || !doc->development) return false;
+    ValidateFlapTexts(s.texts);
+    const FlapValues v = ReadValues(s.texts);
+    bool handled = false;
+    for (PartOutlineEdge* rec : recs)
+        if (rec) handled |= ApplyFlapUnmeasured(s, v, rules, *rec);
+    // Measuring walks every part: once for the lot, not once per edge.
+    if (handled) doc->development->UpdateExtent(true);
+    return handled;
 }
 
 bool ApplyFlapToAll(FlapToolSettings& s, PMdoc* doc) {

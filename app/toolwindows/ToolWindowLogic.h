@@ -5,6 +5,7 @@
 // split-and-smooth limits and the drawing settings. The windows (one file
 // each beside this one) only move these values in and out of their controls.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "views/development/tools/HitTest.h"
@@ -67,6 +68,10 @@ void ApplyWithoutPartnerRule(int rule, uint32_t& hasFlap, int& style);
 // Nothing, false, without a development.
 bool ApplyFlapToEdge(FlapToolSettings& s, const FlapPresenceRules& rules, PartOutlineEdge& rec,
                      PMdoc* doc);
+// The same on the edges of a band, in their order, with one measure of the
+// figure at the end. True when any edge was handled.
+bool ApplyFlapToEdges(FlapToolSettings& s, const FlapPresenceRules& rules,
+                      std::span<PartOutlineEdge* const> recs, PMdoc* doc);
 
 // "全てののりしろに適用" after the user agreed: the document's default flap
 // width takes the width text whatever the switch says; every corner of the

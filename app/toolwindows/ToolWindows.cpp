@@ -49,6 +49,9 @@ void InstallToolWindowPorts(const ToolWindows& w, std::function<void(double, dou
     QPointer<CEdgeColorToolDialog> palette(w.palette);
     ToolWindowPorts& p = toolWindowPorts();
     p.applyFlapToEdge = [flap](PartOutlineEdge& e) { return flap && flap->ApplyToEdge(e); };
+    p.applyFlapToEdges = [flap](const std::vector<PartOutlineEdge*>& es) {
+        return flap && flap->ApplyToEdges(es);
+    };
     p.flapToolMode = [flap] { return flap ? flap->Mode() : 0; };
     p.edgeColourTargets = [palette] {
         return palette ? palette->Targets() : EdgeColourTargets{};

@@ -773,4 +773,41 @@ TEST_F(DevActions, FlapClickAndBandGoThroughTheFlapWindow) {
     EXPECT_EQ(applied[1], a->faces[0]->corners[0]->outline);
 }
 
+// A band hands the flap window all its sides in one call, in the parts' and
+// their outlines' order (the window measures the figure once); one undo
+// entry when the window changed something, none when it did not.
+TEST_F(DevActions, FlapBandGoesToTheWindowInOneCall) {
+    TKpart* a = s.Rect(20, 20, 30, 20);
+    TKpart* b = s.Rect(100, 20, 30, 20);
+    host.Select(DevTool::Flap);
+    int single = 0;
+    bool changes = false;
+    std::vector<std::vector<PartOutlineEdge*>> batches;
+    toolWindowPorts().applyFlapToEdge = [&](PartOutlineEdge&) {
+        ++single;
+        return true;
+    };
+    toolWindowPorts().applyFlapToEdges = [&](const std::vector<PartOutlineEdge*>& es) {
+        batches.push_back(es);
+        return changes;
+    };
+    std::vector<PartOutlineEdge*> all;
+    for (const TKpart* p : {a, b})
+        for (const auto& r : p->outline) all.push_back(r.get());
+    ASSERT_EQ(all.size(), 8u);
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        changes = changed;
+        batches.clear();
+        const size_t u = Undo();
+        Play(Down(s.Px(10, 10)));
+        Play(Drag(s.Px(140, 50)));
+        Play(Up(s.Px(140, 50)));
+        ASSERT_EQ(batches.size(), 1u);
+        EXPECT_EQ(batches[0], all);
+        EXPECT_EQ(single, 0);
+        EXPECT_EQ(Undo(), u + (changed ? 1 : 0));
+    }
+}
+
 }  // namespace

@@ -94,10 +94,11 @@ void FlapTool::DragEnd(const ViewInput&, ToolContext& ctx) {
     preview_.band = {};
     preview_.flapBand.clear();
     ctx.Redraw(ViewRedraw::Overlay);
-    bool changed = false;
-    for (PartOutlineEdge* r : recs) changed |= toolWindowPorts().ApplyFlapToEdge(*r);
-    // As for a click: no undo entry when the window changed nothing.
-    if (changed) RebuildLayoutAndRefresh(ctx);
+    if (recs.empty()) return;
+    // The whole band in one call, so that the window measures the figure and
+    // shows its controls once, not once per side. As for a click: no undo
+    // entry when the window changed nothing.
+    if (toolWindowPorts().ApplyFlapToEdges(recs)) RebuildLayoutAndRefresh(ctx);
 }
 
 int FlapTool::OnRightClickMenu(const ViewInput&, ToolContext& ctx) {

@@ -6,6 +6,7 @@
 // the default written beside it (the state of a window never opened).
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "views/development/tools/HitTest.h"
 
@@ -15,6 +16,9 @@ struct ToolWindowPorts {
     // Flap tool window: applies its current settings to one outline edge
     // (presence rules or shape); true when something changed. Default: false.
     std::function<bool(PartOutlineEdge&)> applyFlapToEdge;
+    // The same for the edges of a band, in their order, measuring the figure
+    // once. Default: each edge through applyFlapToEdge.
+    std::function<bool(const std::vector<PartOutlineEdge*>&)> applyFlapToEdges;
     // Flap tool window's mode: 0 presence, 1 shape. Default: 0.
     std::function<int()> flapToolMode;
 
@@ -32,6 +36,12 @@ struct ToolWindowPorts {
 
     // Readers with the defaults above.
     bool ApplyFlapToEdge(PartOutlineEdge& e) const { return applyFlapToEdge && applyFlapToEdge(e); }
+    bool ApplyFlapToEdges(const std::vector<PartOutlineEdge*>& es) const {
+        if (applyFlapToEdges) return applyFlapToEdges(es);
+        bool changed = false;
+        for (PartOutlineEdge* e : es) changed |= ApplyFlapToEdge(*e);
+        return changed;
+    }
     int FlapToolMode() const { return flapToolMode ? flapToolMode() : 0; }
     EdgeColourTargets EdgeColour() const {
         return edgeColourTargets ? edgeColourTargets() : EdgeColourTargets{};
