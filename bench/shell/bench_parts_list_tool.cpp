@@ -3,7 +3,7 @@
 // switch to the tool (every shown part selected, the list filled and synced),
 // the same switch once more while the tool is on, and a drag over the figure
 // in the development view with the tool on (it empties the selection, and
-// the list follows).
+// the list follows); then the list's sync alone.
 // Usage: bench_parts_list_tool [faces]   (run under xvfb-run: the drag needs
 // the development view, which the offscreen platform does not make; there
 // the drag's selection change is made directly instead)
@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/App.h"
 #include "app/CommandIds.h"
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     // A drag from the paper beside the figure to its middle.
     auto* view = dynamic_cast<CTenkaizuView*>(frame->developmentPane());
     double dragMs = 0;
+    double handledMs = -1;  // the mouse events' handling, without the repaint after them
     const char* how = "the selection change only (no development view)";
     if (view) {
         how = "mouse drag in the development view";
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
         for (int k = 1; k <= 4; ++k)
             QTest::mouseMove(win, at(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4));
         QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, at(to.x, to.y));
+        handledMs = Ms(t);
         QCoreApplication::processEvents();
         dragMs = Ms(t);
     } else {
@@ -118,12 +122,42 @@ int main(int argc, char** argv) {
         dragMs = Ms(t);
     }
 
+    // The list's own share: one sync with every row changing, each way (the
+    // median of five; the selection changed beforehand without a sync).
+    auto median = [&](const auto& fn) {
+        std::vector<double> ms;
+        for (int run = 0; run < 5; ++run) ms.push_back(fn());
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    const double syncAllMs = median([&] {
+        ClearSelection(d->selection, false);
+        for (auto& p : d->development->parts) AddToSelection(d->selection, p.get(), false);
+        t.restart();
+        SyncPartsListSelection();
+        return Ms(t);
+    });
+    const int rowsAll = SelectedRows(*list);
+    const double syncNoneMs = median([&] {
+        for (auto& p : d->development->parts)
+            if (!p->selected) AddToSelection(d->selection, p.get(), false);
+        ClearSelection(d->selection, false);
+        t.restart();
+        SyncPartsListSelection();
+        return Ms(t);
+    });
+
     std::printf("parts %zu\n", parts);
     std::printf("switch to the parts-list tool   %10.1f ms (selected %zu, list rows selected %d)\n",
                 switchMs, selectedAfterSwitch, rowsAfterSwitch);
     std::printf("the same switch again           %10.1f ms\n", againMs);
     std::printf("drag over the figure            %10.1f ms (%s; selected after %zu, rows %d)\n",
                 dragMs, how, d->selection.size(), SelectedRows(*list));
+    if (handledMs >= 0)
+        std::printf("  its mouse events handled      %10.1f ms, the repaint after them %.1f ms\n",
+                    handledMs, dragMs - handledMs);
+    std::printf("the list's sync: every row on   %10.1f ms (rows %d), every row off %.1f ms (rows %d)\n",
+                syncAllMs, rowsAll, syncNoneMs, SelectedRows(*list));
     app.document()->SetModifiedFlag(false);
     frame->close();
     app.ExitInstance();
