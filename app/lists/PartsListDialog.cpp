@@ -144,8 +144,7 @@ void CPartsListDialog::SyncSelection() {
     std::vector<uint64_t> serials;
     serials.reserve(list_->count());
     for (int i = 0; i < list_->count(); ++i) serials.push_back(PartAt(i));
-    SelectRows(d ? lists::SelectedFlags(*d, serials)
-                 : std::vector<bool>(serials.size(), false));
+    SelectRows(d ? lists::SelectedFlags(*d, serials) : std::vector<bool>(serials.size(), false));
 }
 
 void CPartsListDialog::SelectRows(const std::vector<bool>& rows) {

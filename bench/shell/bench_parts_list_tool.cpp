@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         t.restart();
         QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, at(from.x, from.y));
         for (int k = 1; k <= 4; ++k)
-            QTest::mouseMove(win, at(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4));
+            QTest::mouseMove(
+                win, at(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4));
         QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, at(to.x, to.y));
         handledMs = Ms(t);
         QCoreApplication::processEvents();
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
     if (handledMs >= 0)
         std::printf("  its mouse events handled      %10.1f ms, the repaint after them %.1f ms\n",
                     handledMs, dragMs - handledMs);
-    std::printf("the list's sync: every row on   %10.1f ms (rows %d), every row off %.1f ms (rows %d)\n",
-                syncAllMs, rowsAll, syncNoneMs, SelectedRows(*list));
+    std::printf(
+        "the list's sync: every row on   %10.1f ms (rows %d), every row off %.1f ms (rows %d)\n",
+        syncAllMs, rowsAll, syncNoneMs, SelectedRows(*list));
     app.document()->SetModifiedFlag(false);
     frame->close();
     app.ExitInstance();

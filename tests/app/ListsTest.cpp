@@ -233,7 +233,8 @@ TEST(PartsList, ToolSixSelectsTheShownObjectsPartsAndTheRowsFollow) {
              d.development->texts.push_back(std::make_unique<TKstring>());
              AddToSelection(d.selection, d.development->texts.back().get(), false);
              for (auto& p : d.development->parts)
-                 if (p->object == d.model->objects[2].get()) AddToSelection(d.selection, p.get(), false);
+                 if (p->object == d.model->objects[2].get())
+                     AddToSelection(d.selection, p.get(), false);
          }},
     };
     for (const Case& c : cases) {
