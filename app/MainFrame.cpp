@@ -586,15 +586,17 @@ void CMainFrame::SetTenkaizuEditMode(DevTool mode) {
 
     PMdoc* d = CurrentDocument();
     if (mode == DevTool::PartsList && d) {
-        ClearSelection(d->selection, true);
+        // The list hears of the new selection once, when it is complete.
+        ClearSelection(d->selection, false);
         if (d->development) {
             for (auto& part : d->development->parts) {
                 if (part->object && part->object->IsVisible()) {
-                    AddToSelection(d->selection, part.get(), true);
+                    AddToSelection(d->selection, part.get(), false);
                 }
             }
-            uiHooks().RebuildPartsList(*d->development);
         }
+        SyncPartsListSelection();
+        if (d->development) uiHooks().RebuildPartsList(*d->development);
         partsList_->show();
     } else {
         partsList_->hide();

@@ -1,6 +1,7 @@
 #include "app/lists/ListLogic.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/document/Document.h"
 #include "core/edit/MirrorOps.h"
@@ -122,6 +123,19 @@ TKpart* FindPart(const PMdoc& doc, uint64_t serial) {
     for (const auto& p : doc.development->parts)
         if (p->serial == serial) return p.get();
     return nullptr;
+}
+
+std::vector<bool> SelectedFlags(const PMdoc& doc, const std::vector<uint64_t>& serials) {
+    std::vector<bool> flags(serials.size(), false);
+    if (!doc.development) return flags;
+    std::unordered_map<uint64_t, const TKpart*> bySerial;
+    bySerial.reserve(doc.development->parts.size());
+    for (const auto& p : doc.development->parts) bySerial.emplace(p->serial, p.get());
+    for (size_t i = 0; i < serials.size(); ++i) {
+        const auto it = bySerial.find(serials[i]);
+        flags[i] = it != bySerial.end() && it->second->selected != 0;
+    }
+    return flags;
 }
 
 void SelectOnlyParts(PMdoc& doc, const std::vector<uint64_t>& serials) {

@@ -53,6 +53,9 @@ void DeleteObject(PMdoc& doc, ModelObject& obj);
 // display names) and lists them in that order.
 std::vector<Item> PartItems(PMdoc& doc);
 TKpart* FindPart(const PMdoc& doc, uint64_t serial);
+// Each serial's part's selected flag, false for a serial no part has; one
+// pass over the parts, however many serials.
+std::vector<bool> SelectedFlags(const PMdoc& doc, const std::vector<uint64_t>& serials);
 // The selection becomes exactly the listed parts (texts, images and groups
 // lose theirs); unknown serials are skipped. Nobody is notified.
 void SelectOnlyParts(PMdoc& doc, const std::vector<uint64_t>& serials);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,21 +129,42 @@ void CPartsListDialog::RebuildList() {
     list_->rightClicked = 0;
     PMdoc* d = DevDoc();
     if (!d) return;
+    std::vector<bool> selected;
     for (const lists::Item& item : lists::PartItems(*d)) {
         auto* it = new QListWidgetItem(QString::fromStdString(item.text), list_);
         it->setData(kSerialRole, QVariant::fromValue<qulonglong>(item.id));
-        it->setSelected(item.selected);
+        selected.push_back(item.selected);
     }
+    SelectRows(selected);
     showNames_->setChecked(shellOptions().bDispPartsName != 0);
 }
 
 void CPartsListDialog::SyncSelection() {
     const PMdoc* d = DevDoc();
-    QSignalBlocker block(list_);
-    for (int i = 0; i < list_->count(); ++i) {
-        const TKpart* p = d ? lists::FindPart(*d, PartAt(i)) : nullptr;
-        list_->item(i)->setSelected(p && p->selected);
+    std::vector<uint64_t> serials;
+    serials.reserve(list_->count());
+    for (int i = 0; i < list_->count(); ++i) serials.push_back(PartAt(i));
+    SelectRows(d ? lists::SelectedFlags(*d, serials) : std::vector<bool>(serials.size(), false));
+}
+
+void CPartsListDialog::SelectRows(const std::vector<bool>& rows) {
+    // One range per run of selected rows, applied at once: row by row, each
+    // step costs more the more rows are selected.
+    QItemSelection selection;
+    const QAbstractItemModel* model = list_->model();
+    const int count = std::min(static_cast<int>(rows.size()), list_->count());
+    for (int first = 0; first < count;) {
+        if (!rows[first]) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < count && rows[last + 1]) ++last;
+        selection.select(model->index(first, 0), model->index(last, 0));
+        first = last + 1;
     }
+    QSignalBlocker block(list_);
+    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void CPartsListDialog::RebuildIfStale() {

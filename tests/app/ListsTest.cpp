@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <functional>
 
 #include "AppFakes.h"
 #include "app/CommandIds.h"
@@ -30,6 +31,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
 #include "core/document/Document.h"
+#include "core/edit/EdgeOps.h"
 #include "core/edit/PartEdit.h"
 #include "core/figure/DevFigure.h"
 #include "core/model/Material.h"
@@ -181,6 +183,111 @@ TEST(PartsList, AJoinFrom3DRebuildsTheListAndAClickSelectsALivePart) {
     EXPECT_EQ(f.parts().list()->count(), 0);
     f.frame.commands().Execute(cmd::kPartsListDialog);
     EXPECT_EQ(f.parts().list()->count(), 4);
+}
+
+namespace {
+
+// Every row of the parts list shows its part's selected flag, and the list
+// holds every part of the development.
+void ExpectRowsFollowFlags(CPartsListDialog& parts, const PMdoc& d, const std::string& when) {
+    SCOPED_TRACE(when);
+    const QListWidget& list = *parts.list();
+    ASSERT_EQ(list.count(), static_cast<int>(d.development->parts.size()));
+    int selected = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        const TKpart* p = lists::FindPart(d, parts.PartAt(i));
+        ASSERT_NE(p, nullptr) << "row " << i;
+        EXPECT_EQ(list.item(i)->isSelected(), p->selected != 0) << "row " << i;
+        selected += p->selected != 0;
+    }
+    EXPECT_EQ(SelectedCount(list), selected);
+}
+
+}  // namespace
+
+// Tool 6 selects exactly the parts of the shown objects, in the
+// development's order, whatever was selected before; the list shows that
+// selection, and follows the view's later changes (a drag on the paper
+// empties the selection, a Shift click adds a part, a click picks one).
+TEST(PartsList, ToolSixSelectsTheShownObjectsPartsAndTheRowsFollow) {
+    struct Case {
+        const char* name;
+        std::function<void(PMdoc&)> setUp;
+    };
+    const Case cases[] = {
+        {"every object shown", [](PMdoc&) {}},
+        {"the middle object's parts hidden", [](PMdoc& d) { d.model->objects[1]->shown = 0; }},
+        {"every object's parts hidden",
+         [](PMdoc& d) {
+             for (auto& o : d.model->objects) o->shown = 0;
+         }},
+        {"a part cut in two, a text and a hidden object's part selected before",
+         [](PMdoc& d) {
+             ModelObject* b = d.model->objects[1].get();
+             ModelEdge* fold = nullptr;
+             for (auto& e : b->edges)
+                 if (e->a && e->a->joinedTwin && e->a->outline) fold = e.get();
+             ASSERT_NE(fold, nullptr);
+             ASSERT_TRUE(CutOrJoinFrom3DView(d, fold));
+             d.model->objects[2]->shown = 0;
+             d.development->texts.push_back(std::make_unique<TKstring>());
+             AddToSelection(d.selection, d.development->texts.back().get(), false);
+             for (auto& p : d.development->parts)
+                 if (p->object == d.model->objects[2].get())
+                     AddToSelection(d.selection, p.get(), false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameFixture f;
+        PMdoc& d = ThreeCubes(true);
+        c.setUp(d);
+        if (testing::Test::HasFatalFailure()) return;
+        std::vector<const TKelement*> expected;
+        for (const auto& p : d.development->parts)
+            if (p->object->IsVisible()) expected.push_back(p.get());
+
+        f.frame.commands().Execute(cmd::kToolPartsList);
+        ASSERT_TRUE(f.parts().isVisible());
+        EXPECT_EQ(std::vector<const TKelement*>(d.selection.begin(), d.selection.end()), expected);
+        for (const auto& t : d.development->texts) EXPECT_EQ(t->selected, 0);
+        ExpectRowsFollowFlags(f.parts(), d, "after the switch");
+
+        ClearSelection(d.selection, true);
+        ExpectRowsFollowFlags(f.parts(), d, "after a drag on the paper");
+        TKpart* last = d.development->parts.back().get();
+        AddToSelection(d.selection, last, true);
+        ExpectRowsFollowFlags(f.parts(), d, "after a Shift click");
+        SelectOnly(d.selection, d.development->parts.front().get(), true);
+        ExpectRowsFollowFlags(f.parts(), d, "after a click");
+        EXPECT_EQ(SelectedCount(*f.parts().list()), 1);
+    }
+}
+
+// The list takes a whole new selection in one step, not row by row: each
+// step of the list's selection is dearer the more rows are selected, which
+// made the switch to tool 6 freeze on figures of many parts.
+TEST(PartsList, TheListTakesANewSelectionInOneStep) {
+    FrameFixture f;
+    SetCurrentDocument(builders::MakeCubeSphere(2));
+    PMdoc& d = *CurrentDocument();
+    SetAllEdgesCut(*d.model);
+    ASSERT_TRUE(builders::Unfold(d));
+    const size_t parts = d.development->parts.size();
+    ASSERT_GE(parts, 20u);
+    int steps = 0;
+    QObject::connect(f.parts().list()->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [&steps] { ++steps; });
+
+    f.frame.commands().Execute(cmd::kToolPartsList);
+    EXPECT_EQ(d.selection.size(), parts);
+    EXPECT_EQ(SelectedCount(*f.parts().list()), static_cast<int>(parts));
+    EXPECT_LE(steps, 2) << "the switch";
+
+    steps = 0;
+    ClearSelection(d.selection, true);
+    EXPECT_EQ(SelectedCount(*f.parts().list()), 0);
+    EXPECT_EQ(steps, 1) << "a sync";
 }
 
 // The keyboard changes the lists' selection as the mouse does, and the

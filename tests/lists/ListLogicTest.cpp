@@ -213,6 +213,11 @@ TEST(PartsListLogic, ItemsOfAJoinedPartSelectNothing) {
     lists::SelectOnlyParts(d, {items[0].id, items[1].id});
     ASSERT_EQ(d.selection.size(), 1u);
     EXPECT_EQ(d.selection.front(), d.development->parts[0].get());
+    // The list's sync reads the flags by serial too: the dead item shows
+    // none, as the live one shows its part's.
+    std::vector<bool> shown(2, false);
+    shown[live] = true;
+    EXPECT_EQ(lists::SelectedFlags(d, {items[0].id, items[1].id}), shown);
     EXPECT_EQ(CheckInvariants(d), std::vector<std::string>{});
 }
 
