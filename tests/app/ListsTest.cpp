@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "AppFakes.h"
+#include "PartsListRows.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
@@ -184,26 +185,6 @@ TEST(PartsList, AJoinFrom3DRebuildsTheListAndAClickSelectsALivePart) {
     f.frame.commands().Execute(cmd::kPartsListDialog);
     EXPECT_EQ(f.parts().list()->count(), 4);
 }
-
-namespace {
-
-// Every row of the parts list shows its part's selected flag, and the list
-// holds every part of the development.
-void ExpectRowsFollowFlags(CPartsListDialog& parts, const PMdoc& d, const std::string& when) {
-    SCOPED_TRACE(when);
-    const QListWidget& list = *parts.list();
-    ASSERT_EQ(list.count(), static_cast<int>(d.development->parts.size()));
-    int selected = 0;
-    for (int i = 0; i < list.count(); ++i) {
-        const TKpart* p = lists::FindPart(d, parts.PartAt(i));
-        ASSERT_NE(p, nullptr) << "row " << i;
-        EXPECT_EQ(list.item(i)->isSelected(), p->selected != 0) << "row " << i;
-        selected += p->selected != 0;
-    }
-    EXPECT_EQ(SelectedCount(list), selected);
-}
-
-}  // namespace
 
 // Tool 6 selects exactly the parts of the shown objects, in the
 // development's order, whatever was selected before; the list shows that

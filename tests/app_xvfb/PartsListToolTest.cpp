@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AppFakes.h"
+#include "PartsListRows.h"
 #include "app/App.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -41,20 +42,6 @@ bool PointOn(const CTenkaizuView& view, PMdoc& doc, const TKpart& part, ScreenPo
     at = view.core().LayoutToScreen(doc, c.x, c.y);
     return at.x > 60 && at.y > 60 && at.x < view.width() - 120 && at.y < view.height() - 120 &&
            HitTestElement(view.core(), doc, at) == &part;
-}
-
-void ExpectRowsFollowFlags(CPartsListDialog& parts, const PMdoc& d, const std::string& when) {
-    SCOPED_TRACE(when);
-    const QListWidget& list = *parts.list();
-    ASSERT_EQ(list.count(), static_cast<int>(d.development->parts.size()));
-    int selected = 0;
-    for (int i = 0; i < list.count(); ++i) {
-        const TKpart* p = lists::FindPart(d, parts.PartAt(i));
-        ASSERT_NE(p, nullptr) << "row " << i;
-        EXPECT_EQ(list.item(i)->isSelected(), p->selected != 0) << "row " << i;
-        selected += p->selected != 0;
-    }
-    EXPECT_EQ(static_cast<int>(list.selectedItems().size()), selected);
 }
 
 }  // namespace
