@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -50,6 +51,20 @@ int WithBorders(int inner, int border) {
 QString Num(long long v) {
     return QString::number(v);
 }
+
+// Limits what the user types to n characters but, unlike a maximum length,
+// leaves a text the dialog writes itself whole: a computed size of six digits
+// must not show as its first five.
+class TypingLimit : public QValidator {
+  public:
+    TypingLimit(int n, QObject* parent) : QValidator(parent), n_(n) {}
+    State validate(QString& text, int&) const override {
+        return text.size() <= n_ ? Acceptable : Invalid;
+    }
+
+  private:
+    int n_;
+};
 
 }  // namespace
 
@@ -286,9 +301,10 @@ bool BmpSizeCalc::FromResolution(double d, int& w, int& h) const {
 
 CBmpSizeDialog::CBmpSizeDialog(QWidget* parent)
     : CModalDialog("CBmpSizeDialog", QStringLiteral("展開図の出力サイズ"), parent) {
-    QLineEdit* w = AddEdit(1014, QStringLiteral("横"), 5, QStringLiteral("ピクセル"));
-    QLineEdit* h = AddEdit(1015, QStringLiteral("縦"), 5, QStringLiteral("ピクセル"));
-    QLineEdit* r = AddEdit(1016, QStringLiteral("解像度"), 5, QStringLiteral("dpi"));
+    QLineEdit* w = AddEdit(1014, QStringLiteral("横"), 0, QStringLiteral("ピクセル"));
+    QLineEdit* h = AddEdit(1015, QStringLiteral("縦"), 0, QStringLiteral("ピクセル"));
+    QLineEdit* r = AddEdit(1016, QStringLiteral("解像度"), 0, QStringLiteral("dpi"));
+    for (QLineEdit* e : {w, h, r}) e->setValidator(new TypingLimit(5, e));
     AddOkCancel();
     // textEdited fires only for the user's typing, never for the texts
     // written here, so the three fields cannot set each other off.

@@ -150,6 +150,28 @@ TEST(Dialogs, BitmapSizeOfAHugeEntryStopsAtTheLargestNumber) {
     }
 }
 
+// A size worked out beyond the five characters the user may type shows
+// whole, not as its first five digits (41664 x 41683 for 416645 x 41683 would
+// pass OK with the aspect lost): OK refuses it.
+TEST(Dialogs, BitmapSizeShowsAComputedSizeWhole) {
+    appfakes::Guard g;
+    CBmpSizeDialog dlg;
+    dlg.refWidth = 3000;
+    dlg.ratio = 0.1;
+    dlg.border = 10;
+    dlg.largest = 50000;
+    EXPECT_FALSE(PressOk<CBmpSizeDialog>(g, dlg, [](CBmpSizeDialog& d) {
+        Type(d.Control<QLineEdit>(1016), "9999");
+        EXPECT_EQ(d.Control<QLineEdit>(1014)->text().toStdString(), "416645");
+        EXPECT_EQ(d.Control<QLineEdit>(1015)->text().toStdString(), "41683");
+        // Typing stays limited to five characters.
+        Type(d.Control<QLineEdit>(1015), "1234567");
+        EXPECT_EQ(d.Control<QLineEdit>(1015)->text().toStdString(), "12345");
+        Type(d.Control<QLineEdit>(1016), "9999");
+    }));
+    EXPECT_EQ(g.messages.shown.join("|").toStdString(), shell::Format(178, {"50000"}).toStdString());
+}
+
 TEST(Dialogs, BitmapSizeLimits) {
     struct Case {
         int border;
