@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "app/AppStrings.h"
