@@ -63,6 +63,8 @@ RenderSettings ShellRenderSettings() {
     const ShellOptions& so = shellOptions();
     rs.lineWidthId = so.iLineWidthID;
     rs.faceDisplayMode = displayState().FaceColorMode;
+    // Paper and pictures carry the fold angles the development view shows.
+    rs.showFoldAngles = displayState().ShowFoldAngles;
     return rs;
 }
 

@@ -194,7 +194,10 @@ void CLoaderWorkInfoV3::ReadObject() {
             for (float& f : c->flap.fillColor) f = ReadFloat();
             for (float& f : c->lineColor) f = ReadFloat();
         }
-        face->LinkCorners();
+        // The file holds the corners in the order they were saved in: the
+        // turn to the shorter diagonal happened when the model came in, and
+        // done again it could move a face's first corner on every open.
+        face->LinkCornersInOrder();
     }
     const uint32_t ne = ReadCount(kEdgeBytes);
     obj->edges.reserve(ne);

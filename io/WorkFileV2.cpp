@@ -127,7 +127,10 @@ void CLoaderWorkInfoV2::ReadSolid() {
             widthSum += c->flap.width;
             ++cornerCount;
         }
-        face->LinkCorners();
+        // The file holds the corners in the order they were saved in: the
+        // turn to the shorter diagonal happened when the model came in, and
+        // done again it could move a face's first corner on every open.
+        face->LinkCornersInOrder();
     }
     if (cornerCount > 0) {
         const double mean = widthSum / static_cast<double>(cornerCount);

@@ -16,11 +16,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "app/AppStrings.h"
@@ -49,6 +51,20 @@ int WithBorders(int inner, int border) {
 QString Num(long long v) {
     return QString::number(v);
 }
+
+// Limits what the user types to n characters but, unlike a maximum length,
+// leaves a text the dialog writes itself whole: a computed size of six digits
+// must not show as its first five.
+class TypingLimit : public QValidator {
+  public:
+    TypingLimit(int n, QObject* parent) : QValidator(parent), n_(n) {}
+    State validate(QString& text, int&) const override {
+        return text.size() <= n_ ? Acceptable : Invalid;
+    }
+
+  private:
+    int n_;
+};
 
 }  // namespace
 
@@ -276,7 +292,8 @@ bool BmpSizeCalc::FromHeight(int h, int& w, int& dpi) const {
 }
 
 bool BmpSizeCalc::FromResolution(double d, int& w, int& h) const {
-    if (!(d > 0)) return false;
+    // An overflowing entry ("1e309") is no resolution: the sizes stay.
+    if (!(d > 0) || !std::isfinite(d)) return false;
     w = WithBorders(RoundHalf(refWidth * d / 72.0), border);
     h = WithBorders(RoundHalf(d * refWidth * ratio / 72.0), border);
     return true;
@@ -284,9 +301,10 @@ bool BmpSizeCalc::FromResolution(double d, int& w, int& h) const {
 
 CBmpSizeDialog::CBmpSizeDialog(QWidget* parent)
     : CModalDialog("CBmpSizeDialog", QStringLiteral("展開図の出力サイズ"), parent) {
-    QLineEdit* w = AddEdit(1014, QStringLiteral("横"), 5, QStringLiteral("ピクセル"));
-    QLineEdit* h = AddEdit(1015, QStringLiteral("縦"), 5, QStringLiteral("ピクセル"));
-    QLineEdit* r = AddEdit(1016, QStringLiteral("解像度"), 5, QStringLiteral("dpi"));
+    QLineEdit* w = AddEdit(1014, QStringLiteral("横"), 0, QStringLiteral("ピクセル"));
+    QLineEdit* h = AddEdit(1015, QStringLiteral("縦"), 0, QStringLiteral("ピクセル"));
+    QLineEdit* r = AddEdit(1016, QStringLiteral("解像度"), 0, QStringLiteral("dpi"));
+    for (QLineEdit* e : {w, h, r}) e->setValidator(new TypingLimit(5, e));
     AddOkCancel();
     // textEdited fires only for the user's typing, never for the texts
     // written here, so the three fields cannot set each other off.
@@ -319,18 +337,21 @@ void CBmpSizeDialog::Load() {
 bool CBmpSizeDialog::Save() {
     QLineEdit* we = Control<QLineEdit>(1014);
     QLineEdit* he = Control<QLineEdit>(1015);
-    const int w = dlg::LeadingInt(we->text());
-    const int h = dlg::LeadingInt(he->text());
-    // At least one pixel inside the borders.
-    const int least = std::max(1, 2 * border + 1);
-    for (auto [value, field] : {std::pair{w, we}, std::pair{h, he}}) {
-        if (value < least || value > largest) {
+    // Each count wholly a number ("12abc" or "1e309" is none), with at least
+    // one pixel inside the borders.
+    const long long least = std::max(1, 2 * border + 1);
+    long long counts[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* field = i == 0 ? we : he;
+        const std::optional<long long> v = dlg::ParseInt(field->text());
+        if (!v || *v < least || *v > largest) {
             dlg::Refuse(field, shell::Format(178, {Num(largest)}));
             return false;
         }
+        counts[i] = *v;
     }
-    width = w;
-    height = h;
+    width = static_cast<int>(counts[0]);
+    height = static_cast<int>(counts[1]);
     widthText = we->text();
     heightText = he->text();
     resolutionText = Control<QLineEdit>(1016)->text();
@@ -591,8 +612,12 @@ void CScaleSizeDialog::AddScaleAndSizes() {
 }
 
 void CScaleSizeDialog::OnScaleEdited() {
+    // A scale that is no finite number ("inf", "1e309", "nan") has no sizes:
+    // the fields keep the last ones (OK refuses the scale).
+    const double scale = dlg::LeadingDouble(Control<QLineEdit>(1015)->text());
+    if (!std::isfinite(scale)) return;
     unsigned s[3];
-    calc.SizesFromScale(dlg::LeadingDouble(Control<QLineEdit>(1015)->text()), s);
+    calc.SizesFromScale(scale, s);
     for (int i = 0; i < 3; ++i) Control<QLineEdit>(kSizeIds[i])->setText(Num(s[i]));
 }
 

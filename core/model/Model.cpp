@@ -125,11 +125,7 @@ ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
     }
     // Linked in the source's order: LinkCorners may turn the list by one
     // place, which on every copy would move the face's first corner.
-    const size_t n = corners.size();
-    for (size_t i = 0; i < n; ++i) {
-        corners[i]->next = corners[(i + 1) % n].get();
-        corners[i]->prev = corners[(i + n - 1) % n].get();
-    }
+    LinkCornersInOrder();
 }
 
 ModelFace::~ModelFace() {
@@ -141,13 +137,18 @@ ModelHalfEdge* ModelFace::AddCorner(ModelVertex* v) {
     return corners.back().get();
 }
 
-void ModelFace::LinkCorners() {
+void ModelFace::LinkCornersInOrder() {
     const size_t n = corners.size();
-    if (n == 0) return;
     for (size_t i = 0; i < n; ++i) {
         corners[i]->next = corners[(i + 1) % n].get();
         corners[i]->prev = corners[(i + n - 1) % n].get();
     }
+}
+
+void ModelFace::LinkCorners() {
+    const size_t n = corners.size();
+    if (n == 0) return;
+    LinkCornersInOrder();
     if (n > 3) {
         auto dist = [](const ModelVertex* a, const ModelVertex* b) {
             const double dx = a->pos[0] - b->pos[0], dy = a->pos[1] - b->pos[1],

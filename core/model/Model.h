@@ -162,8 +162,14 @@ class ModelFace {
 
     // Appends a new corner starting at v; returns it.
     ModelHalfEdge* AddCorner(ModelVertex* v);
-    // Sets next and prev of the corners cyclically (defined with the topology).
+    // Sets next and prev of the corners cyclically, then (four corners or
+    // more) turns the list by one place when that makes the first fan
+    // diagonal the shorter one.
     void LinkCorners();
+    // Sets next and prev of the corners cyclically and keeps their order: a
+    // face read back from a work file keeps the first corner it was saved
+    // with.
+    void LinkCornersInOrder();
     // Unit normal and plane constant from the largest fan triangle; unchanged
     // when every fan triangle is degenerate.
     void ComputeNormal();

@@ -150,6 +150,28 @@ TEST(Dialogs, BitmapSizeOfAHugeEntryStopsAtTheLargestNumber) {
     }
 }
 
+// A size worked out beyond the five characters the user may type shows
+// whole, not as its first five digits (41664 x 41683 for 416645 x 41683 would
+// pass OK with the aspect lost): OK refuses it.
+TEST(Dialogs, BitmapSizeShowsAComputedSizeWhole) {
+    appfakes::Guard g;
+    CBmpSizeDialog dlg;
+    dlg.refWidth = 3000;
+    dlg.ratio = 0.1;
+    dlg.border = 10;
+    dlg.largest = 50000;
+    EXPECT_FALSE(PressOk<CBmpSizeDialog>(g, dlg, [](CBmpSizeDialog& d) {
+        Type(d.Control<QLineEdit>(1016), "9999");
+        EXPECT_EQ(d.Control<QLineEdit>(1014)->text().toStdString(), "416645");
+        EXPECT_EQ(d.Control<QLineEdit>(1015)->text().toStdString(), "41683");
+        // Typing stays limited to five characters.
+        Type(d.Control<QLineEdit>(1015), "1234567");
+        EXPECT_EQ(d.Control<QLineEdit>(1015)->text().toStdString(), "12345");
+        Type(d.Control<QLineEdit>(1016), "9999");
+    }));
+    EXPECT_EQ(g.messages.shown.join("|").toStdString(), shell::Format(178, {"50000"}).toStdString());
+}
+
 TEST(Dialogs, BitmapSizeLimits) {
     struct Case {
         int border;
@@ -275,6 +297,96 @@ TEST(Dialogs, DecimalFieldsRefuseWhatIsNotFinite) {
             }));
             EXPECT_EQ(g.messages.shown.value(0), shell::Str(61713));
             EXPECT_EQ(dlg.placedHeight, 20.0);
+        }
+    }
+}
+
+// Texts that are not wholly a finite number, or not one in range, in the
+// bitmap size and the figure size dialogs: the pixel counts are refused with
+// 178 and the dialog stays open; a resolution or a scale that is no finite
+// number leaves the sizes shown as they were.
+TEST(Dialogs, NumberFieldsTakeOnlyNumbers) {
+    struct Case {
+        const char* text;
+        bool pixelsOk;         // as the bitmap's width or height
+        const char* dpiSizes;  // the bitmap's width and height after it is typed as resolution
+        const char* scaleSizes;  // the figure's three sizes after it is typed as scale
+        int scaleMessage;        // 0: OK takes it
+    };
+    const Case cases[] = {
+        {"1e309", false, "820 420", "100 50 0", 61713},
+        {"inf", false, "820 420", "100 50 0", 61713},
+        {"nan", false, "820 420", "100 50 0", 61713},
+        {"12abc", false, "87 53", "1200 600 0", 61713},  // live: the leading number
+        {"-0", false, "820 420", "0 0 0", 177},
+        {" 12 ", true, "87 53", "1200 600 0", 0},
+    };
+    auto edit = [](QLineEdit* e, const QString& text) {
+        e->setText(text);
+        emit e->textEdited(text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (int field : {1014, 1015}) {
+            appfakes::Guard g;
+            CBmpSizeDialog dlg;
+            dlg.widthText = dlg.heightText = "10";
+            EXPECT_EQ(PressOk<CBmpSizeDialog>(
+                          g, dlg, [&](CBmpSizeDialog& d) { d.Control<QLineEdit>(field)->setText(c.text); }),
+                      c.pixelsOk)
+                << field;
+            if (c.pixelsOk) {
+                EXPECT_EQ(field == 1014 ? dlg.width : dlg.height, 12);
+                EXPECT_TRUE(g.messages.shown.isEmpty());
+            } else {
+                EXPECT_EQ(g.messages.shown.join("|").toStdString(),
+                          shell::Format(178, {"1024"}).toStdString())
+                    << field;
+                EXPECT_EQ(dlg.width, 0);
+            }
+        }
+        {
+            appfakes::Guard g;
+            CBmpSizeDialog dlg;
+            dlg.refWidth = 400;
+            dlg.ratio = 0.5;
+            dlg.border = 10;
+            dlg.widthText = "820";
+            dlg.heightText = "420";
+            dlg.Load();
+            edit(dlg.Control<QLineEdit>(1016), c.text);
+            EXPECT_EQ((dlg.Control<QLineEdit>(1014)->text() + " " + dlg.Control<QLineEdit>(1015)->text())
+                          .toStdString(),
+                      c.dpiSizes);
+        }
+        {
+            appfakes::Guard g;
+            CTenkaizuSizeDialog dlg;
+            dlg.calc.extent[0] = 100;
+            dlg.calc.extent[1] = 50;
+            dlg.calc.extent[2] = 0;
+            dlg.scale = 1.0;
+            dlg.scaleText = "1.000000";
+            dlg.sizes[0] = 100;
+            dlg.sizes[1] = 50;
+            dlg.sizes[2] = 0;
+            QString shown;
+            EXPECT_EQ(PressOk<CTenkaizuSizeDialog>(g, dlg,
+                                                   [&](CTenkaizuSizeDialog& d) {
+                                                       edit(d.Control<QLineEdit>(1015), c.text);
+                                                       for (int id : {1019, 1020, 1122})
+                                                           shown += (shown.isEmpty() ? "" : " ") +
+                                                                    d.Control<QLineEdit>(id)->text();
+                                                   }),
+                      c.scaleMessage == 0);
+            EXPECT_EQ(shown.toStdString(), c.scaleSizes);
+            if (c.scaleMessage != 0) {
+                EXPECT_EQ(g.messages.shown.join("|").toStdString(),
+                          shell::Str(c.scaleMessage).toStdString());
+                EXPECT_EQ(dlg.scale, 1.0);
+            } else {
+                EXPECT_EQ(dlg.scale, 12.0);
+            }
         }
     }
 }

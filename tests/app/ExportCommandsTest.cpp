@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "core/model/Material.h"
 #include "platform/Strings.h"
 #include "support/ModelBuilders.h"
+#include "views/DisplayState.h"
 #include "views/print/PrintPageList.h"
 
 namespace {
@@ -242,6 +244,99 @@ TEST(ExportCommands, PreviewDrivesTheSameLoop) {
     list.Build(*CurrentDocument(), true);
     EXPECT_GE(list.Count(), 1);
     EXPECT_EQ(pages, list.Count());
+}
+
+// The first page of a PDF as a grey picture at 100 dpi; null when it cannot
+// be rasterised.
+QImage FirstPdfPage(const QString& pdf) {
+    const QString prefix = pdf + "-page";
+    if (QProcess::execute("pdftoppm", {"-r", "100", "-gray", "-png", "-f", "1", "-l", "1", pdf,
+                                       prefix}) != 0)
+        return {};
+    return QImage(prefix + "-1.png");
+}
+
+// Pixels darker than `level` (grey, 0 to 255).
+int PixelsBelow(const QImage& img, int level) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < level;
+    return n;
+}
+
+// The fold-angle labels the development view shows reach paper and pictures
+// with the display switch: the print, the preview, the figure image, the
+// page images and the clipboard copy all carry them when it is on and leave
+// them out when it is off.
+TEST(ExportCommands, FoldAngleLabelsReachEveryOutput) {
+    // Each output of the developed cube as a picture.
+    using Output = std::function<QImage(Developed&)>;
+    auto printed = [](bool preview) -> Output {
+        return [preview](Developed& d) {
+            const QString pdf = d.Path(preview ? "preview.pdf" : "print.pdf");
+            d.guard.dialogs.script = [&](QDialog& dlg) {
+                QPrinter* p = nullptr;
+                if (auto* pd = dynamic_cast<QPrintDialog*>(&dlg)) p = pd->printer();
+                if (auto* pv = dynamic_cast<QPrintPreviewDialog*>(&dlg)) p = pv->printer();
+                if (!p) return int(QDialog::Rejected);
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(pdf);
+                if (!preview) return int(QDialog::Accepted);
+                // The preview's own print button draws what the preview shows.
+                if (auto* w = dlg.findChild<QPrintPreviewWidget*>()) w->print();
+                return int(QDialog::Rejected);
+            };
+            shell::PrintCommand(nullptr, preview);
+            return FirstPdfPage(pdf);
+        };
+    };
+    const struct {
+        const char* name;
+        Output make;
+    } outputs[] = {
+        {"print", printed(false)},
+        {"preview", printed(true)},
+        {"figure image",
+         [](Developed& d) {
+             d.guard.dialogs.script = SizeAnswer(800);
+             d.guard.files.answer = d.Path("figure.png");
+             shell::ExportImageCommand();
+             return QImage(d.Path("figure.png"));
+         }},
+        {"page images",
+         [](Developed& d) {
+             d.guard.dialogs.script = SizeAnswer(900);
+             d.guard.messages.answers = {shell::Answer::Ok};  // the question 259
+             d.guard.files.answer = d.Path("page.png");
+             shell::ExportPageImagesCommand();
+             return QImage(d.Path("page_001.png"));
+         }},
+        {"clipboard",
+         [](Developed& d) {
+             QGuiApplication::clipboard()->clear();
+             d.guard.dialogs.script = SizeAnswer(800);
+             shell::CopyToClipboardCommand();
+             return QGuiApplication::clipboard()->image();
+         }},
+    };
+    for (const auto& out : outputs) {
+        SCOPED_TRACE(out.name);
+        int dark[2] = {0, 0}, drawn[2] = {0, 0};
+        for (bool angles : {false, true}) {
+            Developed d;
+            DocSettings& s = CurrentDocument()->settings;
+            s.bDrawNumber = 0;
+            s.iEdgeNumberFontSize = 10;
+            displayState().ShowFoldAngles = angles;
+            const QImage img = out.make(d);
+            ASSERT_FALSE(img.isNull());
+            dark[angles] = PixelsBelow(img, 128);  // the black labels
+            drawn[angles] = PixelsBelow(img, 250);
+        }
+        EXPECT_GT(drawn[0], 1000);  // the figure itself
+        // Every fold of the cube's parts labelled "m90" or "v90".
+        EXPECT_GT(dark[1] - dark[0], 500) << dark[0] << " " << dark[1];
+    }
 }
 
 }  // namespace

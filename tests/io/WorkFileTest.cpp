@@ -2,6 +2,7 @@
 // header rules and the mode differences.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "WorkFileLayoutChecker.h"
@@ -552,6 +553,44 @@ TEST_F(WorkFileTest, FaceThroughOneVertexTwiceKeepsItsEdges) {
     ASSERT_EQ(rc, 0);
     EXPECT_TRUE(InvariantsHold(*back));
     EXPECT_EQ(wftest::FirstDifference(wftest::DumpDocument(*back), wftest::DumpDocument(*doc)), "");
+}
+
+// A face of five corners keeps the corner order it is saved with: opening
+// and saving again gives the same bytes every time, and its first corner
+// stays where it was (its flaps, places and texture coordinates with it).
+TEST_F(WorkFileTest, FiveCornerFaceKeepsItsCornerOrderOverReopening) {
+    // A bent pentagon whose diagonal 1-3 is shorter than 0-2 in the order it
+    // is saved with (2-4 shorter still), and a triangle folded on its side 0-1.
+    auto doc = builders::MakeFromFaces(
+        {{0, 0, 0}, {10, 0, 0}, {12, 8, 2}, {5, 12, 0}, {2, 9, 1}, {5, -6, 3}},
+        {{0, 1, 2, 3, 4}, {1, 0, 5}});
+    ASSERT_TRUE(builders::Unfold(*doc));
+    const ModelFace* pentagon = nullptr;
+    for (const auto& f : doc->model->objects[0]->faces)
+        if (f->corners.size() == 5) pentagon = f.get();
+    ASSERT_NE(pentagon, nullptr);
+    auto at = [&](size_t i) { return pentagon->corners[i]->vertex->pos; };
+    auto dist = [](const double* a, const double* b) {
+        return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    };
+    ASSERT_LT(dist(at(1), at(3)), dist(at(0), at(2)));  // what would turn it
+
+    std::vector<std::vector<uint8_t>> saved;
+    std::unique_ptr<PMdoc> current = std::move(doc);
+    for (const char* name : {"a.kvx", "b.kvx", "c.kvx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.path() + "/" + name;
+        ASSERT_EQ(SaveWorkFile(path, current.get(), kWorkFileModeCurrent), 0);
+        saved.push_back(wftest::ReadBytes(path));
+        const std::string dump = wftest::DumpDocument(*current);
+        int rc = -1;
+        current = Load(path, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_TRUE(InvariantsHold(*current));
+        EXPECT_EQ(wftest::FirstDifference(wftest::DumpDocument(*current), dump), "");
+    }
+    EXPECT_TRUE(saved[1] == saved[0]);
+    EXPECT_TRUE(saved[2] == saved[0]);
 }
 
 }  // namespace

@@ -335,4 +335,27 @@ TEST_F(WorkFileV2, ImportLeavesTheDisplayFlag) {
     EXPECT_EQ(NoMaterialFlag, 0);
 }
 
+// A face of five corners comes back in the order the file gives, though its
+// diagonal 1-3 is shorter than 0-2.
+TEST_F(WorkFileV2, FiveCornerFaceKeepsTheFilesCornerOrder) {
+    const std::string text =
+        "version 2\nmodel 0 0 0 10 12 10\nsolids 1\nsolid\npentagon\n1\n"
+        "vertices 5\n0 0 0\n10 0 0\n12 8 2\n5 12 0\n2 9 1\n"
+        "faces 1\n-1 -1 0 0 1 0 5\n"
+        "0 0 0 0 0 0 0 0.5\n1 10 0 0 0 0 0 0.5\n2 12 8 0 0 0 0 0.5\n"
+        "3 5 12 0 0 0 0 0.5\n4 2 9 0 0 0 0 0.5\n"
+        "edges 5\n0 -1 0 1 0 0\n0 -1 1 2 0 0\n0 -1 2 3 0 0\n0 -1 3 4 0 0\n0 -1 4 0 0 0\n"
+        "parts 0\nend\n";
+    std::unique_ptr<PMdoc> doc;
+    ASSERT_EQ(Load(text, doc), 0);
+    const ModelObject& obj = *doc->model->objects[0];
+    ASSERT_EQ(obj.faces.size(), 1u);
+    const ModelFace& f = *obj.faces[0];
+    ASSERT_EQ(f.corners.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.corners[i]->vertex, obj.vertices[i].get()) << i;
+        EXPECT_EQ(f.corners[i]->next, f.corners[(i + 1) % 5].get()) << i;
+    }
+}
+
 }  // namespace
