@@ -61,10 +61,19 @@ QString DocFileTitle() {
 RenderSettings ShellRenderSettings() {
     RenderSettings rs;
     const ShellOptions& so = shellOptions();
+    // Paper and pictures follow the same options and display switches as
+    // the development view (fold angles, overflow painting, line darkness).
+    rs.connectOutlineEdges = so.bConnectOutlineEdgesWhenOutput != 0;
+    rs.textureSmooth = options().bTextureSmooth != 0;
+    rs.useMipmapForPrint = so.bUseMIPMAPforPrint != 0;
     rs.lineWidthId = so.iLineWidthID;
-    rs.faceDisplayMode = displayState().FaceColorMode;
-    // Paper and pictures carry the fold angles the development view shows.
-    rs.showFoldAngles = displayState().ShowFoldAngles;
+    rs.lineAlpha = so.dLineAlphaValue;
+    rs.virtualFlapHeightMM = so.iVirtualFlapHeightMM;
+    rs.paintFlapWithNeighbour = so.bPaintFlapWithNeighboringFaceInsteadOfOffsetFill != 0;
+    const DisplayState& ds = displayState();
+    rs.faceDisplayMode = ds.FaceColorMode;
+    rs.overflowPaint = ds.OverflowPaint;
+    rs.showFoldAngles = ds.ShowFoldAngles;
     return rs;
 }
 

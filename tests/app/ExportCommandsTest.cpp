@@ -19,6 +19,7 @@
 #include "app/dialogs/ModalDialogs.h"
 #include "app/Document.h"
 #include "app/ExportCommands.h"
+#include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
@@ -340,3 +341,49 @@ TEST(ExportCommands, FoldAngleLabelsReachEveryOutput) {
 }
 
 }  // namespace
+
+// The ink of a picture: how much darker than white it is, summed.
+int64_t Ink(const QImage& img) {
+    int64_t n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += 255 - qGray(img.pixel(x, y));
+    return n;
+}
+
+// The line and fill options of the settings reach pictures and paper as they
+// reach the development view: each case's option, changed from the common
+// start, puts more ink on the figure image (the same settings serve every
+// output, as the fold angles above show).
+TEST(ExportCommands, LineAndFillOptionsReachThePicture) {
+    const auto linesOnly = [] { displayState().FaceColorMode = 1; };
+    const auto overflow = [] { displayState().OverflowPaint = true; };
+    const auto nothing = [] {};
+    const struct {
+        const char* name;
+        std::function<void()> start, change;
+        double more;  // at least this much more ink
+    } cases[] = {
+        {"lines fully dark", linesOnly, [] { shellOptions().dLineAlphaValue = 1.0; }, 1.5},
+        {"overflow painting", nothing, overflow, 1.02},
+        {"a deeper overflow band", overflow, [] { shellOptions().iVirtualFlapHeightMM = 4.0; }, 1.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t ink[2] = {0, 0};
+        for (bool changed : {false, true}) {
+            Developed d;
+            displayState().FaceColorMode = 0;  // faces filled, in grey
+            for (float& k : CurrentDocument()->model->defaultMaterial.displayColor) k = 0.5f;
+            c.start();
+            if (changed) c.change();
+            d.guard.dialogs.script = SizeAnswer(800);
+            d.guard.files.answer = d.Path("figure.png");
+            shell::ExportImageCommand();
+            const QImage img(d.Path("figure.png"));
+            ASSERT_FALSE(img.isNull());
+            ink[changed] = Ink(img);
+        }
+        EXPECT_GT(static_cast<double>(ink[1]), c.more * static_cast<double>(ink[0]))
+            << ink[0] << " " << ink[1];
+    }
+}
