@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Processor time of this thread: the read runs on one thread, and on a
+// shared machine this moves less with the load than the clock does.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 struct Settings {
@@ -86,14 +95,17 @@ size_t FaceCount(const Model3D& m) {
 }
 
 // The open-file sequence for an OBJ file; the faces left, or -1 when the
-// open refuses the file. `readSeconds` receives the time of the read alone.
-long Open(const std::string& path, double& readSeconds) {
+// open refuses the file. `readSeconds` receives the time of the read alone,
+// `readCpu` its processor time.
+long Open(const std::string& path, double& readSeconds, double* readCpu = nullptr) {
     auto doc = std::make_unique<PMdoc>();
     doc->NewModel();
     doc->path = path;
     const auto t = Clock::now();
+    const double cpu = ThreadSeconds();
     const int status = LoadOBJ(path, doc.get());
     readSeconds = Since(t);
+    if (readCpu) *readCpu = ThreadSeconds() - cpu;
     if (status != 0 || FaceCount(*doc->model) == 0) return -1;
     doc->CleanUpModel(true);
     doc->PrepareModel();
@@ -167,17 +179,21 @@ int main(int argc, char** argv) {
             const std::string path = folder.File("triangles.obj");
             WriteTriangles(path);
             InChild("triangles", [&] {
-                std::vector<double> reads, opens;
+                std::vector<double> reads, cpus, opens;
                 long faces = 0;
                 for (int r = 0; r < s.runs; ++r) {
                     const auto t = Clock::now();
-                    double read = 0;
-                    faces = Open(path, read);
+                    double read = 0, cpu = 0;
+                    faces = Open(path, read, &cpu);
                     opens.push_back(Since(t));
                     reads.push_back(read);
+                    cpus.push_back(cpu);
                 }
-                std::printf("triangles: %ld faces; median of %d: read %.3f s, open %.3f s\n", faces,
-                            s.runs, Median(reads), Median(opens));
+                std::printf(
+                    "triangles: %ld faces; median of %d: read %.3f s (processor %.3f s, "
+                    "least %.3f s), open %.3f s\n",
+                    faces, s.runs, Median(reads), Median(cpus),
+                    *std::min_element(cpus.begin(), cpus.end()), Median(opens));
             });
         } else {
             std::fprintf(stderr, "unknown case %s\n", c.c_str());

@@ -73,8 +73,8 @@ struct LoaderOBJ::Read {
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
     bool materialGiven = false;  // a face of this read took a material
-    std::vector<std::string_view> words;  // of the face statement at hand
-    // The face's vertex and texture numbers, counted back already.
+    // The vertex and texture numbers of the face at hand, counted back
+    // already.
     struct Numbers {
         int64_t vertex;
         int64_t texture;  // 0 when none
@@ -105,7 +105,7 @@ struct LoaderOBJ::Read {
     // what they named, so that the open can say what went as the clean-up
     // would have: the vertex copies only they used and the objects they
     // alone filled. namedStamp[i] equals stamp once the current object's
-    // left-out faces named file vertex i.
+    // left-out faces named file vertex i (grown when a face is left out).
     long long droppedFaces = 0;
     std::vector<uint32_t> namedStamp;
     std::vector<std::pair<ModelObject*, uint32_t>> droppedNames;
@@ -183,6 +183,7 @@ struct LoaderOBJ::Read {
         ++droppedFaces;
         if (objectsWithDrops.empty() || objectsWithDrops.back() != current)
             objectsWithDrops.push_back(current);
+        if (namedStamp.size() < VertexCount()) namedStamp.resize(VertexCount(), 0);
         for (const Numbers& c : numbers) {
             if (static_cast<uint64_t>(c.vertex) > VertexCount()) continue;
             const size_t i = static_cast<size_t>(c.vertex - 1);
@@ -239,28 +240,27 @@ struct LoaderOBJ::Read {
                 (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n'));
     }
 
-    // The next value of a "v" or "vt": a backslash before a line end is none.
-    bool NextValue(io::TextReader& in, std::string_view& word) const {
-        while (in.NextWord(word))
-            if (word != "\\" || !LineEndAt(in.Tell())) return true;
-        return false;
+    // Whether `word`, just read, is a backslash before a line end: it
+    // continues a "v" or "vt" and is no value.
+    bool ContinuesLine(std::string_view word, const io::TextReader& in) const {
+        return word.size() == 1 && word[0] == '\\' && LineEndAt(in.Tell());
     }
 
-    // The rest of the line, and of the lines it continues on: the view into
-    // the text, or the lines joined in `joined`, each backslash a blank.
-    std::string_view RestOfStatement(io::TextReader& in) {
-        std::string_view line = in.RestOfLine();
-        auto continues = [&] {
-            return !line.empty() && line.back() == '\\' && in.Tell() > 0 &&
-                   text[in.Tell() - 1] == '\n';
-        };
-        if (!continues()) return line;
+    // Whether the rest of a line, just read, goes on on the next line.
+    bool Continued(std::string_view line, const io::TextReader& in) const {
+        return !line.empty() && line.back() == '\\' && in.Tell() > 0 &&
+               text[in.Tell() - 1] == '\n';
+    }
+
+    // `line` and the lines it continues on, joined in `joined`, each
+    // backslash a blank.
+    std::string_view JoinContinued(io::TextReader& in, std::string_view line) {
         joined.clear();
         do {
             joined.append(line.data(), line.size() - 1);
             joined += ' ';
             line = in.RestOfLine();
-        } while (continues());
+        } while (Continued(line, in));
         joined.append(line.data(), line.size());
         return joined;
     }
@@ -373,6 +373,12 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
 
         io::TextReader in(text);
         std::string_view word;
+        auto nextValue = [&](std::string_view& value) {
+            do {
+                if (!in.NextWord(value)) return false;
+            } while (r.ContinuesLine(value, in));
+            return true;
+        };
         while (status == kImportOk && in.NextWord(word)) {
             r.progress.Update(in.Tell(), r.size);
             const uint64_t statementStart = in.Tell() - word.size();
@@ -380,7 +386,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 in.SkipLine();
             } else if (word == "v") {
                 std::string_view x, y, z;
-                if (!r.NextValue(in, x) || !r.NextValue(in, y) || !r.NextValue(in, z)) {
+                if (!nextValue(x) || !nextValue(y) || !nextValue(z)) {
                     status = kImportFailed;
                     break;
                 }
@@ -397,10 +403,9 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 r.positions.insert(r.positions.end(), p, p + 3);
                 r.copyOf.push_back(nullptr);
                 r.copyStamp.push_back(0);
-                r.namedStamp.push_back(0);
             } else if (word == "vt") {
                 std::string_view u, v;
-                if (!r.NextValue(in, u) || !r.NextValue(in, v)) {
+                if (!nextValue(u) || !nextValue(v)) {
                     status = kImportFailed;
                     break;
                 }
@@ -409,20 +414,13 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             } else if (word == "f" || word == "fo") {
                 if (!r.current) r.MakeCurrent(model_->AddObject());
 
-                // The words first (one walk over the line), then the
-                // numbers, then the corners, as many as there are words.
-                io::TextReader corners(r.RestOfStatement(in));
+                // The numbers first (one walk over the line), then the
+                // corners, as many as there are numbers.
+                std::string_view rest = in.RestOfLine();
+                if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
+                io::TextReader corners(rest);
                 std::string_view tok;
-                r.words.clear();
-                if (corners.NextWord(tok)) {
-                    if (tok == "\\") {
-                        // The corners stand on the next line.
-                        corners = io::TextReader(r.RestOfStatement(in));
-                    } else {
-                        r.words.push_back(tok);
-                    }
-                }
-                while (corners.NextWord(tok)) r.words.push_back(tok);
+                bool firstWord = true;
 
                 // A face that names no vertex at all with one of its numbers,
                 // or fewer than three vertices, goes before any record is
@@ -432,8 +430,17 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 bool namesNoVertex = false;
                 int64_t distinct[2] = {0, 0};
                 bool threeVertices = false;
-                for (const std::string_view w : r.words) {
-                    tok = w;
+                while (corners.NextWord(tok)) {
+                    if (firstWord) {
+                        firstWord = false;
+                        if (tok == "\\") {
+                            // The corners stand on the next line.
+                            rest = in.RestOfLine();
+                            if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
+                            corners = io::TextReader(rest);
+                            continue;
+                        }
+                    }
                     size_t digits = 0;
                     const int written = io::ParseInt(tok, &digits);
                     int64_t n = written;
@@ -453,6 +460,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                         break;
                     }
                     r.numbers.push_back({n, t});
+                    if (threeVertices) continue;
                     if (!distinct[0] || n == distinct[0]) {
                         distinct[0] = n;
                     } else if (!distinct[1] || n == distinct[1]) {
