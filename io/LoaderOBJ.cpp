@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -21,12 +24,35 @@
 #include "core/model/Model.h"
 #include "io/ImportFrame.h"
 #include "io/LoaderMTL.h"
+#include "platform/Messages.h"
+#include "platform/Services.h"
+#include "platform/Strings.h"
 
 namespace {
 
 // Faces with bad vertex numbers are reported one line each up to this many;
 // the rest only as a count.
 constexpr int kMaxFaceMessages = 20;
+
+// "Removed %d vertices, %d faces and %d objects to tidy the data": the
+// clean-up's message, which also tells of the faces the read left out.
+constexpr int kStrRemovedCounts = 164;
+
+// The format with each "%d" replaced by the next value, in order.
+std::string FillCounts(std::string_view format, std::initializer_list<long long> values) {
+    std::string out;
+    auto next = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' &&
+            next != values.end()) {
+            out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -47,7 +73,14 @@ struct LoaderOBJ::Read {
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
     bool materialGiven = false;  // a face of this read took a material
-    std::vector<std::string_view> words;  // of the face statement at hand
+    // The vertex and texture numbers of the face at hand, counted back
+    // already.
+    struct Numbers {
+        int64_t vertex;
+        int64_t texture;  // 0 when none
+    };
+    std::vector<Numbers> numbers;
+    std::string joined;  // a statement continued over several lines
 
     // The current object's copy of file vertex i, valid while copyStamp[i]
     // equals stamp (each object that becomes current gets a new stamp).
@@ -67,6 +100,16 @@ struct LoaderOBJ::Read {
     std::vector<Deferred> deferred;
 
     int skippedFaces = 0;
+
+    // Faces left out while reading (no vertex, or fewer than three), and
+    // what they named, so that the open can say what went as the clean-up
+    // would have: the vertex copies only they used and the objects they
+    // alone filled. namedStamp[i] equals stamp once the current object's
+    // left-out faces named file vertex i (grown when a face is left out).
+    long long droppedFaces = 0;
+    std::vector<uint32_t> namedStamp;
+    std::vector<std::pair<ModelObject*, uint32_t>> droppedNames;
+    std::vector<ModelObject*> objectsWithDrops;
     uint64_t lineOffset = 0;  // line counting for messages, incremental
     uint64_t lineNumber = 1;
 
@@ -99,6 +142,7 @@ struct LoaderOBJ::Read {
         current = obj;
         if (++stamp == 0) {
             std::fill(copyStamp.begin(), copyStamp.end(), 0);
+            std::fill(namedStamp.begin(), namedStamp.end(), 0);
             stamp = 1;
         }
     }
@@ -132,6 +176,93 @@ struct LoaderOBJ::Read {
         }
         auto it = materialsByName.find(name);
         return it == materialsByName.end() ? nullptr : it->second;
+    }
+
+    // Leaves out the face whose numbers are at hand (none is made for it).
+    void DropFace() {
+        ++droppedFaces;
+        if (objectsWithDrops.empty() || objectsWithDrops.back() != current)
+            objectsWithDrops.push_back(current);
+        if (namedStamp.size() < VertexCount()) namedStamp.resize(VertexCount(), 0);
+        for (const Numbers& c : numbers) {
+            if (static_cast<uint64_t>(c.vertex) > VertexCount()) continue;
+            const size_t i = static_cast<size_t>(c.vertex - 1);
+            if (namedStamp[i] == stamp) continue;
+            namedStamp[i] = stamp;
+            droppedNames.emplace_back(current, static_cast<uint32_t>(i));
+        }
+    }
+
+    // Notes a face left out after the read; its corners' copies still hold
+    // their file numbers.
+    void NoteDroppedFace(const ModelFace& face) {
+        ++droppedFaces;
+        objectsWithDrops.push_back(face.object);
+        for (const auto& c : face.corners)
+            if (c->vertex) droppedNames.emplace_back(face.object, c->vertex->index);
+    }
+
+    // The counts of the message: every face left out; the vertices they
+    // named that no remaining face of their object uses; the objects they
+    // alone filled. Before the copies lose their file numbers.
+    std::array<long long, 3> RemovedCounts() {
+        long long vertices = 0;
+        std::sort(droppedNames.begin(), droppedNames.end());
+        droppedNames.erase(std::unique(droppedNames.begin(), droppedNames.end()),
+                           droppedNames.end());
+        std::vector<uint8_t> used;
+        for (size_t k = 0; k < droppedNames.size();) {
+            ModelObject* obj = droppedNames[k].first;
+            if (used.empty()) used.assign(VertexCount(), 0);
+            auto mark = [&](uint8_t value) {
+                for (const auto& f : obj->faces)
+                    for (const auto& c : f->corners) used[c->vertex->index] = value;
+            };
+            mark(1);
+            for (; k < droppedNames.size() && droppedNames[k].first == obj; ++k)
+                vertices += used[droppedNames[k].second] == 0;
+            mark(0);
+        }
+        std::sort(objectsWithDrops.begin(), objectsWithDrops.end());
+        objectsWithDrops.erase(std::unique(objectsWithDrops.begin(), objectsWithDrops.end()),
+                               objectsWithDrops.end());
+        long long objects = 0;
+        for (const ModelObject* obj : objectsWithDrops) objects += obj->faces.empty();
+        return {vertices, droppedFaces, objects};
+    }
+
+    // A backslash that ends a line continues the statement on the next one
+    // (CAD programs break long statements so): true when the text at `pos`
+    // is a line end.
+    bool LineEndAt(uint64_t pos) const {
+        return pos < text.size() &&
+               (text[pos] == '\n' ||
+                (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n'));
+    }
+
+    // Whether `word`, just read, is a backslash before a line end: it
+    // continues a "v" or "vt" and is no value.
+    bool ContinuesLine(std::string_view word, const io::TextReader& in) const {
+        return word.size() == 1 && word[0] == '\\' && LineEndAt(in.Tell());
+    }
+
+    // Whether the rest of a line, just read, goes on on the next line.
+    bool Continued(std::string_view line, const io::TextReader& in) const {
+        return !line.empty() && line.back() == '\\' && in.Tell() > 0 &&
+               text[in.Tell() - 1] == '\n';
+    }
+
+    // `line` and the lines it continues on, joined in `joined`, each
+    // backslash a blank.
+    std::string_view JoinContinued(io::TextReader& in, std::string_view line) {
+        joined.clear();
+        do {
+            joined.append(line.data(), line.size() - 1);
+            joined += ' ';
+            line = in.RestOfLine();
+        } while (Continued(line, in));
+        joined.append(line.data(), line.size());
+        return joined;
     }
 
     uint64_t LineAt(uint64_t offset) {
@@ -242,6 +373,12 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
 
         io::TextReader in(text);
         std::string_view word;
+        auto nextValue = [&](std::string_view& value) {
+            do {
+                if (!in.NextWord(value)) return false;
+            } while (r.ContinuesLine(value, in));
+            return true;
+        };
         while (status == kImportOk && in.NextWord(word)) {
             r.progress.Update(in.Tell(), r.size);
             const uint64_t statementStart = in.Tell() - word.size();
@@ -249,7 +386,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 in.SkipLine();
             } else if (word == "v") {
                 std::string_view x, y, z;
-                if (!in.NextWord(x) || !in.NextWord(y) || !in.NextWord(z)) {
+                if (!nextValue(x) || !nextValue(y) || !nextValue(z)) {
                     status = kImportFailed;
                     break;
                 }
@@ -268,7 +405,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 r.copyStamp.push_back(0);
             } else if (word == "vt") {
                 std::string_view u, v;
-                if (!in.NextWord(u) || !in.NextWord(v)) {
+                if (!nextValue(u) || !nextValue(v)) {
                     status = kImportFailed;
                     break;
                 }
@@ -276,31 +413,34 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 r.texturePairs.emplace_back(io::ParseDouble(u), 1.0 - io::ParseDouble(v));
             } else if (word == "f" || word == "fo") {
                 if (!r.current) r.MakeCurrent(model_->AddObject());
-                ModelFace* face = r.current->AddFace();
-                if (r.currentMaterial) {
-                    face->material = r.currentMaterial->listIndex;
-                    r.materialGiven = true;
-                }
 
-                // The words first (one walk over the line), then the
-                // corners, as many as there are words.
+                // The numbers first (one walk over the line), then the
+                // corners, as many as there are numbers.
                 std::string_view rest = in.RestOfLine();
+                if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
                 io::TextReader corners(rest);
                 std::string_view tok;
-                r.words.clear();
-                if (corners.NextWord(tok)) {
-                    if (tok == "\\") {
-                        // The corners stand on the next line.
-                        corners = io::TextReader(in.RestOfLine());
-                    } else {
-                        r.words.push_back(tok);
+                bool firstWord = true;
+
+                // A face that names no vertex at all with one of its numbers,
+                // or fewer than three vertices, goes before any record is
+                // made for it: the clean-up would remove it anyway, and a
+                // file of millions of them must not fill the memory first.
+                r.numbers.clear();
+                bool namesNoVertex = false;
+                int64_t distinct[2] = {0, 0};
+                bool threeVertices = false;
+                while (corners.NextWord(tok)) {
+                    if (firstWord) {
+                        firstWord = false;
+                        if (tok == "\\") {
+                            // The corners stand on the next line.
+                            rest = in.RestOfLine();
+                            if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
+                            corners = io::TextReader(rest);
+                            continue;
+                        }
                     }
-                }
-                while (corners.NextWord(tok)) r.words.push_back(tok);
-                face->corners.reserve(r.words.size());
-                const size_t deferredBefore = r.deferred.size();
-                for (const std::string_view w : r.words) {
-                    tok = w;
                     size_t digits = 0;
                     const int written = io::ParseInt(tok, &digits);
                     int64_t n = written;
@@ -316,11 +456,33 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                     if (n < 1) {
                         // Names no vertex at all: the face goes, the read goes on.
                         r.ReportSkippedFace(path_, statementStart, written);
-                        r.deferred.resize(deferredBefore);
-                        r.current->faces.pop_back();
-                        face = nullptr;
+                        namesNoVertex = true;
                         break;
                     }
+                    r.numbers.push_back({n, t});
+                    if (threeVertices) continue;
+                    if (!distinct[0] || n == distinct[0]) {
+                        distinct[0] = n;
+                    } else if (!distinct[1] || n == distinct[1]) {
+                        distinct[1] = n;
+                    } else {
+                        threeVertices = true;
+                    }
+                }
+                if (namesNoVertex || !threeVertices) {
+                    r.DropFace();
+                    continue;
+                }
+
+                ModelFace* face = r.current->AddFace();
+                if (r.currentMaterial) {
+                    face->material = r.currentMaterial->listIndex;
+                    r.materialGiven = true;
+                }
+                face->corners.reserve(r.numbers.size());
+                for (const Read::Numbers& c : r.numbers) {
+                    const int64_t n = c.vertex;
+                    const int64_t t = c.texture;
                     const bool vertexLater = static_cast<uint64_t>(n) > r.VertexCount();
                     ModelHalfEdge* corner =
                         face->AddCorner(vertexLater ? nullptr : r.CopyFor(r.current, n));
@@ -372,7 +534,10 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             if (drop.count(d.face)) continue;
             if (d.vertex) {
                 if (status != kImportOk || static_cast<uint64_t>(d.vertex) > r.VertexCount()) {
-                    if (status == kImportOk) r.ReportSkippedFace(path_, d.offset, d.vertex);
+                    if (status == kImportOk) {
+                        r.ReportSkippedFace(path_, d.offset, d.vertex);
+                        r.NoteDroppedFace(*d.face);
+                    }
                     drop.insert(d.face);
                     continue;
                 }
@@ -397,6 +562,9 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
     if (status != kImportOk) return status;
 
     try {
+        const std::array<long long, 3> removed =
+            r.droppedFaces > 0 ? r.RemovedCounts() : std::array<long long, 3>{};
+
         // Texture coordinates without a material: a default material for the
         // faces that have none.
         if (r.textureSeen && !r.currentMaterial) {
@@ -474,6 +642,12 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         // A group or object statement followed by no face leaves its object
         // empty.
         io::DropUnfilledObjects(*model_, r.objectsBefore);
+
+        if (removed[1] > 0) {
+            r.progress.Close();
+            platform::messages().Show(FillCounts(platform::LoadStr(kStrRemovedCounts),
+                                                 {removed[0], removed[1], removed[2]}));
+        }
     } catch (const std::bad_alloc&) {
         return kImportFailed;
     }

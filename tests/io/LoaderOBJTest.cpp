@@ -15,6 +15,7 @@
 namespace {
 
 using imptest::Data;
+using imptest::FaceCount;
 using imptest::FreshDoc;
 using imptest::Shape;
 
@@ -369,6 +370,114 @@ TEST(LoaderOBJTest, ReadsFromMemoryAsFromAFile) {
     Model3D vt;
     LoaderOBJ vtLoader(Data("obj/none.obj"), &vt);
     EXPECT_EQ(vtLoader.LoadFromText("vt 0"), 1);
+}
+
+// A read followed by the clean-up, as the open does them: the records the
+// read gave, what is left and what the user was told.
+struct Opened {
+    fakes::PlatformGuard guard;
+    std::unique_ptr<PMdoc> doc = FreshDoc(Data("obj/none.obj"));
+    int status = -1;
+    std::string read;  // Shape() of the records the read gave
+    explicit Opened(std::string_view text) {
+        LoaderOBJ loader(Data("obj/none.obj"), doc->model.get());
+        testing::internal::CaptureStdout();
+        status = loader.LoadFromText(text);
+        testing::internal::GetCapturedStdout();
+        read = Shape(*doc->model);
+        if (status == 0) doc->CleanUpModel(true);
+    }
+    const std::vector<std::string>& messages() const { return guard.messages.shown; }
+    size_t OpenEdges() const {
+        size_t n = 0;
+        for (const auto& o : doc->model->objects)
+            for (const auto& e : o->edges) n += e->b == nullptr;
+        return n;
+    }
+};
+
+// The clean-up's message with its counts filled in.
+std::string RemovedCounts(long long vertices, long long faces, long long objects) {
+    std::string text = platform::LoadStr(164);
+    for (long long n : {vertices, faces, objects}) {
+        const size_t at = text.find("%d");
+        if (at == std::string::npos) break;
+        text.replace(at, 2, std::to_string(n));
+    }
+    return text;
+}
+
+const char* const kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+// Faces that name fewer than three vertices, or a vertex the file lacks, are
+// left out while reading (a file of nothing else must not fill the memory);
+// the open still says what went, once, with the counts the clean-up gives.
+TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
+    struct Case {
+        std::string text;
+        const char* read;
+        std::vector<std::string> messages;
+    };
+    const std::string tri = kTriangle;
+    const Case cases[] = {
+        {tri + "f 1 2 3\nf 1 1 1\nf 1 2 1\nf 2 -1 2\nf 3 3\nf\n", "3:3", {RemovedCounts(0, 5, 0)}},
+        {tri + "g a\nf 1 2 3\ng b\nf 1 1 2\nf 2 2 2 2\n", "3:3", {RemovedCounts(2, 2, 1)}},
+        {"v 0 0 0\nf 1 1 1\nf 1 1 1\nf 1 1 1\n", "", {RemovedCounts(1, 3, 1)}},
+        // Vertex numbers the file lacks: 0, and 9 (never read).
+        {tri + "v 2 2 0\nf 1 2 3\nf 1 2 0\nf 3 1 9\nf 4 4 0\n", "3:3", {RemovedCounts(1, 3, 0)}},
+        // Three vertices at one point: left to the clean-up, which measures.
+        {"v 0 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "3:3", {RemovedCounts(3, 1, 1)}},
+        {tri + "f 1 2 3\n", "3:3", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Opened o(c.text);
+        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.read, c.read);
+        EXPECT_EQ(o.messages(), c.messages);
+    }
+}
+
+// A line that ends in a backslash goes on on the next one, in face, "v" and
+// "vt" statements, whatever the line end; a comment does not.
+TEST(LoaderOBJTest, BackslashAtTheLineEndContinuesTheStatement) {
+    const std::string cube =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\n";
+    std::string crlfCube;
+    for (char ch : cube + "f 4 1 \\\n5 8\n") {
+        if (ch == '\n') crlfCube += '\r';
+        crlfCube += ch;
+    }
+    struct Case {
+        std::string text;
+        const char* read;
+    };
+    const Case cases[] = {
+        {cube + "f 4 1 \\\n5 8\n", "8:4,4,4,4,4,4"},
+        {crlfCube, "8:4,4,4,4,4,4"},
+        {cube + "f 4 \\\n1 5\\\n8\n", "8:4,4,4,4,4,4"},
+        {cube + "f \\\n4 1 5 8\n", "8:4,4,4,4,4,4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Opened o(c.text);
+        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.read, c.read);
+        EXPECT_EQ(FaceCount(*o.doc->model), 6u);
+        EXPECT_EQ(o.OpenEdges(), 0u);
+        EXPECT_TRUE(o.messages().empty());
+    }
+
+    // Values continued: a "v" and a "vt" over two lines; a comment that
+    // ends in a backslash (a Windows folder) leaves the next line alone.
+    Opened v("# made in C:\\models\\\nv 0 0 \\\r\n2\nv 1 0 0\nv 0 1 0\nvt 0.25 \\\n0.75\nf 1/1 2/1 3/1\n");
+    ASSERT_EQ(v.status, 0);
+    EXPECT_EQ(v.read, "3:3");
+    const ModelHalfEdge& c0 = *v.doc->model->objects.at(0)->faces.at(0)->corners.at(0);
+    EXPECT_EQ(c0.vertex->pos[2], 2.0);
+    EXPECT_EQ(c0.u, 0.25);
+    EXPECT_EQ(c0.v, 0.25);
 }
 
 // One encoding per file. "ﾃｽ" in code page 932 (C3 BD) happens to be valid
