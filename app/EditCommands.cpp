@@ -132,6 +132,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
          {std::pair{cmd::kMirrorX, 'x'}, std::pair{cmd::kMirrorY, 'y'}, std::pair{cmd::kMirrorZ, 'z'}}) {
         table.SetHandler(id, [=, axis = axis] {
             Doc()->model->Mirror(axis);
+            // An edit like the flips: without its own entry, undo would step
+            // over it and redo would not bring it back.
+            Doc()->PushUndoModel();
             modified();
             redraw(kHintModelMirrored);
         });
