@@ -199,6 +199,11 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
             ClassifyPartEdgeLines(*d->development);
             d->development->UpdateExtent(true);
             if (ds.InterferenceCheckOn) d->development->CheckInterference();
+            // The parts moved to take their flaps in or out; hiding and
+            // showing again brings them back only to within rounding. The
+            // history's newest state is what is shown, so that undo and
+            // redo come back to it to the last bit.
+            d->RefreshUndoDevelopment();
         }
         redraw(kHintFlapsShown);
     });

@@ -153,6 +153,12 @@ void PMdoc::PushUndoDevelopment(uint32_t tag) {
     while (OverLimit(undoDevelopment)) undoDevelopment.pop_front();
 }
 
+void PMdoc::RefreshUndoDevelopment() {
+    if (!development || undoDevelopment.empty()) return;
+    const uint32_t tag = undoDevelopment.back()->tag;
+    undoDevelopment.back() = std::make_unique<DevFigureSnapshot>(*this, tag);
+}
+
 void PMdoc::PushUndoModel() {
     if (!model) return;
     redoModel.clear();

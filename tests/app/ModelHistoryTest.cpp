@@ -29,6 +29,7 @@
 #include "io/WorkFile.h"
 #include "support/ModelBuilders.h"
 #include "views/DisplayState.h"
+#include "views/development/DevViewCore.h"
 #include "views/model3d/ModelView.h"
 
 namespace {
@@ -218,26 +219,30 @@ TEST(ModelHistory, RotationCentreFollowsTheModel) {
     }
 }
 
-// Unfold, enlarge, flaps off and on: undo to the start and redo to the end
-// give the work file of before.
+// Unfold, enlarge, the flap switch once or more: undo to the start and redo
+// to the end give the work file of before, flaps shown or hidden.
 TEST(ModelHistory, FlapSwitchLeavesTheHistorysBytes) {
-    Fixture f;
-    PMdoc& d = f.Cube();
-    f.Run(cmd::kUnfold);
-    ASSERT_TRUE(d.development);
-    f.Run(cmd::kFigureEnlarge);
-    ASSERT_TRUE(d.settings.bDrawFlap);
-    f.Run(cmd::kShowFlaps);
-    f.Run(cmd::kShowFlaps);
-    ASSERT_TRUE(d.settings.bDrawFlap);
-    const QByteArray before = f.Bytes();
-    ASSERT_FALSE(before.isEmpty());
+    for (int switches : {1, 2, 3}) {
+        SCOPED_TRACE(switches);
+        Fixture f;
+        PMdoc& d = f.Cube();
+        // The development view measures the figure again on its hints.
+        DevViewCore view;
+        f.doc.AddViewListener([&view](int h) { view.OnUpdate(*CurrentDocument(), h); });
+        f.Run(cmd::kUnfold);
+        ASSERT_TRUE(d.development);
+        f.Run(cmd::kFigureEnlarge);
+        for (int i = 0; i < switches; ++i) f.Run(cmd::kShowFlaps);
+        ASSERT_EQ(d.settings.bDrawFlap != 0, switches % 2 == 0);
+        const QByteArray before = f.Bytes();
+        ASSERT_FALSE(before.isEmpty());
 
-    int undos = 0;
-    while (f.Enabled(cmd::kUndo) && undos < 100) f.Run(cmd::kUndo), ++undos;
-    EXPECT_GE(undos, 1);
-    for (int i = 0; i < undos && f.Enabled(cmd::kRedo); ++i) f.Run(cmd::kRedo);
-    EXPECT_TRUE(f.Bytes() == before);
+        int undos = 0;
+        while (f.Enabled(cmd::kUndo) && undos < 100) f.Run(cmd::kUndo), ++undos;
+        EXPECT_EQ(undos, 1);  // the enlarge; the switch is no step of its own
+        for (int i = 0; i < undos && f.Enabled(cmd::kRedo); ++i) f.Run(cmd::kRedo);
+        EXPECT_TRUE(f.Bytes() == before);
+    }
 }
 
 }  // namespace
