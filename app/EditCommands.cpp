@@ -132,6 +132,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
          {std::pair{cmd::kMirrorX, 'x'}, std::pair{cmd::kMirrorY, 'y'}, std::pair{cmd::kMirrorZ, 'z'}}) {
         table.SetHandler(id, [=, axis = axis] {
             Doc()->model->Mirror(axis);
+            // An edit like the flips: without its own entry, undo would step
+            // over it and redo would not bring it back.
+            Doc()->PushUndoModel();
             modified();
             redraw(kHintModelMirrored);
         });
@@ -196,6 +199,11 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
             ClassifyPartEdgeLines(*d->development);
             d->development->UpdateExtent(true);
             if (ds.InterferenceCheckOn) d->development->CheckInterference();
+            // The parts moved to take their flaps in or out; hiding and
+            // showing again brings them back only to within rounding. The
+            // history's newest state is what is shown, so that undo and
+            // redo come back to it to the last bit.
+            d->RefreshUndoDevelopment();
         }
         redraw(kHintFlapsShown);
     });

@@ -46,7 +46,8 @@ namespace {
 class AxisWizard {
   public:
     AxisWizard(CModelviewerDoc& doc, Model3D& model) : doc_(doc), model_(model) {}
-    bool changed = false;
+    bool changed = false;       // turned or mirrored
+    bool modelChanged = false;  // also flipped
 
     void Step(int step) {
         switch (step) {
@@ -56,6 +57,7 @@ class AxisWizard {
                 const int r = dlg.DoModal();
                 if (r == 1) {
                     model_.FlipFaces(false);
+                    modelChanged = true;
                     Step(1);
                 } else if (r == 2 || r == QDialog::Rejected) {
                     // "反転しない"; Escape counts as that button, as the
@@ -111,7 +113,7 @@ class AxisWizard {
                     model_.Mirror('x');
                     const double mirror[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
                     PremultiplyMatrix(mirror, model_.orientation);
-                    changed = true;
+                    changed = modelChanged = true;
                     End();
                 } else if (r == 105) {
                     Step(2);
@@ -137,7 +139,7 @@ class AxisWizard {
         double m[9];
         AxisTurnMatrix(axis, c, s, m);
         PremultiplyMatrix(m, model_.orientation);
-        changed = true;
+        changed = modelChanged = true;
     }
 
     CModelviewerDoc& doc_;
@@ -146,11 +148,17 @@ class AxisWizard {
 
 }  // namespace
 
-bool ChangeModelCoordinates(CModelviewerDoc& doc) {
+bool ChangeModelCoordinates(CModelviewerDoc& doc, bool recordUndo) {
     PMdoc* d = CurrentDocument();
     if (!d || !d->model || d->model->objects.empty()) return false;
     AxisWizard wizard(doc, *d->model);
     wizard.Step(0);
+    // One entry for the whole run: undo then takes back all its steps, and
+    // redo brings them back.
+    if (recordUndo && wizard.modelChanged) {
+        d->PushUndoModel();
+        doc.SetModifiedFlag(true);
+    }
     return wizard.changed;
 }
 

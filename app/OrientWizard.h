@@ -11,7 +11,10 @@ namespace shell {
 // model's orientation matrix gains every turn and mirror the wizard applied
 // (so a reload turns the fresh model the same way). False at once when the
 // model has no object; otherwise true when a step turned or mirrored it.
-bool ChangeModelCoordinates(CModelviewerDoc& doc);
+// With `recordUndo` (the command, not the run after opening, whose caller
+// takes the first entry) a run that flipped, turned or mirrored the model
+// takes one model undo entry and marks the document modified.
+bool ChangeModelCoordinates(CModelviewerDoc& doc, bool recordUndo = false);
 
 // The linear part of RotateModelAboutAxis(model, axis, cos, sin) as a
 // row-major 3x3 matrix (axes 1, 2, 3 as that operation numbers them).

@@ -60,7 +60,7 @@ UnfoldCommands::UnfoldCommands(CModelviewerDoc& doc, CMainFrame* frame) : doc_(d
         return options().bTenkaizuScaleAuto != 0;
     };
     runLayoutDialog = [] { return shell::RunLayoutDialog(); };
-    changeCoordinates = [this] { return shell::ChangeModelCoordinates(doc_); };
+    changeCoordinates = [this] { return shell::ChangeModelCoordinates(doc_, true); };
     runRedoUnfoldDialog = [](UnfoldUndoChoices& choices) {
         CUnfoldUndoWindow dlg(choices);
         return dlg.DoModal() == QDialog::Accepted;

@@ -94,6 +94,11 @@ class PMdoc {
     // and drops the oldest entry beyond options().iUndoStackSize.
     void PushUndoDevelopment(uint32_t tag);
     void PushUndoModel();
+    // After a change that is no edit of its own (a display switch that
+    // measures the parts again), the newest development entry becomes the
+    // current development again: redo to the end then gives what is shown,
+    // and no undo step is added. The redo list stays.
+    void RefreshUndoDevelopment();
     // The development lists while a development exists, else the model lists.
     void Undo();
     void Redo();

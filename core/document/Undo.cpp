@@ -1,5 +1,6 @@
 #include "core/document/Undo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <unordered_map>
@@ -150,6 +151,12 @@ void PMdoc::PushUndoDevelopment(uint32_t tag) {
     redoDevelopment.clear();
     undoDevelopment.push_back(std::make_unique<DevFigureSnapshot>(*this, tag));
     while (OverLimit(undoDevelopment)) undoDevelopment.pop_front();
+}
+
+void PMdoc::RefreshUndoDevelopment() {
+    if (!development || undoDevelopment.empty()) return;
+    const uint32_t tag = undoDevelopment.back()->tag;
+    undoDevelopment.back() = std::make_unique<DevFigureSnapshot>(*this, tag);
 }
 
 void PMdoc::PushUndoModel() {
@@ -311,9 +318,15 @@ void PMdoc::RestoreModel(ModelSnapshot& entry) {
         for (const auto& e : o->edges)
             if (e->partner && e->copyLink) e->copyLink->partner = e->partner->copyLink;
     live.RebuildVertexCornerLists();
-    // The entry's vertices need not lie where the live ones did (a mirror
-    // takes no entry of its own): bounds, centre and size follow them.
+    // The entry's vertices need not lie where the live ones did (a mirror or
+    // a turn was undone): bounds, centre and size follow them.
     live.ComputeBounds();
+    // What a reload applies to the fresh model must match the objects: the
+    // turns and flips they carry are those of the entry.
+    std::copy(std::begin(src.orientation), std::end(src.orientation), std::begin(live.orientation));
+    live.facesFlipped = src.facesFlipped;
+    live.uFlipped = src.uFlipped;
+    live.vFlipped = src.vFlipped;
 
     uiHooks().RebuildObjectList(live);
 }

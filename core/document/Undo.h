@@ -44,7 +44,8 @@ class DevFigureSnapshot {
 };
 
 // One model undo or redo entry: a deep copy of the model. Restoring it replaces
-// only the live model's objects.
+// the live model's objects and the turns and flips recorded with them; the
+// materials stay.
 class ModelSnapshot {
   public:
     std::unique_ptr<Model3D> model;

@@ -115,9 +115,9 @@ TEST(EditCommands, CommandTable) {
         {cmd::kFlipTextureU, State::Model, 0, true, 2, -1},
         {cmd::kFlipTextureV, State::Model, 0, true, 2, -1},
         {cmd::kFlipFaces, State::Model, 0, true, 2, -1},
-        {cmd::kMirrorX, State::Model, 2, true, 1, -1},
-        {cmd::kMirrorY, State::Model, 2, true, 1, -1},
-        {cmd::kMirrorZ, State::Model, 2, true, 1, -1},
+        {cmd::kMirrorX, State::Model, 2, true, 2, -1},
+        {cmd::kMirrorY, State::Model, 2, true, 2, -1},
+        {cmd::kMirrorZ, State::Model, 2, true, 2, -1},
         {cmd::kMirrorBoth, State::Dev, 0, true, 0, 1},
         {cmd::kGroup, State::Sel2, 0, true, -1, 2},
         {cmd::kUngroup, State::Group, 0, true, -1, 2},
@@ -374,10 +374,9 @@ TEST(EditCommands, JoinNearEdgesMeasuresThePartsAgain) {
     }
 }
 
-// A model edit takes an undo entry, a mirror none: undo then brings back the
-// vertices from before the edit, and the centre, bounds and size (which the
-// orientation wizard, the fold animation and the work file use) come back
-// with them.
+// Undo of a mirror brings back the vertices from before it, and the centre,
+// bounds and size (which the orientation wizard, the fold animation and the
+// work file use) come back with them.
 TEST(EditCommands, UndoAfterAMirrorBringsTheCentreBackWithTheVertices) {
     std::vector<std::array<double, 3>> vertices;
     std::vector<std::vector<int>> faces;

@@ -50,7 +50,31 @@ void ModelCamera::ResetCamera() {
     angleX = 30;
     angleY = -30;
     panX = panY = 0;
-    if (model_) std::memcpy(centre, model_->center, sizeof centre);
+    if (model_) {
+        std::memcpy(centre, model_->center, sizeof centre);
+        std::memcpy(followed_, model_->center, sizeof followed_);
+    }
+}
+
+bool ModelCamera::FollowModelCentre() {
+    if (!model_) return false;
+    const double* now = model_->center;
+    auto finite = [](const double* v) {
+        return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+    };
+    // A model without a measurable centre gives nothing to follow.
+    if (!finite(now)) return false;
+    bool moved = false;
+    if (finite(followed_)) {
+        for (int k = 0; k < 3; ++k) {
+            if (now[k] == followed_[k]) continue;
+            // The offset first: a centre on the model's stays on it exactly.
+            centre[k] = now[k] + (centre[k] - followed_[k]);
+            moved = true;
+        }
+    }
+    std::memcpy(followed_, now, sizeof followed_);
+    return moved;
 }
 
 GLViewTransform ModelCamera::Snapshot() const {

@@ -57,6 +57,11 @@ class ModelCamera {
     // New trackball, distance 0, angles 30 and -30, no pan; the rotation
     // centre becomes the model's centre when there is a model.
     void ResetCamera();
+    // Moves the rotation centre by as much as the model's centre moved since
+    // the camera last looked (a mirror, a turn, an undo), so that it stays on
+    // the model; a centre the user picked keeps its place relative to the
+    // model. True when it moved (the projection is then out of date).
+    bool FollowModelCentre();
     // A snapshot of the current matrices for picking.
     GLViewTransform Snapshot() const;
 
@@ -81,6 +86,8 @@ class ModelCamera {
 
   private:
     const Model3D* model_ = nullptr;
+    // The model's centre the rotation centre was last placed against.
+    double followed_[3] = {};
     int animationStep_ = 0;  // non-zero while a turn runs
     int tickCount_ = 0;
     double stepX_ = 0, stepY_ = 0;

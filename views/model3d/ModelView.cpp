@@ -107,6 +107,10 @@ void CModelviewerView::OnUpdate(int hint) {
     renderer_.Invalidate();
     edit_.FollowState(EditState());
     edit_.OnHint(hint);
+    // Whatever moved the model (a mirror, a turn, undo or redo), the camera
+    // keeps turning about the same place on it.
+    SyncModel();
+    if (camera_.FollowModelCentre()) camera_.SetupProjection();
     switch (hint) {
         case kHintModelMirrored:
             SetupProjection();
