@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <string_view>
 #include <cerrno>
 #include <cstdio>
@@ -26,33 +25,12 @@
 #include "io/LoaderMTL.h"
 #include "platform/Messages.h"
 #include "platform/Services.h"
-#include "platform/Strings.h"
 
 namespace {
 
 // Faces with bad vertex numbers are reported one line each up to this many;
 // the rest only as a count.
 constexpr int kMaxFaceMessages = 20;
-
-// "Removed %d vertices, %d faces and %d objects to tidy the data": the
-// clean-up's message, which also tells of the faces the read left out.
-constexpr int kStrRemovedCounts = 164;
-
-// The format with each "%d" replaced by the next value, in order.
-std::string FillCounts(std::string_view format, std::initializer_list<long long> values) {
-    std::string out;
-    auto next = values.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' &&
-            next != values.end()) {
-            out += std::to_string(*next++);
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -645,8 +623,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
 
         if (removed[1] > 0) {
             r.progress.Close();
-            platform::messages().Show(FillCounts(platform::LoadStr(kStrRemovedCounts),
-                                                 {removed[0], removed[1], removed[2]}));
+            ShowCleanUpCounts(removed[0], removed[1], removed[2]);
         }
     } catch (const std::bad_alloc&) {
         return kImportFailed;

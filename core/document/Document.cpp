@@ -201,6 +201,11 @@ std::unique_ptr<PMdoc>& CurrentDocumentSlot() {
 
 }  // namespace
 
+void ShowCleanUpCounts(long long vertices, long long faces, long long objects) {
+    platform::messages().Show(
+        FormatCounts(platform::LoadStr(kStrCleanUpCounts), {vertices, faces, objects}));
+}
+
 // ------------------------------------------------------------------ settings
 
 DocSettings& SettingsOf(PMdoc& doc) { return doc.settings; }
@@ -359,10 +364,8 @@ void PMdoc::CleanUpModel(bool warn) {
                   [](const std::unique_ptr<ModelObject>& o) { return o->faces.empty(); });
     removedObjects = static_cast<long long>(objectsBefore - m.objects.size());
 
-    if (removedVertices != 0 || removedFaces != 0 || removedObjects != 0) {
-        platform::messages().Show(FormatCounts(platform::LoadStr(kStrCleanUpCounts),
-                                               {removedVertices, removedFaces, removedObjects}));
-    }
+    if (removedVertices != 0 || removedFaces != 0 || removedObjects != 0)
+        ShowCleanUpCounts(removedVertices, removedFaces, removedObjects);
 
     if (warn && options().bDispFirstFaceNumCheckAlartDialog) {
         const size_t faceCount = m.GetFaceCount(false);

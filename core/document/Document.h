@@ -16,6 +16,11 @@ class DevFigure;
 class Model3D;
 class TKstring;
 
+// The clean-up's message: so many vertices, faces and objects removed to
+// tidy the data. An importer that leaves faces out as it reads tells of them
+// with it too.
+void ShowCleanUpCounts(long long vertices, long long faces, long long objects);
+
 class PMdoc {
   public:
     // Edit lock.
