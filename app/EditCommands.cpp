@@ -145,6 +145,9 @@ void InstallEditCommands(CommandTable& table, CModelviewerDoc& doc, EditCommandW
         d->ClearUndoModel();
         d->ClearUndoDevelopment();
         MirrorModelAndFigure(*d);
+        // The parts now start at the figure's left edge; the work file and
+        // the entry keep the extent, so it follows them first.
+        if (d->development) d->development->UpdateExtent(false);
         d->PushUndoDevelopment(0);
         if (w.resetCamera) w.resetCamera();
         modified();

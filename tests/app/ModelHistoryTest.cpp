@@ -245,4 +245,37 @@ TEST(ModelHistory, FlapSwitchLeavesTheHistorysBytes) {
     }
 }
 
+// Mirroring the model and the figure moves the parts to start at the left
+// edge: the extent the work file and the history entry keep follows them,
+// so that undo and redo past the mirror give the figure as it was.
+TEST(ModelHistory, MirrorOfModelAndFigureKeepsTheExtentCurrent) {
+    Fixture f;
+    PMdoc& d = f.Cube();
+    f.Run(cmd::kUnfold);
+    ASSERT_TRUE(d.development);
+    DevFigure& fig = *d.development;
+    // Parts partly left of the page's origin, as a drag leaves them.
+    for (const auto& p : fig.parts) p->Move(-40, 5);
+    fig.UpdateExtent(false);
+    f.Run(cmd::kMirrorBoth);
+    const DevRect mirrored = fig.extent;
+    ASSERT_EQ(d.undoDevelopment.size(), 1u);
+    const DevRect kept = d.undoDevelopment.back()->development->extent;
+    fig.UpdateExtent(false);
+    for (const DevRect& r : {mirrored, kept}) {
+        EXPECT_DOUBLE_EQ(r.x, fig.extent.x);
+        EXPECT_DOUBLE_EQ(r.y, fig.extent.y);
+        EXPECT_DOUBLE_EQ(r.w, fig.extent.w);
+        EXPECT_DOUBLE_EQ(r.h, fig.extent.h);
+    }
+    // A move after it, undone and redone.
+    fig.parts.front()->Move(3, 0);
+    fig.UpdateExtent(false);
+    d.PushUndoDevelopment(0);
+    const QByteArray before = f.Bytes();
+    f.Run(cmd::kUndo);
+    f.Run(cmd::kRedo);
+    EXPECT_TRUE(f.Bytes() == before);
+}
+
 }  // namespace
