@@ -477,6 +477,12 @@ class RandomRun {
     void HistoryAgrees() {
         PMdoc* doc = CurrentDocument();
         ASSERT_TRUE(doc);
+        if (!doc->model) {
+            // A seed that ended on 新規作成: no work file to write (saving
+            // is disabled then) and no history.
+            EXPECT_FALSE(Enabled(cmd::kUndo));
+            return;
+        }
         const QString file = out_.filePath(QStringLiteral("history-check.kvx"));
         const QByteArray before = WorkFileBytes(*doc, file);
         ASSERT_FALSE(before.isEmpty());
