@@ -90,16 +90,27 @@ class ClosingGuard {
         for (const Moved& m : moved) {
             if (!SideKeepsLength(m.c) || !SideKeepsLength(m.c->prev)) return false;
         }
+        // A corner met twice in one closing (its placing reached from both
+        // ends) was first recorded where it was before; later records hold
+        // it already moved. At a crowded vertex the list is long: it is read
+        // once into a map, not searched for each corner.
+        before_.clear();
+        for (const Moved& m : moved) before_.try_emplace(m.c, Point2D{m.x, m.y});
         if (!FacesKeepArea(moved)) return false;
+        // The outline sides at the moved corners, each once.
+        sides_.clear();
+        for (const Moved& m : moved) {
+            for (const ModelHalfEdge* k : {m.c, m.c->prev})
+                if (k && k->next && !k->joinedTwin) sides_.push_back(k);
+        }
+        std::sort(sides_.begin(), sides_.end());
+        sides_.erase(std::unique(sides_.begin(), sides_.end()), sides_.end());
         // The moved sides are filed where they lie now as well: the sides of
         // this closing must find each other. Should the closing be undone,
         // they are back where they were filed before.
-        for (const Moved& m : moved) {
-            Insert(m.c);
-            Insert(m.c->prev);
-        }
-        for (const Moved& m : moved) {
-            if (CrossesOutline(m.c) || CrossesOutline(m.c->prev)) return false;
+        for (const ModelHalfEdge* k : sides_) Refile(k);
+        for (const ModelHalfEdge* k : sides_) {
+            if (CrossesOutline(k)) return false;
         }
         return true;
     }
@@ -133,6 +144,10 @@ class ClosingGuard {
     std::vector<const ModelHalfEdge*> long_;
     std::vector<const ModelHalfEdge*> near_;
     std::vector<const ModelFace*> faces_;
+    std::vector<const ModelHalfEdge*> sides_;
+    // Where the corners the closing moved lay before it.
+    using Places = std::unordered_map<const ModelHalfEdge*, Point2D>;
+    Places before_;
 
     static double ModelLength(const ModelHalfEdge* c) {
         const double* p = c->vertex->pos;
@@ -168,11 +183,11 @@ class ClosingGuard {
 
     // Twice the signed area of the face on the paper; `before` gives the
     // corners the places they had before the closing.
-    static double Area2D(const ModelFace* f, const std::vector<Moved>* before) {
+    static double Area2D(const ModelFace* f, const Places* before) {
         auto at = [before](const ModelHalfEdge* k) {
             if (before) {
-                for (const Moved& m : *before)
-                    if (m.c == k) return Point2D{m.x, m.y};
+                const auto it = before->find(k);
+                if (it != before->end()) return it->second;
             }
             return Pos(k);
         };
@@ -201,7 +216,7 @@ class ClosingGuard {
         std::sort(faces_.begin(), faces_.end());
         faces_.erase(std::unique(faces_.begin(), faces_.end()), faces_.end());
         for (const ModelFace* f : faces_) {
-            const double was = Area2D(f, &moved);
+            const double was = Area2D(f, &before_);
             if (!(was != 0) || !std::isfinite(was)) continue;
             const double now = Area2D(f, nullptr);
             if (!(std::copysign(1.0, was) * now > kLeastAreaShare * std::fabs(was))) return false;
@@ -231,12 +246,57 @@ class ClosingGuard {
         return true;
     }
 
+    // The cells a side's box covers, grown by the tolerance; `listed` when
+    // the side is kept in the list of long sides instead.
+    struct CellBox {
+        int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        bool listed = true;
+        bool Has(int64_t x, int64_t y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    };
+    CellBox CellsOf(Point2D a, Point2D b) const {
+        CellBox r;
+        if (!std::isfinite(a.x + a.y + b.x + b.y)) return r;
+        r.x0 = Cell(std::min(a.x, b.x) - tol_, x0_);
+        r.x1 = Cell(std::max(a.x, b.x) + tol_, x0_);
+        r.y0 = Cell(std::min(a.y, b.y) - tol_, y0_);
+        r.y1 = Cell(std::max(a.y, b.y) + tol_, y0_);
+        r.listed = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kMaxCellsPerSide;
+        return r;
+    }
+
+    // Files k by its box `now`. `was` is where it was filed before (null for
+    // the first filing): every outline side is filed in the cells of where
+    // it lies, or listed as long, and only what that leaves out is added. So
+    // sides moved by many closings at one vertex do not fill its cells or
+    // the long list with copies.
+    void File(const ModelHalfEdge* k, const CellBox& now, const CellBox* was) {
+        if (now.listed) {
+            if (!was || !was->listed) long_.push_back(k);
+            return;
+        }
+        // A listed side is read by every query wherever it lies.
+        if (was && was->listed) return;
+        for (int64_t x = now.x0; x <= now.x1; ++x)
+            for (int64_t y = now.y0; y <= now.y1; ++y)
+                if (!was || !was->Has(x, y)) cells_[Key(x, y)].push_back(k);
+    }
+
     void Insert(const ModelHalfEdge* k) {
         if (!k || !k->next || k->joinedTwin) return;
-        const Point2D a = Pos(k), b = Pos(k->next);
-        if (!std::isfinite(a.x + a.y + b.x + b.y) ||
-            !ForCells(a, b, tol_, kMaxCellsPerSide, [&](uint64_t key) { cells_[key].push_back(k); }))
-            long_.push_back(k);
+        File(k, CellsOf(Pos(k), Pos(k->next)), nullptr);
+    }
+
+    // Where a corner lay before the closing being checked.
+    Point2D Before(const ModelHalfEdge* k) const {
+        const auto it = before_.find(k);
+        return it != before_.end() ? it->second : Pos(k);
+    }
+
+    // Files an outline side the closing moved where it lies now; it is
+    // filed where it lay before the closing already.
+    void Refile(const ModelHalfEdge* k) {
+        const CellBox was = CellsOf(Before(k), Before(k->next));
+        File(k, CellsOf(Pos(k), Pos(k->next)), &was);
     }
 
     void Index() {
@@ -267,7 +327,22 @@ class ClosingGuard {
     bool CrossesOutline(const ModelHalfEdge* c) {
         if (!c || !c->next || c->joinedTwin) return false;
         const Point2D s1 = Pos(c), s2 = Pos(c->next);
-        near_.assign(long_.begin(), long_.end());
+        const double tol2 = tol_ * tol_;
+        auto apart = [tol2](Point2D u, Point2D v) {
+            const Point2D d = u - v;
+            return d.x * d.x + d.y * d.y > tol2;
+        };
+        auto crosses = [&](const ModelHalfEdge* k) {
+            if (k == c || k->joinedTwin) return false;
+            const Point2D t1 = Pos(k), t2 = Pos(k->next);
+            // Sides that meet at an end meet at a vertex of the outline.
+            if (!apart(s1, t1) || !apart(s1, t2) || !apart(s2, t1) || !apart(s2, t2)) return false;
+            return SidesTouch2D(s1, s2, t1, t2, tol_);
+        };
+        // The long sides are many round a crowded vertex, each listed once:
+        // they are read as they are.
+        if (std::any_of(long_.begin(), long_.end(), crosses)) return true;
+        near_.clear();
         const bool few = std::isfinite(s1.x + s1.y + s2.x + s2.y) &&
                          ForCells(s1, s2, tol_, kMaxCellsPerSide * 4, [&](uint64_t key) {
                              const auto it = cells_.find(key);
@@ -275,25 +350,16 @@ class ClosingGuard {
                                  near_.insert(near_.end(), it->second.begin(), it->second.end());
                          });
         if (!few) {
-            near_.clear();
-            for (const auto& [key, list] : cells_) near_.insert(near_.end(), list.begin(), list.end());
-            near_.insert(near_.end(), long_.begin(), long_.end());
+            // A side across many cells reads every filed side, once per
+            // cell it is filed in: cheaper than gathering them to sort.
+            for (const auto& [key, list] : cells_)
+                if (std::any_of(list.begin(), list.end(), crosses)) return true;
+            return false;
         }
+        // A side filed in several of the cells is tried once.
         std::sort(near_.begin(), near_.end());
         near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
-        const double tol2 = tol_ * tol_;
-        auto apart = [tol2](Point2D u, Point2D v) {
-            const Point2D d = u - v;
-            return d.x * d.x + d.y * d.y > tol2;
-        };
-        for (const ModelHalfEdge* k : near_) {
-            if (k == c || k->joinedTwin) continue;
-            const Point2D t1 = Pos(k), t2 = Pos(k->next);
-            // Sides that meet at an end meet at a vertex of the outline.
-            if (!apart(s1, t1) || !apart(s1, t2) || !apart(s2, t1) || !apart(s2, t2)) continue;
-            if (SidesTouch2D(s1, s2, t1, t2, tol_)) return true;
-        }
-        return false;
+        return std::any_of(near_.begin(), near_.end(), crosses);
     }
 };
 

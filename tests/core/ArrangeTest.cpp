@@ -403,6 +403,9 @@ struct HandPart {
     std::vector<Nudge> nudges;
     // Faces moved as a whole, by face number.
     std::vector<std::array<double, 2>> shifts;
+    // Faces turned about the origin (radians, before the shift), by face
+    // number.
+    std::vector<double> turns;
 };
 
 // O in the middle, A on +x, B and C up and down to the left: faces OAB and
@@ -464,6 +467,28 @@ HandPart SlitOfARefusedClosingNextToACut() {
     return p;
 }
 
+// Triangles round V over 300 degrees, each turned about V a little further
+// than the one before: the gaps open at the rim and meet at V. Every
+// `wide`-th gap is 0.02 at the rim, too wide to close; the others are 0.005.
+// Each closing moves V of all the triangles joined round it so far, and its
+// checks see them all.
+HandPart CrowdedVertex(int triangles, int wide) {
+    const double pi = 3.14159265358979323846;
+    HandPart p;
+    p.vertices.push_back({0, 0, 0});
+    for (int k = 0; k <= triangles; ++k) {
+        const double t = 5 * pi / 3 * k / triangles;
+        p.vertices.push_back({10 * std::cos(t), 10 * std::sin(t), 0});
+    }
+    double turn = 0;
+    for (int k = 0; k < triangles; ++k) {
+        if (k > 0) turn += k % wide == 0 ? 0.002 : 0.0005;
+        p.faces.push_back({0, k + 1, k + 2});
+        p.turns.push_back(turn);
+    }
+    return p;
+}
+
 struct GuardCase {
     const char* name;
     std::function<HandPart()> make;
@@ -491,9 +516,11 @@ TEST_P(CloseCornersGuard, AClosingThatWouldSpoilThePartIsNotMade) {
         ModelFace* f = obj->faces[fi].get();
         part->faces.push_back(f);
         f->part = part;
+        const double turn = fi < hp.turns.size() ? hp.turns[fi] : 0.0;
         for (auto& k : f->corners) {
-            k->pos2d[0] = k->vertex->pos[0];
-            k->pos2d[1] = -k->vertex->pos[1];
+            const double* v = k->vertex->pos;
+            k->pos2d[0] = v[0] * std::cos(turn) - v[1] * std::sin(turn);
+            k->pos2d[1] = -(v[0] * std::sin(turn) + v[1] * std::cos(turn));
             if (fi < hp.shifts.size()) {
                 k->pos2d[0] += hp.shifts[fi][0];
                 k->pos2d[1] -= hp.shifts[fi][1];
@@ -534,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"DriftBeyondTheDistance", [] { return DriftFromSeveralClosings(4, 0.0056); }, 1},
         GuardCase{"DriftWithinTheDistance", [] { return DriftFromSeveralClosings(3, 0.0056); }, 0},
         // The refused closing's sides stay on the outline, where they were.
-        GuardCase{"AcrossTheSidesOfARefusedClosing", SlitOfARefusedClosingNextToACut, 2}),
+        GuardCase{"AcrossTheSidesOfARefusedClosing", SlitOfARefusedClosingNextToACut, 2},
+        GuardCase{"ACrowdedVertex", [] { return CrowdedVertex(240, 8); }, 29}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sliver 3 micrometres high, its two faces back to back, unfolds into one
