@@ -145,8 +145,12 @@ TEST(Dialogs, BitmapSizeOfAHugeEntryStopsAtTheLargestNumber) {
         ASSERT_TRUE(c.from == 'r'   ? c.calc.FromResolution(c.value, w, h)
                     : c.from == 'w' ? c.calc.FromWidth(static_cast<int>(c.value), h, dpi)
                                     : c.calc.FromHeight(static_cast<int>(c.value), w, dpi));
-        if (c.from != 'w') EXPECT_EQ(w, INT_MAX) << c.from;
-        if (c.from != 'h') EXPECT_EQ(h, INT_MAX) << c.from;
+        if (c.from != 'w') {
+            EXPECT_EQ(w, INT_MAX) << c.from;
+        }
+        if (c.from != 'h') {
+            EXPECT_EQ(h, INT_MAX) << c.from;
+        }
     }
 }
 
