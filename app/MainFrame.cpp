@@ -138,15 +138,6 @@ DevDrawOptions DevelopmentDrawOptions() {
     return o;
 }
 
-QDialog* MakeToolWindow(QWidget* parent, const char* name, const char* title) {
-    auto* d = new QDialog(parent, Qt::Tool);
-    d->setObjectName(QLatin1String(name));
-    d->setWindowTitle(QString::fromUtf8(title));
-    d->resize(220, 260);
-    d->hide();
-    return d;
-}
-
 // Windows virtual-key codes as Qt keys (letters and digits are the same).
 int QtKeyFromVirtual(int vk) {
     if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;
@@ -348,6 +339,7 @@ QWidget* CMainFrame::CreateModelView() {
     };
     ports.playPickSound = [] { shell::PlayPickSound(shellOptions().bSoundForPick != 0); };
     ports.setModified = [this] { doc_.SetModifiedFlag(true); };
+    ports.refreshIdleText = [this] { OnSetMessageString(cmd::kIdlePrompt); };
     modelView->SetEditPorts(std::move(ports));
     modelView->SetModifiedHook([this] { doc_.SetModifiedFlag(true); });
     modelView->SetEditModeHook([this](ModelEditMode mode) {

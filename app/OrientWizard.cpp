@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/Document.h"
+#include "app/dialogs/DataExchange.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -192,7 +193,7 @@ bool RunLayoutDialog() {
         const Model3D& m = *d->model;
         for (int i = 0; i < 3; ++i) {
             dlg.calc.extent[i] = m.maxCorner[i] - m.minCorner[i];
-            dlg.sizes[i] = static_cast<unsigned>(std::max(dlg.calc.extent[i] * s, 0.0));
+            dlg.sizes[i] = dlg::TruncateMM(dlg.calc.extent[i] * s);
         }
         // The size the scale was made from shows as exactly 100 (not 99 by
         // rounding).

@@ -25,6 +25,18 @@ std::optional<double> ParseDouble(const QString& text) {
     return v;
 }
 
+std::optional<long long> IntIn(const QString& text, long long min, long long max) {
+    const auto v = ParseInt(text);
+    if (!v || *v < min || *v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<double> DoubleIn(const QString& text, double min, double max) {
+    const auto v = ParseDouble(text);
+    if (!v || !InRange(*v, min, max)) return std::nullopt;
+    return v;
+}
+
 int LeadingInt(const QString& text) {
     const std::string s = text.toStdString();
     const long v = std::strtol(s.c_str(), nullptr, 10);

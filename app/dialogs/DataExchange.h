@@ -22,6 +22,11 @@ std::optional<double> ParseDouble(const QString& text);
 inline bool InRange(double v, double min, double max) {
     return v >= min && v <= max;
 }
+// The number in `text` when it is wholly one within min..max (what OK takes
+// with that range), else none. The live recalculation of a dialog reads a
+// field so: a text OK would refuse leaves the other fields as they are.
+std::optional<long long> IntIn(const QString& text, long long min, long long max);
+std::optional<double> DoubleIn(const QString& text, double min, double max);
 // The integer part of the text's leading number, as the C library reads it
 // ("12abc" 12, "" 0): the live recalculation of the dialogs reads so.
 int LeadingInt(const QString& text);

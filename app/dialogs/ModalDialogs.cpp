@@ -19,6 +19,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -308,24 +309,32 @@ CBmpSizeDialog::CBmpSizeDialog(QWidget* parent)
     AddOkCancel();
     // textEdited fires only for the user's typing, never for the texts
     // written here, so the three fields cannot set each other off.
+    // Each follows only a text that OK would take ("12abc" is no 12).
     connect(w, &QLineEdit::textEdited, this, [this, h, r](const QString& t) {
+        const auto v = PixelCount(t);
         int hh = 0, dpi = 0;
-        if (!Calc().FromWidth(dlg::LeadingInt(t), hh, dpi)) return;
+        if (!v || !Calc().FromWidth(static_cast<int>(*v), hh, dpi)) return;
         r->setText(Num(dpi));
         h->setText(Num(hh));
     });
     connect(h, &QLineEdit::textEdited, this, [this, w, r](const QString& t) {
+        const auto v = PixelCount(t);
         int ww = 0, dpi = 0;
-        if (!Calc().FromHeight(dlg::LeadingInt(t), ww, dpi)) return;
+        if (!v || !Calc().FromHeight(static_cast<int>(*v), ww, dpi)) return;
         w->setText(Num(ww));
         r->setText(Num(dpi));
     });
     connect(r, &QLineEdit::textEdited, this, [this, w, h](const QString& t) {
+        const auto d = dlg::DoubleIn(t, 0, kMostDpi);
         int ww = 0, hh = 0;
-        if (!Calc().FromResolution(dlg::LeadingDouble(t), ww, hh)) return;
+        if (!d || !Calc().FromResolution(*d, ww, hh)) return;
         w->setText(Num(ww));
         h->setText(Num(hh));
     });
+}
+
+std::optional<long long> CBmpSizeDialog::PixelCount(const QString& text) const {
+    return dlg::IntIn(text, std::max(1, 2 * border + 1), largest);
 }
 
 void CBmpSizeDialog::Load() {
@@ -339,17 +348,20 @@ bool CBmpSizeDialog::Save() {
     QLineEdit* he = Control<QLineEdit>(1015);
     // Each count wholly a number ("12abc" or "1e309" is none), with at least
     // one pixel inside the borders.
-    const long long least = std::max(1, 2 * border + 1);
     long long counts[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         QLineEdit* field = i == 0 ? we : he;
-        const std::optional<long long> v = dlg::ParseInt(field->text());
-        if (!v || *v < least || *v > largest) {
+        const std::optional<long long> v = PixelCount(field->text());
+        if (!v) {
             dlg::Refuse(field, shell::Format(178, {Num(largest)}));
             return false;
         }
         counts[i] = *v;
     }
+    // A resolution the sizes did not follow ("12abc", "inf") is refused
+    // too, rather than the picture made at sizes it does not give.
+    double dpi = 0;
+    if (!dlg::ExchangeDouble(Control<QLineEdit>(1016), dpi, 0, kMostDpi)) return false;
     width = static_cast<int>(counts[0]);
     height = static_cast<int>(counts[1]);
     widthText = we->text();
@@ -529,16 +541,27 @@ CImageSizeDialog::CImageSizeDialog(QWidget* parent)
     connect(keep, &QCheckBox::clicked, this, [this] { FollowWidth(); });
 }
 
+namespace {
+
+// The placed size across from a typed one, keeping the aspect: only for a
+// text OK takes (wholly a finite number), and only when the result is one.
+void FollowAcross(QLineEdit* typed, QLineEdit* across, int pixelsAcross, int pixelsTyped) {
+    const auto v = dlg::DoubleIn(typed->text(), -DBL_MAX, DBL_MAX);
+    if (!v) return;
+    const double mm = pixelsAcross * *v / pixelsTyped;
+    if (std::isfinite(mm)) across->setText(QString::number(mm, 'g', 10));
+}
+
+}  // namespace
+
 void CImageSizeDialog::FollowWidth() {
     if (!Control<QCheckBox>(1091)->isChecked() || pixelWidth <= 0) return;
-    const double w = dlg::LeadingDouble(Control<QLineEdit>(1014)->text());
-    Control<QLineEdit>(1015)->setText(QString::number(pixelHeight * w / pixelWidth, 'g', 10));
+    FollowAcross(Control<QLineEdit>(1014), Control<QLineEdit>(1015), pixelHeight, pixelWidth);
 }
 
 void CImageSizeDialog::FollowHeight() {
     if (!Control<QCheckBox>(1091)->isChecked() || pixelHeight <= 0) return;
-    const double h = dlg::LeadingDouble(Control<QLineEdit>(1015)->text());
-    Control<QLineEdit>(1014)->setText(QString::number(pixelWidth * h / pixelHeight, 'g', 10));
+    FollowAcross(Control<QLineEdit>(1015), Control<QLineEdit>(1014), pixelWidth, pixelHeight);
 }
 
 void CImageSizeDialog::Load() {
@@ -578,15 +601,23 @@ bool CInputObjNameDialog::Save() {
 
 // ------------------------------------------------------- scale and sizes
 
-void ScaleSizeCalc::SizesFromScale(double scale, unsigned sizes[3]) const {
-    for (int i = 0; i < 3; ++i) sizes[i] = dlg::TruncateMM(extent[i] * scale);
+bool ScaleSizeCalc::SizesFromScale(double scale, unsigned sizes[3]) const {
+    bool fit = std::isfinite(scale);
+    for (int i = 0; i < 3; ++i) {
+        const double mm = extent[i] * scale;
+        fit = fit && mm < 4294967295.0;
+        sizes[i] = dlg::TruncateMM(mm);
+    }
+    return fit;
 }
 
 bool ScaleSizeCalc::FromSize(int which, unsigned size, double& scale, unsigned sizes[3]) const {
     // A flat model has an extent of 0: its size cannot give a scale.
     if (!(extent[which] > 0)) return false;
-    scale = size / extent[which];
-    for (int i = 0; i < 3; ++i) sizes[i] = i == which ? size : dlg::TruncateMM(extent[i] * scale);
+    const double s = size / extent[which];
+    if (!SizesFromScale(s, sizes)) return false;
+    sizes[which] = size;
+    scale = s;
     return true;
 }
 
@@ -597,6 +628,8 @@ bool ScaleSizeCalc::Acceptable(const unsigned sizes[3]) {
 }
 
 static const int kSizeIds[3] = {1019, 1020, 1122};
+// The largest finished size the fields hold.
+static const long long kMostSize = 4294967295LL;
 
 CScaleSizeDialog::CScaleSizeDialog(const char* name, const QString& caption, QWidget* parent)
     : CModalDialog(name, caption, parent) {}
@@ -612,45 +645,48 @@ void CScaleSizeDialog::AddScaleAndSizes() {
 }
 
 void CScaleSizeDialog::OnScaleEdited() {
-    // A scale that is no finite number ("inf", "1e309", "nan") has no sizes:
-    // the fields keep the last ones (OK refuses the scale).
-    const double scale = dlg::LeadingDouble(Control<QLineEdit>(1015)->text());
-    if (!std::isfinite(scale)) return;
+    // A scale that is no finite number, or whose sizes would not fit
+    // ("1e30"), has no sizes: the fields keep the last ones and OK refuses
+    // the scale.
+    const auto scale = dlg::ParseDouble(Control<QLineEdit>(1015)->text());
     unsigned s[3];
-    calc.SizesFromScale(scale, s);
+    if (!scale || !calc.SizesFromScale(*scale, s)) return;
     for (int i = 0; i < 3; ++i) Control<QLineEdit>(kSizeIds[i])->setText(Num(s[i]));
 }
 
 void CScaleSizeDialog::OnSizeEdited(int which) {
-    const int v = dlg::LeadingInt(Control<QLineEdit>(kSizeIds[which])->text());
+    const auto v = dlg::IntIn(Control<QLineEdit>(kSizeIds[which])->text(), 0, kMostSize);
     double scale = 0;
     unsigned s[3];
-    if (!calc.FromSize(which, static_cast<unsigned>(std::max(v, 0)), scale, s)) return;
+    if (!v || !calc.FromSize(which, static_cast<unsigned>(*v), scale, s)) return;
     for (int i = 0; i < 3; ++i) {
         if (i != which) Control<QLineEdit>(kSizeIds[i])->setText(Num(s[i]));
     }
-    // The field shows six decimals; OK takes the scale itself while the
-    // field still shows it, so that the typed size comes out as typed.
-    typedScale_ = scale;
-    typedScaleText_ = dlg::FormatLf(scale);
-    Control<QLineEdit>(1015)->setText(typedScaleText_);
+    shownScale_ = scale;
+    shownScaleText_ = dlg::FormatLf(scale);
+    Control<QLineEdit>(1015)->setText(shownScaleText_);
 }
 
 void CScaleSizeDialog::Load() {
-    typedScaleText_.clear();
+    shownScale_ = scale;
+    shownScaleText_ = scaleText;
     Control<QLineEdit>(1015)->setText(scaleText);
     for (int i = 0; i < 3; ++i) Control<QLineEdit>(kSizeIds[i])->setText(Num(sizes[i]));
 }
 
 bool CScaleSizeDialog::Save() {
+    QLineEdit* scaleField = Control<QLineEdit>(1015);
     double s = 0;
     unsigned v[3];
-    if (!dlg::ExchangeDouble(Control<QLineEdit>(1015), s)) return false;
-    if (!typedScaleText_.isEmpty() && Control<QLineEdit>(1015)->text() == typedScaleText_) {
-        s = typedScale_;
+    if (!dlg::ExchangeDouble(scaleField, s)) return false;
+    if (scaleField->text() == shownScaleText_) s = shownScale_;
+    // A scale whose sizes do not fit the fields gives no finished size.
+    if (!calc.SizesFromScale(s, v)) {
+        dlg::Refuse(scaleField, shell::Str(177));
+        return false;
     }
     for (int i = 0; i < 3; ++i) {
-        if (!dlg::ExchangeUnsigned(Control<QLineEdit>(kSizeIds[i]), v[i], 0, 4294967295u)) {
+        if (!dlg::ExchangeUnsigned(Control<QLineEdit>(kSizeIds[i]), v[i], 0, kMostSize)) {
             return false;
         }
     }
@@ -659,7 +695,7 @@ bool CScaleSizeDialog::Save() {
         return false;
     }
     scale = s;
-    scaleText = Control<QLineEdit>(1015)->text();
+    scaleText = scaleField->text();
     std::copy(v, v + 3, sizes);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,14 @@ class CBmpSizeDialog : public CModalDialog {
     void Load() override;
     bool Save() override;
 
+    // The most the resolution may be: five characters show no more.
+    static constexpr double kMostDpi = 99999;
+
   private:
     BmpSizeCalc Calc() const { return {border, ratio, refWidth}; }
+    // The count in a width or height text when OK takes it: wholly a whole
+    // number, at least one pixel inside the borders, at most the largest.
+    std::optional<long long> PixelCount(const QString& text) const;
 };
 
 class CConfigDotLineDialog : public CModalDialog {
@@ -179,8 +186,12 @@ class CInputObjNameDialog : public CModalDialog {
 // Scale and finished sizes that follow each other (layout and size dialogs).
 struct ScaleSizeCalc {
     double extent[3] = {0, 0, 0};  // X, Y, Z in millimetres
-    void SizesFromScale(double scale, unsigned sizes[3]) const;
-    // False when the extent of `which` is 0: the edit is ignored.
+    // False when the scale is no finite number or a size would not fit the
+    // fields (beyond the largest unsigned): the sizes are then held at the
+    // ends and are no sizes to show.
+    bool SizesFromScale(double scale, unsigned sizes[3]) const;
+    // False when the extent of `which` is 0 or the other sizes would not
+    // fit: the edit is ignored.
     bool FromSize(int which, unsigned size, double& scale, unsigned sizes[3]) const;
     // OK rule: the largest size above 0, the smallest at most 2000.
     static bool Acceptable(const unsigned sizes[3]);
@@ -202,9 +213,11 @@ class CScaleSizeDialog : public CModalDialog {
     void OnSizeEdited(int which);
 
   private:
-    // The scale made from the last typed size, and the field's text for it.
-    double typedScale_ = 1.0;
-    QString typedScaleText_;
+    // The scale behind the text the dialog last wrote into the scale field
+    // (the caller's, or one made from a typed size): the field shows six
+    // decimals, and while it still shows them OK takes this scale itself.
+    double shownScale_ = 1.0;
+    QString shownScaleText_;
 };
 
 class CLayoutDialog : public CScaleSizeDialog {

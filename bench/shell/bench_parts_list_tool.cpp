@@ -60,8 +60,15 @@ int main(int argc, char** argv) {
     CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
     if (!app.InitInstance()) return 1;
     CMainFrame* frame = app.frame();
-    QTest::qWaitForWindowExposed(frame);
-    QTest::qWaitFor([] { return CSplashWnd::Live() == nullptr; }, 5000);
+    // Timings of a window that never showed, or under the splash, mean nothing.
+    if (!QTest::qWaitForWindowExposed(frame)) {
+        std::fprintf(stderr, "the main window did not show\n");
+        return 1;
+    }
+    if (!QTest::qWaitFor([] { return CSplashWnd::Live() == nullptr; }, 5000)) {
+        std::fprintf(stderr, "the splash window did not close\n");
+        return 1;
+    }
 
     SetCurrentDocument(builders::MakeCubeSphere(builders::CubeSphereSideFor(faces), 100.0));
     SetAllEdgesCut(*CurrentDocument()->model);

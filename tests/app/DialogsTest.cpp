@@ -145,8 +145,12 @@ TEST(Dialogs, BitmapSizeOfAHugeEntryStopsAtTheLargestNumber) {
         ASSERT_TRUE(c.from == 'r'   ? c.calc.FromResolution(c.value, w, h)
                     : c.from == 'w' ? c.calc.FromWidth(static_cast<int>(c.value), h, dpi)
                                     : c.calc.FromHeight(static_cast<int>(c.value), w, dpi));
-        if (c.from != 'w') EXPECT_EQ(w, INT_MAX) << c.from;
-        if (c.from != 'h') EXPECT_EQ(h, INT_MAX) << c.from;
+        if (c.from != 'w') {
+            EXPECT_EQ(w, INT_MAX) << c.from;
+        }
+        if (c.from != 'h') {
+            EXPECT_EQ(h, INT_MAX) << c.from;
+        }
     }
 }
 
@@ -301,29 +305,50 @@ TEST(Dialogs, DecimalFieldsRefuseWhatIsNotFinite) {
     }
 }
 
-// Texts that are not wholly a finite number, or not one in range, in the
-// bitmap size and the figure size dialogs: the pixel counts are refused with
-// 178 and the dialog stays open; a resolution or a scale that is no finite
-// number leaves the sizes shown as they were.
+// Texts that are not wholly a number in range, in the bitmap size, the
+// figure size and the image size dialogs. Typed into a field, such a text leaves the other
+// fields as they were (no leading number is read, nothing huge is clamped
+// into them); OK refuses it with the message of that field and keeps the
+// dialog open.
 TEST(Dialogs, NumberFieldsTakeOnlyNumbers) {
     struct Case {
         const char* text;
-        bool pixelsOk;         // as the bitmap's width or height
-        const char* dpiSizes;  // the bitmap's width and height after it is typed as resolution
-        const char* scaleSizes;  // the figure's three sizes after it is typed as scale
-        int scaleMessage;        // 0: OK takes it
+        bool pixelsOk;            // as the bitmap's width or height
+        const char* widthFollow;  // the bitmap's height and resolution after it is typed as width
+        const char* dpiSizes;     // the bitmap's width and height after it is typed as resolution
+        int dpiMessage;           // OK after that; 0: taken
+        const char* scaleSizes;   // the figure's three sizes after it is typed as scale
+        int scaleMessage;
+        const char* heightFollow;  // the figure's width, depth and scale after it is typed as height
+        int heightMessage;
+        const char* imageFollow;  // an image's placed height after it is typed as placed width
     };
     const Case cases[] = {
-        {"1e309", false, "820 420", "100 50 0", 61713},
-        {"inf", false, "820 420", "100 50 0", 61713},
-        {"nan", false, "820 420", "100 50 0", 61713},
-        {"12abc", false, "87 53", "1200 600 0", 61713},  // live: the leading number
-        {"-0", false, "820 420", "0 0 0", 177},
-        {" 12 ", true, "87 53", "1200 600 0", 0},
+        {"1e309", false, "420 148", "820 420", 61713, "100 50 0", 61713, "100 0 1.000000", 61712, "20"},
+        {"inf", false, "420 148", "820 420", 61715, "100 50 0", 61713, "100 0 1.000000", 61712, "20"},
+        {"nan", false, "420 148", "820 420", 61715, "100 50 0", 61713, "100 0 1.000000", 61712, "20"},
+        {"12abc", false, "420 148", "820 420", 61713, "100 50 0", 61713, "100 0 1.000000", 61712,
+         "20"},
+        {"1e30", false, "420 148", "820 420", 61715, "100 50 0", 177, "100 0 1.000000", 61712,
+         "5e+29"},
+        {"99999999999", false, "420 148", "820 420", 61715, "100 50 0", 177, "100 0 1.000000",
+         61714, "5e+10"},
+        {"-0", false, "420 148", "820 420", 0, "0 0 0", 177, "0 0 0.000000", 177, "0"},
+        {" 12 ", true, "11 2", "77 43", 0, "1200 600 0", 0, "24 0 0.240000", 0, "6"},
     };
     auto edit = [](QLineEdit* e, const QString& text) {
         e->setText(text);
         emit e->textEdited(text);
+    };
+    auto texts = [](const CModalDialog& d, std::initializer_list<int> ids) {
+        QStringList out;
+        for (int id : ids) out << d.Control<QLineEdit>(id)->text();
+        return out.join(' ').toStdString();
+    };
+    auto message = [](int id) {
+        if (id == 61715) return shell::Str(id).arg("0", "99999").toStdString();
+        if (id == 61714) return shell::Str(id).arg("0", "4294967295").toStdString();
+        return shell::Str(id).toStdString();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -345,21 +370,38 @@ TEST(Dialogs, NumberFieldsTakeOnlyNumbers) {
                 EXPECT_EQ(dlg.width, 0);
             }
         }
-        {
+        for (int field : {1014, 1016}) {
             appfakes::Guard g;
             CBmpSizeDialog dlg;
             dlg.refWidth = 400;
             dlg.ratio = 0.5;
-            dlg.border = 10;
+            dlg.border = 5;
             dlg.widthText = "820";
             dlg.heightText = "420";
-            dlg.Load();
-            edit(dlg.Control<QLineEdit>(1016), c.text);
-            EXPECT_EQ((dlg.Control<QLineEdit>(1014)->text() + " " + dlg.Control<QLineEdit>(1015)->text())
-                          .toStdString(),
-                      c.dpiSizes);
+            dlg.resolutionText = "148";
+            const bool closed = PressOk<CBmpSizeDialog>(g, dlg, [&](CBmpSizeDialog& d) {
+                edit(d.Control<QLineEdit>(field), c.text);
+                if (field == 1014) {
+                    EXPECT_EQ(texts(d, {1015, 1016}), c.widthFollow);
+                    // The width itself is no count: OK refuses it alone.
+                    edit(d.Control<QLineEdit>(1014), "820");
+                    edit(d.Control<QLineEdit>(1016), "148");
+                } else {
+                    EXPECT_EQ(texts(d, {1014, 1015}), c.dpiSizes);
+                }
+            });
+            if (field == 1014) {
+                EXPECT_TRUE(closed);
+                continue;
+            }
+            EXPECT_EQ(closed, c.dpiMessage == 0);
+            EXPECT_EQ(g.messages.shown.join("|").toStdString(),
+                      c.dpiMessage ? message(c.dpiMessage) : std::string());
+            if (c.dpiMessage) {
+                EXPECT_EQ(dlg.width, 0);
+            }
         }
-        {
+        for (int field : {1015, 1020}) {
             appfakes::Guard g;
             CTenkaizuSizeDialog dlg;
             dlg.calc.extent[0] = 100;
@@ -370,23 +412,33 @@ TEST(Dialogs, NumberFieldsTakeOnlyNumbers) {
             dlg.sizes[0] = 100;
             dlg.sizes[1] = 50;
             dlg.sizes[2] = 0;
-            QString shown;
-            EXPECT_EQ(PressOk<CTenkaizuSizeDialog>(g, dlg,
-                                                   [&](CTenkaizuSizeDialog& d) {
-                                                       edit(d.Control<QLineEdit>(1015), c.text);
-                                                       for (int id : {1019, 1020, 1122})
-                                                           shown += (shown.isEmpty() ? "" : " ") +
-                                                                    d.Control<QLineEdit>(id)->text();
-                                                   }),
-                      c.scaleMessage == 0);
-            EXPECT_EQ(shown.toStdString(), c.scaleSizes);
-            if (c.scaleMessage != 0) {
-                EXPECT_EQ(g.messages.shown.join("|").toStdString(),
-                          shell::Str(c.scaleMessage).toStdString());
+            std::string shown;
+            const bool closed = PressOk<CTenkaizuSizeDialog>(g, dlg, [&](CTenkaizuSizeDialog& d) {
+                edit(d.Control<QLineEdit>(field), c.text);
+                shown = field == 1015 ? texts(d, {1019, 1020, 1122}) : texts(d, {1019, 1122, 1015});
+            });
+            const int expected = field == 1015 ? c.scaleMessage : c.heightMessage;
+            EXPECT_EQ(shown, field == 1015 ? c.scaleSizes : c.heightFollow) << field;
+            EXPECT_EQ(closed, expected == 0) << field;
+            EXPECT_EQ(g.messages.shown.join("|").toStdString(), expected ? message(expected) : "")
+                << field;
+            if (expected) {
                 EXPECT_EQ(dlg.scale, 1.0);
             } else {
-                EXPECT_EQ(dlg.scale, 12.0);
+                EXPECT_EQ(dlg.scale, field == 1015 ? 12.0 : 0.24);
             }
+        }
+        {
+            appfakes::Guard g;
+            CImageSizeDialog dlg;
+            dlg.pixelWidth = 200;
+            dlg.pixelHeight = 100;
+            dlg.placedWidth = 40;
+            dlg.placedHeight = 20;
+            dlg.keepAspect = 1;
+            dlg.Load();
+            edit(dlg.Control<QLineEdit>(1014), c.text);
+            EXPECT_EQ(texts(dlg, {1015}), c.imageFollow);
         }
     }
 }

@@ -19,6 +19,8 @@
 #include "app/CommandTable.h"
 #include "app/Document.h"
 #include "app/SaveCommands.h"
+#include "app/IdleText.h"
+#include "app/OrientWizard.h"
 #include "app/ToolState.h"
 #include "app/UnfoldCommands.h"
 #include "app/dialogs/SmallControls.h"
@@ -416,3 +418,77 @@ TEST(UnfoldCommandsTest, BoundsAfterUnfoldingEqualAFreshRecalculation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box 20 wide, 44 high and 10 deep: 44 x (60 / 44) is 59.99999999999999,
+// and 60 / 44 and 100 / 44 written with six decimals (1.363636, 2.272727)
+// give 59.999984 and 99.999988.
+void BoxOf44(Fixture& f) {
+    f.Model();
+    Model3D& m = *f.D()->model;
+    for (const auto& o : m.objects)
+        for (const auto& v : o->vertices) {
+            v->pos[0] *= 2.0, v->pos[1] *= 4.4, v->pos[2] *= 1.0;
+        }
+    m.ComputeBounds();
+    ASSERT_EQ(m.thinAxis, 1);
+}
+
+// Shows the scale and sizes dialogs (layout and size) as they come, types
+// `height` into 高さ when given, and presses OK; `shown` gets the 高さ the
+// dialog showed.
+void HeightInDialogs(appfakes::Guard& g, QString& shown, const QString& height = {}) {
+    g.dialogs.script = [&shown, height](QDialog& dlg) {
+        QLineEdit* e = dlg.findChild<QLineEdit*>(QStringLiteral("1020"));
+        shown = e->text();
+        if (!height.isEmpty()) {
+            e->setText(height);
+            emit e->textEdited(height);
+        }
+        dlg.accept();
+        return dlg.result();
+    };
+}
+
+}  // namespace
+
+// A size typed or proposed as a whole number shows as that number in the
+// status bar, however the scale that gives it is written in the dialogs:
+// 高さ 60 typed in the size dialog and kept through the layout dialog, and
+// the layout dialog's 100 for a model not yet unfolded.
+TEST(UnfoldCommandsTest, ATypedOrProposedSizeShowsAsThatNumber) {
+    {
+        SCOPED_TRACE("60 typed, then laid out with the values unchanged");
+        Fixture f;
+        BoxOf44(f);
+        f.Run(cmd::kUnfold);
+        ASSERT_TRUE(f.D()->development);
+        QString shown;
+        HeightInDialogs(f.guard, shown, "60");
+        f.Run(cmd::kFigureScale);
+        EXPECT_TRUE(AssembledSizeText(*f.D(), 1.0).startsWith(shell::Format(202, {"60", "27", "13"})))
+            << AssembledSizeText(*f.D(), 1.0).toStdString();
+        options().bTenkaizuScaleAuto = 0;
+        f.unfolds.runLayoutDialog = [] { return shell::RunLayoutDialog(); };
+        HeightInDialogs(f.guard, shown);
+        f.Run(cmd::kAutoLayout);
+        EXPECT_EQ(shown.toStdString(), "60");
+        EXPECT_TRUE(AssembledSizeText(*f.D(), 1.0).startsWith(shell::Format(202, {"60", "27", "13"})))
+            << AssembledSizeText(*f.D(), 1.0).toStdString();
+    }
+    {
+        SCOPED_TRACE("100 proposed for a model to unfold");
+        Fixture f;
+        BoxOf44(f);
+        f.scaleAuto = false;
+        f.unfolds.runLayoutDialog = [] { return shell::RunLayoutDialog(); };
+        QString shown;
+        HeightInDialogs(f.guard, shown);
+        f.Run(cmd::kUnfold);
+        ASSERT_TRUE(f.D()->development);
+        EXPECT_EQ(shown.toStdString(), "100");
+        EXPECT_TRUE(AssembledSizeText(*f.D(), 1.0).startsWith(shell::Format(202, {"100", "45", "22"})))
+            << AssembledSizeText(*f.D(), 1.0).toStdString();
+    }
+}

@@ -1,11 +1,13 @@
 // The separate-or-join tool in the 3D view of the unfolded spider, through
 // the real window: a click on a folded model edge cuts its part in two, a
-// click on the same edge joins them again, and Undo brings the cut back.
+// click on the same edge joins them again, and Undo brings the cut back; the
+// status bar's part count follows each at once.
 // FOLDERON_MODEL_SHOTS=folder saves the screen after each step.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <QStyleHints>
@@ -15,6 +17,7 @@
 
 #include "AppFakes.h"
 #include "app/App.h"
+#include "app/AppStrings.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
@@ -102,12 +105,21 @@ TEST(ModelDevEdit, ClickOnAModelEdgeCutsThenJoinsAndUndoCutsAgain) {
         EXPECT_TRUE(view->pickState().hoveredEdge.empty());
     };
 
+    // The status bar's part count follows each edit at once, with the
+    // pointer still over the 3D view.
+    auto partCountShown = [&] {
+        const QString count = shell::Format(288, {QString::number(doc.development->parts.size())});
+        return frame->sizePane()->text().endsWith(count);
+    };
+    EXPECT_TRUE(partCountShown());
     clickEdge("1-fold-hovered");
     EXPECT_EQ(doc.development->parts.size(), parts + 1);
     EXPECT_EQ(fold->a->joinedTwin, nullptr);
     EXPECT_EQ(doc.undoDevelopment.size(), undo + 1);
+    EXPECT_TRUE(partCountShown()) << frame->sizePane()->text().toStdString();
     clickEdge("2-cut-hovered");
     EXPECT_EQ(doc.development->parts.size(), parts);
+    EXPECT_TRUE(partCountShown()) << frame->sizePane()->text().toStdString();
     EXPECT_NE(fold->a->joinedTwin, nullptr);
     EXPECT_EQ(doc.undoDevelopment.size(), undo + 2);
     Shot("3-joined");

@@ -112,6 +112,7 @@ bool CutOrJoin(PMdoc& doc, ModelPickState& picks, const ModelEditPorts& ports) {
     picks = {};
     uiHooks().RebuildPartsList(fig);
     UpdateAll(ports, kHintJoinedFrom3D);
+    if (ports.refreshIdleText) ports.refreshIdleText();
     return true;
 }
 

@@ -24,6 +24,9 @@ struct ModelEditPorts {
     std::function<void()> playPickSound;
     // Sets the document's modified flag.
     std::function<void()> setModified;
+    // Refreshes the status bar's idle text and sizes (the part count
+    // changes with a cut or a join).
+    std::function<void()> refreshIdleText;
     // Message boxes; null: the platform's.
     platform::Messages* messages = nullptr;
 };
