@@ -310,7 +310,8 @@ TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
         // the model and figure mirrored after the unfold.
         {"all of them", {1, 102, 101, 1}, {cmd::kMirrorZ}, {cmd::kMirrorBoth}},
     };
-    for (const auto& row : rows) {
+    // Each row in a call of its own: a failed assertion ends that row only.
+    for (const auto& row : rows) [&] {
         SCOPED_TRACE(row.name);
         Fixture f;
         CommandTable table;
@@ -357,7 +358,7 @@ TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
             ExpectSameStand(before, StandOf(d));
             EXPECT_EQ(d.undoDevelopment.size(), 1u);
         }
-    }
+    }();
 }
 
 TEST(ModelReload, ViewerLaunchLetsTheUserLocateTheProgram) {

@@ -271,11 +271,11 @@ TEST(ModelTransformTest, OrientationFollowsTurnsAndMirrors) {
     RotateModelAboutAxis(m, 2, 0, 1);
     m.ComputeBounds();
     m.Mirror('y');
+    EXPECT_EQ(m.facesFlipped, 0);
     RotateModelAboutAxis(m, 3, -1, 0);
     m.ComputeBounds();
     m.Mirror('x');
     RotateModelAboutAxis(m, 1, 0, -1);
-    EXPECT_EQ(m.facesFlipped, 0);
     const double* o = m.orientation;
     for (size_t i = 0; i < read.size(); ++i)
         for (int r = 0; r < 3; ++r) {
