@@ -27,6 +27,7 @@
 #include "core/document/Document.h"
 #include "core/base/Options.h"
 #include "core/model/Model.h"
+#include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -356,6 +357,7 @@ TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
                 << f.guard.messages.shown.join("|").toStdString();
             const PMdoc& d = *CurrentDocument();
             ExpectSameStand(before, StandOf(d));
+            EXPECT_TRUE(InvariantsHold(d));
             EXPECT_EQ(d.undoDevelopment.size(), 1u);
         }
     }();
