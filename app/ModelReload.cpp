@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "app/AppStrings.h"
@@ -18,6 +19,7 @@
 #include "core/base/Globals.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/LineRecords.h"
+#include "core/edit/EdgeOps.h"
 #include "core/edit/MirrorOps.h"
 #include "core/model/Model.h"
 #include "core/base/Options.h"
@@ -35,19 +37,6 @@ using shell::Icon;
 
 void Show(const QString& text) {
     if (!text.isEmpty()) shell::services().messages->Show(text, Buttons::Ok, Icon::None);
-}
-
-// Every vertex v becomes M (v - c) + c.
-void TransformVertices(Model3D& model, const double m[9], const double c[3]) {
-    static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (std::equal(m, m + 9, kIdentity)) return;
-    for (auto& obj : model.objects)
-        for (auto& v : obj->vertices) {
-            const double d[3] = {v->pos[0] - c[0], v->pos[1] - c[1], v->pos[2] - c[2]};
-            for (int r = 0; r < 3; ++r)
-                v->pos[r] = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2] + c[r];
-        }
-    std::copy(m, m + 9, model.orientation);
 }
 
 // String 191 with "all files" added before its end.
@@ -128,14 +117,21 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
         // re-unfold matches its faces.
         else if (options().bAutoMergeOrphanEdgesWhenOpenModel && !doc.IsWorkFile())
             JoinAdjacentOrphanEdges(m, false);
-        if (reader->postLoad != kPostPlain || options().bAutoMergeOrphanEdgesWhenOpenModel)
-            FindMirrorPartnerEdges(m);
 
+        // The fresh model is rebuilt as the current one stands: turned and
+        // mirrored (faces reversed where mirrored), then flipped as the user
+        // flipped it; shades and partners from the result.
         const Model3D& om = *old->model;
-        TransformVertices(*m, om.orientation, om.center);
+        TransformVertices(*m, om.orientation, om.orientationOffset);
+        std::copy(std::begin(om.orientation), std::end(om.orientation), std::begin(m->orientation));
+        std::copy(std::begin(om.orientationOffset), std::end(om.orientationOffset),
+                  std::begin(m->orientationOffset));
         if (om.facesFlipped) m->FlipFaces(false);
         if (om.uFlipped) m->FlipTexture('u');
         if (om.vFlipped) m->FlipTexture('v');
+        m->ComputeCornerShades();
+        if (reader->postLoad != kPostPlain || options().bAutoMergeOrphanEdgesWhenOpenModel)
+            FindMirrorPartnerEdges(m);
         fresh->settings = old->settings;
         fresh->path = old->path;
 

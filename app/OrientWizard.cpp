@@ -18,32 +18,12 @@
 
 namespace shell {
 
-void AxisTurnMatrix(int axis, double c, double s, double m[9]) {
-    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::copy(id, id + 9, m);
-    if (axis == 1) {
-        m[4] = c, m[5] = -s, m[7] = s, m[8] = c;
-    } else if (axis == 2) {
-        m[0] = c, m[2] = s, m[6] = -s, m[8] = c;
-    } else if (axis == 3) {
-        m[0] = c, m[1] = -s, m[3] = s, m[4] = c;
-    }
-}
-
-void PremultiplyMatrix(const double b[9], double a[9]) {
-    double r[9];
-    for (int row = 0; row < 3; ++row)
-        for (int k = 0; k < 3; ++k)
-            r[row * 3 + k] = b[row * 3] * a[k] + b[row * 3 + 1] * a[3 + k] + b[row * 3 + 2] * a[6 + k];
-    std::copy(r, r + 9, a);
-}
-
 namespace {
 
-// One run of the wizard. The turns and the mirror are composed into the
-// orientation matrix as they are applied, so no helper geometry joins the
-// model (helper vertices would move the bounds and centre that the turns
-// are made about).
+// One run of the wizard. The turns and the mirror go into the model's
+// orientation as they are applied, so no helper geometry joins the model
+// (helper vertices would move the bounds and centre that the turns are made
+// about).
 class AxisWizard {
   public:
     AxisWizard(CModelviewerDoc& doc, Model3D& model) : doc_(doc), model_(model) {}
@@ -112,8 +92,6 @@ class AxisWizard {
                 const int r = dlg.DoModal();
                 if (r == 1) {
                     model_.Mirror('x');
-                    const double mirror[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
-                    PremultiplyMatrix(mirror, model_.orientation);
                     changed = modelChanged = true;
                     End();
                 } else if (r == 105) {
@@ -137,9 +115,6 @@ class AxisWizard {
         // The extents follow the turn; quarter and half turns about the
         // centre leave the centre where it was.
         model_.ComputeBounds();
-        double m[9];
-        AxisTurnMatrix(axis, c, s, m);
-        PremultiplyMatrix(m, model_.orientation);
         changed = modelChanged = true;
     }
 

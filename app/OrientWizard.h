@@ -8,19 +8,13 @@ class Model3D;
 namespace shell {
 
 // Runs the orientation wizard over the current document's model. The
-// model's orientation matrix gains every turn and mirror the wizard applied
-// (so a reload turns the fresh model the same way). False at once when the
+// model's orientation gains every turn and mirror the wizard applied (so a
+// reload turns the fresh model the same way). False at once when the
 // model has no object; otherwise true when a step turned or mirrored it.
 // With `recordUndo` (the command, not the run after opening, whose caller
 // takes the first entry) a run that flipped, turned or mirrored the model
 // takes one model undo entry and marks the document modified.
 bool ChangeModelCoordinates(CModelviewerDoc& doc, bool recordUndo = false);
-
-// The linear part of RotateModelAboutAxis(model, axis, cos, sin) as a
-// row-major 3x3 matrix (axes 1, 2, 3 as that operation numbers them).
-void AxisTurnMatrix(int axis, double cos, double sin, double m[9]);
-// a := b x a (row-major 3x3).
-void PremultiplyMatrix(const double b[9], double a[9]);
 
 // The layout options dialog, filled from the options and the document's
 // model and development. True on OK (the options are then stored).

@@ -324,6 +324,8 @@ void PMdoc::RestoreModel(ModelSnapshot& entry) {
     // What a reload applies to the fresh model must match the objects: the
     // turns and flips they carry are those of the entry.
     std::copy(std::begin(src.orientation), std::end(src.orientation), std::begin(live.orientation));
+    std::copy(std::begin(src.orientationOffset), std::end(src.orientationOffset),
+              std::begin(live.orientationOffset));
     live.facesFlipped = src.facesFlipped;
     live.uFlipped = src.uFlipped;
     live.vFlipped = src.vFlipped;

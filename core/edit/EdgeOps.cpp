@@ -1,5 +1,6 @@
 #include "core/edit/EdgeOps.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -226,19 +227,41 @@ bool HasCutOrOpenEdge(const ModelObject& obj) {
     return false;
 }
 
-void TransformVertices(Model3D& model, const double m[9], const double c[3]) {
+void TransformVertices(Model3D& model, const double m[9], const double t[3]) {
     for (const auto& obj : model.objects)
         for (const auto& v : obj->vertices) {
-            const double p[3] = {v->pos[0] - c[0], v->pos[1] - c[1], v->pos[2] - c[2]};
+            const double p[3] = {v->pos[0], v->pos[1], v->pos[2]};
             for (int r = 0; r < 3; ++r)
-                v->pos[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2] + c[r];
+                v->pos[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2] + t[r];
         }
-    ComputeAllNormals(model);
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    // A mirror turns every face inside out; reversed, they face outward again.
+    if (det < 0) model.ReverseFaces(false);
+    for (const auto& obj : model.objects)
+        for (const auto& f : obj->faces) {
+            f->ComputeNormal();
+            f->ComputeCenter();
+        }
+    model.UpdateEdgeGeometry();
+    model.ComputeBounds();
+}
+
+void AxisTurnMatrix(int axis, double c, double s, double m[9]) {
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(id, id + 9, m);
+    if (axis == 1) {
+        m[4] = c, m[5] = -s, m[7] = s, m[8] = c;
+    } else if (axis == 2) {
+        m[0] = c, m[2] = s, m[6] = -s, m[8] = c;
+    } else if (axis == 3) {
+        m[0] = c, m[1] = -s, m[3] = s, m[4] = c;
+    }
 }
 
 void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin) {
     if (axis < 1 || axis > 3) return;
-    const double* ctr = model.center;
+    const double ctr[3] = {model.center[0], model.center[1], model.center[2]};
     for (const auto& obj : model.objects)
         for (const auto& v : obj->vertices) {
             const double x = v->pos[0] - ctr[0], y = v->pos[1] - ctr[1], z = v->pos[2] - ctr[2];
@@ -259,6 +282,9 @@ void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin) {
             for (int k = 0; k < 3; ++k) v->pos[k] = r[k] + ctr[k];
         }
     ComputeAllNormals(model);
+    double turn[9];
+    AxisTurnMatrix(axis, cos, sin, turn);
+    model.ComposeOrientation(turn, ctr);
 }
 
 namespace {

@@ -48,13 +48,22 @@ void ImportCutLinesAsSplitEdges(Model3D& model);
 // Some edge of the object is designated cut or has a single corner.
 bool HasCutOrOpenEdge(const ModelObject& obj);
 
-// Every vertex v becomes m (v - c) + c, m given row by row; then every face's
-// normal and plane constant are computed anew.
-void TransformVertices(Model3D& model, const double m[9], const double c[3]);
+// Every vertex v becomes m v + t, m given row by row. When m mirrors
+// (negative determinant) every face's corner order is reversed, as a mirror
+// does, so that the faces keep facing outward. Then the faces' normals and
+// centres, the edges' geometry and the model's bounds follow the new
+// positions (the corner shades are the caller's). The orientation is left
+// alone: this serves to rebuild a model as it stood.
+void TransformVertices(Model3D& model, const double m[9], const double t[3]);
+
+// The linear part of RotateModelAboutAxis(model, axis, cos, sin) as a
+// row-major 3x3 matrix (the identity for another axis).
+void AxisTurnMatrix(int axis, double cos, double sin, double m[9]);
 
 // Turns every vertex about the model's centre around axis 1 (x), 2 (y) or 3
 // (z) by the angle of the given cosine and sine; other axes change nothing.
-// Then every face's normal is computed anew.
+// Then every face's normal is computed anew, and the turn goes into the
+// model's orientation.
 void RotateModelAboutAxis(Model3D& model, int axis, double cos, double sin);
 
 // The 3D view's edge tools without a development, as the view calls them

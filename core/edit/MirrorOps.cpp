@@ -412,6 +412,10 @@ void MirrorModelAndFigure(PMdoc& doc) {
 
     // 7.
     model.ComputeCornerShades();
+    // A reload mirrors the fresh model the same way.
+    const double mirrorX[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    model.ComposeOrientation(mirrorX, origin);
 }
 
 void MergeImportedDocument(PMdoc& current, PMdoc& imported) {

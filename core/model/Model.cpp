@@ -232,8 +232,24 @@ Model3D::Model3D(PMdoc* doc) : owner(doc) {
     baseMaterial.SetParameters(params);
 }
 
+void Model3D::ComposeOrientation(const double m[9], const double c[3]) {
+    // v -> M v + t followed by v -> m (v - c) + c is v -> (m M) v + m (t - c) + c.
+    double product[9], offset[3];
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k)
+            product[r * 3 + k] = m[r * 3] * orientation[k] + m[r * 3 + 1] * orientation[3 + k] +
+                                 m[r * 3 + 2] * orientation[6 + k];
+        offset[r] = c[r];
+        for (int k = 0; k < 3; ++k) offset[r] += m[r * 3 + k] * (orientationOffset[k] - c[k]);
+    }
+    std::copy(product, product + 9, orientation);
+    std::copy(offset, offset + 3, orientationOffset);
+}
+
 Model3D::Model3D(const Model3D& src) : owner(nullptr) {
     std::copy(std::begin(src.orientation), std::end(src.orientation), std::begin(orientation));
+    std::copy(std::begin(src.orientationOffset), std::end(src.orientationOffset),
+              std::begin(orientationOffset));
     facesFlipped = src.facesFlipped;
     uFlipped = src.uFlipped;
     vFlipped = src.vFlipped;

@@ -271,7 +271,14 @@ class ModelObject {
 
 class Model3D {
   public:
+    // Where the model as it stands lies against the coordinates its file
+    // gives: every vertex v of the file is at orientation v + orientationOffset
+    // (orientation row by row). Every turn and mirror since the model was read
+    // adds to it, so that a reload can rebuild the model as it stands.
     double orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double orientationOffset[3] = {0, 0, 0};
+    // Toggled by each flip of the faces the user asked for (a mirror reverses
+    // the faces too, but is held in the orientation instead).
     uint8_t facesFlipped = 0;
     uint8_t uFlipped = 0;
     uint8_t vFlipped = 0;
@@ -320,10 +327,19 @@ class Model3D {
     // 1 - coordinate; other letters change nothing.
     void FlipTexture(char axis);
     // Reverses every face (of the visible objects only, when asked) and
-    // rebuilds the edges, keeping the cut designations.
+    // rebuilds the edges, keeping the cut designations; toggles the
+    // faces-flipped flag.
     void FlipFaces(bool visibleOnly);
-    // Mirrors the model in 'x', 'y' or 'z'; faces keep facing outward.
+    // The same reversal of every face, without touching the flag: what a
+    // mirror does to keep the faces facing outward.
+    void ReverseFaces(bool visibleOnly);
+    // Mirrors the model in 'x', 'y' or 'z' about the origin; faces keep
+    // facing outward. The mirror goes into the orientation; the faces-flipped
+    // flag stays as it was.
     void Mirror(char axis);
+    // Records that every vertex v went through m (v - c) + c (m row by row):
+    // the orientation becomes that map after the one it held.
+    void ComposeOrientation(const double m[9], const double c[3]);
     void RebuildVertexCornerLists();
     // Scales the copies of the materials' textures down, the largest first,
     // until they take at most `total` bytes together (or each is at

@@ -1070,6 +1070,10 @@ std::pair<const ModelVertex*, const ModelVertex*> UnorderedPair(const ModelVerte
 
 void Model3D::FlipFaces(bool visibleOnly) {
     facesFlipped = !facesFlipped;
+    ReverseFaces(visibleOnly);
+}
+
+void Model3D::ReverseFaces(bool visibleOnly) {
     RecordList<ModelEdge> oldEdges;
     for (const auto& obj : objects) {
         if (visibleOnly && obj->visible == 0) continue;
@@ -1131,7 +1135,11 @@ void Model3D::Mirror(char axis) {
             f->center[m] = -f->center[m];
         }
     }
-    FlipFaces(false);
+    ReverseFaces(false);
+    double s[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    s[4 * m] = -1;
+    const double origin[3] = {0, 0, 0};
+    ComposeOrientation(s, origin);
     ComputeBounds();
 }
 

@@ -43,9 +43,11 @@ Positions PositionsOf(const Model3D& m) {
     return out;
 }
 
-std::array<double, 9> OrientationOf(const Model3D& m) {
-    std::array<double, 9> out;
+// The orientation's matrix, then its offset.
+std::array<double, 12> OrientationOf(const Model3D& m) {
+    std::array<double, 12> out;
     std::copy(m.orientation, m.orientation + 9, out.begin());
+    std::copy(m.orientationOffset, m.orientationOffset + 3, out.begin() + 9);
     return out;
 }
 

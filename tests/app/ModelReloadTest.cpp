@@ -1,18 +1,33 @@
 // Reloading the model: the development survives a changed file, every
 // failure keeps the open document, the watch is armed as asked; and the
 // viewer launch with its locate dialog.
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
 #include "app/AppStrings.h"
+#include "app/CommandDefs.h"
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/EditCommands.h"
+#include "app/OrientWizard.h"
+#include "app/ToolState.h"
+#include "app/UnfoldCommands.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
 #include "app/ModelReload.h"
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/base/Options.h"
+#include "core/model/Model.h"
+#include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 
@@ -179,6 +194,173 @@ TEST(ModelReload, AFileChangedWhileReadIsNotTaken) {
     ASSERT_FALSE(glue::ReloadModel(f.doc, f.hooks, path, true));
     EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(131)});
     EXPECT_EQ(CurrentDocument(), before);
+}
+
+// Two lumpy balls, off the origin and symmetric in no plane: a mirror or a
+// turn of them can be matched to the file only when it is rebuilt exactly.
+// Two objects give at least two parts, laid out side by side.
+QByteArray LumpyBallsObj() {
+    const int segments = 7, rings = 5;
+    QByteArray out;
+    int base = 0;  // vertices written so far
+    auto ball = [&](const char* name, double cx, double cy, double cz, double size) {
+        out += QByteArray("o ") + name + "\n";
+        auto vertex = [&](double theta, double phi) {
+            const double r =
+                size * (1 + 0.15 * std::sin(2 * theta + 0.3) + 0.1 * std::cos(3 * phi + 0.2));
+            const double p[3] = {cx + 1.3 * r * std::sin(phi) * std::cos(theta),
+                                 cy + 0.8 * r * std::sin(phi) * std::sin(theta),
+                                 cz + r * std::cos(phi)};
+            out += "v";
+            for (double c : p) out += " " + QByteArray::number(c, 'g', 17);
+            out += "\n";
+        };
+        vertex(0, 0);  // the top
+        for (int i = 1; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) vertex(2 * M_PI * j / segments, M_PI * i / rings);
+        vertex(0, M_PI);  // the bottom
+        auto at = [&](int ring, int j) {
+            return QByteArray::number(base + 2 + (ring - 1) * segments + (j % segments));
+        };
+        const QByteArray top = QByteArray::number(base + 1);
+        const QByteArray bottom = QByteArray::number(base + 2 + (rings - 1) * segments);
+        for (int j = 0; j < segments; ++j) {
+            out += "f " + top + " " + at(1, j) + " " + at(1, j + 1) + "\n";
+            for (int i = 1; i + 1 < rings; ++i)
+                out += "f " + at(i, j) + " " + at(i + 1, j) + " " + at(i + 1, j + 1) + " " + at(i, j + 1) + "\n";
+            out += "f " + at(rings - 1, j) + " " + bottom + " " + at(rings - 1, j + 1) + "\n";
+        }
+        base += 2 + (rings - 1) * segments;
+    };
+    ball("big", 35, 12, -20, 10);
+    ball("small", 62, -5, -14, 6);
+    return out;
+}
+
+// What a reload must give back: the model as it stands and where every
+// corner lies on the paper, joined or not, with or without a flap.
+struct Stand {
+    std::vector<std::array<double, 3>> positions, normals;
+    size_t parts = 0;
+    // (face number, vertex number) -> paper x, y, joined, flap.
+    std::map<std::pair<size_t, size_t>, std::array<double, 4>> corners;
+};
+
+Stand StandOf(const PMdoc& d) {
+    Stand s;
+    std::map<const ModelVertex*, size_t> number;
+    for (const auto& o : d.model->objects)
+        for (const auto& v : o->vertices) {
+            number.emplace(v.get(), number.size());
+            s.positions.push_back({v->pos[0], v->pos[1], v->pos[2]});
+        }
+    size_t face = 0;
+    for (const auto& o : d.model->objects)
+        for (const auto& f : o->faces) {
+            s.normals.push_back({f->normal[0], f->normal[1], f->normal[2]});
+            for (const auto& c : f->corners) {
+                const DevRect at = f->part ? f->part->bounds : DevRect{};
+                s.corners[{face, number.at(c->vertex)}] = {at.x + c->pos2d[0], at.y + c->pos2d[1],
+                                                           c->joinedTwin ? 1.0 : 0.0,
+                                                           double(c->flap.hasFlap)};
+            }
+            ++face;
+        }
+    if (d.development) s.parts = d.development->parts.size();
+    return s;
+}
+
+void ExpectSameStand(const Stand& a, const Stand& b) {
+    const double tol = 1e-9;
+    ASSERT_EQ(a.positions.size(), b.positions.size());
+    for (size_t i = 0; i < a.positions.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(a.positions[i][k], b.positions[i][k], tol) << "vertex " << i;
+    ASSERT_EQ(a.normals.size(), b.normals.size());
+    for (size_t i = 0; i < a.normals.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(a.normals[i][k], b.normals[i][k], tol) << "face " << i;
+    EXPECT_EQ(a.parts, b.parts);
+    ASSERT_EQ(a.corners.size(), b.corners.size());
+    for (const auto& [key, was] : a.corners) {
+        const auto it = b.corners.find(key);
+        ASSERT_NE(it, b.corners.end()) << "face " << key.first << " vertex " << key.second;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_NEAR(it->second[k], was[k], tol) << "face " << key.first << " vertex " << key.second;
+    }
+}
+
+// Each edit of where the model stands, then the reload of the unchanged
+// file: accepted, and the model and its development come back as they were,
+// with one history entry; a second reload gives them once more.
+TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
+    const struct {
+        const char* name;
+        std::vector<int> wizard;  // the wizard's dialog results; none: no run
+        std::vector<int> before;  // commands before the unfold
+        std::vector<int> after;   // and after it
+    } rows[] = {
+        {"no edit", {}, {}, {}},
+        // No flip, next, next, mirror.
+        {"wizard mirror", {2, 1, 1, 1}, {}, {}},
+        // No flip, a quarter turn on the front page, next, no mirror.
+        {"wizard quarter turn", {2, 100, 1, 3}, {}, {}},
+        {"mirror x", {}, {cmd::kMirrorX}, {}},
+        {"mirror y", {}, {cmd::kMirrorY}, {}},
+        {"mirror z", {}, {cmd::kMirrorZ}, {}},
+        {"model and figure mirrored", {}, {}, {cmd::kMirrorBoth}},
+        // Flip, two turns and the mirror in the wizard, another mirror, and
+        // the model and figure mirrored after the unfold.
+        {"all of them", {1, 102, 101, 1}, {cmd::kMirrorZ}, {cmd::kMirrorBoth}},
+    };
+    // Each row in a call of its own: a failed assertion ends that row only.
+    for (const auto& row : rows) [&] {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        CommandTable table;
+        shell::UnfoldCommands unfolds{f.doc, nullptr};
+        shell::DefineCommands(table);
+        shell::InstallEditCommands(table, f.doc, {});
+        unfolds.Install(table);
+        unfolds.scaleAutoTicked = [] { return true; };
+        std::deque<int> results(row.wizard.begin(), row.wizard.end());
+        f.guard.dialogs.script = [&results](QDialog&) {
+            if (results.empty()) return 3;
+            const int r = results.front();
+            results.pop_front();
+            return r;
+        };
+        auto run = [&table](int id) {
+            table.UpdateAll();
+            ASSERT_TRUE(table.action(id)->isEnabled()) << id;
+            table.Execute(id);
+        };
+
+        const QString path = f.File("lumpy.obj", LumpyBallsObj());
+        ASSERT_TRUE(f.glue.OpenFile(path));
+        if (!row.wizard.empty()) run(cmd::kChangeCoordinates);
+        EXPECT_TRUE(results.empty());
+        for (int id : row.before) run(id);
+        run(cmd::kUnfold);
+        ASSERT_TRUE(CurrentDocument()->development);
+        for (int id : row.after) run(id);
+        // The user's own arrangement, away from where a layout would put it.
+        PMdoc& edited = *CurrentDocument();
+        edited.development->parts.front()->Move(7, -3);
+        edited.development->UpdateExtent(false);
+        edited.PushUndoDevelopment(0);
+        const Stand before = StandOf(edited);
+        ASSERT_GE(before.parts, 2u);
+        f.guard.messages.shown.clear();
+
+        for (int reload = 1; reload <= 2; ++reload) {
+            SCOPED_TRACE(reload);
+            ASSERT_TRUE(glue::ReloadModel(f.doc, f.hooks, path, false))
+                << f.guard.messages.shown.join("|").toStdString();
+            const PMdoc& d = *CurrentDocument();
+            ExpectSameStand(before, StandOf(d));
+            EXPECT_TRUE(InvariantsHold(d));
+            EXPECT_EQ(d.undoDevelopment.size(), 1u);
+        }
+    }();
 }
 
 TEST(ModelReload, ViewerLaunchLetsTheUserLocateTheProgram) {

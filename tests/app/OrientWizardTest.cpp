@@ -19,6 +19,7 @@
 #include "support/ModelBuilders.h"
 #include "app/Document.h"
 #include "app/OrientWizard.h"
+#include "core/edit/EdgeOps.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
 #include "core/figure/DevFigure.h"
@@ -57,6 +58,15 @@ struct Fixture {
     }
 };
 
+// a := b a (row-major 3x3).
+void Premultiply(const double b[9], double a[9]) {
+    double r[9];
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 3; ++k)
+            r[row * 3 + k] = b[row * 3] * a[k] + b[row * 3 + 1] * a[3 + k] + b[row * 3 + 2] * a[6 + k];
+    std::copy(r, r + 9, a);
+}
+
 void ExpectMatrix(const double* a, const double* b) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], b[i], 1e-12) << "element " << i;
 }
@@ -85,7 +95,7 @@ TEST(OrientWizard, TwoQuarterTurnsEqualOneHalfTurn) {
     EXPECT_TRUE(once.Run({2, 104, 1, 2}));
     ExpectMatrix(ma, b.model->orientation);
     double half[9];
-    shell::AxisTurnMatrix(2, -1, 0, half);
+    AxisTurnMatrix(2, -1, 0, half);
     ExpectMatrix(ma, half);
     const auto pb = Positions(*b.model);
     ASSERT_EQ(pa.size(), pb.size());
@@ -103,12 +113,12 @@ TEST(OrientWizard, MatrixIsTheProductOfTheTurnsAndTheMirror) {
     // Front turn 102 (axis 1 by +90), bottom turn 100 (axis 3 by +90), mirror.
     EXPECT_TRUE(f.Run({2, 102, 100, 1}));
     double expected[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t[9];
-    shell::AxisTurnMatrix(1, 0, 1, t);
-    shell::PremultiplyMatrix(t, expected);
-    shell::AxisTurnMatrix(3, 0, 1, t);
-    shell::PremultiplyMatrix(t, expected);
+    AxisTurnMatrix(1, 0, 1, t);
+    Premultiply(t, expected);
+    AxisTurnMatrix(3, 0, 1, t);
+    Premultiply(t, expected);
     const double mirror[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
-    shell::PremultiplyMatrix(mirror, expected);
+    Premultiply(mirror, expected);
     ExpectMatrix(d.model->orientation, expected);
     EXPECT_EQ(f.hints[2], kHintAxesChanged2);  // the bottom step
 }

@@ -135,7 +135,7 @@ TEST(Road, OpenUnfoldSaveAndReopen) {
         // first vertex sits where the core's turned copy has it.
         {
             double turn[9];
-            shell::AxisTurnMatrix(2, 0, 1, turn);
+            AxisTurnMatrix(2, 0, 1, turn);
             const Model3D& m = *CurrentDocument()->model;
             for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(m.orientation[i], turn[i]) << i;
             auto turned = CoreUnfold(kModel);

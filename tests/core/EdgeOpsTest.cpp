@@ -256,14 +256,70 @@ TEST(ModelTransformTest, RotateAboutTheCentreAndOtherAxesDoNothing) {
     EXPECT_NEAR(m.objects[0]->faces[0]->normal[2], -1.0, 1e-12);
 }
 
-TEST(ModelTransformTest, TransformVerticesAboutACentre) {
-    auto doc = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+// Turns about the moving centre and mirrors about the origin, in any mix:
+// the orientation maps every vertex as read to where it stands, and a
+// mirror leaves the faces-flipped flag alone.
+TEST(ModelTransformTest, OrientationFollowsTurnsAndMirrors) {
+    auto doc = builders::MakeCube(4.0);
     Model3D& m = *doc->model;
-    const double mirrorZ[9] = {1, 0, 0, 0, 1, 0, 0, 0, -1};
-    const double c[3] = {0, 0, 1};
-    TransformVertices(m, mirrorZ, c);
-    EXPECT_EQ(m.objects[0]->vertices[0]->pos[2], 2.0);
-    EXPECT_NEAR(m.objects[0]->faces[0]->normal[2], 1.0, 1e-12);  // unchanged orientation in z
+    for (const auto& o : m.objects)
+        for (const auto& v : o->vertices) v->pos[0] += 30, v->pos[1] -= 7, v->pos[2] += v->pos[0] * 0.1;
+    m.ComputeBounds();
+    std::vector<std::array<double, 3>> read;
+    for (const auto& v : m.objects[0]->vertices) read.push_back({v->pos[0], v->pos[1], v->pos[2]});
+
+    RotateModelAboutAxis(m, 2, 0, 1);
+    m.ComputeBounds();
+    m.Mirror('y');
+    EXPECT_EQ(m.facesFlipped, 0);
+    RotateModelAboutAxis(m, 3, -1, 0);
+    m.ComputeBounds();
+    m.Mirror('x');
+    RotateModelAboutAxis(m, 1, 0, -1);
+    const double* o = m.orientation;
+    for (size_t i = 0; i < read.size(); ++i)
+        for (int r = 0; r < 3; ++r) {
+            const double want = o[r * 3] * read[i][0] + o[r * 3 + 1] * read[i][1] +
+                                o[r * 3 + 2] * read[i][2] + m.orientationOffset[r];
+            EXPECT_NEAR(m.objects[0]->vertices[i]->pos[r], want, 1e-9) << i << " " << r;
+        }
+}
+
+// v -> m v + t; a mirror also reverses the corners, so the face turns with
+// its points: its normal is the mirror image of the old one.
+TEST(ModelTransformTest, TransformVerticesTurnsAndMirrorsFaces) {
+    const struct {
+        const char* name;
+        double m[9];
+        double t[3];
+        double p1[3];      // where (1, 0, 0) goes
+        double normal[3];  // the face's normal after
+        bool reversed;
+    } rows[] = {
+        {"quarter turn about x", {1, 0, 0, 0, 0, -1, 0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, -1, 0}, false},
+        {"mirror in z", {1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 2}, {1, 0, 2}, {0, 0, -1}, true},
+        {"mirror in x", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0}, {4, 0, 0}, {0, 0, 1}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto doc = builders::MakeFromFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        Model3D& m = *doc->model;
+        ModelObject& obj = *m.objects[0];
+        TransformVertices(m, row.m, row.t);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(obj.vertices[1]->pos[k], row.p1[k], 1e-12);
+            EXPECT_NEAR(obj.faces[0]->normal[k], row.normal[k], 1e-12);
+        }
+        // The corner after the one at vertex 0 is at vertex 1, or at vertex 2
+        // once reversed.
+        const ModelFace& f = *obj.faces[0];
+        const ModelHalfEdge* at0 = nullptr;
+        for (const auto& c : f.corners)
+            if (c->vertex == obj.vertices[0].get()) at0 = c.get();
+        ASSERT_TRUE(at0 && at0->next);
+        EXPECT_EQ(at0->next->vertex, obj.vertices[row.reversed ? 2 : 1].get());
+        EXPECT_EQ(m.facesFlipped, 0);
+    }
 }
 
 TEST(EdgeDesignationTest, AllCutSplitMarksAndOpenEdges) {
