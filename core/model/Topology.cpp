@@ -237,22 +237,15 @@ ScratchArray<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
     return offsets;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- faces
-
-namespace {
-
 // Twice the face's vector area: the sum of its fan triangles' cross products
 // (p0 - p(i-1)) x (p(i-1) - p(i)), each signed by the way the loop turns
 // there. Unlike any one fan triangle it follows the loop's turning for a
 // concave face too, whichever corner the loop starts at; for a triangle it
-// is that triangle's own cross product.
+// is that triangle's own cross product, to the bit (signed zeros too).
 void TwiceVectorArea(const ModelFace& face, double* sum) {
     sum[0] = sum[1] = sum[2] = 0;
     const auto& cs = face.corners;
-    if (cs.size() < 3) return;
-    const double* p0 = cs[0]->vertex->pos;
+    const double* p0 = cs.size() >= 3 ? cs[0]->vertex->pos : nullptr;
     for (size_t i = 2; i < cs.size(); ++i) {
         const double* p1 = cs[i - 1]->vertex->pos;
         const double* p2 = cs[i]->vertex->pos;
@@ -260,11 +253,13 @@ void TwiceVectorArea(const ModelFace& face, double* sum) {
         const double b[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
         double c[3];
         Cross(a, b, c);
-        for (int k = 0; k < 3; ++k) sum[k] += c[k];
+        for (int k = 0; k < 3; ++k) sum[k] = i == 2 ? c[k] : sum[k] + c[k];
     }
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- faces
 
 void ModelFace::ComputeNormal() {
     double c[3];
