@@ -170,10 +170,11 @@ class ModelFace {
     // face read back from a work file keeps the first corner it was saved
     // with.
     void LinkCornersInOrder();
-    // Unit normal and plane constant from the largest fan triangle; unchanged
-    // when every fan triangle is degenerate.
+    // Unit normal and plane constant from the face's vector area (the sum
+    // of its fan triangles' cross products), so that a concave face faces
+    // the way its loop turns; unchanged when the loop encloses no area.
     void ComputeNormal();
-    // Sum of the fan triangles' areas; 0 below three corners.
+    // Length of the face's vector area; 0 below three corners.
     double GetArea() const;
     // Mean of the corner vertices' positions.
     void ComputeCenter();

@@ -237,51 +237,44 @@ ScratchArray<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
     return offsets;
 }
 
+// Twice the face's vector area: the sum of its fan triangles' cross products
+// (p0 - p(i-1)) x (p(i-1) - p(i)), each signed by the way the loop turns
+// there. Unlike any one fan triangle it follows the loop's turning for a
+// concave face too, whichever corner the loop starts at; for a triangle it
+// is that triangle's own cross product, to the bit (signed zeros too).
+void TwiceVectorArea(const ModelFace& face, double* sum) {
+    sum[0] = sum[1] = sum[2] = 0;
+    const auto& cs = face.corners;
+    const double* p0 = cs.size() >= 3 ? cs[0]->vertex->pos : nullptr;
+    for (size_t i = 2; i < cs.size(); ++i) {
+        const double* p1 = cs[i - 1]->vertex->pos;
+        const double* p2 = cs[i]->vertex->pos;
+        const double a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+        const double b[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
+        double c[3];
+        Cross(a, b, c);
+        for (int k = 0; k < 3; ++k) sum[k] = i == 2 ? c[k] : sum[k] + c[k];
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- faces
 
 void ModelFace::ComputeNormal() {
-    const size_t n = corners.size();
-    double best = 0;
-    size_t winner = 0;
-    for (size_t i = 2; i < n; ++i) {
-        const double* p0 = corners[0]->vertex->pos;
-        const double* p1 = corners[i - 1]->vertex->pos;
-        const double* p2 = corners[i]->vertex->pos;
-        const double area =
-            TriangleAreaHeron(Distance3D(p0, p1), Distance3D(p1, p2), Distance3D(p0, p2));
-        if (area > best) {
-            best = area;
-            winner = i;
-        }
-    }
-    if (winner == 0) return;
-    const double* p0 = corners[0]->vertex->pos;
-    const double* p1 = corners[winner - 1]->vertex->pos;
-    const double* p2 = corners[winner]->vertex->pos;
-    const double a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
-    const double b[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
     double c[3];
-    Cross(a, b, c);
+    TwiceVectorArea(*this, c);
     const double len = Length(c);
-    // Heron can see area where the cross product sees none; keep the old
-    // normal rather than divide by zero.
+    // A loop that encloses no area gives no direction: keep the old normal.
     if (!(len > 0)) return;
     for (int k = 0; k < 3; ++k) normal[k] = c[k] / len;
-    planeD = -Dot(normal, p0);
+    planeD = -Dot(normal, corners[0]->vertex->pos);
 }
 
 double ModelFace::GetArea() const {
-    const size_t n = corners.size();
-    double sum = 0;
-    for (size_t i = 2; i < n; ++i) {
-        const double* p0 = corners[0]->vertex->pos;
-        const double* pi = corners[i]->vertex->pos;
-        const double* pp = corners[i - 1]->vertex->pos;
-        sum += TriangleAreaHeron(Distance3D(p0, pi), Distance3D(p0, pp), Distance3D(pi, pp));
-    }
-    return sum;
+    double c[3];
+    TwiceVectorArea(*this, c);
+    return Length(c) / 2;
 }
 
 void ModelFace::ComputeCenter() {

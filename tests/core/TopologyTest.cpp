@@ -440,7 +440,7 @@ TEST(TopologyTest, CornerListsAndEdgesTogetherLeaveUnusualObjectsAlone) {
 
 TEST(TopologyTest, FaceNormalAreaAndCentre) {
     Model3D model;
-    // A quad whose first fan triangle is small: the larger one gives the normal.
+    // A quad whose fan triangles differ in size: both count, for area and normal.
     ModelObject* obj =
         AddMesh(model, {{{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 3, 0}}, {{0, 1, 2, 3}}});
     ModelFace& f = *obj->faces[0];

@@ -725,15 +725,15 @@ std::unique_ptr<PMdoc> CutCapPrism() {
 // the 30-gon's part walks 3 x 1 + 6 = 9 steps from its first corner. So the
 // 30-gon's first ten sides get flaps alternating (its first side on its own
 // side, then the far side, ...), and the twenty sides no walk reaches keep
-// the first rule: the flap on the smaller face (by the faces' areas as the
-// model measures them), the 30-gon's beside two large ring faces, the
-// ring's beside six small ones. A walk one step longer or shorter changes the
+// the first rule: the flap on the smaller face (by the faces' areas, those
+// of the concave ring faces included), the 30-gon's beside two large ring
+// faces, the ring's beside six small ones. A walk one step longer or shorter changes the
 // eleventh or the tenth side in one of the two.
 TEST(Unfolder, FlapsBeyondTheWalkGoOnTheSmallerFace) {
     fakes::PlatformGuard guard;
     for (int pieces : {2, 6}) {
         SCOPED_TRACE(pieces);
-        const double outerRadius = 15;
+        const double outerRadius = 20;
         const int span = 30 / pieces;
         std::vector<std::array<double, 3>> v;
         for (int k = 0; k < 30; ++k) {
