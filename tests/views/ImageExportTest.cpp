@@ -283,9 +283,10 @@ TEST(ImageExport, TiffIsCompressedAndBigOnlyPastFourGiB) {
     }
 }
 
-// libpng's adaptive filters: a page is no larger than Qt's own writer makes
-// the whole page.
-TEST(ImageExport, PngPagesAreAsSmallAsQtsOwn) {
+// libpng's adaptive filters: a page comes within a few percent of the size
+// Qt's own writer gives the whole page (a single fixed filter is some 10%
+// larger).
+TEST(ImageExport, PngPagesAreAboutAsSmallAsQtsOwn) {
     Figure f;
     std::mt19937 rng(5);
     partfix::AddRandomParts(f.w, rng, 40);
@@ -302,7 +303,7 @@ TEST(ImageExport, PngPagesAreAsSmallAsQtsOwn) {
     ASSERT_FALSE(page.isNull());
     const QString qts = TempPath("small-qt.png");
     ASSERT_EQ(SaveImage(page.convertToFormat(QImage::Format_RGB32), qts), ImageError::kNone);
-    EXPECT_LE(QFile(PageFileName(path, 1)).size(), QFile(qts).size() * 101 / 100);
+    EXPECT_LE(QFile(PageFileName(path, 1)).size(), QFile(qts).size() * 103 / 100);
 }
 
 // Cancel in the progress window stops the export at the band it is on: the

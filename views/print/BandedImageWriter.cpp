@@ -126,9 +126,12 @@ public:
         if (dpm > 0)
             png_set_pHYs(png_, info_, static_cast<png_uint_32>(dpm),
                          static_cast<png_uint_32>(dpm), PNG_RESOLUTION_METER);
-        // The filter is chosen row by row among all five; zlib's default
-        // strategy then packs these flat-coloured pictures some 5% tighter
-        // than the filtered-data strategy libpng would pick.
+        // Each row's filter is chosen among None, Sub and Up: on page
+        // pictures (flat colours, thin lines) Average and Paeth add half
+        // again to the encoding time for files a few percent larger. zlib's
+        // default strategy packs them tighter than the filtered-data one.
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE,
+                       PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
         png_set_compression_strategy(png_, Z_DEFAULT_STRATEGY);
         png_write_info(png_, info_);
         return true;
