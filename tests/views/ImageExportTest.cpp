@@ -45,6 +45,20 @@ struct Figure {
     }
 };
 
+// Square pages of `side` mm without margins, `across` of them in a row; the
+// list of all of them.
+PrintPageList SquarePages(PMdoc& doc, double side, int across = 1) {
+    CPaper& p = doc.settings.paper;
+    p.iPageType = CPaper::kCustomPaper;
+    p.dCustomWidth = p.dCustomHeight = side;
+    p.dPageMarginSide = p.dPageMarginTop = 0;
+    doc.pagesAcross = across;
+    doc.pagesDown = 1;
+    PrintPageList pages;
+    pages.Build(doc, false);
+    return pages;
+}
+
 TEST(ImageExport, FormatsByExtension) {
     const struct {
         const char* path;
@@ -198,12 +212,7 @@ TEST(ImageExport, PageImagesInBandsAreTheWholePages) {
 // the refusal says why in words; TIFF takes every size.
 TEST(ImageExport, PageSizesTheFormatCannotHoldAreRefusedFirst) {
     Figure f;
-    CPaper& p = f.w.doc.settings.paper;
-    p.iPageType = CPaper::kCustomPaper;
-    p.dCustomWidth = p.dCustomHeight = 100;
-    p.dPageMarginSide = p.dPageMarginTop = 0;
-    PrintPageList pages;
-    pages.Build(f.w.doc, false);
+    const PrintPageList pages = SquarePages(f.w.doc, 100);
     ASSERT_GE(pages.Count(), 1);
     const struct {
         const char* name;
@@ -250,12 +259,7 @@ TEST(ImageExport, PageSizesTheFormatCannotHoldAreRefusedFirst) {
 // TIFF, which every reader takes.
 TEST(ImageExport, TiffIsCompressedAndBigOnlyPastFourGiB) {
     Figure f;
-    CPaper& p = f.w.doc.settings.paper;
-    p.iPageType = CPaper::kCustomPaper;
-    p.dCustomWidth = p.dCustomHeight = 100;
-    p.dPageMarginSide = p.dPageMarginTop = 0;
-    PrintPageList pages;
-    pages.Build(f.w.doc, false);
+    const PrintPageList pages = SquarePages(f.w.doc, 100);
     const QString path = TempPath("deflate.tif");
     ASSERT_EQ(ExportPageImages(f.w.doc, pages, 1000, 1000, path, RenderSettings{}),
               ImageError::kNone);
@@ -290,12 +294,7 @@ TEST(ImageExport, PngPagesAreAboutAsSmallAsQtsOwn) {
     Figure f;
     std::mt19937 rng(5);
     partfix::AddRandomParts(f.w, rng, 40);
-    CPaper& p = f.w.doc.settings.paper;
-    p.iPageType = CPaper::kCustomPaper;
-    p.dCustomWidth = p.dCustomHeight = 300;
-    p.dPageMarginSide = p.dPageMarginTop = 0;
-    PrintPageList pages;
-    pages.Build(f.w.doc, false);
+    const PrintPageList pages = SquarePages(f.w.doc, 300);
     const int W = 1500;
     const QString path = TempPath("small.png");
     ASSERT_EQ(ExportPageImages(f.w.doc, pages, W, W, path, RenderSettings{}), ImageError::kNone);
@@ -319,14 +318,7 @@ TEST(ImageExport, CancelStopsTheExportAndDropsTheFileBeingWritten) {
     } cases[] = {
         {"pages.png", 6, 3,  // page 1: pumps 1-4; page 2: 5 and its first band
          [](PMdoc& doc, const QString& path, CProgressWnd* progress) {
-             CPaper& p = doc.settings.paper;
-             p.iPageType = CPaper::kCustomPaper;
-             p.dCustomWidth = p.dCustomHeight = 100;
-             p.dPageMarginSide = p.dPageMarginTop = 0;
-             doc.pagesAcross = 3;
-             doc.pagesDown = 1;
-             PrintPageList pages;
-             pages.Build(doc, false);
+             const PrintPageList pages = SquarePages(doc, 100, 3);
              return ExportPageImages(doc, pages, 157, 143, path, RenderSettings{}, 50, progress);
          },
          {"pages_001.png"}},
