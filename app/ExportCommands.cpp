@@ -8,12 +8,15 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/ModalDialogs.h"
 #include "app/settings/ShellOptions.h"
@@ -21,6 +24,7 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/base/Options.h"
+#include "core/base/ProgressWnd.h"
 #include "platform/Strings.h"
 #include "views/DisplayState.h"
 #include "views/export/ExporterDXF.h"
@@ -42,10 +46,29 @@ void Tell(int id) {
     services().messages->Show(Str(id), Buttons::Ok, Icon::Warning);
 }
 
-// Message 270 with the failure's code.
+// Message 270 with the failure's code; nothing after the user's Cancel.
 void TellImageError(ImageError err) {
+    if (err == ImageError::kNone || err == ImageError::kCancelled) return;
     services().messages->Show(Str(270).replace("%d", QString::number(static_cast<int>(err))),
                               Buttons::Ok, Icon::Warning);
+}
+
+// Message 271 when the path's file type cannot hold a w x h picture: said
+// before anything is drawn or written.
+bool RefuseTooLarge(const QString& path, int w, int h) {
+    const std::string text = TooLargeMessage(path, w, h);
+    if (text.empty()) return false;
+    services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Warning);
+    return true;
+}
+
+// Runs an image export of `pixels` pixels in all under the wait cursor, with
+// the progress window when it takes long; both are gone again before any
+// message is shown.
+ImageError RunImageExport(int64_t pixels, const std::function<ImageError(CProgressWnd*)>& run) {
+    const WaitCursor wait;
+    const std::unique_ptr<CProgressWnd> progress = ImageExportProgress(pixels);
+    return run(progress.get());
 }
 
 PMdoc* DevDoc() {
@@ -211,15 +234,16 @@ void ExportImageCommand() {
     if (!AskBitmapSize(w, h, 50000, 0, 0, false)) return;
     const QString path = AskImagePath();
     if (path.isEmpty()) return;
-    const ImageError err =
-        ExportLayoutImage(*d, w, h, 5, 5, path, ShellRenderSettings(), [](int c, int r) {
-            services().messages->Show(
-                QString::fromUtf8("展開図の画像は %1 x %2 のファイルに分割して保存されます.")
-                    .arg(c)
-                    .arg(r),
-                Buttons::Ok, Icon::Information);
-        });
-    if (err != ImageError::kNone) TellImageError(err);
+    const QSize grid = ImageTileGrid(w, h);
+    if (grid.width() * grid.height() > 1)
+        services().messages->Show(
+            QString::fromUtf8("展開図の画像は %1 x %2 のファイルに分割して保存されます.")
+                .arg(grid.width())
+                .arg(grid.height()),
+            Buttons::Ok, Icon::Information);
+    TellImageError(RunImageExport(int64_t{w} * h, [&](CProgressWnd* progress) {
+        return ExportLayoutImage(*d, w, h, 5, 5, path, ShellRenderSettings(), {}, progress);
+    }));
 }
 
 void ExportPageImagesCommand() {
@@ -230,14 +254,15 @@ void ExportPageImagesCommand() {
     if (services().messages->Show(Str(259), Buttons::OkCancel, Icon::Information) != Answer::Ok)
         return;
     const QString path = AskImagePath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || RefuseTooLarge(path, w, h)) return;
     if (QFileInfo::exists(PageFileName(path, 1)) &&
         services().messages->Show(Str(280), Buttons::YesNo, Icon::Question) != Answer::Yes)
         return;
     PrintPageList& pages = ThePrintPageList();
     pages.Build(*d, shellOptions().bNoPrintBrankPage != 0);
-    const ImageError err = ExportPageImages(*d, pages, w, h, path, ShellRenderSettings());
-    if (err != ImageError::kNone) TellImageError(err);
+    TellImageError(RunImageExport(int64_t{w} * h * pages.Count(), [&](CProgressWnd* progress) {
+        return ExportPageImages(*d, pages, w, h, path, ShellRenderSettings(), 0, progress);
+    }));
 }
 
 void CopyToClipboardCommand() {
@@ -310,9 +335,10 @@ void ExportTextureBmpCommand(CModelviewerDoc& doc) {
     int w = 0, h = 0;
     if (!AskBitmapSize(w, h, 50000, 0, 0, false)) return restore();
     const QString path = AskImagePath();
-    if (path.isEmpty()) return restore();
-    const QImage img = RenderFigureImage(*d, w, h, 0, 0, ShellRenderSettings());
-    const ImageError err = img.isNull() ? ImageError::kOutOfMemory : SaveImage(img, path);
+    if (path.isEmpty() || RefuseTooLarge(path, w, h)) return restore();
+    const ImageError err = RunImageExport(int64_t{w} * h, [&](CProgressWnd* progress) {
+        return ExportFigureImage(*d, w, h, 0, 0, path, ShellRenderSettings(), progress);
+    });
     if (err != ImageError::kNone) {
         TellImageError(err);
         return restore();

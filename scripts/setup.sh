@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xvfb xauth
-  zlib1g-dev libtinyxml-dev libzip-dev libjpeg-dev
+  zlib1g-dev libtinyxml-dev libzip-dev libjpeg-dev libpng-dev libtiff-dev
   fonts-ipafont-gothic
   qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -2,6 +2,7 @@
 // failures, the per-page DXF names, the texture bitmap's restore on cancel,
 // printing through the print dialog.
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -23,9 +24,12 @@
 #include "core/figure/DevFigure.h"
 #include "core/document/Document.h"
 #include "core/model/Material.h"
+#include "platform/Services.h"
 #include "platform/Strings.h"
+#include "support/FakeProgress.h"
 #include "support/ModelBuilders.h"
 #include "views/DisplayState.h"
+#include "views/print/ImageExport.h"
 #include "views/print/PrintPageList.h"
 
 namespace {
@@ -341,6 +345,80 @@ TEST(ExportCommands, FoldAngleLabelsReachEveryOutput) {
 }
 
 }  // namespace
+
+// The progress windows of the fake factory, noting the application's cursor
+// as each is made.
+class CursorAtProgress final : public platform::ProgressFactory {
+  public:
+    explicit CursorAtProgress(fakes::FakeProgressFactory& inner) : inner_(inner) {}
+    std::vector<int> shapes;  // -1: no override cursor
+    std::unique_ptr<platform::ProgressWindow> Create(const std::string& title, bool smooth,
+                                                     bool cancelDisabled) override {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        shapes.push_back(c ? int(c->shape()) : -1);
+        return inner_.Create(title, smooth, cancelDisabled);
+    }
+    void EnableMainWindow(bool enable) override { inner_.EnableMainWindow(enable); }
+
+  private:
+    fakes::FakeProgressFactory& inner_;
+};
+
+// A page export that takes a while runs under the wait cursor with the
+// progress window; its Cancel stops the export without a word, keeps the
+// pages written and drops the page being written.
+TEST(ExportCommands, LongPageExportShowsProgressAndCancels) {
+    Developed d;
+    fakes::ProgressGuard progress;
+    CursorAtProgress watch(progress.factory);
+    platform::SetProgressFactory(&watch);
+    shellOptions().bNoPrintBrankPage = 0;
+    CurrentDocument()->pagesAcross = 2;
+    CurrentDocument()->pagesDown = 1;
+    // 3000 pixels wide: one band per page. Pumps: page 1 at 1 and 2, page 2
+    // at 3 and after its band at 4.
+    progress.factory.CancelAtPump(4);
+    d.guard.dialogs.script = SizeAnswer(3000);
+    d.guard.messages.answers = {shell::Answer::Ok};  // the question 259
+    d.guard.files.answer = d.Path("page.bmp");
+    shell::ExportPageImagesCommand();
+    EXPECT_EQ(watch.shapes, std::vector<int>{int(Qt::WaitCursor)});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(d.guard.messages.shown, QStringList{Str(259)});
+    EXPECT_EQ(QDir(d.dir.path()).entryList(QDir::Files), QStringList{"page_001.bmp"});
+    EXPECT_EQ(QImageReader(d.Path("page_001.bmp")).size().width(), 3000);
+    ASSERT_EQ(progress.factory.windows.size(), 1u);
+    const fakes::ProgressRecord& rec = progress.factory.last();
+    EXPECT_EQ(rec.title, platform::LoadStr(272));
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(QString::fromStdString(rec.messages[1]), Str(273).replace("%d / %d", "2 / 2"));
+    EXPECT_TRUE(progress.factory.mainWindowEnabled);
+
+    // A quick one shows no window, and the cursor is back afterwards.
+    progress.factory.script.clear();
+    d.guard.dialogs.script = SizeAnswer(300);
+    d.guard.messages.answers = {shell::Answer::Ok};
+    d.guard.files.answer = d.Path("small.bmp");
+    shell::ExportPageImagesCommand();
+    EXPECT_EQ(progress.factory.windows.size(), 1u);
+    EXPECT_TRUE(QFile::exists(d.Path("small_002.bmp")));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A page too large for the chosen file type is refused in words that name
+// the type's limit and the types that hold it, before any file is written.
+TEST(ExportCommands, PageTooLargeForTheFileTypeIsRefusedInWords) {
+    Developed d;
+    d.guard.dialogs.script = SizeAnswer(33000);  // about 33000 x 48000: 4.8 GB as BMP
+    d.guard.messages.answers = {shell::Answer::Ok};
+    d.guard.files.answer = d.Path("page.bmp");
+    shell::ExportPageImagesCommand();
+    ASSERT_EQ(d.guard.messages.shown.size(), 2) << d.guard.messages.shown.join("|").toStdString();
+    EXPECT_EQ(d.guard.messages.shown[1],
+              QString::fromUtf8("この大きさの画像はBMPファイルには保存できません（4GBまで）。\n"
+                                "PNGかJPEGのファイルを選んでください。"));
+    EXPECT_TRUE(QDir(d.dir.path()).entryList(QDir::Files).isEmpty());
+}
 
 // The ink of a picture: how much darker than white it is, summed.
 int64_t Ink(const QImage& img) {

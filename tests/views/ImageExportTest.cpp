@@ -3,8 +3,11 @@
 // the stored extent, failures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,7 +17,10 @@
 #include <string>
 
 #include "core/base/Paper.h"
+#include "core/base/ProgressWnd.h"
+#include "platform/Strings.h"
 #include "tests/core/PartFixtures.h"
+#include "tests/support/FakeProgress.h"
 #include "tests/support/RunTempFolder.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
@@ -38,6 +44,20 @@ struct Figure {
         partfix::AddSquarePart(w, 200, 10, 50);
     }
 };
+
+// Square pages of `side` mm without margins, `across` of them in a row; the
+// list of all of them.
+PrintPageList SquarePages(PMdoc& doc, double side, int across = 1) {
+    CPaper& p = doc.settings.paper;
+    p.iPageType = CPaper::kCustomPaper;
+    p.dCustomWidth = p.dCustomHeight = side;
+    p.dPageMarginSide = p.dPageMarginTop = 0;
+    doc.pagesAcross = across;
+    doc.pagesDown = 1;
+    PrintPageList pages;
+    pages.Build(doc, false);
+    return pages;
+}
 
 TEST(ImageExport, FormatsByExtension) {
     const struct {
@@ -187,29 +207,39 @@ TEST(ImageExport, PageImagesInBandsAreTheWholePages) {
     }
 }
 
-// Sizes a format cannot hold (BMP and TIFF files of more than 4 GiB, JPEG
-// sides beyond 65500 pixels) are refused before anything is drawn or written.
+// Sizes a format cannot hold (BMP files of more than 4 GiB, JPEG sides
+// beyond 65500 pixels) are refused before anything is drawn or written, and
+// the refusal says why in words; TIFF takes every size.
 TEST(ImageExport, PageSizesTheFormatCannotHoldAreRefusedFirst) {
     Figure f;
-    CPaper& p = f.w.doc.settings.paper;
-    p.iPageType = CPaper::kCustomPaper;
-    p.dCustomWidth = p.dCustomHeight = 100;
-    p.dPageMarginSide = p.dPageMarginTop = 0;
-    PrintPageList pages;
-    pages.Build(f.w.doc, false);
+    const PrintPageList pages = SquarePages(f.w.doc, 100);
     ASSERT_GE(pages.Count(), 1);
     const struct {
         const char* name;
         int w, h;
-    } refused[] = {{"r.jpg", 65501, 10}, {"r.jpeg", 10, 65501}, {"r.bmp", 50000, 30000},
-                   {"r.tif", 50000, 30000}};
+        const char* message;  // message 271's words; empty: the type holds it
+    } refused[] = {
+        {"r.jpg", 65501, 10,
+         "この大きさの画像はJPEGファイルには保存できません（65500 x 65500まで）。\n"
+         "PNGかTIFFのファイルを選んでください。"},
+        {"r.jpeg", 10, 65501,
+         "この大きさの画像はJPEGファイルには保存できません（65500 x 65500まで）。\n"
+         "PNGかTIFFのファイルを選んでください。"},
+        {"r.bmp", 50000, 30000,
+         "この大きさの画像はBMPファイルには保存できません（4GBまで）。\n"
+         "PNGかJPEGのファイルを選んでください。"},
+    };
     for (const auto& c : refused) {
         const QString path = TempPath(c.name);
+        EXPECT_EQ(TooLargeMessage(path, c.w, c.h), c.message) << c.name;
         EXPECT_EQ(ExportPageImages(f.w.doc, pages, c.w, c.h, path, RenderSettings{}),
                   ImageError::kTooLarge)
             << c.name;
         EXPECT_FALSE(QFile::exists(PageFileName(path, 1))) << c.name;
     }
+    for (const char* held : {"h.tif", "h.png", "h.gif"})
+        EXPECT_EQ(TooLargeMessage(TempPath(held), 50000, 50000), "") << held;
+    EXPECT_EQ(TooLargeMessage(TempPath("h.bmp"), 20000, 20000), "");
     // The limits themselves: 54 bytes of header and rows of 65536 bytes.
     const struct {
         const char* format;
@@ -217,11 +247,129 @@ TEST(ImageExport, PageSizesTheFormatCannotHoldAreRefusedFirst) {
         bool fits;
     } limits[] = {{"BMP", 21845, 65535, true},   {"BMP", 21845, 65536, false},
                   {"JPEG", 65500, 65500, true},  {"JPEG", 65500, 65501, false},
-                  {"TIFF", 21845, 65000, true},  {"TIFF", 50000, 30000, false},
+                  {"TIFF", 21845, 65000, true},  {"TIFF", 50000, 50000, true},
                   {"PNG", 50000, 50000, true}};
     for (const auto& c : limits)
         EXPECT_EQ(BandedImageWriter::Fits(c.format, c.w, c.h), c.fits)
             << c.format << " " << c.w << "x" << c.h;
+}
+
+// TIFF pages are Deflate-compressed; a picture whose pixels could pass the
+// 4 GiB that classic TIFF addresses starts as BigTIFF, any other as classic
+// TIFF, which every reader takes.
+TEST(ImageExport, TiffIsCompressedAndBigOnlyPastFourGiB) {
+    Figure f;
+    const PrintPageList pages = SquarePages(f.w.doc, 100);
+    const QString path = TempPath("deflate.tif");
+    ASSERT_EQ(ExportPageImages(f.w.doc, pages, 1000, 1000, path, RenderSettings{}),
+              ImageError::kNone);
+    const QString written = PageFileName(path, 1);
+    TIFF* tif = TIFFOpen(written.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint16_t compression = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_FALSE(TIFFIsBigTIFF(tif));
+    TIFFClose(tif);
+    EXPECT_LT(QFile(written).size(), 1000 * 1000 * 3 / 10);  // mostly white
+
+    // Only the start of each file: the pictures themselves would take minutes.
+    const struct {
+        int w, h;
+        char version;  // 42 classic, 43 BigTIFF
+    } cases[] = {{20000, 20000, 42}, {50000, 30000, 43}, {50000, 50000, 43}};
+    for (const auto& c : cases) {
+        QBuffer device;
+        device.open(QIODevice::ReadWrite);
+        BandedImageWriter writer("TIFF");
+        ASSERT_TRUE(writer.Open(device, c.w, c.h, 11811)) << c.w << "x" << c.h;
+        EXPECT_EQ(device.data().left(3), QByteArray("II") + c.version) << c.w << "x" << c.h;
+    }
+}
+
+// libpng's adaptive filters: a page comes within a few percent of the size
+// Qt's own writer gives the whole page (a single fixed filter is some 10%
+// larger).
+TEST(ImageExport, PngPagesAreAboutAsSmallAsQtsOwn) {
+    Figure f;
+    std::mt19937 rng(5);
+    partfix::AddRandomParts(f.w, rng, 40);
+    const PrintPageList pages = SquarePages(f.w.doc, 300);
+    const int W = 1500;
+    const QString path = TempPath("small.png");
+    ASSERT_EQ(ExportPageImages(f.w.doc, pages, W, W, path, RenderSettings{}), ImageError::kNone);
+    const QImage page(PageFileName(path, 1));
+    ASSERT_FALSE(page.isNull());
+    const QString qts = TempPath("small-qt.png");
+    ASSERT_EQ(SaveImage(page.convertToFormat(QImage::Format_RGB32), qts), ImageError::kNone);
+    EXPECT_LE(QFile(PageFileName(path, 1)).size(), QFile(qts).size() * 103 / 100);
+}
+
+// Cancel in the progress window stops the export at the band it is on: the
+// file being written never appears (nor any temporary file), the files
+// written before stay.
+TEST(ImageExport, CancelStopsTheExportAndDropsTheFileBeingWritten) {
+    const struct {
+        const char* name;
+        int cancelAt;  // pump: one at the start of each file, one after each band
+        int files;
+        std::function<ImageError(PMdoc&, const QString&, CProgressWnd*)> run;
+        QStringList kept;
+    } cases[] = {
+        {"pages.png", 6, 3,  // page 1: pumps 1-4; page 2: 5 and its first band
+         [](PMdoc& doc, const QString& path, CProgressWnd* progress) {
+             const PrintPageList pages = SquarePages(doc, 100, 3);
+             return ExportPageImages(doc, pages, 157, 143, path, RenderSettings{}, 50, progress);
+         },
+         {"pages_001.png"}},
+        {"tiles.tif", 13, 2,  // tile (00_00): pumps 1-11; tile (01_00): 12 and a band
+         [](PMdoc& doc, const QString& path, CProgressWnd* progress) {
+             return ExportLayoutImage(doc, 5100, 100, 5, 5, path, RenderSettings{}, {}, progress,
+                                      10);
+         },
+         {"tiles_(00_00).tif"}},
+        {"figure.bmp", 5, 1,
+         [](PMdoc& doc, const QString& path, CProgressWnd* progress) {
+             return ExportFigureImage(doc, 200, 100, 0, 0, path, RenderSettings{}, progress, 10);
+         },
+         {}},
+        {"figure.jpg", 3, 1,
+         [](PMdoc& doc, const QString& path, CProgressWnd* progress) {
+             return ExportFigureImage(doc, 200, 100, 0, 0, path, RenderSettings{}, progress, 10);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = testsupport::RunTempFolder() / "images-cancel" / c.name;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const QString path = QString::fromStdString((dir / c.name).string());
+        fakes::ProgressGuard guard;
+        guard.factory.CancelAtPump(c.cancelAt);
+        Figure f;
+        ImageError err;
+        {
+            const std::unique_ptr<CProgressWnd> progress = ImageExportProgress(kProgressPixels);
+            ASSERT_NE(progress, nullptr);
+            err = c.run(f.w.doc, path, progress.get());
+        }
+        EXPECT_EQ(err, ImageError::kCancelled);
+        const QDir folder(QString::fromStdString(dir.string()));
+        EXPECT_EQ(folder.entryList(QDir::Files), c.kept);
+        for (const QString& kept : c.kept)
+            EXPECT_FALSE(QImage(folder.filePath(kept)).isNull()) << kept.toStdString();
+        const fakes::ProgressRecord& rec = guard.factory.last();
+        EXPECT_EQ(rec.title, platform::LoadStr(272));
+        ASSERT_FALSE(rec.messages.empty());
+        char first[128];
+        std::snprintf(first, sizeof first, platform::LoadStr(273).c_str(), 1, c.files);
+        EXPECT_EQ(rec.messages.front(), first);
+        EXPECT_TRUE(std::is_sorted(rec.positions.begin(), rec.positions.end()));
+        EXPECT_TRUE(guard.factory.mainWindowEnabled);
+    }
+    // Below the size that takes a moment, no window.
+    EXPECT_EQ(ImageExportProgress(kProgressPixels - 1), nullptr);
 }
 
 TEST(ImageExport, SizeProposalKeepsWithinTheLargestSide) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
+#include <tiffio.h>
 
 class BandedImageWriter::Encoder {
 public:
@@ -31,9 +33,6 @@ void Put16(std::vector<uint8_t>& b, uint32_t v) {
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
-}
-void Put32BigEndian(std::vector<uint8_t>& b, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 bool WriteAll(QIODevice& out, const std::vector<uint8_t>& b) {
@@ -104,189 +103,189 @@ private:
 
 // ------------------------------------------------------------------- PNG
 
-// 8-bit RGB, each row with the Sub filter, the deflate stream cut into IDAT
-// chunks as it comes.
+// libpng, 8-bit RGB a row at a time, with its adaptive filters and the
+// resolution in pHYs. Its errors come back through a long jump to the call
+// that set it up: only plain data lives in those frames.
 class PngEncoder : public BandedImageWriter::Encoder {
 public:
     ~PngEncoder() override {
-        if (started_) deflateEnd(&z_);
+        if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
     }
     bool Start(QIODevice& out, int w, int h, int dpm) override {
-        static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (out.write(reinterpret_cast<const char*>(signature), 8) != 8) return false;
-        std::vector<uint8_t> ihdr;
-        Put32BigEndian(ihdr, static_cast<uint32_t>(w));
-        Put32BigEndian(ihdr, static_cast<uint32_t>(h));
-        ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-        if (!Chunk(out, "IHDR", ihdr)) return false;
-        if (dpm > 0) {
-            std::vector<uint8_t> phys;
-            Put32BigEndian(phys, static_cast<uint32_t>(dpm));
-            Put32BigEndian(phys, static_cast<uint32_t>(dpm));
-            phys.push_back(1);  // per metre
-            if (!Chunk(out, "pHYs", phys)) return false;
-        }
-        if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-        started_ = true;
-        row_.assign(1 + static_cast<size_t>(w) * 3, 0);
-        filtered_.assign(row_.size(), 0);
-        buffer_.resize(1 << 16);
-        z_.next_out = buffer_.data();
-        z_.avail_out = static_cast<uInt>(buffer_.size());
+        out_ = &out;
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, Fail, Quiet);
+        if (!png_) return false;
+        info_ = png_create_info_struct(png_);
+        if (!info_) return false;
+        row_.assign(static_cast<size_t>(w) * 3, 0);
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_set_write_fn(png_, this, WriteData, FlushData);
+        png_set_IHDR(png_, info_, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        if (dpm > 0)
+            png_set_pHYs(png_, info_, static_cast<png_uint_32>(dpm),
+                         static_cast<png_uint_32>(dpm), PNG_RESOLUTION_METER);
+        // Each row's filter is chosen among None, Sub and Up: on page
+        // pictures (flat colours, thin lines) Average and Paeth add half
+        // again to the encoding time for files a few percent larger. zlib's
+        // default strategy packs them tighter than the filtered-data one.
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE,
+                       PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
+        png_set_compression_strategy(png_, Z_DEFAULT_STRATEGY);
+        png_write_info(png_, info_);
         return true;
     }
-    bool Rows(QIODevice& out, const QImage& band, int from, int rows) override {
+    bool Rows(QIODevice&, const QImage& band, int from, int rows) override {
+        if (setjmp(png_jmpbuf(png_))) return false;
         for (int y = from; y < from + rows; ++y) {
-            RgbRow(band, y, row_.data() + 1);
-            filtered_[0] = 1;  // Sub
-            for (size_t i = 1; i < row_.size(); ++i)
-                filtered_[i] = static_cast<uint8_t>(row_[i] - (i > 3 ? row_[i - 3] : 0));
-            z_.next_in = filtered_.data();
-            z_.avail_in = static_cast<uInt>(filtered_.size());
-            if (!Deflate(out, Z_NO_FLUSH)) return false;
+            RgbRow(band, y, row_.data());
+            png_write_row(png_, row_.data());
         }
         return true;
     }
-    bool Finish(QIODevice& out) override {
-        z_.next_in = nullptr;
-        z_.avail_in = 0;
-        if (!Deflate(out, Z_FINISH)) return false;
-        if (!Flush(out)) return false;
-        return Chunk(out, "IEND", {});
+    bool Finish(QIODevice&) override {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_write_end(png_, nullptr);
+        return true;
     }
 
 private:
-    static bool Chunk(QIODevice& out, const char type[4], const std::vector<uint8_t>& data) {
-        return Chunk(out, type, data.data(), data.size());
+    static void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+    static void Quiet(png_structp, png_const_charp) {}
+    static void WriteData(png_structp png, png_bytep data, size_t n) {
+        auto* self = static_cast<PngEncoder*>(png_get_io_ptr(png));
+        if (self->out_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(n)) !=
+            static_cast<qint64>(n))
+            png_error(png, "write failed");
     }
-    static bool Chunk(QIODevice& out, const char type[4], const uint8_t* data, size_t n) {
-        std::vector<uint8_t> head;
-        Put32BigEndian(head, static_cast<uint32_t>(n));
-        head.insert(head.end(), type, type + 4);
-        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-        if (n) crc = crc32(crc, data, static_cast<uInt>(n));
-        std::vector<uint8_t> tail;
-        Put32BigEndian(tail, static_cast<uint32_t>(crc));
-        return WriteAll(out, head) &&
-               (n == 0 || out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(n)) ==
-                              static_cast<qint64>(n)) &&
-               WriteAll(out, tail);
-    }
-    // The compressed bytes so far as one IDAT chunk.
-    bool Flush(QIODevice& out) {
-        const size_t n = buffer_.size() - z_.avail_out;
-        if (n && !Chunk(out, "IDAT", buffer_.data(), n)) return false;
-        z_.next_out = buffer_.data();
-        z_.avail_out = static_cast<uInt>(buffer_.size());
-        return true;
-    }
-    bool Deflate(QIODevice& out, int flush) {
-        for (;;) {
-            const int rc = deflate(&z_, flush);
-            if (rc == Z_STREAM_ERROR) return false;
-            if (z_.avail_out == 0) {
-                if (!Flush(out)) return false;
-                continue;
-            }
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : z_.avail_in == 0) return true;
-        }
-    }
+    static void FlushData(png_structp) {}
 
-    z_stream z_{};
-    bool started_ = false;
-    std::vector<uint8_t> row_, filtered_, buffer_;
+    QIODevice* out_ = nullptr;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::vector<uint8_t> row_;
 };
 
 // ------------------------------------------------------------------ TIFF
 
-struct TiffLayout {
-    uint64_t rowBytes, rowsPerStrip, strips, dataBytes, ifdOffset, fileBytes;
-    TiffLayout(int w, int h) {
-        rowBytes = static_cast<uint64_t>(w) * 3;
-        rowsPerStrip = std::max<uint64_t>(1, (64 * 1024) / rowBytes);
-        strips = (static_cast<uint64_t>(h) + rowsPerStrip - 1) / rowsPerStrip;
-        dataBytes = rowBytes * static_cast<uint64_t>(h);
-        ifdOffset = 8 + dataBytes + (dataBytes & 1);
-        fileBytes = ifdOffset + 2 + kEntries * 12 + 4 + 6 + 16 + (strips > 1 ? 8 * strips : 0);
-    }
-    static constexpr int kEntries = 13;
-};
+// Whether a TIFF of w x h might pass the 4 GiB that classic TIFF offsets
+// address: the pixels uncompressed, with room for Deflate's worst case and
+// the strip tables. Only such pictures are written as BigTIFF, which older
+// readers do not take.
+bool NeedsBigTiff(int w, int h, uint64_t rowsPerStrip) {
+    const uint64_t data = static_cast<uint64_t>(w) * 3 * static_cast<uint64_t>(h);
+    const uint64_t strips = (static_cast<uint64_t>(h) + rowsPerStrip - 1) / rowsPerStrip;
+    return data + data / 256 + strips * 1024 + (1u << 20) > kMax32;
+}
 
-// Baseline TIFF: 8-bit RGB, uncompressed, strips of about 64 KiB, the
-// directory after the pixels.
+// Strips of about 1 MiB: small enough for any reader's memory, large
+// enough that Deflate loses nothing at their starts.
+uint64_t TiffRowsPerStrip(int w) {
+    return std::max<uint64_t>(1, (1u << 20) / (static_cast<uint64_t>(w) * 3));
+}
+
+// libtiff writes through these into the file being saved. Only writing
+// and seeking are needed; nothing is read back.
+tmsize_t TiffRead(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+tmsize_t TiffWrite(thandle_t h, void* data, tmsize_t n) {
+    return static_cast<tmsize_t>(
+        static_cast<QIODevice*>(h)->write(static_cast<const char*>(data), n));
+}
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+    auto* d = static_cast<QIODevice*>(h);
+    qint64 to = static_cast<qint64>(off);
+    if (whence == SEEK_CUR) to += d->pos();
+    if (whence == SEEK_END) to += d->size();
+    return to >= 0 && d->seek(to) ? static_cast<toff_t>(to) : static_cast<toff_t>(-1);
+}
+int TiffClose(thandle_t) {
+    return 0;
+}
+toff_t TiffSize(thandle_t h) {
+    return static_cast<toff_t>(static_cast<QIODevice*>(h)->size());
+}
+int TiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void TiffUnmap(thandle_t, void*, toff_t) {}
+// Failures are reported by the calls' results; the library stays quiet.
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+// libtiff: 8-bit RGB, Deflate with horizontal differencing, one strip of
+// about 1 MiB after another, the resolution in whole dots per inch (as Qt's
+// writer gives it).
 class TiffEncoder : public BandedImageWriter::Encoder {
 public:
-    bool Start(QIODevice& out, int w, int h, int dpm) override {
-        w_ = w, h_ = h, dpm_ = dpm;
-        const TiffLayout l(w, h);
-        std::vector<uint8_t> b{'I', 'I', 42, 0};
-        Put32(b, static_cast<uint32_t>(l.ifdOffset));
-        row_.assign(l.rowBytes, 0);
-        return WriteAll(out, b);
+    ~TiffEncoder() override {
+        if (tif_) TIFFClose(tif_);
     }
-    bool Rows(QIODevice& out, const QImage& band, int from, int rows) override {
+    bool Start(QIODevice& out, int w, int h, int dpm) override {
+        const uint64_t rowsPerStrip = TiffRowsPerStrip(w);
+        TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+        if (!opts) return false;
+        TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
+        tif_ = TIFFClientOpenExt("image", NeedsBigTiff(w, h, rowsPerStrip) ? "w8" : "w", &out,
+                                 TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                 TiffUnmap, opts);
+        TIFFOpenOptionsFree(opts);
+        if (!tif_) return false;
+        bool ok = TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w)) &&
+                  TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h)) &&
+                  TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, 8) &&
+                  TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+                  TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+                  TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(tif_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+                  TIFFSetField(tif_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+                  TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
+        if (ok && dpm > 0) {
+            const float dpi = static_cast<float>(qRound(dpm * 2.54 / 100.0));
+            ok = TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+                 TIFFSetField(tif_, TIFFTAG_XRESOLUTION, dpi) &&
+                 TIFFSetField(tif_, TIFFTAG_YRESOLUTION, dpi);
+        }
+        rowBytes_ = static_cast<size_t>(w) * 3;
+        rowsPerStrip_ = static_cast<int>(rowsPerStrip);
+        strip_.assign(rowBytes_ * rowsPerStrip, 0);
+        return ok;
+    }
+    bool Rows(QIODevice&, const QImage& band, int from, int rows) override {
         for (int y = from; y < from + rows; ++y) {
-            RgbRow(band, y, row_.data());
-            if (!WriteAll(out, row_)) return false;
+            RgbRow(band, y, strip_.data() + static_cast<size_t>(filled_) * rowBytes_);
+            if (++filled_ == rowsPerStrip_ && !WriteStrip()) return false;
         }
         return true;
     }
-    bool Finish(QIODevice& out) override {
-        const TiffLayout l(w_, h_);
-        std::vector<uint8_t> b;
-        if (l.dataBytes & 1) b.push_back(0);
-        // The values that do not fit an entry follow the directory.
-        const uint64_t extra = l.ifdOffset + 2 + TiffLayout::kEntries * 12 + 4;
-        const uint64_t bitsAt = extra, xResAt = extra + 6, yResAt = extra + 14;
-        const uint64_t offsetsAt = extra + 22, countsAt = offsetsAt + 4 * l.strips;
-        auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-            Put16(b, tag);
-            Put16(b, type);
-            Put32(b, count);
-            if (type == 3 && count == 1) {
-                Put16(b, value);
-                Put16(b, 0);
-            } else {
-                Put32(b, value);
-            }
-        };
-        const bool many = l.strips > 1;
-        Put16(b, TiffLayout::kEntries);
-        entry(256, 4, 1, static_cast<uint32_t>(w_));                       // width
-        entry(257, 4, 1, static_cast<uint32_t>(h_));                       // length
-        entry(258, 3, 3, static_cast<uint32_t>(bitsAt));                   // 8, 8, 8
-        entry(259, 3, 1, 1);                                               // no compression
-        entry(262, 3, 1, 2);                                               // RGB
-        entry(273, 4, static_cast<uint32_t>(l.strips), many ? static_cast<uint32_t>(offsetsAt) : 8);
-        entry(277, 3, 1, 3);                                               // samples per pixel
-        entry(278, 4, 1, static_cast<uint32_t>(l.rowsPerStrip));
-        entry(279, 4, static_cast<uint32_t>(l.strips),
-              many ? static_cast<uint32_t>(countsAt) : static_cast<uint32_t>(l.dataBytes));
-        entry(282, 5, 1, static_cast<uint32_t>(xResAt));
-        entry(283, 5, 1, static_cast<uint32_t>(yResAt));
-        entry(284, 3, 1, 1);  // chunky
-        entry(296, 3, 1, 2);  // inches
-        Put32(b, 0);          // no further directory
-        for (int i = 0; i < 3; ++i) Put16(b, 8);
-        for (int i = 0; i < 2; ++i) {  // whole dots per inch, as Qt's writer gives them
-            Put32(b, static_cast<uint32_t>(std::max(qRound(dpm_ * 2.54 / 100.0), 0)));
-            Put32(b, 1);
-        }
-        if (many) {
-            for (uint64_t s = 0; s < l.strips; ++s)
-                Put32(b, static_cast<uint32_t>(8 + s * l.rowsPerStrip * l.rowBytes));
-            for (uint64_t s = 0; s < l.strips; ++s) {
-                const uint64_t rows =
-                    std::min(l.rowsPerStrip, static_cast<uint64_t>(h_) - s * l.rowsPerStrip);
-                Put32(b, static_cast<uint32_t>(rows * l.rowBytes));
-            }
-        }
-        return WriteAll(out, b);
+    bool Finish(QIODevice&) override {
+        // The last strip, then the directory; the file itself is the
+        // caller's to commit.
+        const bool ok = (filled_ == 0 || WriteStrip()) && TIFFFlush(tif_) == 1;
+        TIFFClose(tif_);
+        tif_ = nullptr;
+        return ok;
     }
 
 private:
-    int w_ = 0, h_ = 0, dpm_ = 0;
-    std::vector<uint8_t> row_;
+    // A whole strip at once: the library then compresses it in one go,
+    // several times faster than row by row.
+    bool WriteStrip() {
+        const tmsize_t n = static_cast<tmsize_t>(filled_) * static_cast<tmsize_t>(rowBytes_);
+        const bool ok = TIFFWriteEncodedStrip(tif_, strip_index_++, strip_.data(), n) == n;
+        filled_ = 0;
+        return ok;
+    }
+
+    TIFF* tif_ = nullptr;
+    size_t rowBytes_ = 0;
+    int rowsPerStrip_ = 1, filled_ = 0;
+    uint32_t strip_index_ = 0;
+    std::vector<uint8_t> strip_;
 };
 
 // ------------------------------------------------------------------ JPEG
@@ -404,9 +403,9 @@ BandedImageWriter::~BandedImageWriter() = default;
 bool BandedImageWriter::Fits(const QString& format, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     if (format == "BMP") return BmpFileBytes(w, h) <= kMax32;
-    if (format == "TIFF") return TiffLayout(w, h).fileBytes <= kMax32;
     if (format == "JPEG") return w <= JPEG_MAX_DIMENSION && h <= JPEG_MAX_DIMENSION;
-    if (format == "PNG") return true;
+    // BigTIFF takes TIFF past 4 GiB.
+    if (format == "PNG" || format == "TIFF") return true;
     return false;
 }
 
@@ -415,6 +414,12 @@ bool BandedImageWriter::BottomUp() const {
 }
 
 bool BandedImageWriter::Open(const QString& path, int w, int h, int dotsPerMeter) {
+    file_.setFileName(path);
+    return Fits(format_, w, h) && file_.open(QIODevice::WriteOnly) &&
+           Open(static_cast<QIODevice&>(file_), w, h, dotsPerMeter);
+}
+
+bool BandedImageWriter::Open(QIODevice& device, int w, int h, int dotsPerMeter) {
     if (format_ == "BMP")
         encoder_ = std::make_unique<BmpEncoder>();
     else if (format_ == "PNG")
@@ -424,23 +429,25 @@ bool BandedImageWriter::Open(const QString& path, int w, int h, int dotsPerMeter
     else if (format_ == "JPEG")
         encoder_ = std::make_unique<JpegEncoder>();
     if (!encoder_ || !Fits(format_, w, h)) return false;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly)) return false;
-    failed_ = !encoder_->Start(file_, w, h, dotsPerMeter);
+    out_ = &device;
+    width_ = w;
+    failed_ = !encoder_->Start(device, w, h, dotsPerMeter);
     return !failed_;
 }
 
 bool BandedImageWriter::Write(const QImage& band, int from, int rows) {
-    if (!failed_ && band.format() == QImage::Format_RGB32 && from >= 0 && rows >= 0 &&
-        from + rows <= band.height())
-        failed_ = !encoder_->Rows(file_, band, from, rows);
+    if (!failed_ && out_ && band.format() == QImage::Format_RGB32 && band.width() == width_ &&
+        from >= 0 && rows >= 0 && from + rows <= band.height())
+        failed_ = !encoder_->Rows(*out_, band, from, rows);
     else
         failed_ = true;
     return !failed_;
 }
 
 bool BandedImageWriter::Commit() {
-    if (!failed_) failed_ = !encoder_->Finish(file_);
+    if (!out_) return false;
+    if (!failed_) failed_ = !encoder_->Finish(*out_);
+    if (out_ != &file_) return !failed_;
     if (failed_) {
         file_.cancelWriting();
         return false;

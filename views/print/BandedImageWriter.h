@@ -1,9 +1,9 @@
 #pragma once
 // Image files written a band of rows at a time, so that a picture far larger
-// than memory allows can still be saved: BMP, JPEG, PNG and TIFF, each with
+// than memory allows can still be saved: BMP (our own), JPEG (libjpeg, set
+// up as Qt's writer is), PNG (libpng) and TIFF (libtiff, Deflate), each with
 // the resolution it was drawn at. Read back, the files give the pixels that
-// Qt's own writers store for the whole image (the JPEG encoder is set up as
-// Qt's is).
+// Qt's own writers store for the whole image.
 #include <QSaveFile>
 #include <QString>
 #include <memory>
@@ -18,8 +18,9 @@ public:
     BandedImageWriter(const BandedImageWriter&) = delete;
     BandedImageWriter& operator=(const BandedImageWriter&) = delete;
 
-    // Whether a picture of w x h pixels fits the format (BMP and TIFF files
-    // address at most 4 GiB, JPEG at most 65500 pixels per side).
+    // Whether a picture of w x h pixels fits the format (BMP files address
+    // at most 4 GiB, JPEG at most 65500 pixels per side; TIFF past 4 GiB is
+    // written as BigTIFF).
     static bool Fits(const QString& format, int w, int h);
 
     // BMP stores the bottom row first: its bands come from the bottom up.
@@ -28,8 +29,12 @@ public:
     // Starts the file; a regular file at the path is replaced only when the
     // picture is written whole (Commit).
     bool Open(const QString& path, int w, int h, int dotsPerMeter);
+    // Starts the picture in a device already open for writing (and, for
+    // TIFF, seeking); Commit then only completes the picture there.
+    bool Open(QIODevice& device, int w, int h, int dotsPerMeter);
     // The next `rows` rows of the picture in file order (see BottomUp): rows
-    // from..from + rows - 1 of `band` (RGB32, as wide as the picture).
+    // from..from + rows - 1 of `band` (RGB32, as wide as the picture;
+    // anything else fails the file).
     bool Write(const QImage& band, int from, int rows);
     bool Commit();
 
@@ -38,6 +43,8 @@ public:
 private:
     QString format_;
     QSaveFile file_;
+    QIODevice* out_ = nullptr;  // file_ or the caller's device
     std::unique_ptr<Encoder> encoder_;
+    int width_ = 0;
     bool failed_ = false;
 };

@@ -3,8 +3,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
+#include "core/base/ProgressWnd.h"
 #include "core/document/Document.h"
+#include "platform/Strings.h"
 #include "views/output/DeviceUnits.h"
 #include "views/output/OutputLines.h"
 #include "views/output/RenderFigure.h"
@@ -83,6 +87,9 @@ QImage AllocateBitmap(int w, int h) {
 
 namespace {
 
+// The progress bar's range: thousandths of the export's rows.
+constexpr int kProgressSteps = 1000;
+
 // The file says the resolution the picture was drawn at (pixels per
 // millimetre), so that it prints at the size of the layout; 0: none.
 int DotsPerMeter(double scale) {
@@ -136,72 +143,172 @@ QString PageFileName(const QString& path, int number) {
     return WithSuffix(path, QString("_%1").arg(number, 3, 10, QChar('0')));
 }
 
-ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
-                             const RenderSettings& rs, const std::function<void(int, int)>& split) {
-    if (ImageFormatForPath(path).isEmpty()) return ImageError::kUnknownFormat;
-    const DevRect e = ImageExtent(doc, rs);
-    const double s = e.w > 0 ? (W - 2.0 * bx) / e.w : 1.0;
-    const int cols = std::max(1, (W + kImageTile - 1) / kImageTile);
-    const int rows = std::max(1, (H + kImageTile - 1) / kImageTile);
-    const bool many = cols * rows > 1;
-    if (many && split) split(cols, rows);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const int tw = c == cols - 1 ? W - kImageTile * (cols - 1) : kImageTile;
-            const int th = r == rows - 1 ? H - kImageTile * (rows - 1) : kImageTile;
-            const QImage img = Render(doc, tw, th, s, e.x - bx / s + c * kImageTile / s,
-                                      e.y - by / s + r * kImageTile / s, rs);
-            if (img.isNull()) return ImageError::kOutOfMemory;
-            const ImageError err = SaveImage(img, many ? TileFileName(path, c, r) : path);
-            if (err != ImageError::kNone) return err;
-        }
-    return ImageError::kNone;
+QSize ImageTileGrid(int W, int H) {
+    return {std::max(1, (W + kImageTile - 1) / kImageTile),
+            std::max(1, (H + kImageTile - 1) / kImageTile)};
 }
 
-ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
-                            const QString& path, const RenderSettings& rs, int bandRows) {
+std::string TooLargeMessage(const QString& path, int w, int h) {
     const QString format = ImageFormatForPath(path);
-    if (format.isEmpty()) return ImageError::kUnknownFormat;
-    const CPaper& paper = doc.settings.paper;
-    const double cw = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
-    const double ch = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
-    if (!(cw > 0) || !(ch > 0) || pages.Count() < 1) return ImageError::kNone;
+    if (format.isEmpty() || w <= 0 || h <= 0 || BandedImageWriter::Fits(format, w, h)) return {};
+    const char* limit = format == "BMP" ? "4GB" : "65500 x 65500";
+    std::vector<const char*> holding;  // the first two types that take it
+    for (const char* other : {"PNG", "JPEG", "TIFF"})
+        if (holding.size() < 2 && BandedImageWriter::Fits(other, w, h)) holding.push_back(other);
+    const std::string& text = platform::LoadStr(271);
+    const QByteArray name = format.toLatin1();
+    char buf[512];
+    std::snprintf(buf, sizeof buf, text.c_str(), name.constData(), limit, holding[0], holding[1]);
+    return buf;
+}
+
+std::unique_ptr<CProgressWnd> ImageExportProgress(int64_t pixels) {
+    if (pixels < kProgressPixels) return nullptr;
+    const std::string& title = platform::LoadStr(272);
+    auto wnd = std::make_unique<CProgressWnd>(title, true, false);
+    wnd->GoModal(title, true);
+    wnd->SetRange(0, kProgressSteps);
+    return wnd;
+}
+
+namespace {
+
+// The export's progress: the bar runs over all rows of all files, and the
+// window is pumped at the start of each file and after each band.
+class ExportSteps {
+public:
+    ExportSteps(CProgressWnd* wnd, int files, int64_t rows)
+        : wnd_(wnd), files_(files), rows_(std::max<int64_t>(rows, 1)) {}
+    // False when the user cancelled.
+    bool StartFile(int number) {
+        if (!wnd_) return true;
+        wnd_->SetText(platform::LoadStr(273).c_str(), number, files_);
+        return Pump();
+    }
+    bool RowsDone(int rows) {
+        done_ += rows;
+        return Pump();
+    }
+
+private:
+    bool Pump() {
+        if (!wnd_) return true;
+        wnd_->SetPos(static_cast<int>(done_ * kProgressSteps / rows_));
+        wnd_->PeekAndPump(true);
+        return !wnd_->Cancelled();
+    }
+    CProgressWnd* wnd_;
+    int files_;
+    int64_t rows_, done_ = 0;
+};
+
+// One picture of the export: W x H pixels at `scale` from (x0, y0) mm.
+struct Picture {
+    int W, H;
+    double scale, x0, y0;
+};
+
+// Draws the picture band by band into its file. A whole picture at the
+// largest size would take gigabytes; a band of about 64 MB keeps the export
+// within memory whatever the size.
+ImageError WritePicture(PMdoc& doc, FigureRenderCache& cache, const Picture& pic,
+                        const QString& file, const QString& format, const RenderSettings& rs,
+                        int bandRows, ExportSteps& steps) {
+    const int W = pic.W, H = pic.H;
     if (W <= 0 || H <= 0) return ImageError::kOutOfMemory;
     if (!BandedImageWriter::Fits(format, W, H)) return ImageError::kTooLarge;
-    // A whole page at the largest size would take gigabytes; a band of
-    // about 64 MB keeps the export within memory whatever the size.
     constexpr qint64 kBandBytes = 64 << 20;
     const int rowsPerBand = bandRows > 0 ? std::min(bandRows, H)
                                          : static_cast<int>(std::clamp<qint64>(
                                                kBandBytes / (qint64{W} * 4), 1, H));
     // Neighbouring bands overlap: the anti-aliased strokes and the glyphs
     // are rasterised from where the device cuts them, so a band drawn from
-    // its own first row would differ from the whole page beside the seam.
+    // its own first row would differ from the whole picture beside the seam.
     constexpr int kOverlap = 16;
     QImage band = AllocateBitmap(W, std::min(rowsPerBand + 2 * kOverlap, H));
     if (band.isNull()) return ImageError::kOutOfMemory;
-    const double s = W / cw;
-    const int dpm = DotsPerMeter(s);
+    const int dpm = DotsPerMeter(pic.scale);
     if (dpm) {  // the texts take their size in pixels from it
         band.setDotsPerMeterX(dpm);
         band.setDotsPerMeterY(dpm);
     }
-    FigureRenderCache cache;  // the lines and faces are gathered once for all pages
+    BandedImageWriter writer(format);
+    if (!writer.Open(file, W, H, dpm)) return ImageError::kWriteFailed;
     const int bands = (H + rowsPerBand - 1) / rowsPerBand;
-    for (int n = 1; n <= pages.Count(); ++n) {
-        const PrintPage page = pages.Get(n);
-        BandedImageWriter writer(format);
-        if (!writer.Open(PageFileName(path, n), W, H, dpm)) return ImageError::kWriteFailed;
-        for (int i = 0; i < bands; ++i) {
-            const int b = writer.BottomUp() ? bands - 1 - i : i;
-            const int top = b * rowsPerBand;
-            const int rows = std::min(rowsPerBand, H - top);
-            const int first = std::max(0, top - kOverlap);
-            RenderFigureToBitmap(cache, band, doc, s, page.column * cw, page.row * ch, true, true,
-                                 rs, first);
-            if (!writer.Write(band, top - first, rows)) return ImageError::kWriteFailed;
+    for (int i = 0; i < bands; ++i) {
+        const int b = writer.BottomUp() ? bands - 1 - i : i;
+        const int top = b * rowsPerBand;
+        const int rows = std::min(rowsPerBand, H - top);
+        const int first = std::max(0, top - kOverlap);
+        RenderFigureToBitmap(cache, band, doc, pic.scale, pic.x0, pic.y0, true, true, rs, first);
+        if (!writer.Write(band, top - first, rows)) return ImageError::kWriteFailed;
+        // The writer drops its unfinished file.
+        if (!steps.RowsDone(rows)) return ImageError::kCancelled;
+    }
+    return writer.Commit() ? ImageError::kNone : ImageError::kWriteFailed;
+}
+
+}  // namespace
+
+ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
+                             const RenderSettings& rs, const std::function<void(int, int)>& split,
+                             CProgressWnd* progress, int bandRows) {
+    const QString format = ImageFormatForPath(path);
+    if (format.isEmpty()) return ImageError::kUnknownFormat;
+    const DevRect e = ImageExtent(doc, rs);
+    const double s = e.w > 0 ? (W - 2.0 * bx) / e.w : 1.0;
+    const QSize grid = ImageTileGrid(W, H);
+    const int cols = grid.width(), rows = grid.height();
+    const bool many = cols * rows > 1;
+    if (many && split) split(cols, rows);
+    FigureRenderCache cache;
+    ExportSteps steps(progress, cols * rows, int64_t{H} * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (!steps.StartFile(r * cols + c + 1)) return ImageError::kCancelled;
+            const int tw = c == cols - 1 ? W - kImageTile * (cols - 1) : kImageTile;
+            const int th = r == rows - 1 ? H - kImageTile * (rows - 1) : kImageTile;
+            const Picture tile{tw, th, s, e.x - bx / s + c * kImageTile / s,
+                               e.y - by / s + r * kImageTile / s};
+            const ImageError err =
+                WritePicture(doc, cache, tile, many ? TileFileName(path, c, r) : path, format, rs,
+                             bandRows, steps);
+            if (err != ImageError::kNone) return err;
         }
-        if (!writer.Commit()) return ImageError::kWriteFailed;
+    return ImageError::kNone;
+}
+
+ImageError ExportFigureImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
+                             const RenderSettings& rs, CProgressWnd* progress, int bandRows) {
+    const QString format = ImageFormatForPath(path);
+    if (format.isEmpty()) return ImageError::kUnknownFormat;
+    const DevRect e = ImageExtent(doc, rs);
+    const double s = e.w > 0 ? (W - 2.0 * bx) / e.w : 1.0;
+    FigureRenderCache cache;
+    ExportSteps steps(progress, 1, H);
+    if (!steps.StartFile(1)) return ImageError::kCancelled;
+    return WritePicture(doc, cache, {W, H, s, e.x - bx / s, e.y - by / s}, path, format, rs,
+                        bandRows, steps);
+}
+
+ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
+                            const QString& path, const RenderSettings& rs, int bandRows,
+                            CProgressWnd* progress) {
+    const QString format = ImageFormatForPath(path);
+    if (format.isEmpty()) return ImageError::kUnknownFormat;
+    const CPaper& paper = doc.settings.paper;
+    const double cw = paper.GetWidth() - 2.0 * paper.dPageMarginSide;
+    const double ch = paper.GetHeight() - 2.0 * paper.dPageMarginTop;
+    if (!(cw > 0) || !(ch > 0) || pages.Count() < 1) return ImageError::kNone;
+    FigureRenderCache cache;  // the lines and faces are gathered once for all pages
+    ExportSteps steps(progress, pages.Count(), int64_t{H} * pages.Count());
+    for (int n = 1; n <= pages.Count(); ++n) {
+        if (!steps.StartFile(n)) return ImageError::kCancelled;
+        const PrintPage page = pages.Get(n);
+        const ImageError err =
+            WritePicture(doc, cache, {W, H, W / cw, page.column * cw, page.row * ch},
+                         PageFileName(path, n), format, rs, bandRows, steps);
+        if (err != ImageError::kNone) return err;
     }
     return ImageError::kNone;
 }

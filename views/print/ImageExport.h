@@ -4,13 +4,17 @@
 // image per printed page, and the bitmap for texture editing, in BMP, JPEG,
 // PNG or TIFF by the file's extension.
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/figure/DevFigure.h"
 #include "views/output/RenderSettings.h"
 
+class CProgressWnd;
 class PMdoc;
 class PrintPageList;
 
@@ -35,14 +39,27 @@ BitmapSizeProposal ProposeBitmapSize(double extW, double extH, int largest, int 
 QString ImageFormatForPath(const QString& path);
 
 // The failures of the image exports: message 270 with this code. kTooLarge:
-// the format cannot hold a picture of that size.
+// the format cannot hold a picture of that size (message 271 says so);
+// kCancelled: the user stopped the export, nothing to say.
 enum class ImageError {
     kNone = 0,
     kOutOfMemory = 3,
     kWriteFailed = 7,
     kUnknownFormat = 2,
+    kCancelled = 9,
     kTooLarge = 11
 };
+
+// Message 271 for a picture too large for the path's file type: the type,
+// its limit and the types that hold it. Empty when the type holds w x h.
+std::string TooLargeMessage(const QString& path, int w, int h);
+
+// Exports of at least this many pixels in all take long enough (about half
+// a second and more) to show the progress window.
+constexpr int64_t kProgressPixels = int64_t{1} << 24;
+// The progress window (modal, with Cancel) for an export of `pixels` pixels
+// in all; null for a quick one.
+std::unique_ptr<CProgressWnd> ImageExportProgress(int64_t pixels);
 
 // Saves the whole picture; a regular file is replaced only when written whole.
 ImageError SaveImage(const QImage& image, const QString& path);
@@ -61,21 +78,36 @@ constexpr int kClipboardLargest = 4096;
 QImage RenderClipboardImage(PMdoc& doc, int W, int H, const RenderSettings& rs);
 
 constexpr int kImageTile = 5000;
+// The columns and rows of 5000-pixel tiles of a W x H figure image.
+QSize ImageTileGrid(int W, int H);
 // File names of a split figure image: "name_(cc_rr).ext".
 QString TileFileName(const QString& path, int column, int row);
 // "name_001.ext" for the per-page images.
 QString PageFileName(const QString& path, int number);
 
+// The file exports below draw and write each picture `bandRows` rows at a
+// time (0: as many as about 64 MB of picture hold), so that a picture far
+// larger than memory can be exported; a size the format cannot hold is
+// refused (kTooLarge) before any file is opened. With a progress window,
+// each band is a step and its Cancel stops the export (kCancelled): the file
+// being written is dropped, the files written before stay. Each stops at the
+// first failure.
+
 // The figure image of W x H pixels (border bx, by around the figure) in tiles
 // of 5000 pixels; before rendering, split(columns, rows) is called when there
-// is more than one tile. Stops at the first failure.
+// is more than one tile.
 ImageError ExportLayoutImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
                              const RenderSettings& rs,
-                             const std::function<void(int, int)>& split = {});
+                             const std::function<void(int, int)>& split = {},
+                             CProgressWnd* progress = nullptr, int bandRows = 0);
 
-// One W x H image per page of the list, named with "_%03d". Each page is
-// drawn and written `bandRows` rows at a time (0: as many as about 64 MB of
-// picture hold), so that a page far larger than memory can be exported; a size
-// the format cannot hold is refused before any file is written.
+// The whole figure as one W x H file with bx, by pixels of border (the
+// bitmap for texture editing).
+ImageError ExportFigureImage(PMdoc& doc, int W, int H, int bx, int by, const QString& path,
+                             const RenderSettings& rs, CProgressWnd* progress = nullptr,
+                             int bandRows = 0);
+
+// One W x H image per page of the list, named with "_%03d".
 ImageError ExportPageImages(PMdoc& doc, const PrintPageList& pages, int W, int H,
-                            const QString& path, const RenderSettings& rs, int bandRows = 0);
+                            const QString& path, const RenderSettings& rs, int bandRows = 0,
+                            CProgressWnd* progress = nullptr);
