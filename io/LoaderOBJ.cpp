@@ -38,7 +38,9 @@ template <class Number>
 size_t LeastRotation(size_t n, Number number) {
     size_t i = 0, j = 1, k = 0;
     while (i < n && j < n && k < n) {
-        const int64_t a = number((i + k) % n), b = number((j + k) % n);
+        // i, j and k stay below n: one subtraction wraps.
+        const size_t ik = i + k, jk = j + k;
+        const int64_t a = number(ik < n ? ik : ik - n), b = number(jk < n ? jk : jk - n);
         if (a == b) {
             ++k;
             continue;
@@ -51,20 +53,14 @@ size_t LeastRotation(size_t n, Number number) {
     return std::min(i, j);
 }
 
-// The faces of one object so far, found by their vertex numbers in turn from
-// any corner: open addressing over (hash, face index) words, so a face costs
-// a few bytes and one probe or so.
+// Faces by their vertex numbers in turn from any corner: open addressing
+// over (hash, face index) words, a few bytes a face.
 class FaceTable {
   public:
-    // Empties the table, giving back what a large object took.
-    void Clear() {
-        if (used_ == 0) return;
-        slots_.assign(kInitial, 0);
-        used_ = 0;
-    }
+    size_t Used() const { return used_; }
 
-    // The first slot of `hash`'s run, growing the table first when the
-    // next face would fill it past half.
+    // The first slot of `hash`'s run, growing the table first when the next
+    // face would fill it past half.
     size_t Start(uint32_t hash) {
         if (slots_.empty()) slots_.assign(kInitial, 0);
         if (2 * (used_ + 1) > slots_.size()) Grow();
@@ -72,7 +68,7 @@ class FaceTable {
     }
     size_t Next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
     bool Empty(size_t slot) const { return slots_[slot] == 0; }
-    // The face index in a full slot whose hash is `hash`, else npos.
+    // The face index in a full slot whose hash is `hash`, else kNone.
     size_t FaceAt(size_t slot, uint32_t hash) const {
         const uint64_t word = slots_[slot];
         if (static_cast<uint32_t>(word >> 32) != hash) return kNone;
@@ -101,9 +97,49 @@ class FaceTable {
         }
     }
 
-    static constexpr size_t kInitial = 64;
+    static constexpr size_t kInitial = 16;
     std::vector<uint64_t> slots_;
     size_t used_ = 0;
+};
+
+// The faces of one object so far, in one table for each block of vertex
+// numbers, by the least number a face names. Faces come mostly in the order
+// of their vertices, so the tables a face looks at are those of the faces
+// just read, still in the cache; one table for all would cost a memory
+// access for every face of a large model. Faces whose least number is not
+// read yet have a table of their own.
+class ObjectFaces {
+  public:
+    // Empties the tables, giving back their memory.
+    void Clear() {
+        for (size_t b : touched_) blocks_[b] = FaceTable();
+        touched_.clear();
+        later_ = FaceTable();
+    }
+
+    // The table for faces whose least vertex number is `least`, with
+    // `vertices` read so far.
+    FaceTable& For(int64_t least, uint64_t vertices) {
+        if (static_cast<uint64_t>(least) > vertices) return later_;
+        const size_t b = static_cast<size_t>(least - 1) >> kBlockBits;
+        if (b >= blocks_.size()) blocks_.resize(static_cast<size_t>(vertices >> kBlockBits) + 1);
+        lastBlock_ = b;
+        return blocks_[b];
+    }
+    FaceTable& Later() { return later_; }
+
+    // Puts a face in the table For gave last, at a slot it found empty.
+    void Put(FaceTable& table, size_t slot, uint32_t hash, size_t face) {
+        if (&table != &later_ && table.Used() == 0) touched_.push_back(lastBlock_);
+        table.Put(slot, hash, face);
+    }
+
+  private:
+    static constexpr unsigned kBlockBits = 6;
+    std::vector<FaceTable> blocks_;
+    std::vector<size_t> touched_;  // blocks that hold faces
+    size_t lastBlock_ = 0;
+    FaceTable later_;
 };
 
 }  // namespace
@@ -155,7 +191,7 @@ struct LoaderOBJ::Read {
     std::unordered_map<const ModelHalfEdge*, int64_t> laterVertex;
 
     // The current object's faces, to find a face that repeats one of them.
-    FaceTable faceTable;
+    ObjectFaces objectFaces;
     std::vector<int64_t> earlierNumbers;  // of the face a probe compares with
 
     int skippedFaces = 0;
@@ -199,7 +235,7 @@ struct LoaderOBJ::Read {
 
     void MakeCurrent(ModelObject* obj) {
         current = obj;
-        faceTable.Clear();
+        objectFaces.Clear();
         if (++stamp == 0) {
             std::fill(copyStamp.begin(), copyStamp.end(), 0);
             std::fill(namedStamp.begin(), namedStamp.end(), 0);
@@ -242,8 +278,8 @@ struct LoaderOBJ::Read {
     uint32_t NumbersHash(size_t start) const {
         const size_t n = numbers.size();
         uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-        for (size_t k = 0; k < n; ++k) {
-            h ^= static_cast<uint64_t>(numbers[(start + k) % n].vertex);
+        for (size_t k = 0, at = start; k < n; ++k, at = at + 1 < n ? at + 1 : 0) {
+            h ^= static_cast<uint64_t>(numbers[at].vertex);
             h *= 0xFF51AFD7ED558CCDull;
             h ^= h >> 32;
         }
@@ -261,10 +297,26 @@ struct LoaderOBJ::Read {
                                                : laterVertex.at(c.get()));
         const size_t from =
             LeastRotation(n, [&](size_t k) { return earlierNumbers[k]; });
-        for (size_t k = 0; k < n; ++k)
-            if (earlierNumbers[(from + k) % n] != numbers[(start + k) % n].vertex)
-                return false;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t a = from + k < n ? from + k : from + k - n;
+            const size_t b = start + k < n ? start + k : start + k - n;
+            if (earlierNumbers[a] != numbers[b].vertex) return false;
+        }
         return true;
+    }
+
+    // Whether the numbers at hand, their least rotation at `start` and their
+    // hash `hash`, make a face of `table`; else `slot` receives the empty
+    // slot where they go.
+    bool FindFace(FaceTable& table, size_t start, uint32_t hash, size_t* slot) {
+        const auto& faces = current->faces;
+        size_t at = table.Start(hash);
+        for (; !table.Empty(at); at = table.Next(at)) {
+            const size_t earlier = table.FaceAt(at, hash);
+            if (earlier < faces.size() && SameFace(*faces[earlier], start)) return true;
+        }
+        *slot = at;
+        return false;
     }
 
     // Whether the face at hand repeats an earlier face of the current object
@@ -272,17 +324,31 @@ struct LoaderOBJ::Read {
     // is the back of a double-sided face). When not, it is noted as the
     // face about to be appended.
     bool RepeatsAFace() {
-        const auto& faces = current->faces;
-        if (faces.size() >= FaceTable::kMaxFaces) return false;
-        const size_t start =
-            LeastRotation(numbers.size(), [&](size_t k) { return numbers[k].vertex; });
-        const uint32_t hash = NumbersHash(start);
-        size_t slot = faceTable.Start(hash);
-        for (; !faceTable.Empty(slot); slot = faceTable.Next(slot)) {
-            const size_t earlier = faceTable.FaceAt(slot, hash);
-            if (earlier < faces.size() && SameFace(*faces[earlier], start)) return true;
+        const size_t index = current->faces.size();
+        if (index >= FaceTable::kMaxFaces) return false;
+        // The least number, when it comes once, starts the least rotation.
+        size_t start = 0;
+        bool once = true;
+        for (size_t k = 1; k < numbers.size(); ++k) {
+            if (numbers[k].vertex < numbers[start].vertex) {
+                start = k;
+                once = true;
+            } else if (numbers[k].vertex == numbers[start].vertex) {
+                once = false;
+            }
         }
-        faceTable.Put(slot, hash, faces.size());
+        if (!once)
+            start = LeastRotation(numbers.size(), [&](size_t k) { return numbers[k].vertex; });
+        const uint32_t hash = NumbersHash(start);
+        FaceTable& table = objectFaces.For(numbers[start].vertex, VertexCount());
+        FaceTable& later = objectFaces.Later();
+        size_t slot = 0;
+        // A face noted before its least vertex was read is in the table of
+        // such faces.
+        if (&table != &later && later.Used() > 0 && FindFace(later, start, hash, &slot))
+            return true;
+        if (FindFace(table, start, hash, &slot)) return true;
+        objectFaces.Put(table, slot, hash, index);
         return false;
     }
 
@@ -581,8 +647,8 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                         threeVertices = true;
                     }
                 }
-                // A face repeated (a file of one triangle over and over must
-                // not fill the memory either).
+                // A face repeated goes too (a file of one triangle over and
+                // over must not fill the memory either).
                 if (namesNoVertex || !threeVertices || r.RepeatsAFace()) {
                     r.DropFace();
                     continue;

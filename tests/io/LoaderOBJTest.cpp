@@ -473,6 +473,8 @@ TEST(LoaderOBJTest, RepeatedFacesGoWhileReadingAndTheOpenSaysSo) {
         // Numbers resolved after the read.
         {"v 0 0 0\nv 1 0 0\nf 1 2 3\nf 2 3 1\nf 3 2 1\nv 0 1 0\n", "3:3,3",
          {RemovedCounts(0, 1, 0)}},
+        {"v 0 0 0\nf 2 3 4\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 3 4 2\nf 4 3 2\n", "3:3,3",
+         {RemovedCounts(0, 1, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
