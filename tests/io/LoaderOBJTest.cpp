@@ -413,27 +413,15 @@ std::string RemovedCounts(long long vertices, long long faces, long long objects
 
 const char* const kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
-// Faces that name fewer than three vertices, or a vertex the file lacks, are
-// left out while reading (a file of nothing else must not fill the memory);
-// the open still says what went, once, with the counts the clean-up gives.
-TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
-    struct Case {
-        std::string text;
-        const char* read;
-        std::vector<std::string> messages;
-    };
-    const std::string tri = kTriangle;
-    const Case cases[] = {
-        {tri + "f 1 2 3\nf 1 1 1\nf 1 2 1\nf 2 -1 2\nf 3 3\nf\n", "3:3", {RemovedCounts(0, 5, 0)}},
-        {tri + "g a\nf 1 2 3\ng b\nf 1 1 2\nf 2 2 2 2\n", "3:3", {RemovedCounts(2, 2, 1)}},
-        {"v 0 0 0\nf 1 1 1\nf 1 1 1\nf 1 1 1\n", "", {RemovedCounts(1, 3, 1)}},
-        // Vertex numbers the file lacks: 0, and 9 (never read).
-        {tri + "v 2 2 0\nf 1 2 3\nf 1 2 0\nf 3 1 9\nf 4 4 0\n", "3:3", {RemovedCounts(1, 3, 0)}},
-        // Three vertices at one point: left to the clean-up, which measures.
-        {"v 0 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "3:3", {RemovedCounts(3, 1, 1)}},
-        {tri + "f 1 2 3\n", "3:3", {}},
-    };
-    for (const Case& c : cases) {
+// A text, the records its read gives and the messages of the open.
+struct OpenCase {
+    std::string text;
+    const char* read;
+    std::vector<std::string> messages;
+};
+
+void CheckOpens(const std::vector<OpenCase>& cases) {
+    for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.text);
         Opened o(c.text);
         ASSERT_EQ(o.status, 0);
@@ -442,20 +430,32 @@ TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
     }
 }
 
+// Faces that name fewer than three vertices, or a vertex the file lacks, are
+// left out while reading (a file of nothing else must not fill the memory);
+// the open still says what went, once, with the counts the clean-up gives.
+TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
+    const std::string tri = kTriangle;
+    CheckOpens({
+        {tri + "f 1 2 3\nf 1 1 1\nf 1 2 1\nf 2 -1 2\nf 3 3\nf\n", "3:3", {RemovedCounts(0, 5, 0)}},
+        {tri + "g a\nf 1 2 3\ng b\nf 1 1 2\nf 2 2 2 2\n", "3:3", {RemovedCounts(2, 2, 1)}},
+        {"v 0 0 0\nf 1 1 1\nf 1 1 1\nf 1 1 1\n", "", {RemovedCounts(1, 3, 1)}},
+        // Vertex numbers the file lacks: 0, and 9 (never read).
+        {tri + "v 2 2 0\nf 1 2 3\nf 1 2 0\nf 3 1 9\nf 4 4 0\n", "3:3", {RemovedCounts(1, 3, 0)}},
+        // Three vertices at one point: left to the clean-up, which measures.
+        {"v 0 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "3:3", {RemovedCounts(3, 1, 1)}},
+        {tri + "f 1 2 3\n", "3:3", {}},
+    });
+}
+
 // A face that repeats an earlier face of its object (the same vertices in the
 // same turn, from any corner) goes while reading, as the faces above do: a
 // file of one triangle repeated must not fill the memory. The face turned
 // the other way is the back of a double-sided face and stays; another object
 // may hold the same face.
 TEST(LoaderOBJTest, RepeatedFacesGoWhileReadingAndTheOpenSaysSo) {
-    struct Case {
-        std::string text;
-        const char* read;
-        std::vector<std::string> messages;
-    };
     const std::string tri = kTriangle;
     const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
-    const Case cases[] = {
+    CheckOpens({
         {tri + "f 1 2 3\nf 1 2 3\nf 1 2 3\n", "3:3", {RemovedCounts(0, 2, 0)}},
         {tri + "f 1 2 3\nf 2 3 1\nf -1 -3 -2\n", "3:3", {RemovedCounts(0, 2, 0)}},
         {tri + "f 1/1 2 3\nf 3//1 1/2/3 2\n", "3:3", {RemovedCounts(0, 1, 0)}},
@@ -475,14 +475,7 @@ TEST(LoaderOBJTest, RepeatedFacesGoWhileReadingAndTheOpenSaysSo) {
          {RemovedCounts(0, 1, 0)}},
         {"v 0 0 0\nf 2 3 4\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 3 4 2\nf 4 3 2\n", "3:3,3",
          {RemovedCounts(0, 1, 0)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Opened o(c.text);
-        ASSERT_EQ(o.status, 0);
-        EXPECT_EQ(o.read, c.read);
-        EXPECT_EQ(o.messages(), c.messages);
-    }
+    });
 }
 
 // A line that ends in a backslash goes on on the next one, in face, "v" and
