@@ -431,6 +431,7 @@ struct LoaderOBJ::Read {
     // `joined` with a blank for each backslash; a backslash that ends the
     // text is left out.
     std::string_view WithContinuations(io::TextReader& in, std::string_view line) {
+        if (line.empty() || (line.back() != '\\' && !io::IsSpace(line.back()))) return line;
         size_t cut = BeforeEndingBackslash(line);
         if (cut == std::string_view::npos) return line;
         joined.clear();
