@@ -1,16 +1,17 @@
-// Opening OBJ files of faces that name fewer than three vertices, as the
-// program opens them (read, then the post-load passes), each case in a
+// Opening OBJ files of faces that name fewer than three vertices, or one
+// face over and over, as the program opens them (read, then the post-load passes), each case in a
 // process of its own: its peak resident memory, its time and whether it was
 // refused or opened.
 //
 //   degenerate  one vertex and 10^7 lines "f 1 1 1" (80 MB)
 //   longface    one vertex and one face of 10^6 corners "f 1 1 1 ..."
+//   repeated    three vertices and 10^7 lines "f 1 2 3" (80 MB)
 //   triangles   a valid grid of 10^6 triangles: median of the runs, the read
 //               alone and the whole open
 //
-// Target: the first two refused or opened with a peak under 1 GB; the third
-// no slower than before.
-// Usage: bench_obj_degenerate [degenerate|longface|triangles]... [--runs N]
+// Target: the first three refused or opened with a peak under 1 GB; the
+// last no slower than before.
+// Usage: bench_obj_degenerate [degenerate|longface|repeated|triangles]... [--runs N]
 //        [--lines N] [--corners N]
 // Run it under a memory limit (ulimit -v) where it may grow.
 #include <sys/resource.h>
@@ -60,6 +61,12 @@ void WriteDegenerate(const std::string& path, long lines) {
     std::ofstream out(path);
     out << "v 0 0 0\n";
     for (long i = 0; i < lines; ++i) out << "f 1 1 1\n";
+}
+
+void WriteRepeated(const std::string& path, long lines) {
+    std::ofstream out(path);
+    out << "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (long i = 0; i < lines; ++i) out << "f 1 2 3\n";
 }
 
 void WriteLongFace(const std::string& path, long corners) {
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
         else if (a == "--corners" && i + 1 < argc) s.corners = std::atol(argv[++i]);
         else cases.push_back(a);
     }
-    if (cases.empty()) cases = {"degenerate", "longface", "triangles"};
+    if (cases.empty()) cases = {"degenerate", "longface", "repeated", "triangles"};
     // The face-count notice would only print here.
     options().bDispFirstFaceNumCheckAlartDialog = 0;
 
@@ -175,6 +182,10 @@ int main(int argc, char** argv) {
             const std::string path = folder.File("longface.obj");
             WriteLongFace(path, s.corners);
             InChild("longface", [&] { OneOpen("longface", path); });
+        } else if (c == "repeated") {
+            const std::string path = folder.File("repeated.obj");
+            WriteRepeated(path, s.lines);
+            InChild("repeated", [&] { OneOpen("repeated", path); });
         } else if (c == "triangles") {
             const std::string path = folder.File("triangles.obj");
             WriteTriangles(path);

@@ -32,6 +32,116 @@ namespace {
 // the rest only as a count.
 constexpr int kMaxFaceMessages = 20;
 
+// Where the least rotation of the cyclic sequence number(0..n-1) starts (the
+// first such place), in O(n): the same for every rotation of one sequence.
+template <class Number>
+size_t LeastRotation(size_t n, Number number) {
+    size_t i = 0, j = 1, k = 0;
+    while (i < n && j < n && k < n) {
+        // i, j and k stay below n: one subtraction wraps.
+        const size_t ik = i + k, jk = j + k;
+        const int64_t a = number(ik < n ? ik : ik - n), b = number(jk < n ? jk : jk - n);
+        if (a == b) {
+            ++k;
+            continue;
+        }
+        if (a > b) i += k + 1;
+        else j += k + 1;
+        if (i == j) ++j;
+        k = 0;
+    }
+    return std::min(i, j);
+}
+
+// Faces by their vertex numbers in turn from any corner: open addressing
+// over (hash, face index) words, a few bytes a face.
+class FaceTable {
+  public:
+    size_t Used() const { return used_; }
+
+    // The first slot of `hash`'s run, growing the table first when the next
+    // face would fill it past half.
+    size_t Start(uint32_t hash) {
+        if (slots_.empty()) slots_.assign(kInitial, 0);
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        return hash & (slots_.size() - 1);
+    }
+    size_t Next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+    bool Empty(size_t slot) const { return slots_[slot] == 0; }
+    // The face index in a full slot whose hash is `hash`, else kNone.
+    size_t FaceAt(size_t slot, uint32_t hash) const {
+        const uint64_t word = slots_[slot];
+        if (static_cast<uint32_t>(word >> 32) != hash) return kNone;
+        return static_cast<size_t>(static_cast<uint32_t>(word)) - 1;
+    }
+    // Fills an empty slot found by Start and Next, with no call of Start since.
+    void Put(size_t slot, uint32_t hash, size_t face) {
+        slots_[slot] = (uint64_t{hash} << 32) | (static_cast<uint64_t>(face) + 1);
+        ++used_;
+    }
+
+    static constexpr size_t kNone = ~size_t{0};
+    // Face indices are kept in 32 bits (0 marks an empty slot).
+    static constexpr size_t kMaxFaces = UINT32_MAX - 1;
+
+  private:
+    void Grow() {
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (uint64_t word : old) {
+            if (!word) continue;
+            size_t slot = static_cast<size_t>(word >> 32) & mask;
+            while (slots_[slot]) slot = (slot + 1) & mask;
+            slots_[slot] = word;
+        }
+    }
+
+    static constexpr size_t kInitial = 16;
+    std::vector<uint64_t> slots_;
+    size_t used_ = 0;
+};
+
+// The faces of one object so far, in one table for each block of vertex
+// numbers, by the least number a face names. Faces come mostly in the order
+// of their vertices, so the tables a face looks at are those of the faces
+// just read, still in the cache; one table for all would cost a memory
+// access for every face of a large model. Faces whose least number is not
+// read yet have a table of their own.
+class ObjectFaces {
+  public:
+    // Empties the tables, giving back their memory.
+    void Clear() {
+        for (size_t b : touched_) blocks_[b] = FaceTable();
+        touched_.clear();
+        later_ = FaceTable();
+    }
+
+    // The table for faces whose least vertex number is `least`, with
+    // `vertices` read so far.
+    FaceTable& For(int64_t least, uint64_t vertices) {
+        if (static_cast<uint64_t>(least) > vertices) return later_;
+        const size_t b = static_cast<size_t>(least - 1) >> kBlockBits;
+        if (b >= blocks_.size()) blocks_.resize(static_cast<size_t>(vertices >> kBlockBits) + 1);
+        lastBlock_ = b;
+        return blocks_[b];
+    }
+    FaceTable& Later() { return later_; }
+
+    // Puts a face in the table For gave last, at a slot it found empty.
+    void Put(FaceTable& table, size_t slot, uint32_t hash, size_t face) {
+        if (&table != &later_ && table.Used() == 0) touched_.push_back(lastBlock_);
+        table.Put(slot, hash, face);
+    }
+
+  private:
+    static constexpr unsigned kBlockBits = 6;
+    std::vector<FaceTable> blocks_;
+    std::vector<size_t> touched_;  // blocks that hold faces
+    size_t lastBlock_ = 0;
+    FaceTable later_;
+};
+
 }  // namespace
 
 // Working state of one read. Each object gets its own copy of a file vertex
@@ -76,6 +186,13 @@ struct LoaderOBJ::Read {
         int64_t texture;  // texture pair number, 0 when none
     };
     std::vector<Deferred> deferred;
+    // The file vertex number of each corner in `deferred` whose vertex is
+    // still to come.
+    std::unordered_map<const ModelHalfEdge*, int64_t> laterVertex;
+
+    // The current object's faces, to find a face that repeats one of them.
+    ObjectFaces objectFaces;
+    std::vector<int64_t> earlierNumbers;  // of the face a probe compares with
 
     int skippedFaces = 0;
 
@@ -118,6 +235,7 @@ struct LoaderOBJ::Read {
 
     void MakeCurrent(ModelObject* obj) {
         current = obj;
+        objectFaces.Clear();
         if (++stamp == 0) {
             std::fill(copyStamp.begin(), copyStamp.end(), 0);
             std::fill(namedStamp.begin(), namedStamp.end(), 0);
@@ -154,6 +272,84 @@ struct LoaderOBJ::Read {
         }
         auto it = materialsByName.find(name);
         return it == materialsByName.end() ? nullptr : it->second;
+    }
+
+    // The hash of the vertex numbers at hand in turn from `start`.
+    uint32_t NumbersHash(size_t start) const {
+        const size_t n = numbers.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (size_t k = 0, at = start; k < n; ++k, at = at + 1 < n ? at + 1 : 0) {
+            h ^= static_cast<uint64_t>(numbers[at].vertex);
+            h *= 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        return static_cast<uint32_t>(h ^ (h >> 29));
+    }
+
+    // Whether `face` has the vertex numbers at hand, in the same turn, with
+    // `start` their least rotation.
+    bool SameFace(const ModelFace& face, size_t start) {
+        const size_t n = numbers.size();
+        if (face.corners.size() != n) return false;
+        earlierNumbers.clear();
+        for (const auto& c : face.corners)
+            earlierNumbers.push_back(c->vertex ? int64_t{c->vertex->index} + 1
+                                               : laterVertex.at(c.get()));
+        const size_t from =
+            LeastRotation(n, [&](size_t k) { return earlierNumbers[k]; });
+        for (size_t k = 0; k < n; ++k) {
+            const size_t a = from + k < n ? from + k : from + k - n;
+            const size_t b = start + k < n ? start + k : start + k - n;
+            if (earlierNumbers[a] != numbers[b].vertex) return false;
+        }
+        return true;
+    }
+
+    // Whether the numbers at hand, their least rotation at `start` and their
+    // hash `hash`, make a face of `table`; else `slot` receives the empty
+    // slot where they go.
+    bool FindFace(FaceTable& table, size_t start, uint32_t hash, size_t* slot) {
+        const auto& faces = current->faces;
+        size_t at = table.Start(hash);
+        for (; !table.Empty(at); at = table.Next(at)) {
+            const size_t earlier = table.FaceAt(at, hash);
+            if (earlier < faces.size() && SameFace(*faces[earlier], start)) return true;
+        }
+        *slot = at;
+        return false;
+    }
+
+    // Whether the face at hand repeats an earlier face of the current object
+    // (the same vertices in the same turn, from any corner; the other turn
+    // is the back of a double-sided face). When not, it is noted as the
+    // face about to be appended.
+    bool RepeatsAFace() {
+        const size_t index = current->faces.size();
+        if (index >= FaceTable::kMaxFaces) return false;
+        // The least number, when it comes once, starts the least rotation.
+        size_t start = 0;
+        bool once = true;
+        for (size_t k = 1; k < numbers.size(); ++k) {
+            if (numbers[k].vertex < numbers[start].vertex) {
+                start = k;
+                once = true;
+            } else if (numbers[k].vertex == numbers[start].vertex) {
+                once = false;
+            }
+        }
+        if (!once)
+            start = LeastRotation(numbers.size(), [&](size_t k) { return numbers[k].vertex; });
+        const uint32_t hash = NumbersHash(start);
+        FaceTable& table = objectFaces.For(numbers[start].vertex, VertexCount());
+        FaceTable& later = objectFaces.Later();
+        size_t slot = 0;
+        // A face noted before its least vertex was read is in the table of
+        // such faces.
+        if (&table != &later && later.Used() > 0 && FindFace(later, start, hash, &slot))
+            return true;
+        if (FindFace(table, start, hash, &slot)) return true;
+        objectFaces.Put(table, slot, hash, index);
+        return false;
     }
 
     // Leaves out the face whose numbers are at hand (none is made for it).
@@ -209,36 +405,43 @@ struct LoaderOBJ::Read {
         return {vertices, droppedFaces, objects};
     }
 
-    // A backslash that ends a line continues the statement on the next one
-    // (CAD programs break long statements so): true when the text at `pos`
-    // is a line end.
-    bool LineEndAt(uint64_t pos) const {
-        return pos < text.size() &&
-               (text[pos] == '\n' ||
-                (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n'));
+    // A backslash that ends a line (blanks may follow it) continues the
+    // statement on the next one (CAD programs break long statements so); at
+    // the end of the text it only ends the statement. True when only blanks
+    // stand between `pos` and the line end or the end of the text.
+    bool LineEndsAfter(uint64_t pos) const {
+        while (pos < text.size() && text[pos] != '\n' && io::IsSpace(text[pos])) ++pos;
+        return pos >= text.size() || text[pos] == '\n';
     }
 
-    // Whether `word`, just read, is a backslash before a line end: it
-    // continues a "v" or "vt" and is no value.
+    // Whether `word`, just read, is a backslash that ends its line: no value
+    // of a "v" or "vt", which goes on on the next line.
     bool ContinuesLine(std::string_view word, const io::TextReader& in) const {
-        return word.size() == 1 && word[0] == '\\' && LineEndAt(in.Tell());
+        return word.size() == 1 && word[0] == '\\' && LineEndsAfter(in.Tell());
     }
 
-    // Whether the rest of a line, just read, goes on on the next line.
-    bool Continued(std::string_view line, const io::TextReader& in) const {
-        return !line.empty() && line.back() == '\\' && in.Tell() > 0 &&
-               text[in.Tell() - 1] == '\n';
+    // The length of `line` before a backslash that ends it, else npos.
+    static size_t BeforeEndingBackslash(std::string_view line) {
+        size_t end = line.size();
+        while (end > 0 && io::IsSpace(line[end - 1])) --end;
+        return end > 0 && line[end - 1] == '\\' ? end - 1 : std::string_view::npos;
     }
 
-    // `line` and the lines it continues on, joined in `joined`, each
-    // backslash a blank.
-    std::string_view JoinContinued(io::TextReader& in, std::string_view line) {
+    // The rest of a line, just read, with the lines it goes on on, joined in
+    // `joined` with a blank for each backslash; a backslash that ends the
+    // text is left out.
+    std::string_view WithContinuations(io::TextReader& in, std::string_view line) {
+        if (line.empty() || (line.back() != '\\' && !io::IsSpace(line.back()))) return line;
+        size_t cut = BeforeEndingBackslash(line);
+        if (cut == std::string_view::npos) return line;
         joined.clear();
-        do {
-            joined.append(line.data(), line.size() - 1);
+        while (cut != std::string_view::npos) {
+            joined.append(line.data(), cut);
+            if (in.Tell() == 0 || text[in.Tell() - 1] != '\n') return joined;  // end of the text
             joined += ' ';
             line = in.RestOfLine();
-        } while (Continued(line, in));
+            cut = BeforeEndingBackslash(line);
+        }
         joined.append(line.data(), line.size());
         return joined;
     }
@@ -394,8 +597,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
 
                 // The numbers first (one walk over the line), then the
                 // corners, as many as there are numbers.
-                std::string_view rest = in.RestOfLine();
-                if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
+                std::string_view rest = r.WithContinuations(in, in.RestOfLine());
                 io::TextReader corners(rest);
                 std::string_view tok;
                 bool firstWord = true;
@@ -413,8 +615,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                         firstWord = false;
                         if (tok == "\\") {
                             // The corners stand on the next line.
-                            rest = in.RestOfLine();
-                            if (r.Continued(rest, in)) rest = r.JoinContinued(in, rest);
+                            rest = r.WithContinuations(in, in.RestOfLine());
                             corners = io::TextReader(rest);
                             continue;
                         }
@@ -447,7 +648,9 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                         threeVertices = true;
                     }
                 }
-                if (namesNoVertex || !threeVertices) {
+                // A face repeated goes too (a file of one triangle over and
+                // over must not fill the memory either).
+                if (namesNoVertex || !threeVertices || r.RepeatsAFace()) {
                     r.DropFace();
                     continue;
                 }
@@ -472,6 +675,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                     if (vertexLater || textureLater) {
                         r.deferred.push_back({face, corner, statementStart, vertexLater ? n : 0,
                                               textureLater ? t : 0});
+                        if (vertexLater) r.laterVertex.emplace(corner, n);
                     }
                 }
             } else if (word == "g" || word == "o") {
@@ -531,6 +735,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
             }
         }
         r.deferred.clear();
+        r.laterVertex.clear();
         RemoveFaces(*model_, drop);
     }
     if (r.skippedFaces > kMaxFaceMessages) {

@@ -3,9 +3,11 @@
 // whole, never triangulated), objects from "g" and "o", and materials from
 // MTL libraries with "usemtl". Coordinates are taken as they stand; the V
 // texture coordinate becomes 1 - v. Normals are passed over. A line that
-// ends in a backslash continues a face, "v" or "vt" statement on the next
-// line. Faces that name a vertex the file lacks, or fewer than three
-// vertices, are left out, and the read says so with the clean-up's message.
+// ends in a backslash (blanks may follow it) continues a face, "v" or "vt"
+// statement on the next line; at the end of the file it ends the statement.
+// Faces that name a vertex the file lacks, or fewer than three vertices, and
+// faces that repeat an earlier face of their object in the same turn, are
+// left out, and the read says so with the clean-up's message.
 #include <string>
 #include <string_view>
 

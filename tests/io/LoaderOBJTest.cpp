@@ -31,12 +31,12 @@ const ObjCase kObjCases[] = {
     {"obj/ngons.obj", 0, "10:4,6", "n-gons stay whole"},
     {"obj/negative.obj", 0, "3:3", "negative numbers count back"},
     {"obj/vt_corners.obj", 0, "3:3", "v/t corners"},
-    {"obj/vn_corners.obj", 0, "3:3,3,3", "v//n, bare and v/t/n corners"},
+    {"obj/vn_corners.obj", 0, "4:3,3,3", "v//n, bare and v/t/n corners"},
     {"obj/continuation.obj", 0, "4:4,3", "a face continued after \\"},
     {"obj/crlf.obj", 0, "3:3,3", "CR LF line ends"},
     {"obj/empty.obj", 1, "", "an empty file fails"},
     {"obj/comments_only.obj", 0, "", "comments only: no object"},
-    {"obj/bad_index.obj", 0, "3:3,3,3", "faces naming no vertex are skipped, the rest read"},
+    {"obj/bad_index.obj", 0, "4:3,3,3", "faces naming no vertex are skipped, the rest read"},
     {"obj/interleaved.obj", 0, "6:3,3,3", "vertices read after the object began"},
     {"obj/groups.obj", 0, "3:3 | 3:3", "each group keeps only its vertices"},
     {"obj/groups_first.obj", 0, "3:3 | 3:3", "groups before vertices"},
@@ -45,7 +45,7 @@ const ObjCase kObjCases[] = {
     {"obj/names.obj", 0, "3:3 | 3:3 | 3:3", "g with the same name, g without one"},
     {"obj/long_face.obj", 0, "600:600,3", "a 600-corner face line of 4 kB"},
     {"obj/long_comment.obj", 0, "3:3", "long comment and unknown lines are skipped whole"},
-    {"obj/usemtl_mtllib.obj", 0, "3:3,3,3,3", "usemtl before and after mtllib"},
+    {"obj/usemtl_mtllib.obj", 0, "4:3,3,3,3", "usemtl before and after mtllib"},
     {"obj/samename.obj", 0, "3:3", "library beside the model"},
     {"obj/vt_default.obj", 0, "3:3,3", "default material"},
     {"obj/winpath/model.obj", 0, "3:3,3", "Windows paths"},
@@ -252,9 +252,9 @@ TEST(LoaderOBJTest, FacesNamingNoVertexAreSkippedAndReported) {
     Loaded l("obj/bad_index.obj");
     ASSERT_EQ(l.status, 0);
     EXPECT_EQ(l.Pos(0, 1, 0), (V{0, 1, 0}));  // "f 3 2 1" after the first bad face
-    EXPECT_EQ(l.Pos(0, 2, 0), (V{1, 0, 0}));  // "f 2 3 1" after the second
-    EXPECT_NE(l.out.find("bad_index.obj:5: face skipped: vertex 0"), std::string::npos) << l.out;
-    EXPECT_NE(l.out.find("bad_index.obj:7: face skipped: vertex 7"), std::string::npos) << l.out;
+    EXPECT_EQ(l.Pos(0, 2, 0), (V{1, 0, 0}));  // "f 2 4 1" after the second
+    EXPECT_NE(l.out.find("bad_index.obj:6: face skipped: vertex 0"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("bad_index.obj:8: face skipped: vertex 7"), std::string::npos) << l.out;
 }
 
 TEST(LoaderOBJTest, LongLinesDoNotEndTheRead) {
@@ -367,6 +367,10 @@ TEST(LoaderOBJTest, ReadsFromMemoryAsFromAFile) {
     Model3D cut;
     LoaderOBJ cutLoader(Data("obj/none.obj"), &cut);
     EXPECT_EQ(cutLoader.LoadFromText("v 0 0 0\nv 1 0"), 1);
+    // A backslash that ends the file is no value.
+    Model3D cutAtBackslash;
+    LoaderOBJ backslashLoader(Data("obj/none.obj"), &cutAtBackslash);
+    EXPECT_EQ(backslashLoader.LoadFromText("v 0 0 0\nv 1 0 \\ "), 1);
     Model3D vt;
     LoaderOBJ vtLoader(Data("obj/none.obj"), &vt);
     EXPECT_EQ(vtLoader.LoadFromText("vt 0"), 1);
@@ -409,27 +413,15 @@ std::string RemovedCounts(long long vertices, long long faces, long long objects
 
 const char* const kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
-// Faces that name fewer than three vertices, or a vertex the file lacks, are
-// left out while reading (a file of nothing else must not fill the memory);
-// the open still says what went, once, with the counts the clean-up gives.
-TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
-    struct Case {
-        std::string text;
-        const char* read;
-        std::vector<std::string> messages;
-    };
-    const std::string tri = kTriangle;
-    const Case cases[] = {
-        {tri + "f 1 2 3\nf 1 1 1\nf 1 2 1\nf 2 -1 2\nf 3 3\nf\n", "3:3", {RemovedCounts(0, 5, 0)}},
-        {tri + "g a\nf 1 2 3\ng b\nf 1 1 2\nf 2 2 2 2\n", "3:3", {RemovedCounts(2, 2, 1)}},
-        {"v 0 0 0\nf 1 1 1\nf 1 1 1\nf 1 1 1\n", "", {RemovedCounts(1, 3, 1)}},
-        // Vertex numbers the file lacks: 0, and 9 (never read).
-        {tri + "v 2 2 0\nf 1 2 3\nf 1 2 0\nf 3 1 9\nf 4 4 0\n", "3:3", {RemovedCounts(1, 3, 0)}},
-        // Three vertices at one point: left to the clean-up, which measures.
-        {"v 0 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "3:3", {RemovedCounts(3, 1, 1)}},
-        {tri + "f 1 2 3\n", "3:3", {}},
-    };
-    for (const Case& c : cases) {
+// A text, the records its read gives and the messages of the open.
+struct OpenCase {
+    std::string text;
+    const char* read;
+    std::vector<std::string> messages;
+};
+
+void CheckOpens(const std::vector<OpenCase>& cases) {
+    for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.text);
         Opened o(c.text);
         ASSERT_EQ(o.status, 0);
@@ -438,8 +430,57 @@ TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
     }
 }
 
+// Faces that name fewer than three vertices, or a vertex the file lacks, are
+// left out while reading (a file of nothing else must not fill the memory);
+// the open still says what went, once, with the counts the clean-up gives.
+TEST(LoaderOBJTest, FacesWithoutThreeVerticesGoWhileReadingAndTheOpenSaysSo) {
+    const std::string tri = kTriangle;
+    CheckOpens({
+        {tri + "f 1 2 3\nf 1 1 1\nf 1 2 1\nf 2 -1 2\nf 3 3\nf\n", "3:3", {RemovedCounts(0, 5, 0)}},
+        {tri + "g a\nf 1 2 3\ng b\nf 1 1 2\nf 2 2 2 2\n", "3:3", {RemovedCounts(2, 2, 1)}},
+        {"v 0 0 0\nf 1 1 1\nf 1 1 1\nf 1 1 1\n", "", {RemovedCounts(1, 3, 1)}},
+        // Vertex numbers the file lacks: 0, and 9 (never read).
+        {tri + "v 2 2 0\nf 1 2 3\nf 1 2 0\nf 3 1 9\nf 4 4 0\n", "3:3", {RemovedCounts(1, 3, 0)}},
+        // Three vertices at one point: left to the clean-up, which measures.
+        {"v 0 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "3:3", {RemovedCounts(3, 1, 1)}},
+        {tri + "f 1 2 3\n", "3:3", {}},
+    });
+}
+
+// A face that repeats an earlier face of its object (the same vertices in the
+// same turn, from any corner) goes while reading, as the faces above do: a
+// file of one triangle repeated must not fill the memory. The face turned
+// the other way is the back of a double-sided face and stays; another object
+// may hold the same face.
+TEST(LoaderOBJTest, RepeatedFacesGoWhileReadingAndTheOpenSaysSo) {
+    const std::string tri = kTriangle;
+    const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    CheckOpens({
+        {tri + "f 1 2 3\nf 1 2 3\nf 1 2 3\n", "3:3", {RemovedCounts(0, 2, 0)}},
+        {tri + "f 1 2 3\nf 2 3 1\nf -1 -3 -2\n", "3:3", {RemovedCounts(0, 2, 0)}},
+        {tri + "f 1/1 2 3\nf 3//1 1/2/3 2\n", "3:3", {RemovedCounts(0, 1, 0)}},
+        {tri + "f 1 2 3\nf 3 2 1\n", "3:3,3", {}},
+        {tri + "f 1 2 3\nf 3 2 1\nf 2 1 3\nf 2 3 1\n", "3:3,3", {RemovedCounts(0, 2, 0)}},
+        {quad + "f 1 2 3 4\nf 1 2 3\nf 3 4 1 2\nf 1 3 4\nf 4 1 2 3\n", "4:4,3,3",
+         {RemovedCounts(0, 2, 0)}},
+        // The lowest vertex twice (two triangles meeting at a point).
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nv -1 0 0\nv -1 -1 0\n"
+         "f 1 2 3 1 4 5\nf 1 4 5 1 2 3\nf 1 5 4 1 3 2\nf 1 2 5 1 4 3\n",
+         "5:6,6,6", {RemovedCounts(0, 1, 0)}},
+        // Each object has its own faces; a new "g" starts afresh.
+        {tri + "g a\nf 1 2 3\ng b\nf 1 2 3\nf 2 3 1\ng a\nf 3 1 2\n", "3:3 | 3:3 | 3:3",
+         {RemovedCounts(0, 1, 0)}},
+        // Numbers resolved after the read.
+        {"v 0 0 0\nv 1 0 0\nf 1 2 3\nf 2 3 1\nf 3 2 1\nv 0 1 0\n", "3:3,3",
+         {RemovedCounts(0, 1, 0)}},
+        {"v 0 0 0\nf 2 3 4\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 3 4 2\nf 4 3 2\n", "3:3,3",
+         {RemovedCounts(0, 1, 0)}},
+    });
+}
+
 // A line that ends in a backslash goes on on the next one, in face, "v" and
-// "vt" statements, whatever the line end; a comment does not.
+// "vt" statements, whatever the line end and blanks after the backslash; a
+// comment does not. A backslash at the end of the file ends the statement.
 TEST(LoaderOBJTest, BackslashAtTheLineEndContinuesTheStatement) {
     const std::string cube =
         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
@@ -458,6 +499,14 @@ TEST(LoaderOBJTest, BackslashAtTheLineEndContinuesTheStatement) {
         {crlfCube, "8:4,4,4,4,4,4"},
         {cube + "f 4 \\\n1 5\\\n8\n", "8:4,4,4,4,4,4"},
         {cube + "f \\\n4 1 5 8\n", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 \\ \n5 8\n", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 \\\t\n5 8\n", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 \\ \t \r\n5 8\r\n", "8:4,4,4,4,4,4"},
+        {cube + "f \\ \n4 1 5 8\n", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 5 8 \\", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 5 8\\", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 5 8 \\ ", "8:4,4,4,4,4,4"},
+        {cube + "f 4 1 5 8 \\\n", "8:4,4,4,4,4,4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -471,7 +520,7 @@ TEST(LoaderOBJTest, BackslashAtTheLineEndContinuesTheStatement) {
 
     // Values continued: a "v" and a "vt" over two lines; a comment that
     // ends in a backslash (a Windows folder) leaves the next line alone.
-    Opened v("# made in C:\\models\\\nv 0 0 \\\r\n2\nv 1 0 0\nv 0 1 0\nvt 0.25 \\\n0.75\nf 1/1 2/1 3/1\n");
+    Opened v("# made in C:\\models\\\nv 0 0 \\ \r\n2\nv 1 0 0\nv 0 1 0\nvt 0.25 \\\t\n0.75\nf 1/1 2/1 3/1\n");
     ASSERT_EQ(v.status, 0);
     EXPECT_EQ(v.read, "3:3");
     const ModelHalfEdge& c0 = *v.doc->model->objects.at(0)->faces.at(0)->corners.at(0);
