@@ -2,6 +2,7 @@
 // edges with their twins and fold angles, bounds and shades, and the
 // whole-model changes that rebuild them.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/base/Geometry.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/LineRecords.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
@@ -275,6 +277,79 @@ double ModelFace::GetArea() const {
     double c[3];
     TwiceVectorArea(*this, c);
     return Length(c) / 2;
+}
+
+void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
+    const auto& cs = face.corners;
+    const uint32_t n = static_cast<uint32_t>(cs.size());
+    if (n < 3) return;
+    auto fan = [&] {
+        for (uint32_t k = 1; k + 1 < n; ++k) out[k - 1] = {0, k, k + 1};
+    };
+    if (n == 3) return fan();
+
+    // Into the plane of the face: drop the axis the vector area leans on
+    // most, keeping the other two in the order that makes the loop turn
+    // counter-clockwise.
+    double area[3];
+    TwiceVectorArea(face, area);
+    int ax = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(area[k]) > std::fabs(area[ax])) ax = k;
+    if (!(std::fabs(area[ax]) > 0)) return fan();
+    int u = (ax + 1) % 3, v = (ax + 2) % 3;
+    if (area[ax] < 0) std::swap(u, v);
+    std::vector<std::array<double, 2>> p(n);
+    for (uint32_t k = 0; k < n; ++k) p[k] = {cs[k]->vertex->pos[u], cs[k]->vertex->pos[v]};
+    auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
+        return (p[b][0] - p[a][0]) * (p[c][1] - p[b][1]) - (p[b][1] - p[a][1]) * (p[c][0] - p[b][0]);
+    };
+
+    bool convex = true;
+    for (uint32_t k = 0; k < n && convex; ++k) convex = turn((k + n - 1) % n, k, (k + 1) % n) >= 0;
+    if (convex) return fan();
+
+    std::vector<uint32_t> prev(n), next(n);
+    for (uint32_t k = 0; k < n; ++k) prev[k] = (k + n - 1) % n, next[k] = (k + 1) % n;
+    auto same = [&](uint32_t r, uint32_t a) { return p[r][0] == p[a][0] && p[r][1] == p[a][1]; };
+    // b is an ear when it turns left and no other corner left in the loop
+    // lies in or on the triangle a, b, c. With `lax`, a corner in line with
+    // its neighbours may go too (a triangle of no area).
+    auto isEar = [&](uint32_t a, uint32_t b, uint32_t c, bool lax) {
+        const double t = turn(a, b, c);
+        if (lax && t == 0) return true;
+        if (!(t > 0)) return false;
+        for (uint32_t r = next[c]; r != a; r = next[r]) {
+            if (same(r, a) || same(r, b) || same(r, c)) continue;
+            if (turn(a, b, r) >= 0 && turn(b, c, r) >= 0 && turn(c, a, r) >= 0) return false;
+        }
+        return true;
+    };
+    uint32_t left = n, b = 0, misses = 0, t = 0;
+    bool lax = false;
+    while (left > 3) {
+        if (misses >= left) {
+            // A whole round without an ear: try corners in line, then give
+            // up on a loop that crosses itself.
+            if (lax) return fan();
+            lax = true;
+            misses = 0;
+        }
+        const uint32_t a = prev[b], c = next[b];
+        if (isEar(a, b, c, lax)) {
+            out[t++] = {a, b, c};
+            next[a] = c;
+            prev[c] = a;
+            --left;
+            misses = 0;
+            lax = false;
+            b = c;
+        } else {
+            ++misses;
+            b = next[b];
+        }
+    }
+    out[t] = {prev[b], b, next[b]};
 }
 
 void ModelFace::ComputeCenter() {
