@@ -102,8 +102,7 @@ void VertexSink::Filled() {
     if (batchAttributes_ & kColor) std::memcpy(cur_.c, v, sizeof cur_.c);
 }
 
-void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint32_t* idx,
-                             uint32_t rel, size_t& hint) const {
+void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size_t& hint) const {
     if (n == 0) return;
     const GlRecording::Segment& front = SegmentOf(base, hint);
     const int fa = front.attributes;
@@ -121,11 +120,6 @@ void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint
         if (dim) {
             for (int i = 0; i < 3; ++i) *w++ = fa & kColor ? 0.7f * v[colourAt + i] : cur_.c[i];
         }
-    }
-    for (uint32_t k = 1; k + 1 < n; ++k) {
-        *idx++ = rel;
-        *idx++ = rel + k;
-        *idx++ = rel + k + 1;
     }
 }
 

@@ -187,11 +187,10 @@ class VertexSink {
     // The back of a face recorded from its front vertices (n of them from
     // `base`, in an earlier batch): corners in reverse order, normal negated,
     // and with `dim` each colour times 0.7 (else the colours are not drawn).
-    // Written at w (vertices) and at idx (indices counted from rel, the first
-    // vertex's); `hint` is a batch to look in first, kept per thread. Reads
-    // the recording only.
-    void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, uint32_t* idx, uint32_t rel,
-                     size_t& hint) const;
+    // Written at w (the vertices only: the caller writes the indices of the
+    // face's triangles); `hint` is a batch to look in first, kept per
+    // thread. Reads the recording only.
+    void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size_t& hint) const;
     // Closes the last state list and uploads the recording (recording only).
     void Finish();
 

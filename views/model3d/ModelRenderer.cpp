@@ -14,6 +14,7 @@
 #include "core/document/Document.h"
 #include "core/edit/FoldAnimation.h"
 #include "core/base/Globals.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 #include "views/gl/DisplayColors.h"
@@ -99,8 +100,32 @@ int FaceAttributes(int attr) {
     return VertexSink::kNormal | (attr & kWithTex ? VertexSink::kTex : 0) |
            (attr & kWithShade ? VertexSink::kColor : 0);
 }
-// Indices of a polygon of n corners drawn as a fan of triangles.
+// Indices of a polygon of n corners drawn as n - 2 triangles.
 size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
+
+// The face's triangles (FaceTriangles) as 3 (n - 2) indices of its recorded
+// vertices counted from rel. A back side has its corners in reverse order
+// (vertex k is corner (n - k) % n): each triangle is turned over and the
+// list is walked backwards, so that a convex back is the fan round its
+// vertex 0, as it has always been drawn.
+void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) {
+    const uint32_t n = static_cast<uint32_t>(f.corners.size());
+    if (n < 3) return;
+    thread_local std::vector<CornerTriangle> tris;
+    tris.resize(n - 2);
+    FaceTriangles(f, tris.data());
+    if (!rev) {
+        for (const CornerTriangle& t : tris)
+            for (uint32_t k : t) *idx++ = rel + k;
+        return;
+    }
+    auto back = [n](uint32_t k) { return (n - k) % n; };
+    for (size_t i = tris.size(); i-- > 0;) {
+        *idx++ = rel + back(tris[i][0]);
+        *idx++ = rel + back(tris[i][2]);
+        *idx++ = rel + back(tris[i][1]);
+    }
+}
 
 // The recorded face: each corner once (in reverse order for a back side),
 // with the attributes FaceAttributes gives, written at w; the fan by indices
@@ -130,15 +155,12 @@ float* WriteFace(const ModelFace& f, bool display, int attr, float* w, uint32_t*
             for (int i = 0; i < 3; ++i) *w++ = attr & kShadeDim ? 0.7f * c->shade[i] : c->shade[i];
         }
     }
-    for (size_t k = 1; k + 1 < n; ++k) {
-        *idx++ = rel;
-        *idx++ = rel + static_cast<uint32_t>(k);
-        *idx++ = rel + static_cast<uint32_t>(k + 1);
-    }
+    TriangleIndices(f, rev, idx, rel);
+    idx += FanIndices(n);
     return w;
 }
 
-// The face as a fan of triangles (inside a GL_TRIANGLES block).
+// The face as triangles (inside a GL_TRIANGLES block).
 void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
     const size_t n = f.corners.size();
     if (n < 3) return;
@@ -162,11 +184,10 @@ void EmitFace(VertexSink& out, const ModelFace& f, bool display, int attr) {
         }
         out.Vertex3(CornerPos(c, display));
     };
-    for (size_t k = 1; k + 1 < n; ++k) {
-        vertex(0);
-        vertex(k);
-        vertex(k + 1);
-    }
+    thread_local std::vector<uint32_t> idx;
+    idx.resize(FanIndices(n));
+    TriangleIndices(f, rev, idx.data(), 0);
+    for (uint32_t k : idx) vertex(k);
 }
 
 // Long batches are written by several threads: the walk is cut into
@@ -422,7 +443,8 @@ struct Pass {
                     size_t segment = 0;  // the batch of the last front, per thread
                     for (size_t i = from(p); i < from(p + 1); ++i) {
                         const uint32_t k = frontCount[i];
-                        out.WriteBackOf(frontBase[i], k, dim, w, idx, rel, segment);
+                        if (k) TriangleIndices(*faces[i], true, idx, rel);
+                        out.WriteBackOf(frontBase[i], k, dim, w, segment);
                         w += k * stride;
                         idx += FanIndices(k);
                         rel += k;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/figure/DevFigure.h"
 #include "core/base/DocSettings.h"
 #include "core/figure/LineKinds.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "views/output/RenderSettings.h"
 
@@ -145,14 +147,19 @@ void BuildInMillimetres(std::vector<TexturedTriangle>& out, const DevFigure& fig
             }
         }
     }
+    // A face on the paper is congruent to its 3D shape: the same triangles
+    // fill it.
+    std::vector<CornerTriangle> tris;
     for (const auto& part : fig.parts) {
         const Point2D o = PartOrigin(*part);
         for (const ModelFace* f : part->faces) {
-            if (!f) continue;
-            for (size_t i = 1; i + 1 < f->corners.size(); ++i) {
-                const ModelHalfEdge* c0 = f->corners[0].get();
-                const ModelHalfEdge* ci = f->corners[i].get();
-                const ModelHalfEdge* cj = f->corners[i + 1].get();
+            if (!f || f->corners.size() < 3) continue;
+            tris.resize(f->corners.size() - 2);
+            FaceTriangles(*f, tris.data());
+            for (const CornerTriangle& t : tris) {
+                const ModelHalfEdge* c0 = f->corners[t[0]].get();
+                const ModelHalfEdge* ci = f->corners[t[1]].get();
+                const ModelHalfEdge* cj = f->corners[t[2]].get();
                 b.Add(At(*c0, o), At(*ci, o), At(*cj, o), c0, ci, cj, f->material, 0);
             }
         }

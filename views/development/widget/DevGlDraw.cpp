@@ -20,6 +20,7 @@
 #include "core/document/Document.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 #include "views/DisplayState.h"
@@ -458,14 +459,15 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
             const auto& cs = face->corners;
             if (cs.size() < 3) return;
             const Point2D org = origins[p];
-            const Point2D p0 = P(*cs[0], org);
+            // The face's triangles, as flat corner places; the paper face is
+            // congruent to the 3D one, so its triangles fill it too.
+            thread_local std::vector<CornerTriangle> tris;
+            tris.resize(cs.size() - 2);
+            FaceTriangles(*face, tris.data());
             if (lf.tint && !(keepSelected && Selected(part))) {
                 // Selected parts keep their plain look in those two cases.
-                for (size_t k = 1; k + 1 < cs.size(); ++k) {
-                    PutVertex(out.tint, p0, kZFaces);
-                    PutVertex(out.tint, P(*cs[k], org), kZFaces);
-                    PutVertex(out.tint, P(*cs[k + 1], org), kZFaces);
-                }
+                for (const CornerTriangle& t : tris)
+                    for (uint32_t k : t) PutVertex(out.tint, P(*cs[k], org), kZFaces);
             }
             std::array<float, 4> colour{1, 1, 1, 1};
             if (face->flag2 || (d.InterferenceCheckOn && part.overlap)) {
@@ -474,20 +476,15 @@ DevGlLowerFigure BuildLowerFigure(const DevGlFrame& f, bool shareVertices) {
                 const Material& m = MaterialOf(doc, face->material);
                 if (m.sourceImage) {
                     VertexRun& tex = out.textured.For(face->material);
-                    for (size_t k = 1; k + 1 < cs.size(); ++k) {
-                        PutVertex(tex, p0, kZFaces, cs[0]->u, cs[0]->v);
-                        PutVertex(tex, P(*cs[k], org), kZFaces, cs[k]->u, cs[k]->v);
-                        PutVertex(tex, P(*cs[k + 1], org), kZFaces, cs[k + 1]->u, cs[k + 1]->v);
-                    }
+                    for (const CornerTriangle& t : tris)
+                        for (uint32_t k : t)
+                            PutVertex(tex, P(*cs[k], org), kZFaces, cs[k]->u, cs[k]->v);
                     return;
                 }
                 std::copy(m.displayColor, m.displayColor + 3, colour.begin());
             }
-            for (size_t k = 1; k + 1 < cs.size(); ++k) {
-                PutVertex(out.plain, p0, kZFaces, colour.data());
-                PutVertex(out.plain, P(*cs[k], org), kZFaces, colour.data());
-                PutVertex(out.plain, P(*cs[k + 1], org), kZFaces, colour.data());
-            }
+            for (const CornerTriangle& t : tris)
+                for (uint32_t k : t) PutVertex(out.plain, P(*cs[k], org), kZFaces, colour.data());
         });
     place.clear();
     for (FaceOut& out : faces) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/base/Geometry.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "views/gl/ViewTransform.h"
 
@@ -115,17 +117,20 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
     GLViewTransform t = snapshot;
     ModelRecordRef best;
     double bestDepth = std::numeric_limits<double>::infinity();
+    std::vector<CornerTriangle> tris;
     for (const auto& obj : model.objects) {
         if (!obj->IsVisible()) continue;
         for (size_t i = 0; i < obj->faces.size(); ++i) {
             const auto& cs = obj->faces[i]->corners;
             if (cs.size() < 3 || (quadsOnly && cs.size() != 4)) continue;
-            for (size_t k = 1; k + 1 < cs.size(); ++k) {
+            tris.resize(cs.size() - 2);
+            FaceTriangles(*obj->faces[i], tris.data());
+            for (const CornerTriangle& tri : tris) {
                 double depth = 0;
-                auto at = [displayPositions](const auto& c) -> const double* {
-                    return displayPositions ? c->extra : c->vertex->pos;
+                auto at = [&](uint32_t k) -> const double* {
+                    return displayPositions ? cs[k]->extra : cs[k]->vertex->pos;
                 };
-                if (!t.HitTriangle(x, y, at(cs[0]), at(cs[k]), at(cs[k + 1]), &depth)) continue;
+                if (!t.HitTriangle(x, y, at(tri[0]), at(tri[1]), at(tri[2]), &depth)) continue;
                 if (depth < bestDepth) bestDepth = depth, best = {obj->serial, uint32_t(i)};
                 break;
             }
