@@ -2,6 +2,10 @@
 // and the pure vertex, face and edge picks on a fixed camera snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "core/document/Document.h"
 #include "core/model/Model.h"
 #include "support/ModelBuilders.h"
@@ -94,6 +98,48 @@ TEST(ModelPick, NearestDepthWinsWithinTheRadius) {
     doc->model->objects[0]->shown = 0;
     EXPECT_TRUE(PickModelFace(*doc->model, t, 100, 50, false).empty());
     EXPECT_TRUE(PickModelVertex(*doc->model, t, 50, 25).empty());
+}
+
+// A concave face is picked where it is, not where the fan round its first
+// corner would reach: the bottom of tests/data/obj/concave_prism.obj (a
+// 16-gon at z 0, faces 0) before a far square (z 0.5, face 1) that fills
+// its notches.
+TEST(ModelPick, ConcaveFacesArePickedInsideTheirOutlineOnly) {
+    const double xy[16][2] = {{0.769, 0.085},   {0.361, 0.120},   {-0.385, 0.201}, {-0.084, 0.029},
+                              {-0.769, -0.527}, {-0.477, -0.663}, {-0.210, -0.498}, {-0.217, -0.594},
+                              {-0.074, -0.829}, {0.012, -0.208},  {0.093, -0.584},  {0.168, -0.717},
+                              {0.233, -0.557},  {0.612, -0.762},  {0.253, -0.150},  {0.695, -0.024}};
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<int> loop;
+    for (int i = 0; i < 16; ++i) {
+        vertices.push_back({xy[i][0], xy[i][1], 0});
+        loop.push_back((16 - i) % 16);
+    }
+    for (const auto& q : {std::array<double, 2>{-0.9, -0.9}, {0.9, -0.9}, {0.9, 0.3}, {-0.9, 0.3}})
+        vertices.push_back({q[0], q[1], 0.5});
+    auto doc = builders::MakeFromFaces(vertices, {loop, {16, 17, 18, 19}});
+    const ModelObject& o = Obj(*doc);
+    ASSERT_EQ(o.faces.size(), 2u);
+    const GLViewTransform t = IdentitySnapshot();
+    struct Case {
+        const char* name;
+        double x, y;
+        const ModelFace* face;
+    } cases[] = {
+        {"inside the 16-gon", 115, 65, o.faces[0].get()},
+        {"in the notch below corner 10, inside a fan triangle", 102, 75, o.faces[1].get()},
+        {"in the notch at the right, inside a fan triangle", 140, 65, o.faces[1].get()},
+        {"beside both", 195, 50, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool display : {false, true}) {
+            if (display)
+                for (const auto& f : o.faces)
+                    for (const auto& k : f->corners) std::copy(k->vertex->pos, k->vertex->pos + 3, k->extra);
+            EXPECT_TRUE(PickModelFace(*doc->model, t, c.x, c.y, false, display) == RefOf(c.face));
+        }
+    }
 }
 
 TEST(ModelPick, QuadsOnlyAndBoundariesByMode) {

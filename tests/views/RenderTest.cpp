@@ -7,7 +7,12 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygonF>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -15,6 +20,10 @@
 #include "core/document/Document.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/figure/LineKinds.h"
+#include "support/CorpusModels.h"
+#include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 #include "tests/views/OutputFixtures.h"
 #include "views/output/FillTriangles.h"
 #include "views/output/OutputLines.h"
@@ -70,6 +79,54 @@ TEST(RenderTest, RedFaceInteriorIsRedAtTenPixelsPerMillimetre) {
     EXPECT_LT(darkest, 230);
     EXPECT_GT(darkest, 150);
     EXPECT_TRUE(cache.linesBuilt);
+}
+
+// The unfolded prism over a concave 16-gon (tests/data/obj/concave_prism.obj),
+// its faces red and without flaps: no red lands on paper outside the faces.
+TEST(RenderTest, ConcaveFacesPutNoInkOutsideTheirPart) {
+    fakes::PlatformGuard guard;
+    auto doc = builders::LoadModelFile(std::string(FOLDERON_TEST_DATA) + "/obj/concave_prism.obj");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(builders::Unfold(*doc));
+    doc->settings.bDrawFlap = 0;
+    const int red = AddMaterial(*doc, 1, 0, 0);
+    QPainterPath faces;
+    faces.setFillRule(Qt::WindingFill);
+    for (const auto& part : doc->development->parts) {
+        SetFaceMaterial(*part, red);
+        for (const ModelFace* f : part->faces) {
+            QPolygonF poly;
+            for (const auto& c : f->corners) {
+                const Point2D q = At(*c, PartOrigin(*part));
+                poly << QPointF(q.x, q.y);
+            }
+            QPainterPath one;
+            one.addPolygon(poly);
+            one.closeSubpath();
+            faces = faces.united(one);
+        }
+    }
+    const QRectF box = faces.boundingRect();
+    ASSERT_GT(box.width(), 0);
+    const double scale = 400 / std::max(box.width(), box.height());
+    const double ox = box.left() - 20 / scale, oy = box.top() - 20 / scale;
+    QImage img = Blank(440, 440);
+    FigureRenderCache cache;
+    RenderFigureToBitmap(cache, img, *doc, scale, ox, oy, false, false, {});
+    // Faces and a seam of 1.5 pixels round them, where edge pixels may fall.
+    QPainterPathStroker seam;
+    seam.setWidth(3 / scale);
+    const QPainterPath near = faces.united(seam.createStroke(faces));
+    int red_in = 0, red_out = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (img.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            const QPointF mm(ox + (x + 0.5) / scale, oy + (y + 0.5) / scale);
+            if (near.contains(mm)) ++red_in;
+            else ++red_out;
+        }
+    EXPECT_GT(red_in, 10000);
+    EXPECT_EQ(red_out, 0);
 }
 
 TEST(RenderTest, WrapAndBilinearTable) {
