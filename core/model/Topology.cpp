@@ -299,10 +299,14 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
     if (!(std::fabs(area[ax]) > 0)) return fan();
     int u = (ax + 1) % 3, v = (ax + 2) % 3;
     if (area[ax] < 0) std::swap(u, v);
-    std::vector<std::array<double, 2>> p(n);
-    for (uint32_t k = 0; k < n; ++k) p[k] = {cs[k]->vertex->pos[u], cs[k]->vertex->pos[v]};
+    // Read in place: most faces turn out convex, and these cost no memory.
+    auto p = [&](uint32_t k) {
+        const double* q = cs[k]->vertex->pos;
+        return std::array<double, 2>{q[u], q[v]};
+    };
     auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
-        return (p[b][0] - p[a][0]) * (p[c][1] - p[b][1]) - (p[b][1] - p[a][1]) * (p[c][0] - p[b][0]);
+        const auto pa = p(a), pb = p(b), pc = p(c);
+        return (pb[0] - pa[0]) * (pc[1] - pb[1]) - (pb[1] - pa[1]) * (pc[0] - pb[0]);
     };
 
     bool convex = true;
@@ -311,7 +315,7 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
 
     std::vector<uint32_t> prev(n), next(n);
     for (uint32_t k = 0; k < n; ++k) prev[k] = (k + n - 1) % n, next[k] = (k + 1) % n;
-    auto same = [&](uint32_t r, uint32_t a) { return p[r][0] == p[a][0] && p[r][1] == p[a][1]; };
+    auto same = [&](uint32_t r, uint32_t a) { return p(r) == p(a); };
     // b is an ear when it turns left and no other corner left in the loop
     // lies in or on the triangle a, b, c. With `lax`, a corner in line with
     // its neighbours may go too (a triangle of no area).
