@@ -8,6 +8,7 @@
 
 #include "app/AppStrings.h"
 #include "app/Document.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/ToolState.h"
 #include "app/settings/Settings.h"
@@ -44,21 +45,7 @@ using shell::Answer;
 using shell::Buttons;
 using shell::Icon;
 
-// A wait cursor for the length of a scope.
-class WaitCursor {
-  public:
-    explicit WaitCursor(bool on) : on_(on && qApp) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    bool on_;
-};
+using shell::WaitCursor;
 
 template <int (*F)(const std::string&, PMdoc*)>
 int Plain(const std::string& path, PMdoc* doc, int*) {

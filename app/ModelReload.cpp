@@ -11,6 +11,7 @@
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/settings/Settings.h"
 #include "core/figure/DevFigure.h"
@@ -101,9 +102,8 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
         int version = 0;
         int status;
         {
-            if (reader->waitCursor && qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+            const shell::WaitCursor wait(reader->waitCursor);
             status = reader->read(path.toStdString(), fresh.get(), &version);
-            if (reader->waitCursor && qApp) QApplication::restoreOverrideCursor();
         }
         if (status == 3) throw QString();
         if (status != 0 || !fresh->model) throw QString(shell::Str(131));
@@ -137,10 +137,9 @@ bool ReloadModel(CModelviewerDoc& doc, const ReloadHooks& hooks, const QString& 
 
         bool ok;
         {
-            if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+            const shell::WaitCursor wait;
             CUnfolder unfolder;
             ok = unfolder.UnfoldAfterReload(fresh.get(), old);
-            if (qApp) QApplication::restoreOverrideCursor();
         }
         if (!ok) throw QString(shell::Str(276));
         if (!(StampOf(path) == before)) throw ChangedWhileRead{};

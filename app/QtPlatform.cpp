@@ -249,9 +249,9 @@ QtPlatform::~QtPlatform() {
     platform::SetImageDecoder(&impl_->decoder.inner());
 }
 
-WaitCursor::WaitCursor() {
+WaitCursor::WaitCursor(bool on) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    on_ = app && QThread::currentThread() == app->thread();
+    on_ = on && app && QThread::currentThread() == app->thread();
     if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

@@ -22,11 +22,11 @@ class QtPlatform {
     std::unique_ptr<Impl> impl_;
 };
 
-// The wait cursor for its lifetime; nothing without a widget application or
-// off its thread.
+// The wait cursor for its lifetime (when `on`); nothing without a widget
+// application or off its thread.
 class WaitCursor {
   public:
-    WaitCursor();
+    explicit WaitCursor(bool on = true);
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;

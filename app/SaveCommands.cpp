@@ -10,6 +10,7 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Document.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/dialogs/LockPassWindow.h"
 #include "app/dialogs/ModalDialogs.h"
@@ -30,20 +31,6 @@ const char kWriteFailed[] = "Error: File write failed";
 QString WorkFileFilter() {
     return Str(135);
 }
-
-// The wait cursor for the length of a scope (nothing without a GUI).
-class WaitCursor {
-  public:
-    WaitCursor() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
-    }
-
-  private:
-    bool on_;
-};
 
 bool HasModel() {
     const PMdoc* d = CurrentDocument();
