@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/figure/LineKinds.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 
@@ -181,6 +182,7 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
     triangles_.reserve(faces);
     flapCorners_.reserve(faces);
     partBounds_.reserve(fig.parts.size());
+    std::vector<CornerTriangle> tris;
     for (uint32_t pi = 0; pi < fig.parts.size(); ++pi) {
         const TKpart& part = *fig.parts[pi];
         partBounds_.push_back(part.bounds);
@@ -194,10 +196,13 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
                 sides_.push_back({At(c, o), At(*c.next, o), {pi, 0, fi, ci, 0}, -1});
             }
             if (f->corners.size() >= 3) {
-                const Point2D c0 = At(*f->corners[0], o);
-                for (size_t i = 1; i + 1 < f->corners.size(); ++i)
-                    triangles_.push_back({c0, At(*f->corners[i], o), At(*f->corners[i + 1], o),
-                                          static_cast<int32_t>(pi), -1});
+                // The face's own triangles: a concave face's notch stays
+                // free for the flaps that stand in it.
+                tris.resize(f->corners.size() - 2);
+                FaceTriangles(*f, tris.data());
+                for (const CornerTriangle& t : tris)
+                    triangles_.push_back({At(*f->corners[t[0]], o), At(*f->corners[t[1]], o),
+                                          At(*f->corners[t[2]], o), static_cast<int32_t>(pi), -1});
             }
             for (uint32_t ci = 0; ci < f->corners.size(); ++ci) {
                 const ModelHalfEdge& c = *f->corners[ci];

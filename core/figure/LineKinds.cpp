@@ -1,6 +1,7 @@
 #include "core/figure/LineKinds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -307,19 +308,48 @@ bool SegmentHitsPart(Point2D p, Point2D q, const TKpart& part) {
     return false;
 }
 
-bool PointInPart(Point2D pt, const TKpart& part) {
-    const DevRect& r = part.bounds;
-    if (!(r.x < pt.x && pt.x < r.x + r.w && r.y < pt.y && pt.y < r.y + r.h)) return false;
-    const Point2D origin = PartOrigin(part);
-    for (const ModelFace* f : part.faces) {
-        if (!f || f->corners.size() < 3) continue;
-        const Point2D c0 = At(*f->corners[0], origin);
-        for (size_t i = 1; i + 1 < f->corners.size(); ++i) {
-            if (PointInTriangle2D(pt, c0, At(*f->corners[i], origin),
-                                  At(*f->corners[i + 1], origin)))
-                return true;
+namespace {
+
+bool StrictlyInsideBox(const DevRect& r, Point2D pt) {
+    return r.x < pt.x && pt.x < r.x + r.w && r.y < pt.y && pt.y < r.y + r.h;
+}
+
+// A part's faces as triangles on the page, worked out once for the many
+// point tests of an overlap check: the answers of PointInPart.
+class PartTriangles {
+  public:
+    explicit PartTriangles(const TKpart& part) : box_(part.bounds) {
+        const Point2D o = PartOrigin(part);
+        std::vector<CornerTriangle> tris;
+        for (const ModelFace* f : part.faces) {
+            if (!f || f->corners.size() < 3) continue;
+            tris.resize(f->corners.size() - 2);
+            FaceTriangles(*f, tris.data());
+            for (const CornerTriangle& t : tris)
+                points_.push_back(
+                    {At(*f->corners[t[0]], o), At(*f->corners[t[1]], o), At(*f->corners[t[2]], o)});
         }
     }
+    bool Holds(Point2D pt) const {
+        if (!StrictlyInsideBox(box_, pt)) return false;
+        for (const auto& t : points_)
+            if (PointInTriangle2D(pt, t[0], t[1], t[2])) return true;
+        return false;
+    }
+
+  private:
+    DevRect box_;
+    std::vector<std::array<Point2D, 3>> points_;
+};
+
+}  // namespace
+
+bool PointInPart(Point2D pt, const TKpart& part) {
+    if (!StrictlyInsideBox(part.bounds, pt)) return false;
+    const Point2D origin = PartOrigin(part);
+    auto at = [&](const ModelHalfEdge& c) { return At(c, origin); };
+    for (const ModelFace* f : part.faces)
+        if (f && PointInFaceTriangles(*f, pt, at)) return true;
     return false;
 }
 
@@ -335,11 +365,13 @@ bool PartsOverlap(const TKpart& a, const TKpart& b) {
         if (AnyHitSide(*rec, oa, [&](Point2D p, Point2D q) { return SegmentHitsPart(p, q, b); }))
             return true;
     }
+    const PartTriangles inB(b);
     for (const auto& rec : a.outline) {
-        if (AnyOutlinePoint(*rec, oa, [&](Point2D p) { return PointInPart(p, b); })) return true;
+        if (AnyOutlinePoint(*rec, oa, [&](Point2D p) { return inB.Holds(p); })) return true;
     }
+    const PartTriangles inA(a);
     for (const auto& rec : b.outline) {
-        if (AnyOutlinePoint(*rec, ob, [&](Point2D p) { return PointInPart(p, a); })) return true;
+        if (AnyOutlinePoint(*rec, ob, [&](Point2D p) { return inA.Holds(p); })) return true;
     }
     return false;
 }

@@ -9,9 +9,11 @@
 //
 // Points of a part are its corners' 2D positions plus the part's position.
 #include <cstdint>
+#include <vector>
 
 #include "core/figure/DevFigure.h"
 #include "core/base/Geometry.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 
 // Flap kinds of an outline record (after kLineNone).
@@ -47,8 +49,26 @@ void UpdateModelDisplayPositions(Model3D& model);
 bool SegmentHitsPart(Point2D p, Point2D q, const TKpart& part);
 
 // Whether the point lies strictly inside the part's box and in one of its
-// faces (borders of the faces count).
+// faces (borders of the faces count). A face holds only what its own outline
+// does: a point in the notch of a concave face is not in it.
 bool PointInPart(Point2D pt, const TKpart& part);
+
+// Whether the point lies in one of the face's triangles (FaceTriangles, so
+// that a concave face's notch lies in none), its corners placed by
+// pos(corner); borders count.
+template <typename Pos>
+bool PointInFaceTriangles(const ModelFace& face, Point2D pt, Pos&& pos) {
+    const size_t n = face.corners.size();
+    if (n < 3) return false;
+    thread_local std::vector<CornerTriangle> tris;
+    tris.resize(n - 2);
+    FaceTriangles(face, tris.data());
+    for (const CornerTriangle& t : tris)
+        if (PointInTriangle2D(pt, pos(*face.corners[t[0]]), pos(*face.corners[t[1]]),
+                              pos(*face.corners[t[2]])))
+            return true;
+    return false;
+}
 
 // Whether the two parts, flaps included, overlap: a cut or flap side of a
 // crosses b, or an outline point of either lies in the other.

@@ -15,6 +15,7 @@
 #include "core/base/DocSettings.h"
 #include "core/figure/FlapOutput.h"
 #include "core/figure/LineKinds.h"
+#include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 #include "support/CheckInvariants.h"
@@ -49,10 +50,12 @@ bool PointInPartOrFlap(const DevFigure& fig, Point2D pt) {
         if (!PointInBox2D(pt.x, pt.y, r.x, r.y, r.x + r.w, r.y + r.h)) continue;
         const Point2D o{r.x, r.y};
         for (const ModelFace* f : part->faces) {
-            if (!f) continue;
-            for (size_t i = 1; i + 1 < f->corners.size(); ++i)
-                if (PointInTriangle2D(pt, At(*f->corners[0], o), At(*f->corners[i], o),
-                                      At(*f->corners[i + 1], o)))
+            if (!f || f->corners.size() < 3) continue;
+            std::vector<CornerTriangle> tris(f->corners.size() - 2);
+            FaceTriangles(*f, tris.data());
+            for (const CornerTriangle& t : tris)
+                if (PointInTriangle2D(pt, At(*f->corners[t[0]], o), At(*f->corners[t[1]], o),
+                                      At(*f->corners[t[2]], o)))
                     return true;
         }
     }

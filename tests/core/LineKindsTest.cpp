@@ -386,21 +386,29 @@ TEST(LineKindsTest, PointInPartIsStrictInsideTheBox) {
     // A right triangle with its right angle at (10, 10), laid at (10, 10).
     TKpart* tri = AddMeshPart(w, {{0, 0}, {10, 0}, {0, 10}}, {{0, 2, 1}}, 10, 10);
     TKpart* square = AddSquarePart(w, 0, 30, 10);
+    // An L of one face at (40, 0), its first corner at (0, 30): the fan
+    // round that corner would cover much of the notch.
+    TKpart* ell = AddMeshPart(w, {{0, 30}, {10, 30}, {10, 10}, {30, 10}, {30, 0}, {0, 0}},
+                              {{0, 1, 2, 3, 4, 5}}, 40, 0);
     struct Case {
         const TKpart* part;
         Point2D p;
         bool in;
     };
     const std::vector<Case> cases = {
-        {tri, {12, 12}, true},     //
-        {tri, {18, 18}, false},    // in the box, beyond the hypotenuse
-        {tri, {15, 15}, true},     // on the hypotenuse: face borders count
-        {tri, {10, 15}, false},    // on the box edge
-        {square, {5, 35}, true},   //
-        {square, {5, 30}, false},  // on the box edge
-        {square, {5, 40}, false},  //
-        {square, {2, 32}, true},   // on the inner diagonal
-        {square, {-1, 35}, false},
+        {tri, {12, 12}, true},      //
+        {tri, {18, 18}, false},     // in the box, beyond the hypotenuse
+        {tri, {15, 15}, true},      // on the hypotenuse: face borders count
+        {tri, {10, 15}, false},     // on the box edge
+        {square, {5, 35}, true},    //
+        {square, {5, 30}, false},   // on the box edge
+        {square, {5, 40}, false},   //
+        {square, {2, 32}, true},    // on the inner diagonal
+        {square, {-1, 35}, false},  //
+        {ell, {45, 25}, true},      // in the upright
+        {ell, {65, 5}, true},       // in the foot
+        {ell, {55, 15}, false},     // in the notch
+        {ell, {53, 17}, false},     // in the notch, near the upright
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
@@ -444,6 +452,12 @@ TEST(LineKindsTest, PartsOverlapCases) {
                 AddSquarePart(w, 10, 10, 5);
                 AddSquarePart(w, 0, 0, 30);
                 break;
+            case 6:  // B in the notch of an L-shaped face of A, which the
+                     // fan round the face's first corner (0, 30) covers
+                AddMeshPart(w, {{0, 30}, {10, 30}, {10, 10}, {30, 10}, {30, 0}, {0, 0}},
+                            {{0, 1, 2, 3, 4, 5}}, 0, 0);
+                AddSquarePart(w, 14, 14, 8);
+                break;
             default:  // far apart
                 AddSquarePart(w, 0, 0, 10);
                 AddSquarePart(w, 50, 50, 10);
@@ -454,7 +468,7 @@ TEST(LineKindsTest, PartsOverlapCases) {
     const std::vector<Case> cases = {{"corner touch", false},   {"shared side", true},
                                      {"flap reaches in", true}, {"flap short", false},
                                      {"B inside A", true},      {"A inside B", true},
-                                     {"apart", false}};
+                                     {"in a notch", false},     {"apart", false}};
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         World w;

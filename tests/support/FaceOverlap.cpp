@@ -170,3 +170,20 @@ std::vector<std::string> FindSelfCrossingFaces(const DevFigure& fig, size_t cap)
     }
     return out;
 }
+
+std::vector<const ModelFace*> FacesHoldingPagePoint(const DevFigure& fig, double x, double y,
+                                                    double* nearest) {
+    std::vector<const ModelFace*> out;
+    double d = HUGE_VAL;
+    for (const auto& part : fig.parts)
+        for (size_t i = 0; i < part->faces.size(); ++i) {
+            const ModelFace* f = part->faces[i];
+            if (!f || f->corners.size() < 3) continue;
+            const double depth =
+                SignedDepth({x - part->bounds.x, y - part->bounds.y}, Outline(f, i));
+            d = std::min(d, std::fabs(depth));
+            if (depth > 0) out.push_back(f);
+        }
+    if (nearest) *nearest = d;
+    return out;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 class DevFigure;
+class ModelFace;
 
 // Pairs of faces of one part whose insides overlap deeper than `depth`
 // (development millimetres): a corner of one lies inside the other farther
@@ -20,3 +21,10 @@ std::vector<std::string> FindFaceOverlaps(const DevFigure& fig, double depth = 1
 // that are not neighbours meet, or two neighbouring sides fold back onto
 // each other. One line per face, at most `cap` lines.
 std::vector<std::string> FindSelfCrossingFaces(const DevFigure& fig, size_t cap = 20);
+
+// The faces whose own outline on the paper (corners at their part's place;
+// even-odd rule, no triangles) holds the page point (x, y), in part and face
+// order; `nearest` gets the distance from the point to the nearest side of
+// any face, so that a caller can pass over points on an outline.
+std::vector<const ModelFace*> FacesHoldingPagePoint(const DevFigure& fig, double x, double y,
+                                                    double* nearest);

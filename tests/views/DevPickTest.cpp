@@ -4,8 +4,13 @@
 // rotate and image handles.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/figure/LineKinds.h"
+#include "support/CorpusModels.h"
+#include "support/FaceOverlap.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 #include "tests/views/DevEditFixtures.h"
 #include "views/development/tools/HitTest.h"
 
@@ -217,6 +222,39 @@ TEST_F(DevPick, FaceRotateHandleAndImageHandles) {
         const ScreenPoint at = s.Px(c.x, c.y);
         EXPECT_EQ(HitImageHandle(s.v, *s.doc, *img, {at.x + c.dx, at.y}), c.code)
             << c.x << "," << c.y << " +" << c.dx;
+    }
+}
+
+// On the unfolded L and comb prisms (tests/data/obj) a click picks a part and
+// a face where one of the faces' own outlines lies under it, and nothing in
+// the notch of a cap.
+TEST_F(DevPick, ClicksOnConcaveFacesFollowTheirOutlines) {
+    for (const char* name : {"l_prism.obj", "comb_prism.obj"}) {
+        SCOPED_TRACE(name);
+        s.doc = builders::LoadModelFile(std::string(FOLDERON_TEST_DATA) + "/obj/" + name);
+        ASSERT_TRUE(s.doc && builders::Unfold(*s.doc));
+        s.v.Resize(*s.doc, 800, 600);
+        s.Zoom(2.5);
+        const DevFigure& fig = s.fig();
+        int inside = 0, outside = 0, wrongPart = 0, wrongFace = 0;
+        for (int y = 1; y < 600; y += 2)
+            for (int x = 1; x < 800; x += 2) {
+                const Point2D mm = s.v.ScreenToLayout(*s.doc, x, y);
+                double nearest = 0;
+                const auto holding = FacesHoldingPagePoint(fig, mm.x, mm.y, &nearest);
+                if (nearest < 1e-3) continue;
+                ++(holding.empty() ? outside : inside);
+                // The element test looks from the part drawn last, the face
+                // pick from the first.
+                const TKelement* part = holding.empty() ? nullptr : holding.back()->part;
+                const ModelFace* face = holding.empty() ? nullptr : holding.front();
+                if (HitTestElement(s.v, *s.doc, {x, y}, HitFilter::Parts) != part) ++wrongPart;
+                if (PickFace(s.v, *s.doc, {x, y}) != face) ++wrongFace;
+            }
+        EXPECT_GT(inside, 2000);
+        EXPECT_GT(outside, 2000);
+        EXPECT_EQ(wrongPart, 0);
+        EXPECT_EQ(wrongFace, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QImage>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -21,6 +22,9 @@
 #include "core/document/Document.h"
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"
+#include "support/CorpusModels.h"
+#include "support/FaceOverlap.h"
+#include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/views/OutputFixtures.h"
@@ -278,6 +282,69 @@ TEST(ExportEpsTest, PlacedAtAnOffsetTheNumbersMoveWithTheFigure) {
         }
     EXPECT_GT(dark, 100);
     EXPECT_EQ(mismatched, 0);
+}
+
+// The unfolded L prism (tests/data/obj/l_prism.obj) with its flaps: the far
+// side of every flap that stands outside the parts is printed, those in the
+// notch of a cap too.
+TEST(ExportEpsTest, FlapsInTheNotchOfAConcaveFaceArePrinted) {
+    fakes::PlatformGuard guard;
+    imptest::TempDir dir;
+    auto doc = builders::LoadModelFile(std::string(FOLDERON_TEST_DATA) + "/obj/l_prism.obj");
+    ASSERT_TRUE(doc && builders::Unfold(*doc));
+    DevFigure& fig = *doc->development;
+    const std::string path = dir.path() + "/l.eps";
+    ASSERT_EQ(ExportEPS(path, *doc, {}), 0);
+    // Four pixels a point; the file's points run from the extent's bottom
+    // left.
+    constexpr int kScale = 4;
+    const DevRect e = fig.extent;
+    const int w = static_cast<int>(std::ceil(e.w / kMillimetresPerPoint)) + 2;
+    const int h = static_cast<int>(std::ceil(e.h / kMillimetresPerPoint)) + 2;
+    const QImage img =
+        Ghostscript(dir.path(), "4 4 scale (" + path + ") run showpage\n", kScale * w, kScale * h);
+    ASSERT_FALSE(img.isNull());
+    auto pixel = [&](Point2D mm) {
+        const double x = (mm.x - e.x) / kMillimetresPerPoint;
+        const double y = e.h / kMillimetresPerPoint - (mm.y - e.y) / kMillimetresPerPoint;
+        return QPoint(static_cast<int>(kScale * x), static_cast<int>(kScale * (h - y)));
+    };
+    auto inkNear = [&](QPoint p) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (img.valid(p.x() + dx, p.y() + dy) &&
+                    qGray(img.pixel(p.x() + dx, p.y() + dy)) < 128)
+                    return true;
+        return false;
+    };
+    int printed = 0, inNotch = 0, missing = 0;
+    for (const auto& part : fig.parts) {
+        const Point2D o = PartOrigin(*part);
+        for (const auto& rec : part->outline) {
+            Point2D pts[4];
+            if (!IsFlapLineKind(rec->lineKind) || !rec->a || !FlapOutlinePoints(*rec->a, o, pts))
+                continue;
+            const Point2D far = 0.5 * (pts[1] + pts[2]);
+            double nearest = 0;
+            if (!FacesHoldingPagePoint(fig, far.x, far.y, &nearest).empty() || nearest < 1)
+                continue;
+            // In the notch: inside the box of the six corners of a cap.
+            for (const ModelFace* f : part->faces) {
+                if (f->corners.size() != 6) continue;
+                double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+                for (const auto& c : f->corners) {
+                    const Point2D q = At(*c, o);
+                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+                    x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+                }
+                if (x0 < far.x && far.x < x1 && y0 < far.y && far.y < y1) ++inNotch;
+            }
+            ++(inkNear(pixel(far)) ? printed : missing);
+        }
+    }
+    EXPECT_GE(inNotch, 2);
+    EXPECT_GT(printed, 5);
+    EXPECT_EQ(missing, 0);
 }
 
 // ------------------------------------------------------------------- OBJ

@@ -104,16 +104,6 @@ PartOutlineEdge* NearestSide(const DevViewCore& v, PMdoc& doc, ScreenPoint s, Ac
     return best;
 }
 
-bool InFan(const ModelFace& face, Point2D p, Point2D org) {
-    const size_t n = face.corners.size();
-    if (n < 3) return false;
-    const Point2D a = At(*face.corners[0], org);
-    for (size_t i = 1; i + 1 < n; ++i)
-        if (PointInTriangle2D(p, a, At(*face.corners[i], org), At(*face.corners[i + 1], org)))
-            return true;
-    return false;
-}
-
 bool StrictlyInBox(const DevRect& b, Point2D p) {
     return b.x < p.x && p.x < b.x + b.w && b.y < p.y && p.y < b.y + b.h;
 }
@@ -138,13 +128,8 @@ TKelement* HitTestElement(const DevViewCore& v, PMdoc& doc, ScreenPoint s, HitFi
     if (any || filter == HitFilter::Images)
         if (TKelement* el = images(fig.imagesAbove)) return el;
     if (any || filter == HitFilter::Parts)
-        for (auto it = fig.parts.rbegin(); it != fig.parts.rend(); ++it) {
-            TKpart& part = **it;
-            if (!StrictlyInBox(part.bounds, p)) continue;
-            const Point2D org = PartOrigin(part);
-            for (const ModelFace* face : part.faces)
-                if (face && InFan(*face, p, org)) return found(&part);
-        }
+        for (auto it = fig.parts.rbegin(); it != fig.parts.rend(); ++it)
+            if (PointInPart(p, **it)) return found(it->get());
     if (any || filter == HitFilter::Images)
         if (TKelement* el = images(fig.imagesBelow)) return el;
     return nullptr;
@@ -216,16 +201,12 @@ ModelFace* PickFace(const DevViewCore& v, PMdoc& doc, ScreenPoint s) {
         const DevRect& b = part->bounds;
         if (mm.x < b.x || mm.x > b.x + b.w || mm.y < b.y || mm.y > b.y + b.h) continue;
         const Point2D org = PartOrigin(*part);
-        for (ModelFace* face : part->faces) {
-            if (!face || face->corners.size() < 3) continue;
-            auto px = [&](size_t i) {
-                const Point2D c = At(*face->corners[i], org);
-                return v.LayoutToScreenF(doc, c.x, c.y);
-            };
-            const Point2D a = px(0);
-            for (size_t i = 1; i + 1 < face->corners.size(); ++i)
-                if (PointInTriangle2D(p, a, px(i), px(i + 1))) return face;
-        }
+        auto px = [&](const ModelHalfEdge& k) {
+            const Point2D c = At(k, org);
+            return v.LayoutToScreenF(doc, c.x, c.y);
+        };
+        for (ModelFace* face : part->faces)
+            if (face && PointInFaceTriangles(*face, p, px)) return face;
     }
     return nullptr;
 }
