@@ -314,14 +314,26 @@ bool StrictlyInsideBox(const DevRect& r, Point2D pt) {
     return r.x < pt.x && pt.x < r.x + r.w && r.y < pt.y && pt.y < r.y + r.h;
 }
 
-// A part's faces as triangles on the page, worked out once for the many
-// point tests of an overlap check: the answers of PointInPart.
+// A part's faces as triangles on the page, worked out at the first point in
+// the part's box and kept for the many point tests of an overlap check: the
+// answers of PointInPart.
 class PartTriangles {
   public:
-    explicit PartTriangles(const TKpart& part) : box_(part.bounds) {
-        const Point2D o = PartOrigin(part);
+    explicit PartTriangles(const TKpart& part) : part_(part) {}
+    bool Holds(Point2D pt) {
+        if (!StrictlyInsideBox(part_.bounds, pt)) return false;
+        if (!built_) Build();
+        for (const auto& t : points_)
+            if (PointInTriangle2D(pt, t[0], t[1], t[2])) return true;
+        return false;
+    }
+
+  private:
+    void Build() {
+        built_ = true;
+        const Point2D o = PartOrigin(part_);
         std::vector<CornerTriangle> tris;
-        for (const ModelFace* f : part.faces) {
+        for (const ModelFace* f : part_.faces) {
             if (!f || f->corners.size() < 3) continue;
             tris.resize(f->corners.size() - 2);
             FaceTriangles(*f, tris.data());
@@ -330,15 +342,9 @@ class PartTriangles {
                     {At(*f->corners[t[0]], o), At(*f->corners[t[1]], o), At(*f->corners[t[2]], o)});
         }
     }
-    bool Holds(Point2D pt) const {
-        if (!StrictlyInsideBox(box_, pt)) return false;
-        for (const auto& t : points_)
-            if (PointInTriangle2D(pt, t[0], t[1], t[2])) return true;
-        return false;
-    }
 
-  private:
-    DevRect box_;
+    const TKpart& part_;
+    bool built_ = false;
     std::vector<std::array<Point2D, 3>> points_;
 };
 
@@ -365,11 +371,11 @@ bool PartsOverlap(const TKpart& a, const TKpart& b) {
         if (AnyHitSide(*rec, oa, [&](Point2D p, Point2D q) { return SegmentHitsPart(p, q, b); }))
             return true;
     }
-    const PartTriangles inB(b);
+    PartTriangles inB(b);
     for (const auto& rec : a.outline) {
         if (AnyOutlinePoint(*rec, oa, [&](Point2D p) { return inB.Holds(p); })) return true;
     }
-    const PartTriangles inA(a);
+    PartTriangles inA(a);
     for (const auto& rec : b.outline) {
         if (AnyOutlinePoint(*rec, ob, [&](Point2D p) { return inA.Holds(p); })) return true;
     }
