@@ -54,7 +54,8 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
 void ClipFlapSide(const DevFigure& fig, OutputSegment side, std::vector<OutputSegment>& list);
 
 // Whether the point lies in a part of the figure (only parts whose box holds
-// it) or in the flap of a corner whose record carries the collected mark.
+// it; a face holds what its own outline does, not a concave face's notch) or
+// in the flap of a corner whose record carries the collected mark.
 bool PointInPartOrFlap(const DevFigure& fig, Point2D pt);
 
 // The figure's parts and collected flaps indexed for many clips and point
