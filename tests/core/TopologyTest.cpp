@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -728,6 +730,43 @@ TEST(TopologyTest, MirrorKeepsFacesOutward) {
             EXPECT_NEAR(outward, 1.0, 1e-12) << axis;
         }
         ExpectSoundTopology(*cube);
+    }
+}
+
+// A mirror or a flip of the model changes its lighting (normals, fold
+// kinds, where the vertices lie against the light): the corner shades are
+// those a fresh computation gives.
+TEST(TopologyTest, MirrorAndFlipRecomputeTheShades) {
+    using Shades = std::vector<std::array<float, 3>>;
+    auto shadesOf = [](const Model3D& m) {
+        Shades out;
+        for (const auto& o : m.objects)
+            for (const auto& f : o->faces)
+                for (const auto& c : f->corners) out.push_back({c->shade[0], c->shade[1], c->shade[2]});
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Model3D&)> change;
+    } rows[] = {
+        {"mirror x", [](Model3D& m) { m.Mirror('x'); }},
+        {"mirror y", [](Model3D& m) { m.Mirror('y'); }},
+        {"mirror z", [](Model3D& m) { m.Mirror('z'); }},
+        {"flip faces", [](Model3D& m) { m.FlipFaces(false); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Model3D model;
+        ModelObject* cube = AddMesh(model, Cube());
+        BuildTopology(model);
+        for (auto& f : cube->faces) f->ComputeCenter();
+        model.ComputeCornerShades();
+        const Shades before = shadesOf(model);
+        row.change(model);
+        const Shades after = shadesOf(model);
+        model.ComputeCornerShades();
+        EXPECT_EQ(after, shadesOf(model));
+        EXPECT_NE(after, before);
     }
 }
 
