@@ -198,13 +198,6 @@ TEST(OrientWizard, FlipOnlyReturnsFalseButKeepsTheFlip) {
 // flip the corner shades are those a fresh computation gives.
 TEST(OrientWizard, ShadesFollowTheTurnsAndTheMirror) {
     using Shades = std::vector<std::array<float, 3>>;
-    auto shadesOf = [](const Model3D& m) {
-        Shades out;
-        for (const auto& o : m.objects)
-            for (const auto& fc : o->faces)
-                for (const auto& c : fc->corners) out.push_back({c->shade[0], c->shade[1], c->shade[2]});
-        return out;
-    };
     const struct {
         const char* name;
         std::initializer_list<int> codes;
@@ -218,12 +211,12 @@ TEST(OrientWizard, ShadesFollowTheTurnsAndTheMirror) {
         SCOPED_TRACE(row.name);
         Fixture f;
         PMdoc& d = f.Cube();
-        const Shades before = shadesOf(*d.model);
+        const Shades before = builders::CornerShades(*d.model);
         f.Run(row.codes);
-        const Shades after = shadesOf(*d.model);
+        const Shades after = builders::CornerShades(*d.model);
         EXPECT_NE(after, before) << "the wizard changed nothing";
         d.model->ComputeCornerShades();
-        EXPECT_EQ(after, shadesOf(*d.model));
+        EXPECT_EQ(after, builders::CornerShades(*d.model));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -738,13 +739,6 @@ TEST(TopologyTest, MirrorKeepsFacesOutward) {
 // those a fresh computation gives.
 TEST(TopologyTest, MirrorAndFlipRecomputeTheShades) {
     using Shades = std::vector<std::array<float, 3>>;
-    auto shadesOf = [](const Model3D& m) {
-        Shades out;
-        for (const auto& o : m.objects)
-            for (const auto& f : o->faces)
-                for (const auto& c : f->corners) out.push_back({c->shade[0], c->shade[1], c->shade[2]});
-        return out;
-    };
     const struct {
         const char* name;
         std::function<void(Model3D&)> change;
@@ -761,11 +755,11 @@ TEST(TopologyTest, MirrorAndFlipRecomputeTheShades) {
         BuildTopology(model);
         for (auto& f : cube->faces) f->ComputeCenter();
         model.ComputeCornerShades();
-        const Shades before = shadesOf(model);
+        const Shades before = builders::CornerShades(model);
         row.change(model);
-        const Shades after = shadesOf(model);
+        const Shades after = builders::CornerShades(model);
         model.ComputeCornerShades();
-        EXPECT_EQ(after, shadesOf(model));
+        EXPECT_EQ(after, builders::CornerShades(model));
         EXPECT_NE(after, before);
     }
 }
