@@ -115,6 +115,8 @@ class AxisWizard {
         // The extents follow the turn; quarter and half turns about the
         // centre leave the centre where it was.
         model_.ComputeBounds();
+        // The faces now meet the light at other angles.
+        model_.ComputeCornerShades();
         changed = modelChanged = true;
     }
 

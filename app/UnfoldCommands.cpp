@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "app/AppStrings.h"
 #include "app/CommandIds.h"
@@ -102,20 +107,47 @@ void UnfoldCommands::OnUnfold() {
     PMdoc* d = Doc();
     if (!d || !d->model || d->development) return;
     Model3D& m = *d->model;
+    // The layout dialog proposes its scale from the whole model's bounds. A
+    // cancel there must leave the work as it was: the newest history entry
+    // is the current model, and undo and redo give back that entry.
+    struct Kept {
+        std::vector<std::pair<uint8_t, uint8_t>> visibility;
+        double center[3], minCorner[3], maxCorner[3], size;
+        int thinAxis;
+    } kept;
+    kept.visibility.reserve(m.objects.size());
     for (auto& o : m.objects) {
+        kept.visibility.emplace_back(o->visible, o->shown);
         o->visible = 1;
         o->shown = 1;
     }
+    std::copy(std::begin(m.center), std::end(m.center), kept.center);
+    std::copy(std::begin(m.minCorner), std::end(m.minCorner), kept.minCorner);
+    std::copy(std::begin(m.maxCorner), std::end(m.maxCorner), kept.maxCorner);
+    kept.size = m.size;
+    kept.thinAxis = m.thinAxis;
     doc_.UpdateAllViews(kHintRedraw);
     shell::toolState().modelMode = ModelEditMode::View;
     shell::toolState().devTool = DevTool::Select;
     Hide(3);
     Hide(4);
     m.ComputeBounds();
+    options().bTenkaizuScaleAuto = scaleAutoTicked() ? 1 : 0;
+    if (!options().bTenkaizuScaleAuto && !runLayoutDialog()) {
+        for (size_t i = 0; i < m.objects.size() && i < kept.visibility.size(); ++i) {
+            m.objects[i]->visible = kept.visibility[i].first;
+            m.objects[i]->shown = kept.visibility[i].second;
+        }
+        std::copy(std::begin(kept.center), std::end(kept.center), m.center);
+        std::copy(std::begin(kept.minCorner), std::end(kept.minCorner), m.minCorner);
+        std::copy(std::begin(kept.maxCorner), std::end(kept.maxCorner), m.maxCorner);
+        m.size = kept.size;
+        m.thinAxis = kept.thinAxis;
+        doc_.UpdateAllViews(kHintRedraw);
+        return;
+    }
     m.ResetFlapAngles();
     m.UpdateEdgeGeometry();
-    options().bTenkaizuScaleAuto = scaleAutoTicked() ? 1 : 0;
-    if (!options().bTenkaizuScaleAuto && !runLayoutDialog()) return;
     doc_.SetModifiedFlag(true);
     d->ClearUndoModel();
     std::unique_ptr<DevFigure> fig = unfold(&m);

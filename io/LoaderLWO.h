@@ -88,6 +88,4 @@ class LoaderLWO : public ImpObject {
     Layer layer_;                    // the layer being read
     std::vector<Layer> finished_;    // layers waiting for their coordinates
     io::ModelText names_;
-    const uint8_t* memory_ = nullptr;
-    size_t memorySize_ = 0;
 };

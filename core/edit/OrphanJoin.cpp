@@ -653,7 +653,7 @@ int JoinOrphans(Model3D* model, bool report, bool useGrid, CProgressWnd* progres
         std::string text = platform::LoadStr(kStrJoinedEdges);
         const size_t at = text.find("%d");
         if (at != std::string::npos) text.replace(at, 2, std::to_string(pairs));
-        platform::messages().Show(text);
+        platform::messages().ShowInformation(text);
     }
     return pairs;
 }

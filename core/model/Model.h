@@ -329,14 +329,14 @@ class Model3D {
     void FlipTexture(char axis);
     // Reverses every face (of the visible objects only, when asked) and
     // rebuilds the edges, keeping the cut designations; toggles the
-    // faces-flipped flag.
+    // faces-flipped flag; the corner shades follow.
     void FlipFaces(bool visibleOnly);
     // The same reversal of every face, without touching the flag: what a
     // mirror does to keep the faces facing outward.
     void ReverseFaces(bool visibleOnly);
     // Mirrors the model in 'x', 'y' or 'z' about the origin; faces keep
     // facing outward. The mirror goes into the orientation; the faces-flipped
-    // flag stays as it was.
+    // flag stays as it was. Bounds and corner shades follow.
     void Mirror(char axis);
     // Records that every vertex v went through m (v - c) + c (m row by row):
     // the orientation becomes that map after the one it held.

@@ -1143,6 +1143,8 @@ std::pair<const ModelVertex*, const ModelVertex*> UnorderedPair(const ModelVerte
 void Model3D::FlipFaces(bool visibleOnly) {
     facesFlipped = !facesFlipped;
     ReverseFaces(visibleOnly);
+    // The normals and fold kinds changed: so did the lighting.
+    ComputeCornerShades();
 }
 
 void Model3D::ReverseFaces(bool visibleOnly) {
@@ -1213,6 +1215,8 @@ void Model3D::Mirror(char axis) {
     const double origin[3] = {0, 0, 0};
     ComposeOrientation(s, origin);
     ComputeBounds();
+    // The shades light the model from beside its new bounds.
+    ComputeCornerShades();
 }
 
 // ---------------------------------------------------------------- line records

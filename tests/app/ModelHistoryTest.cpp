@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,72 @@ TEST(ModelHistory, MirrorOfModelAndFigureKeepsTheExtentCurrent) {
     f.Run(cmd::kUndo);
     f.Run(cmd::kRedo);
     EXPECT_TRUE(f.Bytes() == before);
+}
+
+
+// The cube [0, 2]^3 with each face cut into two triangles along a diagonal:
+// the flaps' side angles differ from side to side.
+std::unique_ptr<PMdoc> TriangulatedCube() {
+    const std::vector<std::array<double, 3>> v = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                                                  {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    std::vector<std::vector<int>> faces;
+    for (const auto& q : quads) {
+        faces.push_back({q[0], q[1], q[2]});
+        faces.push_back({q[0], q[2], q[3]});
+    }
+    return builders::MakeFromFaces(v, faces);
+}
+
+// Model edits, then an unfold cancelled in the layout dialog: the cancel
+// leaves the work as it was, so undo to the start and redo to the end give
+// the work file of before.
+TEST(ModelHistory, CancelledUnfoldLeavesTheHistorysBytes) {
+    const struct {
+        const char* name;
+        std::function<void(Fixture&)> edits;
+    } rows[] = {
+        {"flipped, mirrored, flipped",
+         [](Fixture& f) {
+             f.Run(cmd::kFlipFaces);
+             f.Run(cmd::kMirrorX);
+             f.Run(cmd::kFlipFaces);
+         }},
+        // As a work file saved with the object hidden opens.
+        {"an object hidden",
+         [](Fixture&) {
+             PMdoc& d = *CurrentDocument();
+             d.model->objects[0]->visible = 0;
+             d.model->ComputeBounds();
+             d.PushUndoModel();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        SetCurrentDocument(TriangulatedCube());
+        PMdoc& d = *CurrentDocument();
+        d.undoModel.clear();
+        d.PushUndoModel();
+        row.edits(f);
+        int dialogs = 0;
+        f.unfolds.scaleAutoTicked = [] { return false; };
+        f.unfolds.runLayoutDialog = [&dialogs] { return ++dialogs, false; };
+        const QByteArray edited = f.Bytes();
+        ASSERT_FALSE(edited.isEmpty());
+        f.Run(cmd::kUnfold);
+        ASSERT_EQ(dialogs, 1);
+        ASSERT_FALSE(d.development);
+        const QByteArray before = f.Bytes();
+        EXPECT_TRUE(before == edited) << "the cancel changed the work";
+
+        int undos = 0;
+        while (f.Enabled(cmd::kUndo) && undos < 100) f.Run(cmd::kUndo), ++undos;
+        EXPECT_GE(undos, 1);
+        for (int i = 0; i < undos && f.Enabled(cmd::kRedo); ++i) f.Run(cmd::kRedo);
+        EXPECT_TRUE(f.Bytes() == before);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <QSlider>
@@ -191,6 +192,32 @@ TEST(OrientWizard, FlipOnlyReturnsFalseButKeepsTheFlip) {
     g.Cube();
     EXPECT_FALSE(g.Run({3}));
     EXPECT_EQ(g.guard.dialogs.ran.size(), 1);
+}
+
+// The lighting follows what the wizard did: after its turns, mirror or
+// flip the corner shades are those a fresh computation gives.
+TEST(OrientWizard, ShadesFollowTheTurnsAndTheMirror) {
+    using Shades = std::vector<std::array<float, 3>>;
+    const struct {
+        const char* name;
+        std::initializer_list<int> codes;
+    } rows[] = {
+        {"a quarter turn", {2, 100, 1, 2}},
+        {"turns in both steps", {2, 102, 101, 2}},
+        {"mirror", {2, 1, 1, 1}},
+        {"flip", {1, 1, 1, 2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        PMdoc& d = f.Cube();
+        const Shades before = builders::CornerShades(*d.model);
+        f.Run(row.codes);
+        const Shades after = builders::CornerShades(*d.model);
+        EXPECT_NE(after, before) << "the wizard changed nothing";
+        d.model->ComputeCornerShades();
+        EXPECT_EQ(after, builders::CornerShades(*d.model));
+    }
 }
 
 TEST(OrientWizard, ModelWithoutObjectsRunsNoDialog) {

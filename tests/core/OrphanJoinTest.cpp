@@ -68,6 +68,8 @@ TEST(OrphanJoinTest, LooseCubeBecomesClosed) {
     }
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "12個の辺を接合しました");
+    // A result, not a warning.
+    EXPECT_EQ(guard.messages.information, guard.messages.shown);
     EXPECT_TRUE(InvariantsHold(*doc));
 }
 
@@ -92,6 +94,7 @@ TEST(OrphanJoinTest, ReportOnlyWhenAskedOrSomethingJoined) {
     EXPECT_EQ(JoinAdjacentOrphanEdges(doc->model.get(), true), 0);
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "0個の辺を接合しました");
+    EXPECT_EQ(guard.messages.information, guard.messages.shown);
 }
 
 TEST(OrphanJoinTest, FlippedFaceIsNotJoined) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/model/Model.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
+#include "support/ModelBuilders.h"
 
 namespace {
 
@@ -728,6 +731,36 @@ TEST(TopologyTest, MirrorKeepsFacesOutward) {
             EXPECT_NEAR(outward, 1.0, 1e-12) << axis;
         }
         ExpectSoundTopology(*cube);
+    }
+}
+
+// A mirror or a flip of the model changes its lighting (normals, fold
+// kinds, where the vertices lie against the light): the corner shades are
+// those a fresh computation gives.
+TEST(TopologyTest, MirrorAndFlipRecomputeTheShades) {
+    using Shades = std::vector<std::array<float, 3>>;
+    const struct {
+        const char* name;
+        std::function<void(Model3D&)> change;
+    } rows[] = {
+        {"mirror x", [](Model3D& m) { m.Mirror('x'); }},
+        {"mirror y", [](Model3D& m) { m.Mirror('y'); }},
+        {"mirror z", [](Model3D& m) { m.Mirror('z'); }},
+        {"flip faces", [](Model3D& m) { m.FlipFaces(false); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Model3D model;
+        ModelObject* cube = AddMesh(model, Cube());
+        BuildTopology(model);
+        for (auto& f : cube->faces) f->ComputeCenter();
+        model.ComputeCornerShades();
+        const Shades before = builders::CornerShades(model);
+        row.change(model);
+        const Shades after = builders::CornerShades(model);
+        model.ComputeCornerShades();
+        EXPECT_EQ(after, builders::CornerShades(model));
+        EXPECT_NE(after, before);
     }
 }
 

@@ -358,6 +358,14 @@ void ExtractFaces(const PMdoc& doc, std::vector<std::array<double, 3>>& vertices
     }
 }
 
+std::vector<std::array<float, 3>> CornerShades(const Model3D& model) {
+    std::vector<std::array<float, 3>> out;
+    for (const auto& o : model.objects)
+        for (const auto& f : o->faces)
+            for (const auto& c : f->corners) out.push_back({c->shade[0], c->shade[1], c->shade[2]});
+    return out;
+}
+
 bool UnfoldPrepared(PMdoc& doc) {
     CUnfolder unfolder;
     std::unique_ptr<DevFigure> fig = unfolder.Unfold(doc.model.get());

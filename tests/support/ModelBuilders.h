@@ -12,6 +12,7 @@
 #include <vector>
 
 class DevFigure;
+class Model3D;
 class ModelObject;
 class PMdoc;
 class TKpart;
@@ -93,6 +94,9 @@ std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& v
 // with changes.
 void ExtractFaces(const PMdoc& doc, std::vector<std::array<double, 3>>& vertices,
                   std::vector<std::vector<int>>& faces);
+
+// The shade of every corner of the model, faces and corners in list order.
+std::vector<std::array<float, 3>> CornerShades(const Model3D& model);
 
 // The n of the cube sphere with the face count nearest `faces`.
 int CubeSphereSideFor(int faces);
