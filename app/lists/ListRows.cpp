@@ -6,7 +6,25 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "app/lists/ListLogic.h"
+
 namespace lists {
+
+void FillRows(QListWidget& list, const std::vector<Item>& items, int role) {
+    QSignalBlocker block(&list);
+    list.clear();
+    std::vector<bool> selected;
+    selected.reserve(items.size());
+    for (const Item& item : items) {
+        // The data goes in before the item joins the list: set afterwards,
+        // each change looks the item up among all the rows.
+        auto* it = new QListWidgetItem(QString::fromStdString(item.text));
+        it->setData(role, QVariant::fromValue<qulonglong>(item.id));
+        list.addItem(it);
+        selected.push_back(item.selected);
+    }
+    SelectRows(list, selected);
+}
 
 void SelectRows(QListWidget& list, const std::vector<bool>& rows) {
     // One range per run of selected rows.

@@ -7,6 +7,12 @@ class QListWidget;
 
 namespace lists {
 
+struct Item;
+
+// Empties the list and fills it with `items`: each item's text, its serial
+// as item data under `role`, and its selection (set in one step).
+void FillRows(QListWidget& list, const std::vector<Item>& items, int role);
+
 // Exactly the rows marked in `rows` become selected, in one step and
 // without the list's own signal: row by row, each step lays the whole list
 // out again.

@@ -92,18 +92,9 @@ uint64_t CObjectListDialog::ObjectAt(int row) const {
 }
 
 void CObjectListDialog::RebuildList() {
-    QSignalBlocker block(list_);
-    list_->clear();
     list_->rightClicked = 0;
     const PMdoc* d = ModelDoc();
-    if (!d) return;
-    std::vector<bool> selected;
-    for (const lists::Item& item : lists::ObjectItems(*d)) {
-        auto* it = new QListWidgetItem(QString::fromStdString(item.text), list_);
-        it->setData(kSerialRole, QVariant::fromValue<qulonglong>(item.id));
-        selected.push_back(item.selected);
-    }
-    lists::SelectRows(*list_, selected);
+    lists::FillRows(*list_, d ? lists::ObjectItems(*d) : std::vector<lists::Item>{}, kSerialRole);
 }
 
 void CObjectListDialog::OnListClick() {

@@ -125,18 +125,10 @@ uint64_t CPartsListDialog::PartAt(int row) const {
 }
 
 void CPartsListDialog::RebuildList() {
-    QSignalBlocker block(list_);
-    list_->clear();
     list_->rightClicked = 0;
     PMdoc* d = DevDoc();
+    lists::FillRows(*list_, d ? lists::PartItems(*d) : std::vector<lists::Item>{}, kSerialRole);
     if (!d) return;
-    std::vector<bool> selected;
-    for (const lists::Item& item : lists::PartItems(*d)) {
-        auto* it = new QListWidgetItem(QString::fromStdString(item.text), list_);
-        it->setData(kSerialRole, QVariant::fromValue<qulonglong>(item.id));
-        selected.push_back(item.selected);
-    }
-    lists::SelectRows(*list_, selected);
     showNames_->setChecked(shellOptions().bDispPartsName != 0);
 }
 
