@@ -4,10 +4,13 @@
 // (shown, all deselected, all selected, one row clicked off), the unfold,
 // the automatic layout, saving the work file and opening it again. Each step
 // is timed from the command to the repainted window.
-// Then, in a separate run, the peak memory of an open of an OBJ whose
-// groups have no faces.
+// Then, in separate runs, the open's own steps without the window, and the
+// peak memory of an open of an OBJ whose groups have no faces.
 // Usage: bench_many_objects [objects]          (default 20000; run under
 //          xvfb-run: with a display the 3D view is drawn)
+//        bench_many_objects --steps [objects]  (the open's steps, headless:
+//          the reader, the clean-up, the preparation, joining orphan edges
+//          and finding mirror partners, an object each against one object)
 //        bench_many_objects --groups [groups]  (default 10,000,000 empty "g"
 //          lines and one face: the open's peak memory, headless)
 #include <sys/resource.h>
@@ -37,6 +40,8 @@
 #include "app/settings/Settings.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
+#include "core/edit/MirrorOps.h"
+#include "core/edit/OrphanJoin.h"
 #include "core/document/Document.h"
 #include "core/figure/DevFigure.h"
 #include "core/model/Model.h"
@@ -98,11 +103,55 @@ int EmptyGroups(long groups) {
     return 0;
 }
 
+// The open's steps on `path` as the open command runs them for an OBJ.
+void OpenSteps(const char* label, const std::string& path) {
+    QElapsedTimer t;
+    t.start();
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    doc->path = path;
+    auto lap = [&t] {
+        const double ms = Ms(t);
+        t.restart();
+        return ms;
+    };
+    LoadOBJ(path, doc.get());
+    const double read = lap();
+    doc->CleanUpModel(true);
+    const double cleanUp = lap();
+    doc->PrepareModel();
+    const double prepare = lap();
+    JoinAdjacentOrphanEdges(doc->model.get(), false);
+    const double join = lap();
+    FindMirrorPartnerEdges(doc->model.get());
+    const double mirror = lap();
+    std::printf("%-18s read %7.1f, clean-up %7.1f, prepare %7.1f, join %7.1f, mirror %7.1f: "
+                "%8.1f ms (%zu objects)\n",
+                label, read, cleanUp, prepare, join, mirror,
+                read + cleanUp + prepare + join + mirror, doc->model->objects.size());
+}
+
+int Steps(int objects) {
+    QTemporaryDir dir;
+    const std::string many = dir.filePath(QStringLiteral("many.obj")).toStdString();
+    const std::string one = dir.filePath(QStringLiteral("one.obj")).toStdString();
+    WriteTriangles(many, objects, true);
+    WriteTriangles(one, objects, false);
+    options().bDispFirstFaceNumCheckAlartDialog = 0;  // the notice would wait
+    std::printf("%d triangles\n", objects);
+    OpenSteps("one object", one);
+    OpenSteps("an object each", many);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--groups") {
         return EmptyGroups(argc > 2 ? std::atol(argv[2]) : 10000000L);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--steps") {
+        return Steps(argc > 2 ? std::atoi(argv[2]) : 20000);
     }
     const int objects = argc > 1 ? std::atoi(argv[1]) : 20000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
