@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,8 @@
 #include "core/figure/DevFigure.h"
 #include "core/model/Model.h"
 #include "io/LoaderOBJ.h"
+#include "views/development/widget/DevelopmentView.h"
+#include "views/model3d/ModelView.h"
 
 namespace {
 
@@ -203,9 +206,25 @@ int main(int argc, char** argv) {
             return app.document()->OpenFile(path);
         };
     };
+    // The 3D view's frame after its model was recorded anew (the faster of
+    // three).
+    auto* modelView = dynamic_cast<CModelviewerView*>(frame->modelPane());
+    auto modelFrame = [&] {
+        if (!modelView) return;
+        double best = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            modelView->renderer().Invalidate();
+            t.restart();
+            modelView->grabFramebuffer();
+            best = std::min(best, Ms(t));
+        }
+        std::printf("  3D view's frame %.1f ms\n", best);
+    };
     std::printf("%d triangles\n", objects);
     timed("open, one object", open(one));
+    modelFrame();
     timed("open, an object each", open(many));
+    modelFrame();
     PMdoc* d = CurrentDocument();
     std::printf("  %zu objects\n", d->model->objects.size());
 
@@ -238,6 +257,23 @@ int main(int argc, char** argv) {
         d = CurrentDocument();
         return d->development && d->development->parts.size() == static_cast<size_t>(objects);
     });
+    modelFrame();
+    if (auto* devView = dynamic_cast<CTenkaizuView*>(frame->developmentPane())) {
+        double best = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            devView->InvalidateFigure();
+            t.restart();
+            devView->PaintNow();
+            best = std::min(best, Ms(t));
+        }
+        std::printf("  development view's frame %.1f ms\n", best);
+    }
+    timed("parts-list tool", [&] {
+        frame->commands().Execute(cmd::kToolPartsList);
+        return CurrentDocument()->selection.size() == static_cast<size_t>(objects);
+    });
+    modelFrame();
+    frame->commands().Execute(cmd::kToolSelect);
     timed("object list: deselect all (unfolded)", [&] {
         list->OnDeselectAll();
         return true;
