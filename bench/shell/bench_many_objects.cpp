@@ -34,6 +34,7 @@
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
 #include "app/MainFrame.h"
+#include "app/QtPlatform.h"
 #include "app/SaveCommands.h"
 #include "app/UnfoldCommands.h"
 #include "app/lists/ListWindows.h"
@@ -173,9 +174,12 @@ int main(int argc, char** argv) {
     WriteTriangles(many.toStdString(), objects, true);
     WriteTriangles(one.toStdString(), objects, false);
 
+    // The program's progress windows and the core's messages, as main() wires them.
+    shell::QtPlatform platform;
     CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
     if (!app.InitInstance()) return 1;
     CMainFrame* frame = app.frame();
+    platform.SetMainWindow(frame);
     if (!QTest::qWaitForWindowExposed(frame)) {
         std::fprintf(stderr, "the main window did not show\n");
         return 1;
