@@ -30,6 +30,7 @@
 
 #include "AppFakes.h"
 #include "app/App.h"
+#include "bench/shell/BenchWindow.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/DocumentGlue.h"
@@ -180,14 +181,7 @@ int main(int argc, char** argv) {
     if (!app.InitInstance()) return 1;
     CMainFrame* frame = app.frame();
     platform.SetMainWindow(frame);
-    if (!QTest::qWaitForWindowExposed(frame)) {
-        std::fprintf(stderr, "the main window did not show\n");
-        return 1;
-    }
-    if (!QTest::qWaitFor([] { return CSplashWnd::Live() == nullptr; }, 5000)) {
-        std::fprintf(stderr, "the splash window did not close\n");
-        return 1;
-    }
+    if (!WaitUntilShown(frame)) return 1;
     // Opening passes the orientation wizard; the face-count notice would wait.
     app.documentGlue()->orientationWizard = nullptr;
     options().bDispFirstFaceNumCheckAlartDialog = 0;
