@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -190,7 +191,13 @@ class QtProgressWindow final : public platform::ProgressWindow {
     }
     platform::PendingInput PeekInput() override {
         if (closed_) return platform::PendingInput::None;
-        if (!dlg_->escapeSeen) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Long operations ask after every step (an unfold after every edge):
+        // the window is drawn and its input read some 60 times a second at
+        // most, as drawing it each time cost more than the steps.
+        if (!dlg_->escapeSeen && (!pumped_.isValid() || pumped_.elapsed() >= kPumpMs)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            pumped_.start();
+        }
         if (dlg_->escapeSeen) return platform::PendingInput::EscapeChar;
         return platform::PendingInput::None;
     }
@@ -204,9 +211,11 @@ class QtProgressWindow final : public platform::ProgressWindow {
     void SetCancelHandler(std::function<void()> handler) override { cancel_ = std::move(handler); }
 
   private:
+    static constexpr qint64 kPumpMs = 16;
     QPointer<ProgressDialog> dlg_;
     std::function<void()> cancel_;
     bool closed_ = false;
+    QElapsedTimer pumped_;
 };
 
 class QtProgressFactory final : public platform::ProgressFactory {

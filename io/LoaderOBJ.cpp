@@ -157,6 +157,10 @@ struct LoaderOBJ::Read {
     bool textureSeen = false;
 
     ModelObject* current = nullptr;
+    // A "g" or "o" read since the current object was made: its object is
+    // made when a face comes, so that a group without faces costs nothing.
+    bool groupPending = false;
+    std::string_view pendingName;  // the rest of its line
     Material* currentMaterial = nullptr;
     std::unordered_map<std::string, Material*> materialsByName;  // first of each name
     bool materialsByNameValid = false;
@@ -593,7 +597,14 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                 r.textureSeen = true;
                 r.texturePairs.emplace_back(io::ParseDouble(u), 1.0 - io::ParseDouble(v));
             } else if (word == "f" || word == "fo") {
-                if (!r.current) r.MakeCurrent(model_->AddObject());
+                if (!r.current || r.groupPending) {
+                    ModelObject* obj = model_->AddObject();
+                    if (r.pendingName.size() >= 2)
+                        obj->name = io::ModelName(names, r.pendingName.substr(1));
+                    r.groupPending = false;
+                    r.pendingName = {};
+                    r.MakeCurrent(obj);
+                }
 
                 // The numbers first (one walk over the line), then the
                 // corners, as many as there are numbers.
@@ -679,10 +690,8 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
                     }
                 }
             } else if (word == "g" || word == "o") {
-                ModelObject* obj = model_->AddObject();
-                const std::string_view rest = in.RestOfLine();
-                if (rest.size() >= 2) obj->name = io::ModelName(names, rest.substr(1));
-                r.MakeCurrent(obj);
+                r.groupPending = true;
+                r.pendingName = in.RestOfLine();
             } else if (word == "usemtl") {
                 const std::string_view rest = in.RestOfLine();
                 r.currentMaterial =
@@ -822,8 +831,7 @@ int LoaderOBJ::Run(std::string_view text, Read& r) {
         // Only a material number given before a later library replaced the
         // list can be out of range (or one the model held before the read).
         if (r.materialGiven || r.objectsBefore > 0) ValidateImportedModel(*model_);
-        // A group or object statement followed by no face leaves its object
-        // empty.
+        // An object whose faces were all left out is empty.
         io::DropUnfilledObjects(*model_, r.objectsBefore);
 
         if (removed[1] > 0) {

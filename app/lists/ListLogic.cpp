@@ -62,8 +62,10 @@ ModelObject* FindObject(const PMdoc& doc, uint64_t serial) {
 
 void ShowOnlyObjects(PMdoc& doc, const std::vector<uint64_t>& serials) {
     if (!doc.model) return;
+    std::vector<uint64_t> sorted = serials;
+    std::sort(sorted.begin(), sorted.end());
     for (const auto& obj : doc.model->objects) {
-        const bool on = std::find(serials.begin(), serials.end(), obj->serial) != serials.end();
+        const bool on = std::binary_search(sorted.begin(), sorted.end(), obj->serial);
         ShownFlag(doc, *obj) = on ? 1 : 0;
     }
 }
@@ -125,12 +127,23 @@ TKpart* FindPart(const PMdoc& doc, uint64_t serial) {
     return nullptr;
 }
 
+namespace {
+
+// The development's parts by serial: one pass, however many are looked up.
+std::unordered_map<uint64_t, TKpart*> PartsBySerial(const PMdoc& doc) {
+    std::unordered_map<uint64_t, TKpart*> bySerial;
+    if (!doc.development) return bySerial;
+    bySerial.reserve(doc.development->parts.size());
+    for (const auto& p : doc.development->parts) bySerial.emplace(p->serial, p.get());
+    return bySerial;
+}
+
+}  // namespace
+
 std::vector<bool> SelectedFlags(const PMdoc& doc, const std::vector<uint64_t>& serials) {
     std::vector<bool> flags(serials.size(), false);
     if (!doc.development) return flags;
-    std::unordered_map<uint64_t, const TKpart*> bySerial;
-    bySerial.reserve(doc.development->parts.size());
-    for (const auto& p : doc.development->parts) bySerial.emplace(p->serial, p.get());
+    const auto bySerial = PartsBySerial(doc);
     for (size_t i = 0; i < serials.size(); ++i) {
         const auto it = bySerial.find(serials[i]);
         flags[i] = it != bySerial.end() && it->second->selected != 0;
@@ -140,8 +153,12 @@ std::vector<bool> SelectedFlags(const PMdoc& doc, const std::vector<uint64_t>& s
 
 void SelectOnlyParts(PMdoc& doc, const std::vector<uint64_t>& serials) {
     ClearSelection(doc.selection, false);
-    for (uint64_t id : serials)
-        if (TKpart* p = FindPart(doc, id); p && !p->selected) AddToSelection(doc.selection, p, false);
+    const auto bySerial = PartsBySerial(doc);
+    for (uint64_t id : serials) {
+        const auto it = bySerial.find(id);
+        if (it != bySerial.end() && !it->second->selected)
+            AddToSelection(doc.selection, it->second, false);
+    }
 }
 
 void SelectAllParts(PMdoc& doc) {

@@ -152,9 +152,11 @@ void CMaterialListDialog::RebuildList() {
         lists::MaterialTexts(*model, shell::Str(kStrPattern).toStdString());
     QSignalBlocker block(list_);
     for (size_t i = 0; i < texts.size(); ++i) {
-        auto* it = new QListWidgetItem(QString::fromStdString(texts[i]), list_);
+        // The data goes in before the item joins the list (see FillRows).
+        auto* it = new QListWidgetItem(QString::fromStdString(texts[i]));
         it->setData(kPointerRole, QVariant::fromValue<quintptr>(
                                       reinterpret_cast<quintptr>(model->materials[i].get())));
+        list_->addItem(it);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/dialogs/ModalDialogs.h"
 #include "app/dialogs/SmallControls.h"
 #include "app/lists/ListLogic.h"
+#include "app/lists/ListRows.h"
 #include "app/settings/ShellOptions.h"
 #include "core/base/Globals.h"
 #include "core/document/Document.h"
@@ -91,25 +92,15 @@ uint64_t CObjectListDialog::ObjectAt(int row) const {
 }
 
 void CObjectListDialog::RebuildList() {
-    QSignalBlocker block(list_);
-    list_->clear();
     list_->rightClicked = 0;
     const PMdoc* d = ModelDoc();
-    if (!d) return;
-    for (const lists::Item& item : lists::ObjectItems(*d)) {
-        auto* it = new QListWidgetItem(QString::fromStdString(item.text), list_);
-        it->setData(kSerialRole, QVariant::fromValue<qulonglong>(item.id));
-        it->setSelected(item.selected);
-    }
+    lists::FillRows(*list_, d ? lists::ObjectItems(*d) : std::vector<lists::Item>{}, kSerialRole);
 }
 
 void CObjectListDialog::OnListClick() {
     PMdoc* d = ModelDoc();
     if (!d) return;
-    std::vector<uint64_t> ids;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected()) ids.push_back(ObjectAt(i));
-    lists::ShowOnlyObjects(*d, ids);
+    lists::ShowOnlyObjects(*d, lists::SelectedSerials(*list_, kSerialRole));
     doc_.UpdateAllViews(kHintRedraw);
 }
 

@@ -17,6 +17,7 @@
 #include "app/Document.h"
 #include "app/ToolState.h"
 #include "app/lists/ListLogic.h"
+#include "app/lists/ListRows.h"
 #include "app/settings/ShellOptions.h"
 #include "core/base/Globals.h"
 #include "core/document/Document.h"
@@ -124,18 +125,10 @@ uint64_t CPartsListDialog::PartAt(int row) const {
 }
 
 void CPartsListDialog::RebuildList() {
-    QSignalBlocker block(list_);
-    list_->clear();
     list_->rightClicked = 0;
     PMdoc* d = DevDoc();
+    lists::FillRows(*list_, d ? lists::PartItems(*d) : std::vector<lists::Item>{}, kSerialRole);
     if (!d) return;
-    std::vector<bool> selected;
-    for (const lists::Item& item : lists::PartItems(*d)) {
-        auto* it = new QListWidgetItem(QString::fromStdString(item.text), list_);
-        it->setData(kSerialRole, QVariant::fromValue<qulonglong>(item.id));
-        selected.push_back(item.selected);
-    }
-    SelectRows(selected);
     showNames_->setChecked(shellOptions().bDispPartsName != 0);
 }
 
@@ -144,27 +137,8 @@ void CPartsListDialog::SyncSelection() {
     std::vector<uint64_t> serials;
     serials.reserve(list_->count());
     for (int i = 0; i < list_->count(); ++i) serials.push_back(PartAt(i));
-    SelectRows(d ? lists::SelectedFlags(*d, serials) : std::vector<bool>(serials.size(), false));
-}
-
-void CPartsListDialog::SelectRows(const std::vector<bool>& rows) {
-    // One range per run of selected rows, applied at once: row by row, each
-    // step costs more the more rows are selected.
-    QItemSelection selection;
-    const QAbstractItemModel* model = list_->model();
-    const int count = std::min(static_cast<int>(rows.size()), list_->count());
-    for (int first = 0; first < count;) {
-        if (!rows[first]) {
-            ++first;
-            continue;
-        }
-        int last = first;
-        while (last + 1 < count && rows[last + 1]) ++last;
-        selection.select(model->index(first, 0), model->index(last, 0));
-        first = last + 1;
-    }
-    QSignalBlocker block(list_);
-    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    lists::SelectRows(*list_, d ? lists::SelectedFlags(*d, serials)
+                                : std::vector<bool>(serials.size(), false));
 }
 
 void CPartsListDialog::RebuildIfStale() {
@@ -191,10 +165,7 @@ void CPartsListDialog::RebuildIfStale() {
 void CPartsListDialog::OnListClick(bool onItem) {
     PMdoc* d = DevDoc();
     if (!d || !onItem) return;
-    std::vector<uint64_t> ids;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected()) ids.push_back(PartAt(i));
-    lists::SelectOnlyParts(*d, ids);
+    lists::SelectOnlyParts(*d, lists::SelectedSerials(*list_, kSerialRole));
     doc_.UpdateAllViews(kHintRedraw);
 }
 

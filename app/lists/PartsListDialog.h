@@ -80,9 +80,6 @@ class CPartsListDialog : public QDialog {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    // Gives the rows their selection in one step, without the list's signal.
-    void SelectRows(const std::vector<bool>& rows);
-
     CModelviewerDoc& doc_;
     CPartsListBox* list_ = nullptr;
     QCheckBox* showNames_ = nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "bench/shell/BenchWindow.h"
 #include "app/CommandIds.h"
 #include "app/Document.h"
 #include "app/MainFrame.h"
@@ -60,15 +61,7 @@ int main(int argc, char** argv) {
     CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
     if (!app.InitInstance()) return 1;
     CMainFrame* frame = app.frame();
-    // Timings of a window that never showed, or under the splash, mean nothing.
-    if (!QTest::qWaitForWindowExposed(frame)) {
-        std::fprintf(stderr, "the main window did not show\n");
-        return 1;
-    }
-    if (!QTest::qWaitFor([] { return CSplashWnd::Live() == nullptr; }, 5000)) {
-        std::fprintf(stderr, "the splash window did not close\n");
-        return 1;
-    }
+    if (!WaitUntilShown(frame)) return 1;
 
     SetCurrentDocument(builders::MakeCubeSphere(builders::CubeSphereSideFor(faces), 100.0));
     SetAllEdgesCut(*CurrentDocument()->model);

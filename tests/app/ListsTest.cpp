@@ -367,6 +367,43 @@ TEST(PartsList, NothingWithoutDevelopment) {
     EXPECT_TRUE(f.guard.dialogs.ran.isEmpty());
 }
 
+// A rebuild gives the rows their selection in one step (row by row, each
+// step laid the whole list out again: a model of many objects froze the
+// open), and the buttons and a click act on every object.
+TEST(ObjectList, ARebuildSelectsTheShownObjectsInOneStep) {
+    DialogFixture f;
+    PMdoc& d = ThreeCubes(false);
+    d.model->objects[1]->visible = 0;
+    CObjectListDialog dlg(f.doc, nullptr);
+    QListWidget* list = dlg.list();
+    int steps = 0;
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [&steps] { ++steps; });
+    dlg.RebuildList();
+    EXPECT_LE(steps, 2) << "emptied, then selected in one step";
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_FALSE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_TRUE(f.hints.empty());
+
+    auto shown = [&d] {
+        std::vector<int> v;
+        for (const auto& obj : d.model->objects) v.push_back(obj->visible);
+        return v;
+    };
+    dlg.OnDeselectAll();
+    EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(SelectedCount(*list), 0);
+    dlg.OnSelectAll();
+    EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(SelectedCount(*list), 3);
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Deselect);
+    EXPECT_EQ(shown(), (std::vector<int>{1, 0, 1}));
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1}));
+}
+
 TEST(ObjectList, RenameAndTheContextMenu) {
     DialogFixture f;
     PMdoc& d = ThreeCubes(false);

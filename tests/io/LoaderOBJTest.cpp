@@ -376,6 +376,26 @@ TEST(LoaderOBJTest, ReadsFromMemoryAsFromAFile) {
     EXPECT_EQ(vtLoader.LoadFromText("vt 0"), 1);
 }
 
+// A group or object statement that no face follows makes no record at all:
+// a file of millions of them must not fill the memory. The faces after
+// several such statements go to one object with the last statement's name.
+TEST(LoaderOBJTest, GroupsWithoutFacesMakeNoRecords) {
+    fakes::PlatformGuard guard;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += i % 2 ? "g\n" : "o empty\n";
+    text += "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1 2 3\ng b\no\n# note\ng c\nf 3 2 1\nf 1 2 3\ng\n";
+    Model3D model;
+    LoaderOBJ loader(Data("obj/none.obj"), &model);
+    // Every object and face takes a serial when it is made.
+    const uint64_t before = NewRecordSerial();
+    ASSERT_EQ(loader.LoadFromText(text), 0);
+    EXPECT_EQ(NewRecordSerial() - before - 1, 2u + 3u) << "two objects, three faces";
+    EXPECT_EQ(Shape(model), "3:3 | 3:3,3");
+    ASSERT_EQ(model.objects.size(), 2u);
+    EXPECT_EQ(model.objects[0]->name, "a");
+    EXPECT_EQ(model.objects[1]->name, "c");
+}
+
 // A read followed by the clean-up, as the open does them: the records the
 // read gave, what is left and what the user was told.
 struct Opened {
