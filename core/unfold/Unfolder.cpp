@@ -511,9 +511,19 @@ void CUnfolder::ResetPartOrigins() {
     }
 }
 
-void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload) {
+double FaceAreas::Of(const ModelFace* face) {
+    // A small face costs no more than a look-up.
+    constexpr size_t kManyCorners = 16;
+    if (face->corners.size() < kManyCorners) return face->GetArea();
+    auto [it, added] = kept_.try_emplace(face, 0.0);
+    if (added) it->second = face->GetArea();
+    return it->second;
+}
+
+void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload,
+                                         FaceAreas& areas) {
     for (ModelFace* face : part.faces) {
-        const double area = face->GetArea();
+        const double area = areas.Of(face);
         for (const auto& c : face->corners) {
             c->flap.width = width;
             ModelHalfEdge* t = c->twin;
@@ -527,7 +537,7 @@ void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload
                 continue;
             }
             if (t->flap.hasFlap) continue;
-            if (t->face->GetArea() < area) {
+            if (areas.Of(t->face) < area) {
                 t->flap.hasFlap = 1;
                 c->flap.hasFlap = 0;
             } else {
@@ -540,7 +550,8 @@ void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload
 
 void CUnfolder::PlaceFlaps(double width) {
     if (!figure) return;
-    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false);
+    FaceAreas areas;
+    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false, areas);
     // Along each outline the flaps then alternate sides, so that two
     // neighbouring cut edges are not glued from the same side.
     for (const auto& part : figure->parts) {
