@@ -12,6 +12,8 @@
 // Usage: bench_big_face [star|convex|both [corners ...]]
 //   (default: both shapes over 5,000, 50,000 and 100,000 corners). Run under
 //   xvfb-run for the views' frames; without a display they are left out.
+//        bench_big_face --write FILE star|convex corners
+//   writes the prism's OBJ to FILE only (to open it in the program).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +244,10 @@ int RunOne(int argc, char** argv, int n, bool star) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
+        WritePrismObj(argv[2], std::atoi(argv[4]), std::strcmp(argv[3], "star") == 0);
+        return 0;
+    }
     std::string shape = argc > 1 ? argv[1] : "both";
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
