@@ -105,10 +105,17 @@ double PeakMb() {
     return u.ru_maxrss / 1024.0;
 }
 
-void Stage(const char* name, double seconds) {
-    std::printf("  %-34s %8.3f s   peak %7.1f MB\n", name, seconds, PeakMb());
-    std::fflush(stdout);
-}
+// Prints each stage's time (since the last) and the peak memory so far.
+struct Stages {
+    Lap lap;
+    double total = 0;
+    void End(const char* name) {
+        const double s = lap();
+        total += s;
+        std::printf("  %-34s %8.3f s   peak %7.1f MB\n", name, s, PeakMb());
+        std::fflush(stdout);
+    }
+};
 
 int RunOne(int argc, char** argv, int n, bool star) {
     options().bDispFirstFaceNumCheckAlartDialog = 0;
@@ -142,8 +149,21 @@ int RunOne(int argc, char** argv, int n, bool star) {
 #endif
 
     std::printf("  %-34s %8s     peak %7.1f MB\n", "before", "", PeakMb());
-    double total = 0;
-    Lap lap;
+    Stages stages;
+    // Both views' first frames after an update hint.
+    auto drawFrames = [&](int hint, const char* name) {
+#if FOLDERON_BENCH_GL
+        if (!views) return;
+        modelView->OnUpdate(hint);
+        devView->OnUpdate(hint);
+        modelView->grabFramebuffer();
+        devView->PaintNow();
+        stages.End(name);
+#else
+        (void)hint;
+        (void)name;
+#endif
+    };
     auto doc = std::make_unique<PMdoc>();
     doc->NewModel();
     doc->path = path;
@@ -151,56 +171,31 @@ int RunOne(int argc, char** argv, int n, bool star) {
         std::fprintf(stderr, "import failed\n");
         return 1;
     }
-    double s = lap();
-    total += s;
-    Stage("open: import", s);
+    stages.End("open: import");
     doc->CleanUpModel(true);
-    s = lap();
-    total += s;
-    Stage("open: clean-up", s);
+    stages.End("open: clean-up");
     doc->PrepareModel();
-    s = lap();
-    total += s;
-    Stage("open: prepare", s);
+    stages.End("open: prepare");
     JoinAdjacentOrphanEdges(doc->model.get(), false);
     FindMirrorPartnerEdges(doc->model.get());
-    s = lap();
-    total += s;
-    Stage("open: orphan join, mirror partners", s);
+    stages.End("open: orphan join, mirror partners");
     SetCurrentDocument(std::move(doc));
     PMdoc& d = *CurrentDocument();
     d.PushUndoModel();
-    s = lap();
-    total += s;
-    Stage("open: undo snapshot", s);
-
-#if FOLDERON_BENCH_GL
-    if (views) {
-        modelView->OnUpdate(kHintFileLoaded);
-        devView->OnUpdate(kHintFileLoaded);
-        modelView->grabFramebuffer();
-        devView->PaintNow();
-        s = lap();
-        total += s;
-        Stage("draw: first frames", s);
-    }
-#endif
+    stages.End("open: undo snapshot");
+    drawFrames(kHintFileLoaded, "draw: first frames");
 
     // What the unfold command does.
     Model3D& m = *d.model;
     builders::PrepareForUnfold(d);
     d.ClearUndoModel();
-    s = lap();
-    total += s;
-    Stage("unfold: model brought up to date", s);
+    stages.End("unfold: model brought up to date");
     std::unique_ptr<DevFigure> fig;
     {
         CUnfolder unfolder;
         fig = unfolder.Unfold(&m);
     }
-    s = lap();
-    total += s;
-    Stage("unfold: unfolder", s);
+    stages.End("unfold: unfolder");
     if (!fig) {
         std::fprintf(stderr, "no development\n");
         return 1;
@@ -210,26 +205,13 @@ int RunOne(int argc, char** argv, int n, bool star) {
     UpdateModelDisplayPositions(m);
     d.development->UpdateExtent(false);
     d.PushUndoDevelopment(0);
-    s = lap();
-    total += s;
-    Stage("unfold: display, extent, undo", s);
-
-#if FOLDERON_BENCH_GL
-    if (views) {
-        modelView->OnUpdate(kHintUnfolded);
-        devView->OnUpdate(kHintUnfolded);
-        modelView->grabFramebuffer();
-        devView->PaintNow();
-        s = lap();
-        total += s;
-        Stage("draw: frames after the unfold", s);
-    }
-#endif
+    stages.End("unfold: display, extent, undo");
+    drawFrames(kHintUnfolded, "draw: frames after the unfold");
     size_t flaps = 0;
     for (const auto& obj : m.objects)
         for (const auto& f : obj->faces)
             for (const auto& c : f->corners) flaps += !c->joinedTwin && c->flap.hasFlap ? 1 : 0;
-    std::printf("  total %.3f s%s; %zu faces, %zu parts, %zu flaps\n", total,
+    std::printf("  total %.3f s%s; %zu faces, %zu parts, %zu flaps\n", stages.total,
                 views ? "" : " (no display: views not drawn)", m.GetFaceCount(false),
                 d.development->parts.size(), flaps);
     std::fflush(stdout);
