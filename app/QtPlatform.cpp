@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -141,6 +142,8 @@ class ProgressDialog final : public QDialog {
 };
 
 class QtProgressWindow final : public platform::ProgressWindow {
+    static constexpr qint64 kPumpEveryMs = 20;
+
   public:
     QtProgressWindow(const QString& title, bool cancelDisabled)
         : dlg_(new ProgressDialog(title, cancelDisabled)) {
@@ -190,7 +193,13 @@ class QtProgressWindow final : public platform::ProgressWindow {
     }
     platform::PendingInput PeekInput() override {
         if (closed_) return platform::PendingInput::None;
-        if (!dlg_->escapeSeen) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Long work pumps after every unit, which can be a hundred thousand
+        // times in a few seconds (the unfolder's edges): events are handled,
+        // and the window repainted, at most every few milliseconds.
+        if (!dlg_->escapeSeen && (!pumped_.isValid() || pumped_.elapsed() >= kPumpEveryMs)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            pumped_.start();
+        }
         if (dlg_->escapeSeen) return platform::PendingInput::EscapeChar;
         return platform::PendingInput::None;
     }
@@ -207,6 +216,7 @@ class QtProgressWindow final : public platform::ProgressWindow {
     QPointer<ProgressDialog> dlg_;
     std::function<void()> cancel_;
     bool closed_ = false;
+    QElapsedTimer pumped_;  // since the last handling of events
 };
 
 class QtProgressFactory final : public platform::ProgressFactory {
