@@ -204,8 +204,9 @@ bool CUnfolder::UnfoldAfterReload(PMdoc* newDoc, PMdoc* oldDoc) {
     newDoc->settings.defaultFlapWidth = flapWidth;
     ResetPartOrigins();
 
+    FaceAreas areas;
     for (const auto& part : figure->parts) {
-        PlaceFlapsOnSmallerFaces(*part, flapWidth, true);
+        PlaceFlapsOnSmallerFaces(*part, flapWidth, true, areas);
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/figure/DevFigure.h"
@@ -437,6 +438,11 @@ struct Placement {
         return {dx * c - dy * s + target.x, dx * s + dy * c + target.y};
     }
     Point2D Apply(const ModelHalfEdge* x) const { return Apply(Pos(x)); }
+    // The point that Apply takes to p.
+    Point2D Unapply(Point2D p) const {
+        const double dx = p.x - target.x, dy = p.y - target.y;
+        return {dx * c + dy * s + pivot.x, -dx * s + dy * c + pivot.y};
+    }
 };
 
 // The box around the four placed corners of b.
@@ -450,10 +456,7 @@ Box PlacedBox(const Placement& p, const Box& b) {
 
 // The box around the four corners of b taken back from the placed frame.
 Box UnplacedBox(const Placement& p, const Box& b) {
-    auto undo = [&p](double x, double y) {
-        const double dx = x - p.target.x, dy = y - p.target.y;
-        return Point2D{dx * p.c + dy * p.s + p.pivot.x, -dx * p.s + dy * p.c + p.pivot.y};
-    };
+    auto undo = [&p](double x, double y) { return p.Unapply({x, y}); };
     const Point2D q[4] = {undo(b.x0, b.y0), undo(b.x1, b.y0), undo(b.x0, b.y1), undo(b.x1, b.y1)};
     Box r = Box::Around(q[0], q[1]);
     r.Add(Box::Around(q[2], q[3]));
@@ -540,6 +543,22 @@ void AdoptIdentity(TKpart& keep, TKpart& from) {
 void MoveOutlineRecords(TKpart& from, TKpart& to) {
     for (auto& rec : from.outline) to.outline.push_back(std::move(rec));
     from.outline.clear();
+}
+
+// Whether crosses(side, start, end) holds for one of the outline sides
+// within a few steps of c along its part's outline, either way.
+template <class F>
+bool NearSidesCross(const ModelHalfEdge* c, F&& crosses) {
+    constexpr int kNearSides = 16;
+    const ModelHalfEdge* ahead = c;
+    const ModelHalfEdge* behind = c;
+    for (int i = 0; i < kNearSides && (ahead || behind); ++i) {
+        if (ahead) ahead = ahead->GetNextOutlineCorner();
+        if (behind) behind = behind->GetPrevOutlineCorner();
+        for (const ModelHalfEdge* s : {ahead, behind})
+            if (s && s != c && s->next && crosses(s, Pos(s), Pos(s->next))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -718,10 +737,19 @@ struct CUnfolder::JoinState {
     std::vector<uint32_t> cornerBase;  // face id -> number of its first corner
     std::vector<uint32_t> placing;     // corner -> a corner of its set (the set's own: itself)
 
+    // The numbers of the corners of faces with many of them, which a scan
+    // of the face would find only after as many steps.
+    static constexpr size_t kManyCorners = 16;
+    std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
+
     uint32_t CornerId(const ModelHalfEdge* c) const {
         const uint32_t f = c ? IdOf(c->face) : kNone;
         if (f == kNone) return kNone;
         const auto& cs = faces[f]->corners;
+        if (cs.size() >= kManyCorners) {
+            const auto it = manyCornerIds.find(c);
+            return it == manyCornerIds.end() ? kNone : it->second;
+        }
         for (size_t i = 0; i < cs.size(); ++i)
             if (cs[i].get() == c) return cornerBase[f] + static_cast<uint32_t>(i);
         return kNone;
@@ -832,7 +860,11 @@ void CUnfolder::BeginJoin() {
     uint32_t corners = 0;
     for (size_t f = 0; f < st->faces.size(); ++f) {
         st->cornerBase[f] = corners;
-        corners += static_cast<uint32_t>(st->faces[f]->corners.size());
+        const auto& cs = st->faces[f]->corners;
+        if (cs.size() >= JoinState::kManyCorners)
+            for (size_t i = 0; i < cs.size(); ++i)
+                st->manyCornerIds.emplace(cs[i].get(), corners + static_cast<uint32_t>(i));
+        corners += static_cast<uint32_t>(cs.size());
     }
     st->placing.resize(corners);
     for (uint32_t i = 0; i < corners; ++i) st->placing[i] = i;
@@ -1040,12 +1072,27 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     const Box region = placed.Grown(slack);
     const Box near = staysBox.Grown(st.tol);
     if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
+    // A join that overlaps nearly always does so next to the edge: the placed
+    // part's outline sides there go first. A concave face of many corners
+    // beside a long strip would otherwise visit thousands of its sides, in
+    // the grid's order, at every edge it is refused along.
+    if (NearSidesCross(moveA ? a : b, crosses)) return true;
     if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
         const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
                        std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
+        // The meeting box, taken back into the placed part's frame, is a
+        // turned rectangle: its band along the longer axis passes over far
+        // fewer cells than the box around it when the stayed part is long
+        // and thin (a strip of sides beside a large face).
+        const bool alongX = meet.x1 - meet.x0 >= meet.y1 - meet.y0;
+        const Point2D centre{(meet.x0 + meet.x1) / 2, (meet.y0 + meet.y1) / 2};
+        const Point2D axis = alongX ? Point2D{place.c, -place.s} : Point2D{place.s, place.c};
+        const Point2D from = place.Unapply(centre);
+        const double half = alongX ? meet.y1 - centre.y : meet.x1 - centre.x;
+        const SideGrid::Line band{from, axis, (half + 2 * slack) * (1 + 1e-9)};
         bool usable = false;
-        const bool hit =
-            moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable, crosses);
+        const bool hit = moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable,
+                                                 crosses, &band);
         if (usable) return hit;
     }
     return st.ForFaces(moved, [&](const ModelFace* f) {

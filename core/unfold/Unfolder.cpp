@@ -119,19 +119,29 @@ bool FlatOutlineCrosses(const ModelFace* face) {
     for (const auto& c : cs)
         if (!std::isfinite(c->pos2d[0]) || !std::isfinite(c->pos2d[1])) return false;
     if (LoopPassesAPointTwice(face)) return false;
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
-    auto left = [&](size_t i) { return std::min(cs[i]->pos2d[0], cs[(i + 1) % n]->pos2d[0]); };
-    auto right = [&](size_t i) { return std::max(cs[i]->pos2d[0], cs[(i + 1) % n]->pos2d[0]); };
-    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return left(l) < left(r); });
-    for (size_t oi = 0; oi < n; ++oi) {
-        const size_t i = order[oi];
+    // The sides side by side in memory: a face of many corners has as many
+    // sides over each x, and each is met by all of them.
+    struct Side {
+        double left, right, bottom, top;
+        Point2D a, b;
+        size_t i;
+    };
+    std::vector<Side> sides(n);
+    for (size_t i = 0; i < n; ++i) {
         const Point2D a = Pos(cs[i].get()), b = Pos(cs[(i + 1) % n].get());
-        for (size_t ok = oi + 1; ok < n && left(order[ok]) <= right(i); ++ok) {
-            const size_t k = order[ok];
-            if ((k + 1) % n == i || (i + 1) % n == k) continue;
-            if (SegmentsIntersect2D(a, b, Pos(cs[k].get()), Pos(cs[(k + 1) % n].get()), false))
-                return true;
+        sides[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                    std::max(a.y, b.y), a, b, i};
+    }
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& l, const Side& r) { return l.left < r.left; });
+    for (size_t oi = 0; oi < n; ++oi) {
+        const Side& s = sides[oi];
+        for (size_t ok = oi + 1; ok < n && sides[ok].left <= s.right; ++ok) {
+            const Side& t = sides[ok];
+            // Apart in y: the crossing test's own first answer.
+            if (t.top < s.bottom || s.top < t.bottom) continue;
+            if ((t.i + 1) % n == s.i || (s.i + 1) % n == t.i) continue;
+            if (SegmentsIntersect2D(s.a, s.b, t.a, t.b, false)) return true;
         }
     }
     return false;
@@ -511,9 +521,19 @@ void CUnfolder::ResetPartOrigins() {
     }
 }
 
-void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload) {
+double FaceAreas::Of(const ModelFace* face) {
+    // A small face costs no more than a look-up.
+    constexpr size_t kManyCorners = 16;
+    if (face->corners.size() < kManyCorners) return face->GetArea();
+    auto [it, added] = kept_.try_emplace(face, 0.0);
+    if (added) it->second = face->GetArea();
+    return it->second;
+}
+
+void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload,
+                                         FaceAreas& areas) {
     for (ModelFace* face : part.faces) {
-        const double area = face->GetArea();
+        const double area = areas.Of(face);
         for (const auto& c : face->corners) {
             c->flap.width = width;
             ModelHalfEdge* t = c->twin;
@@ -527,7 +547,7 @@ void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload
                 continue;
             }
             if (t->flap.hasFlap) continue;
-            if (t->face->GetArea() < area) {
+            if (areas.Of(t->face) < area) {
                 t->flap.hasFlap = 1;
                 c->flap.hasFlap = 0;
             } else {
@@ -540,7 +560,8 @@ void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload
 
 void CUnfolder::PlaceFlaps(double width) {
     if (!figure) return;
-    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false);
+    FaceAreas areas;
+    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false, areas);
     // Along each outline the flaps then alternate sides, so that two
     // neighbouring cut edges are not glued from the same side.
     for (const auto& part : figure->parts) {

@@ -12,6 +12,7 @@
 // edges keep their list order, so one model always gives one development.
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/Geometry.h"
@@ -93,6 +94,17 @@ class JoinOverlapRule {
     double tol_;
     Where where_;
     PlacingOf placingOf_;
+};
+
+// Face areas asked for edge by edge: a face of many corners borders as many
+// faces, each of which asks for its area, so such a face's area is worked out
+// once and kept (the model must not change while one of these lives).
+class FaceAreas {
+  public:
+    double Of(const ModelFace* face);
+
+  private:
+    std::unordered_map<const ModelFace*, double> kept_;
 };
 
 class CUnfolder {
@@ -181,8 +193,9 @@ class CUnfolder {
     // side when the areas are equal). For a reload: a corner without a twin
     // is left alone, and one whose twin lies on a kept face takes the side
     // the kept twin's old partner leaves free; otherwise a corner without a
-    // twin has no flap.
-    static void PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload);
+    // twin has no flap. `areas` may be shared by the calls for all parts.
+    static void PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload,
+                                         FaceAreas& areas);
 
     // Builds the development of the freshly read model of newDoc from the
     // development of oldDoc: faces that still coincide with an old face keep

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,26 @@ TEST(QtPlatform, ProgressWindowCancelsByButtonAndByEscape) {
     QApplication::sendEvent(window, &esc);
     progress.PeekAndPump(false);
     EXPECT_FALSE(progress.Cancelled());
+}
+
+// Work pumps after every unit, many thousand times a second; the events
+// are handled every few milliseconds, so that an Esc waiting in the queue
+// still cancels the work, and one posted after the last handling is seen.
+TEST(QtPlatform, ProgressWindowPumpedOftenStillSeesQueuedEsc) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    CProgressWnd progress("展開図作成");
+    ASSERT_TRUE(progress.GoModal("展開図作成"));
+    QWidget* window = ShownProgressWindow();
+    ASSERT_NE(window, nullptr);
+    for (int unit = 0; unit < 1000; ++unit) progress.PeekAndPump(true);
+    EXPECT_FALSE(progress.Cancelled());
+    QCoreApplication::postEvent(window,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QElapsedTimer clock;
+    clock.start();
+    while (!progress.Cancelled() && clock.elapsed() < 5000) progress.PeekAndPump(true);
+    EXPECT_TRUE(progress.Cancelled());
 }
 
 // Wired as the program wires it (the frame registered as the main window

@@ -1128,4 +1128,54 @@ TEST(Unfolder, DevelopmentsOfGeneratedModelsPassTheIndependentCheck) {
     }
 }
 
+// A prism over n corners, 20 high, y up, each cap one face of n corners:
+// corner k at angle 2 pi k / n and radius radius(k).
+template <class Radius>
+std::unique_ptr<PMdoc> MakePrism(int n, Radius radius) {
+    std::vector<std::array<double, 3>> vertices;
+    for (double y : {0.0, 20.0})
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * kPi * k / n, r = radius(k);
+            vertices.push_back({r * std::cos(a), y, r * std::sin(a)});
+        }
+    std::vector<std::vector<int>> faces(2);
+    for (int k = n; k-- > 0;) faces[0].push_back(n + k);
+    for (int k = 0; k < n; ++k) faces[1].push_back(k);
+    for (int k = 0; k < n; ++k) faces.push_back({k, n + k, n + (k + 1) % n, (k + 1) % n});
+    return builders::MakeFromFaces(vertices, faces);
+}
+
+// Caps of many corners: the sides join into a strip, and a cap joins it only
+// along an edge where it crosses no side of the strip. A concave cap (a star)
+// stays apart along every edge; a convex one joins. Every cut edge has one
+// flap (the checker).
+TEST(Unfolder, PrismsOverCapsOfManyCorners) {
+    constexpr int n = 2000;
+    struct Case {
+        const char* name;
+        std::unique_ptr<PMdoc> doc;
+        std::multiset<size_t> faces;  // of each part
+    };
+    uint64_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) * 0x1.0p-53;
+    };
+    std::vector<double> star(n);
+    for (double& r : star) r = 100 * (1 + 0.3 * random());
+    Case cases[] = {
+        {"star", MakePrism(n, [&](int k) { return star[k]; }), {1, 1, n}},
+        {"regular polygon", MakePrism(n, [](int) { return 100.0; }), {n + 2}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::PlatformGuard guard;
+        ASSERT_TRUE(UnfoldDoc(*c.doc));
+        std::multiset<size_t> sizes;
+        for (const auto& part : c.doc->development->parts) sizes.insert(part->faces.size());
+        EXPECT_EQ(sizes, c.faces);
+        EXPECT_TRUE(InvariantsHold(*c.doc));
+    }
+}
+
 }  // namespace
