@@ -142,7 +142,6 @@ class ProgressDialog final : public QDialog {
 };
 
 class QtProgressWindow final : public platform::ProgressWindow {
-
   public:
     QtProgressWindow(const QString& title, bool cancelDisabled)
         : dlg_(new ProgressDialog(title, cancelDisabled)) {
