@@ -56,9 +56,9 @@ void BM_TriangulateAgain(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : {10000, 40000}) b->Args({kSpiral, n});
     for (int n : {10000, 40000, 100000, 160000}) b->Args({kStar, n});
-    for (int n : {10000, 40000}) b->Args({kComb, n});
+    for (int n : {8, 16, 10000, 40000}) b->Args({kComb, n});
     for (int depth : {6, 7}) b->Args({kKoch, depth});
-    b->ArgNames({"shape", "size"})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"shape", "size"})->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Triangulate)->Apply(Sizes);

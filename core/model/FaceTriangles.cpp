@@ -417,10 +417,6 @@ KeptFaces& Kept() {
     return *kept;
 }
 
-// Corners from which a concave face's triangles are kept rather than made
-// again at each call: below, clipping costs about what a look-up does.
-constexpr uint32_t kKeepFrom = 16;
-
 }  // namespace
 
 void ForgetFaceTriangles(const ModelFace& face) { Kept().Drop(face); }
@@ -474,7 +470,6 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
     }
     Ears(at, out).Run();
 
-    if (n < kKeepFrom) return;
     auto kept = std::make_shared<KeptFace>();
     kept->at.reserve(3 * size_t{n});
     for (const auto& c : cs) kept->at.insert(kept->at.end(), c->vertex->pos, c->vertex->pos + 3);

@@ -19,9 +19,10 @@ using CornerTriangle = std::array<uint32_t, 3>;
 // loop that encloses no area keeps the fan; one that crosses itself gets
 // ears as long as any are found, then the fan of the corners left.
 //
-// A concave face of many corners is clipped once: its triangles are kept,
-// with its corners' positions, until the face changes (moved corners give
-// new triangles) or goes. Safe to call from several threads at once.
+// A concave face is clipped once: its triangles are kept, with its corners'
+// positions, until the face changes (moved corners give new triangles) or
+// goes; a convex face keeps nothing. Safe to call from several threads at
+// once.
 void FaceTriangles(const ModelFace& face, CornerTriangle* out);
 
 // Twice the face's vector area: the sum of its fan triangles' cross products

@@ -142,8 +142,8 @@ class ModelFace {
     int material = -1;
     uint8_t flag = 0;
     uint8_t flag2 = 0;      // not copied
-    // Whether FaceTriangles keeps triangles for this face (a concave one of
-    // many corners); set and cleared there. In the padding: no extra bytes.
+    // Whether FaceTriangles keeps triangles for this face (a concave one);
+    // set and cleared there. In the padding: no extra bytes.
     mutable std::atomic<uint8_t> keptTriangles{0};  // not copied
     Matrix4 foldTransform;  // all zero at construction
     uint32_t visited = 0;
