@@ -340,7 +340,7 @@ class Ears {
     // The tree: box 0 holds every listed corner; a leaf's corners are
     // items_[first, end) (a copy of their points, read in a row), those
     // still listed marked kInTree.
-    static constexpr uint32_t kLeafSize = 8;
+    static constexpr uint32_t kLeafSize = 16;
     struct Box {
         Point lo, hi;
         uint32_t first, end, left = kNone, right = kNone, parent, live;
