@@ -1,5 +1,5 @@
 // The triangles that fill a face: the fan for a convex face; for a concave
-// one, ears clipped in the face's plane, found with a grid of the corners
+// one, ears clipped in the face's plane, found with a tree of the corners
 // that can block an ear, and kept for the face while its corners stay put.
 #include "core/model/FaceTriangles.h"
 
@@ -39,7 +39,8 @@ double Orient(const Point& a, const Point& b, const Point& c) {
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
-// Ear clipping of a loop that turns counter-clockwise, in about n log n.
+// Ear clipping of a loop that turns counter-clockwise, in about n log n on
+// the faces users bring (a triangle costs about the boxes it crosses).
 //
 // A corner b (between a and c) is an ear when it turns left and no part of
 // the loop reaches into the triangle a, b, c. In a simple loop only a corner
@@ -178,7 +179,7 @@ class Ears {
     }
 
     // Marks the corners that share their point with another corner: sorted
-    // by a hash of the point, equal points fall together.
+    // by a hash of the point (then by the point), equal points fall together.
     void MarkRepeated() {
         auto bits = [](double v) {
             uint64_t u;
@@ -194,15 +195,14 @@ class Ears {
             h ^= h >> 29;
             order.push_back({h * 0xbf58476d1ce4e5b9ull, k});
         }
-        std::sort(order.begin(), order.end());
-        for (size_t i = 0, j = 0; i < order.size(); i = j) {
-            for (j = i + 1; j < order.size() && order[j].first == order[i].first; ++j) {}
-            for (size_t x = i; x < j; ++x)
-                for (size_t y = x + 1; y < j; ++y) {
-                    if (p_[order[x].second] != p_[order[y].second]) continue;
-                    state_[order[x].second] |= kRepeated;
-                    state_[order[y].second] |= kRepeated;
-                }
+        std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+            return x.first != y.first ? x.first < y.first : p_[x.second] < p_[y.second];
+        });
+        for (size_t i = 1; i < order.size(); ++i) {
+            const uint32_t j = order[i - 1].second, k = order[i].second;
+            if (p_[j] != p_[k]) continue;
+            state_[j] |= kRepeated;
+            state_[k] |= kRepeated;
         }
     }
 
