@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/FaceTriangles.h"
@@ -160,10 +161,6 @@ TEST(FaceTriangles, CrossingLoopsStillGiveEveryTriangle) {
         for (uint32_t i : t) EXPECT_LT(i, 5u);
 }
 
-}  // namespace
-
-namespace {
-
 // A square 10 wide with a square hole 4 wide, joined to it by a slit from
 // corner to corner: the loop passes (0, 0) and (3, 3) twice each.
 std::vector<P3> SlitSquare() {
@@ -241,6 +238,29 @@ TEST(FaceTriangles, MovedCornersGiveNewTriangles) {
     EXPECT_EQ(Triangles(lf.face), Fan(n));
     moveTo(builders::RandomStar(n, 1));
     ExpectTiling(lf.face, Triangles(lf.face));
+}
+
+// The views ask from several threads at once, the first time as well as
+// later: every thread gets the face's own triangles.
+TEST(FaceTriangles, ThreadsAskingAtOnceGetTheSameTriangles) {
+    std::vector<std::unique_ptr<LooseFace>> faces;
+    std::vector<std::vector<CornerTriangle>> alone;
+    for (int f = 0; f < 8; ++f) {
+        faces.push_back(std::make_unique<LooseFace>(builders::RandomStar(300, 10 + f)));
+        LooseFace twin(builders::RandomStar(300, 10 + f));
+        alone.push_back(Triangles(twin.face));
+    }
+    std::vector<std::vector<std::vector<CornerTriangle>>> got(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (const auto& f : faces) got[t].push_back(Triangles(f->face));
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t)
+        for (size_t i = 0; i < got[t].size(); ++i) EXPECT_EQ(got[t][i], alone[i % faces.size()]);
 }
 
 }  // namespace
