@@ -13,7 +13,25 @@ using CornerTriangle = std::array<uint32_t, 3>;
 // Writes the face's n - 2 triangles (nothing below three corners) at out,
 // each turning the way the face's loop does. A face convex in its plane gets
 // the fan round corner 0, (0, k, k + 1) in order of k, as faces have always
-// been drawn; a concave one gets ears clipped in its plane, so that no
-// triangle covers anything outside the face. A loop that encloses no area or
-// crosses itself keeps the fan.
+// been drawn; a concave one gets ears clipped in its plane, so that together
+// they cover the face and nothing outside it, also where the loop passes one
+// point more than once (triangles of no area fill out the count there). A
+// loop that encloses no area keeps the fan; one that crosses itself gets
+// ears as long as any are found, then the fan of the corners left.
+//
+// A concave face is clipped once: its triangles are kept, with its corners'
+// positions, until the face changes (moved corners give new triangles) or
+// goes; a convex face keeps nothing. Safe to call from several threads at
+// once.
 void FaceTriangles(const ModelFace& face, CornerTriangle* out);
+
+// Twice the face's vector area: the sum of its fan triangles' cross products
+// (p0 - p(i-1)) x (p(i-1) - p(i)), each signed by the way the loop turns
+// there. Unlike any one fan triangle it follows the loop's turning for a
+// concave face too, whichever corner the loop starts at; for a triangle it
+// is that triangle's own cross product, to the bit (signed zeros too).
+void TwiceVectorArea(const ModelFace& face, double* sum);
+
+// Lets go of the triangles kept for the face (the face's destructor calls
+// it when there are any).
+void ForgetFaceTriangles(const ModelFace& face);

@@ -10,6 +10,7 @@
 #include "core/base/DocSettings.h"
 #include "core/base/Geometry.h"
 #include "core/base/RecordPool.h"
+#include "core/model/FaceTriangles.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
 }
 
 ModelFace::~ModelFace() {
+    if (keptTriangles.load(std::memory_order_relaxed)) ForgetFaceTriangles(*this);
     corners.clear();
 }
 

@@ -4,6 +4,7 @@
 // face -> corners) through unique_ptr lists; every other link is a plain
 // non-owning pointer, cleared by whoever deletes its target.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -141,6 +142,9 @@ class ModelFace {
     int material = -1;
     uint8_t flag = 0;
     uint8_t flag2 = 0;      // not copied
+    // Whether FaceTriangles keeps triangles for this face (a concave one);
+    // set and cleared there. In the padding: no extra bytes.
+    mutable std::atomic<uint8_t> keptTriangles{0};  // not copied
     Matrix4 foldTransform;  // all zero at construction
     uint32_t visited = 0;
     uint32_t index = 0;

@@ -239,26 +239,6 @@ ScratchArray<size_t> CornerOffsets(const RecordList<ModelFace>& faces) {
     return offsets;
 }
 
-// Twice the face's vector area: the sum of its fan triangles' cross products
-// (p0 - p(i-1)) x (p(i-1) - p(i)), each signed by the way the loop turns
-// there. Unlike any one fan triangle it follows the loop's turning for a
-// concave face too, whichever corner the loop starts at; for a triangle it
-// is that triangle's own cross product, to the bit (signed zeros too).
-void TwiceVectorArea(const ModelFace& face, double* sum) {
-    sum[0] = sum[1] = sum[2] = 0;
-    const auto& cs = face.corners;
-    const double* p0 = cs.size() >= 3 ? cs[0]->vertex->pos : nullptr;
-    for (size_t i = 2; i < cs.size(); ++i) {
-        const double* p1 = cs[i - 1]->vertex->pos;
-        const double* p2 = cs[i]->vertex->pos;
-        const double a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
-        const double b[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
-        double c[3];
-        Cross(a, b, c);
-        for (int k = 0; k < 3; ++k) sum[k] = i == 2 ? c[k] : sum[k] + c[k];
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- faces
@@ -277,83 +257,6 @@ double ModelFace::GetArea() const {
     double c[3];
     TwiceVectorArea(*this, c);
     return Length(c) / 2;
-}
-
-void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
-    const auto& cs = face.corners;
-    const uint32_t n = static_cast<uint32_t>(cs.size());
-    if (n < 3) return;
-    auto fan = [&] {
-        for (uint32_t k = 1; k + 1 < n; ++k) out[k - 1] = {0, k, k + 1};
-    };
-    if (n == 3) return fan();
-
-    // Into the plane of the face: drop the axis the vector area leans on
-    // most, keeping the other two in the order that makes the loop turn
-    // counter-clockwise.
-    double area[3];
-    TwiceVectorArea(face, area);
-    int ax = 0;
-    for (int k = 1; k < 3; ++k)
-        if (std::fabs(area[k]) > std::fabs(area[ax])) ax = k;
-    if (!(std::fabs(area[ax]) > 0)) return fan();
-    int u = (ax + 1) % 3, v = (ax + 2) % 3;
-    if (area[ax] < 0) std::swap(u, v);
-    // Read in place: most faces turn out convex, and these cost no memory.
-    auto p = [&](uint32_t k) {
-        const double* q = cs[k]->vertex->pos;
-        return std::array<double, 2>{q[u], q[v]};
-    };
-    auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const auto pa = p(a), pb = p(b), pc = p(c);
-        return (pb[0] - pa[0]) * (pc[1] - pb[1]) - (pb[1] - pa[1]) * (pc[0] - pb[0]);
-    };
-
-    bool convex = true;
-    for (uint32_t k = 0; k < n && convex; ++k) convex = turn((k + n - 1) % n, k, (k + 1) % n) >= 0;
-    if (convex) return fan();
-
-    std::vector<uint32_t> prev(n), next(n);
-    for (uint32_t k = 0; k < n; ++k) prev[k] = (k + n - 1) % n, next[k] = (k + 1) % n;
-    auto same = [&](uint32_t r, uint32_t a) { return p(r) == p(a); };
-    // b is an ear when it turns left and no other corner left in the loop
-    // lies in or on the triangle a, b, c. With `lax`, a corner in line with
-    // its neighbours may go too (a triangle of no area).
-    auto isEar = [&](uint32_t a, uint32_t b, uint32_t c, bool lax) {
-        const double t = turn(a, b, c);
-        if (lax && t == 0) return true;
-        if (!(t > 0)) return false;
-        for (uint32_t r = next[c]; r != a; r = next[r]) {
-            if (same(r, a) || same(r, b) || same(r, c)) continue;
-            if (turn(a, b, r) >= 0 && turn(b, c, r) >= 0 && turn(c, a, r) >= 0) return false;
-        }
-        return true;
-    };
-    uint32_t left = n, b = 0, misses = 0, t = 0;
-    bool lax = false;
-    while (left > 3) {
-        if (misses >= left) {
-            // A whole round without an ear: try corners in line, then give
-            // up on a loop that crosses itself.
-            if (lax) return fan();
-            lax = true;
-            misses = 0;
-        }
-        const uint32_t a = prev[b], c = next[b];
-        if (isEar(a, b, c, lax)) {
-            out[t++] = {a, b, c};
-            next[a] = c;
-            prev[c] = a;
-            --left;
-            misses = 0;
-            lax = false;
-            b = c;
-        } else {
-            ++misses;
-            b = next[b];
-        }
-    }
-    out[t] = {prev[b], b, next[b]};
 }
 
 void ModelFace::ComputeCenter() {

@@ -6,29 +6,18 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
+#include "support/ConcaveLoops.h"
 
 namespace {
 
-using P3 = std::array<double, 3>;
-
-// A face of its own (no object, no model) over the given loop.
-struct LooseFace {
-    std::vector<std::unique_ptr<ModelVertex>> vertices;
-    ModelFace face{nullptr};
-
-    explicit LooseFace(const std::vector<P3>& loop) {
-        for (const P3& p : loop) {
-            vertices.push_back(std::make_unique<ModelVertex>(p[0], p[1], p[2]));
-            face.AddCorner(vertices.back().get());
-        }
-        face.LinkCornersInOrder();
-        face.ComputeNormal();
-    }
-};
+using P3 = builders::LoopPoint;
+using builders::LooseFace;
+using builders::Rotated;
 
 std::vector<CornerTriangle> Triangles(const ModelFace& f) {
     std::vector<CornerTriangle> t(f.corners.size() - 2, CornerTriangle{99, 99, 99});
@@ -54,9 +43,7 @@ std::vector<P3> Concave16(int shift) {
         const int v = (16 - i) % 16;  // 1, 16, 15, ..., 2 counted from 0
         loop.push_back({xy[v][0], xy[v][1], 0});
     }
-    std::vector<P3> started;
-    for (int i = 0; i < 16; ++i) started.push_back(loop[(i + shift) % 16]);
-    return started;
+    return Rotated(loop, shift);
 }
 
 // An L in a tilted plane (x + z = 1), so that no coordinate plane holds it.
@@ -67,12 +54,38 @@ std::vector<P3> TiltedL() {
     return loop;
 }
 
+// How many times the face's loop winds round the point, in the plane of the
+// face (the coordinate plane its normal leans on most).
+int Winding(const ModelFace& f, const double* at) {
+    int ax = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(f.normal[k]) > std::fabs(f.normal[ax])) ax = k;
+    const int u = (ax + 1) % 3, v = (ax + 2) % 3;
+    int w = 0;
+    const size_t n = f.corners.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double* a = f.corners[i]->vertex->pos;
+        const double* b = f.corners[(i + 1) % n]->vertex->pos;
+        const double side = (b[u] - a[u]) * (at[v] - a[v]) - (b[v] - a[v]) * (at[u] - a[u]);
+        if (a[v] <= at[v] && b[v] > at[v] && side > 0) ++w;
+        if (a[v] > at[v] && b[v] <= at[v] && side < 0) --w;
+    }
+    return w;
+}
+
 // Checks that the triangles tile the face: n - 2 of them, every one turning
-// with the face's normal, their areas adding up to the face's.
-void ExpectTiling(const ModelFace& f, const std::vector<CornerTriangle>& tris) {
+// with the face's normal, with its centre in the face, but for at most
+// `flats` of them that have no area (or all but none: their corners in a
+// line, which only rounding puts out of it); their areas add up to the
+// face's.
+void ExpectTiling(const ModelFace& f, const std::vector<CornerTriangle>& tris, size_t flats = 0) {
     const size_t n = f.corners.size();
     ASSERT_EQ(tris.size(), n - 2);
+    double size = 0;
+    for (const auto& c : f.corners)
+        for (double x : c->vertex->pos) size = std::max(size, std::fabs(x));
     double sum = 0;
+    size_t flat = 0;
     for (const CornerTriangle& t : tris) {
         for (uint32_t i : t) ASSERT_LT(i, n);
         const double* a = f.corners[t[0]]->vertex->pos;
@@ -82,10 +95,16 @@ void ExpectTiling(const ModelFace& f, const std::vector<CornerTriangle>& tris) {
         const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         const double along = cr[0] * f.normal[0] + cr[1] * f.normal[1] + cr[2] * f.normal[2];
-        EXPECT_GT(along, 0) << t[0] << " " << t[1] << " " << t[2];
         sum += std::fabs(along) / 2;
+        if (std::fabs(along) <= 1e-12 * size * size && flat < flats) {
+            ++flat;
+            continue;
+        }
+        EXPECT_GT(along, 0) << t[0] << " " << t[1] << " " << t[2];
+        const double centre[3] = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+        EXPECT_EQ(std::abs(Winding(f, centre)), 1) << t[0] << " " << t[1] << " " << t[2];
     }
-    EXPECT_NEAR(sum, f.GetArea(), 1e-12);
+    EXPECT_NEAR(sum, f.GetArea(), 1e-12 * std::max(1.0, f.GetArea()));
 }
 
 TEST(FaceTriangles, ConvexFacesKeepTheFan) {
@@ -111,8 +130,7 @@ TEST(FaceTriangles, ConcaveFacesAreTiledFromEveryStartCorner) {
     std::vector<P3> l = TiltedL();
     for (int shift = 0; shift < 6; ++shift) {
         SCOPED_TRACE("L started " + std::to_string(shift) + " corners later");
-        std::vector<P3> started;
-        for (int i = 0; i < 6; ++i) started.push_back(l[(i + shift) % 6]);
+        const std::vector<P3> started = Rotated(l, shift);
         LooseFace lf(started);
         ExpectTiling(lf.face, Triangles(lf.face));
         // and the same L run the other way round
@@ -141,6 +159,108 @@ TEST(FaceTriangles, CrossingLoopsStillGiveEveryTriangle) {
     ASSERT_EQ(tris.size(), 3u);
     for (const CornerTriangle& t : tris)
         for (uint32_t i : t) EXPECT_LT(i, 5u);
+}
+
+// A square 10 wide with a square hole 4 wide, joined to it by a slit from
+// corner to corner: the loop passes (0, 0) and (3, 3) twice each.
+std::vector<P3> SlitSquare() {
+    return {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0},
+            {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}, {3, 3, 0}};
+}
+
+// Petals meeting at one point fill their outlines only, whichever corner the
+// loop starts at: round the whole turn, and crowded to one side, where the
+// loop turns left at the centre between the last petal and the first.
+TEST(FaceTriangles, LoopsThroughOnePointSeveralTimesAreTiled) {
+    for (int count : {3, 4, 5, 6, 8, 13}) {
+        for (double spread : {1.0, 0.4}) {
+            const auto loop = builders::Petals(count, spread);
+            for (size_t shift = 0; shift < loop.size(); ++shift) {
+                SCOPED_TRACE(std::to_string(count) + " petals over " + std::to_string(spread) +
+                             " of a turn, started " + std::to_string(shift) + " corners later");
+                LooseFace lf(Rotated(loop, shift));
+                ExpectTiling(lf.face, Triangles(lf.face), 2 * count - 2);
+            }
+        }
+    }
+    const auto slit = SlitSquare();
+    for (size_t shift = 0; shift < slit.size(); ++shift) {
+        SCOPED_TRACE("slit square started " + std::to_string(shift) + " corners later");
+        LooseFace lf(Rotated(slit, shift));
+        ASSERT_NEAR(lf.face.GetArea(), 84, 1e-12);
+        ExpectTiling(lf.face, Triangles(lf.face));
+    }
+}
+
+// Large faces of the shapes users bring: a random star, a thick spiral, a
+// comb, a coastline.
+TEST(FaceTriangles, LargeConcaveFacesAreTiled) {
+    // {name, loop, corners that may be left in line with their neighbours}
+    struct Case {
+        std::string name;
+        std::vector<P3> loop;
+        size_t flats;
+    };
+    const std::vector<Case> cases = {
+        {"random star", builders::RandomStar(2000, 3), 0},
+        {"thick spiral", builders::ThickSpiral(2000), 0},
+        {"comb", builders::Comb(100), 400},
+        {"Koch snowflake", builders::KochSnowflake(4), 768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LooseFace lf(c.loop);
+        ExpectTiling(lf.face, Triangles(lf.face), c.flats);
+    }
+}
+
+// Triangles kept for a face are given only while its corners stay where they
+// were: corners moved in place (as transforms, edits and undo move them)
+// give the triangles of the new shape, convex ones the fan again.
+TEST(FaceTriangles, MovedCornersGiveNewTriangles) {
+    const int n = 200;
+    LooseFace lf(builders::RandomStar(n, 1));
+    ExpectTiling(lf.face, Triangles(lf.face));
+    EXPECT_EQ(Triangles(lf.face), Triangles(lf.face));
+    auto moveTo = [&](const std::vector<P3>& loop) {
+        for (int k = 0; k < n; ++k)
+            for (int d = 0; d < 3; ++d) lf.vertices[k]->pos[d] = loop[k][d];
+        lf.face.ComputeNormal();
+    };
+    moveTo(builders::RandomStar(n, 2));
+    ExpectTiling(lf.face, Triangles(lf.face));
+    // started at another corner: the same points, in other places
+    moveTo(Rotated(builders::RandomStar(n, 2), 1));
+    ExpectTiling(lf.face, Triangles(lf.face));
+    std::vector<P3> round;
+    for (int k = 0; k < n; ++k) round.push_back({std::cos(k * 6.283185307179586 / n), std::sin(k * 6.283185307179586 / n), 0});
+    moveTo(round);
+    EXPECT_EQ(Triangles(lf.face), Fan(n));
+    moveTo(builders::RandomStar(n, 1));
+    ExpectTiling(lf.face, Triangles(lf.face));
+}
+
+// The views ask from several threads at once, the first time as well as
+// later: every thread gets the face's own triangles.
+TEST(FaceTriangles, ThreadsAskingAtOnceGetTheSameTriangles) {
+    std::vector<std::unique_ptr<LooseFace>> faces;
+    std::vector<std::vector<CornerTriangle>> alone;
+    for (int f = 0; f < 8; ++f) {
+        faces.push_back(std::make_unique<LooseFace>(builders::RandomStar(300, 10 + f)));
+        LooseFace twin(builders::RandomStar(300, 10 + f));
+        alone.push_back(Triangles(twin.face));
+    }
+    std::vector<std::vector<std::vector<CornerTriangle>>> got(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (const auto& f : faces) got[t].push_back(Triangles(f->face));
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t)
+        for (size_t i = 0; i < got[t].size(); ++i) EXPECT_EQ(got[t][i], alone[i % faces.size()]);
 }
 
 }  // namespace
