@@ -121,11 +121,15 @@ void UnfoldCommands::OnUnfold() {
         o->visible = 1;
         o->shown = 1;
     }
-    std::copy(std::begin(m.center), std::end(m.center), kept.center);
-    std::copy(std::begin(m.minCorner), std::end(m.minCorner), kept.minCorner);
-    std::copy(std::begin(m.maxCorner), std::end(m.maxCorner), kept.maxCorner);
-    kept.size = m.size;
-    kept.thinAxis = m.thinAxis;
+    // The model's bounds, into the kept copy or back (the same member names).
+    auto copyBounds = [](const auto& from, auto& to) {
+        std::copy(std::begin(from.center), std::end(from.center), to.center);
+        std::copy(std::begin(from.minCorner), std::end(from.minCorner), to.minCorner);
+        std::copy(std::begin(from.maxCorner), std::end(from.maxCorner), to.maxCorner);
+        to.size = from.size;
+        to.thinAxis = from.thinAxis;
+    };
+    copyBounds(m, kept);
     doc_.UpdateAllViews(kHintRedraw);
     shell::toolState().modelMode = ModelEditMode::View;
     shell::toolState().devTool = DevTool::Select;
@@ -138,11 +142,7 @@ void UnfoldCommands::OnUnfold() {
             m.objects[i]->visible = kept.visibility[i].first;
             m.objects[i]->shown = kept.visibility[i].second;
         }
-        std::copy(std::begin(kept.center), std::end(kept.center), m.center);
-        std::copy(std::begin(kept.minCorner), std::end(kept.minCorner), m.minCorner);
-        std::copy(std::begin(kept.maxCorner), std::end(kept.maxCorner), m.maxCorner);
-        m.size = kept.size;
-        m.thinAxis = kept.thinAxis;
+        copyBounds(kept, m);
         doc_.UpdateAllViews(kHintRedraw);
         return;
     }
