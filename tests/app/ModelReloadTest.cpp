@@ -27,6 +27,7 @@
 #include "core/document/Document.h"
 #include "core/base/Options.h"
 #include "core/model/Model.h"
+#include "io/WorkFile.h"
 #include "support/CheckInvariants.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
@@ -359,6 +360,78 @@ TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
             ExpectSameStand(before, StandOf(d));
             EXPECT_TRUE(InvariantsHold(d));
             EXPECT_EQ(d.undoDevelopment.size(), 1u);
+        }
+    }();
+}
+
+// The work file keeps the model's vertices as they stand but not the turns,
+// mirrors and flips that brought them there. Reopened, a model left as its
+// file has it reloads; one turned, mirrored or flipped before the save no
+// longer matches its file and is refused, with the document left as it was.
+TEST(ModelReload, AReopenedWorkFileReloadsOnlyAModelLeftAsItsFileHasIt) {
+    const struct {
+        const char* name;
+        std::vector<int> wizard;  // the wizard's dialog results; none: no run
+        std::vector<int> before;  // commands before the unfold
+        std::vector<int> after;   // and after it
+        bool accepted;
+        std::vector<int> reopened = {};  // commands after the reopen
+    } rows[] = {
+        {"no edit", {}, {}, {}, true},
+        {"model and figure mirrored after the reopen", {}, {}, {}, true, {cmd::kMirrorBoth}},
+        {"wizard flip", {1, 1, 1, 3}, {}, {}, false},
+        {"wizard mirror", {2, 1, 1, 1}, {}, {}, false},
+        {"wizard quarter turn", {2, 100, 1, 3}, {}, {}, false},
+        {"faces flipped", {}, {cmd::kFlipFaces}, {}, false},
+        {"mirror x", {}, {cmd::kMirrorX}, {}, false},
+        {"model and figure mirrored", {}, {}, {cmd::kMirrorBoth}, false},
+    };
+    for (const auto& row : rows) [&] {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        CommandTable table;
+        shell::UnfoldCommands unfolds{f.doc, nullptr};
+        shell::DefineCommands(table);
+        shell::InstallEditCommands(table, f.doc, {});
+        unfolds.Install(table);
+        unfolds.scaleAutoTicked = [] { return true; };
+        std::deque<int> results(row.wizard.begin(), row.wizard.end());
+        f.guard.dialogs.script = [&results](QDialog&) {
+            if (results.empty()) return 3;
+            const int r = results.front();
+            results.pop_front();
+            return r;
+        };
+        auto run = [&table](int id) {
+            table.UpdateAll();
+            ASSERT_TRUE(table.action(id)->isEnabled()) << id;
+            table.Execute(id);
+        };
+
+        const QString path = f.File("lumpy.obj", LumpyBallsObj());
+        ASSERT_TRUE(f.glue.OpenFile(path));
+        if (!row.wizard.empty()) run(cmd::kChangeCoordinates);
+        EXPECT_TRUE(results.empty());
+        for (int id : row.before) run(id);
+        run(cmd::kUnfold);
+        ASSERT_TRUE(CurrentDocument()->development);
+        for (int id : row.after) run(id);
+        const QString work = f.dir.filePath("lumpy.kvx");
+        ASSERT_EQ(SaveWorkFile(work.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
+        ASSERT_TRUE(f.glue.OpenFile(work));
+        for (int id : row.reopened) run(id);
+        const PMdoc* reopened = CurrentDocument();
+        const Stand before = StandOf(*reopened);
+        f.guard.messages.shown.clear();
+
+        EXPECT_EQ(glue::ReloadModel(f.doc, f.hooks, path, false), row.accepted);
+        if (row.accepted) {
+            EXPECT_TRUE(f.guard.messages.shown.isEmpty())
+                << f.guard.messages.shown.join("|").toStdString();
+            ExpectSameStand(before, StandOf(*CurrentDocument()));
+        } else {
+            EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(276)});
+            EXPECT_EQ(CurrentDocument(), reopened);
         }
     }();
 }
