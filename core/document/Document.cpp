@@ -135,8 +135,6 @@ bool RunsAlongASideTwice(const ModelFace& face, double eps) {
     return false;
 }
 
-// Forgets the edges of a model that is about to get new ones: the corners'
-// edge and twin links and every partner link (partners only name edges).
 // Coordinates a model can be measured and laid out with.
 bool UsableCoordinates(const double* pos) {
     return WithinModelBound(pos[0]) && WithinModelBound(pos[1]) && WithinModelBound(pos[2]);
@@ -201,6 +199,8 @@ void RemoveWhatNoFaceUses(Model3D& m, long long& removedFaces, long long& remove
     }
 }
 
+// Forgets the edges of a model that is about to get new ones: the corners'
+// edge and twin links and every partner link (partners only name edges).
 void DropEdges(Model3D& m) {
     bool any = false;
     for (auto& obj : m.objects) any = any || !obj->edges.empty();
