@@ -218,20 +218,25 @@ bool DocumentGlue::OpenFile(const QString& path) {
         // A file that gave no face at all fails here, with one message, before
         // the clean-up would report removing what little it gave.
         if (!HasFaces(*m)) throw Failure{shell::Str(131)};
+        // A model the clean-up leaves without a face is refused in every
+        // format, as one that gave none: an empty window is no open.
+        auto cleanUp = [&] {
+            doc->CleanUpModel(true);
+            if (!HasFaces(*m)) throw Failure{shell::Str(131)};
+        };
 
         switch (post) {
             case kPostPlain:
-                doc->CleanUpModel(true);
+                cleanUp();
                 doc->PrepareModel();
-                if (m->objects.empty()) throw Failure{shell::Str(131)};
                 break;
             case kPostMqo:
-                doc->CleanUpModel(true);
+                cleanUp();
                 doc->PrepareModel();
                 FindMirrorPartnerEdges(m);
                 break;
             case kPostGeo: {
-                doc->CleanUpModel(true);
+                cleanUp();
                 doc->PrepareModel();
                 WaitCursor wait(true);
                 if (!JoinOrphansOnOpen(m)) throw Failure{};
@@ -239,7 +244,7 @@ bool DocumentGlue::OpenFile(const QString& path) {
                 break;
             }
             case kPostSixKs:
-                doc->CleanUpModel(true);
+                cleanUp();
                 ApplyLineRecords(m);
                 doc->PrepareModel();
                 FindMirrorPartnerEdges(m);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/figure/DevFigure.h"
 #include "core/base/CellHash.h"
@@ -134,13 +135,72 @@ bool RunsAlongASideTwice(const ModelFace& face, double eps) {
     return false;
 }
 
-// Forgets the edges of a model that is about to get new ones: the corners'
-// edge and twin links and every partner link (partners only name edges).
 // Coordinates a model can be measured and laid out with.
 bool UsableCoordinates(const double* pos) {
     return WithinModelBound(pos[0]) && WithinModelBound(pos[1]) && WithinModelBound(pos[2]);
 }
 
+// Faces that cannot stay whatever the model's size (fewer than three
+// corners) go, and then every vertex that no face uses: the size, and with it
+// the merge distance and the least area kept, is taken of what the faces use,
+// so that one stray point far off does not make every sound face "small".
+// Returns the removed faces and vertices through the counters.
+void RemoveWhatNoFaceUses(Model3D& m, long long& removedFaces, long long& removedVertices) {
+    size_t total = 0;
+    for (auto& obj : m.objects) {
+        const size_t before = obj->faces.size();
+        std::erase_if(obj->faces,
+                      [](const std::unique_ptr<ModelFace>& f) { return f->corners.size() < 3; });
+        removedFaces += static_cast<long long>(before - obj->faces.size());
+        total += obj->vertices.size();
+    }
+    // Each listed vertex carries its number in the model in its index field
+    // for the pass (put back afterwards); a corner may start at a vertex of
+    // another object, or at one in no list (broken input), which is left be.
+    std::vector<ModelVertex*> all;
+    std::vector<uint32_t> saved;
+    all.reserve(total);
+    saved.reserve(total);
+    for (auto& obj : m.objects)
+        for (auto& v : obj->vertices) {
+            saved.push_back(v->index);
+            v->index = static_cast<uint32_t>(all.size());
+            all.push_back(v.get());
+        }
+    std::vector<uint8_t> used(total, 0);
+    for (auto& obj : m.objects) {
+        const auto& faces = obj->faces;
+        ParallelFor(faces.size(), kFacesPerThread, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PrefetchFaceRecords(faces, i, end);
+                for (const auto& c : faces[i]->corners) {
+                    const ModelVertex* v = c->vertex;
+                    if (!v) continue;
+                    const uint32_t k = v->index;
+                    if (k < total && all[k] == v)
+                        std::atomic_ref<uint8_t>(used[k]).store(1, std::memory_order_relaxed);
+                }
+            }
+        });
+    }
+    // Backwards, so that a vertex listed twice gets its own value back.
+    for (size_t k = total; k-- > 0;) all[k]->index = saved[k];
+    size_t k = 0;
+    for (auto& obj : m.objects) {
+        auto& verts = obj->vertices;
+        size_t kept = 0;
+        for (size_t i = 0; i < verts.size(); ++i, ++k) {
+            if (!used[k]) continue;
+            if (kept != i) verts[kept] = std::move(verts[i]);
+            ++kept;
+        }
+        removedVertices += static_cast<long long>(verts.size() - kept);
+        verts.resize(kept);  // deletes the unused ones
+    }
+}
+
+// Forgets the edges of a model that is about to get new ones: the corners'
+// edge and twin links and every partner link (partners only name edges).
 void DropEdges(Model3D& m) {
     bool any = false;
     for (auto& obj : m.objects) any = any || !obj->edges.empty();
@@ -303,6 +363,8 @@ void PMdoc::CleanUpModel(bool warn) {
             removedVertices += static_cast<long long>(before - obj->vertices.size());
         }
     }
+
+    RemoveWhatNoFaceUses(m, removedFaces, removedVertices);
 
     m.ComputeBounds();
     const double size = m.size;

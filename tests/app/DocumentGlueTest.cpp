@@ -197,6 +197,31 @@ TEST(DocumentGlue, EveryFailureKeepsTheOpenDocument) {
     }
 }
 
+// A file whose every face the clean-up removes is refused in every model
+// format: the clean-up says what went, the open says it could not read the
+// model, and the open document stays.
+TEST(DocumentGlue, AModelCleanedUpToNoFaceIsRefused) {
+    const auto sliver = [](const std::string&, PMdoc* d, int*) {
+        ModelObject* o = d->model->AddObject();
+        ModelFace* face = o->AddFace();
+        for (double x : {0.0, 1.0, 2.0}) face->AddCorner(o->AddVertex(x, 0, 0));
+        return 0;
+    };
+    const std::string removed = "データ整理のために3個の頂点、1個の面、1個のオブジェクトを削除しました";
+    for (int post : {glue::kPostPlain, glue::kPostMqo, glue::kPostGeo, glue::kPostSixKs}) {
+        Fixture f;
+        f.OpenSomething();
+        const auto before = f.Take();
+        f.glue.readers.push_back({".stl", sliver, false, post});
+        f.platform.messages.shown.clear();
+        EXPECT_FALSE(f.glue.OpenFile(f.File("flat.stl"))) << post;
+        f.ExpectUnchanged(before);
+        EXPECT_EQ(f.guard.messages.shown, QStringList{shell::Str(131)}) << post;
+        EXPECT_EQ(f.platform.messages.shown, std::vector<std::string>{removed}) << post;
+        EXPECT_TRUE(f.hints.empty()) << post;
+    }
+}
+
 TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     Fixture f;
     f.OpenSomething();

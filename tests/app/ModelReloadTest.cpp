@@ -121,6 +121,11 @@ TEST(ModelReload, FailuresKeepTheOpenDocument) {
         {"work file", f.File("w.kvx", "KVX"), 174},
         {"other extension", f.File("m.txt", "x"), 174},
         {"unreadable", f.File("bad.obj", "this is no model\n"), 131},
+        // Read, but the clean-up leaves no face.
+        {"no face left", f.File("flat.mqo", "Metasequoia Document\nFormat Text Ver 1.0\n"
+                                            "Object \"a\" {\n vertex 3 {\n 0 0 0\n 1 0 0\n 2 0 0\n }\n"
+                                            " face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n"),
+         131},
         {"too different", f.File("tet.obj",
                                  "v 500 500 500\nv 510 500 500\nv 500 510 500\nv 500 500 510\n"
                                  "f 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 4 3\n"),

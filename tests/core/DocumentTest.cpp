@@ -153,6 +153,17 @@ void ExtraSliverObject(Model3D& m) {
 void ExtraEmptyObject(Model3D& m) {
     m.AddObject()->AddVertex(5, 5, 5);
 }
+// Points far off that no face that can stay uses: the size is not taken of
+// them, or every face of the cube would fall under the least area kept.
+void ExtraFarVertex(Model3D& m) {
+    m.objects[0]->AddVertex(100000, 0, 0);
+}
+void ExtraFarVertexObject(Model3D& m) {
+    m.AddObject()->AddVertex(100000, 0, 0);
+}
+void ExtraFarSegment(Model3D& m) {
+    AddPolygon(m.objects[0].get(), {{100000, 0, 0}, {100000, 1, 0}});
+}
 // A triangle on two cube vertices whose third vertex lies at `far`.
 void ExtraFarTriangle(Model3D& m, double x, double y, double z) {
     ModelObject* o = m.objects[0].get();
@@ -254,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         CleanUpCase{"TinyTriangle", ExtraTinyTriangle, 1, 0, CleanUpMessage(1, 1, 0)},
         CleanUpCase{"AllFacesDegenerate", ExtraSliverObject, 1, 0, CleanUpMessage(6, 2, 1)},
         CleanUpCase{"ObjectWithoutFaces", ExtraEmptyObject, 1, 0, CleanUpMessage(1, 0, 1)},
+        CleanUpCase{"FarVertexNoFaceUses", ExtraFarVertex, 1, 0, CleanUpMessage(1, 0, 0)},
+        CleanUpCase{"FarVertexInAnObjectWithoutFaces", ExtraFarVertexObject, 1, 0,
+                    CleanUpMessage(1, 0, 1)},
+        CleanUpCase{"FarFaceOfTwoCorners", ExtraFarSegment, 1, 0, CleanUpMessage(2, 1, 0)},
         // A vertex no size can be taken with goes first, with its face; the
         // size comes from the rest (else every face would be removed).
         CleanUpCase{"InfiniteVertex", ExtraInfiniteVertex, 1, 0, CleanUpMessage(1, 1, 0)},
