@@ -4,15 +4,32 @@
 
 namespace {
 
+thread_local uint64_t cornersLookedAt = 0;
+
 ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
-    for (auto& c : face.corners)
-        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) return c.get();
+    uint64_t looked = 0;
+    for (auto& c : face.corners) {
+        ++looked;
+        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) {
+            io::CountCornersLookedAt(looked);
+            return c.get();
+        }
+    }
+    io::CountCornersLookedAt(looked);
     return nullptr;
 }
 
 }  // namespace
 
 namespace io {
+
+uint64_t CornersLookedAt() {
+    return cornersLookedAt;
+}
+
+void CountCornersLookedAt(uint64_t n) {
+    cornersLookedAt += n;
+}
 
 ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
                            ModelVertex* v2, bool joined) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the two work-file readers (io/WorkFile.h, io/WorkFileV2.h) share: the
 // edge records of both layouts name the faces and vertices of a side.
+#include <cstdint>
+
 class ModelEdge;
 class ModelFace;
 class ModelObject;
@@ -19,5 +21,11 @@ ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB,
 // Whether every corner of the object has its edge (the model's operations
 // rely on it).
 bool EveryCornerHasEdge(const ModelObject& obj);
+
+// The corners the readers have looked at to find the corners the records
+// name, on this thread; the tests read it to see that a read stays in
+// proportion to its corners.
+uint64_t CornersLookedAt();
+void CountCornersLookedAt(uint64_t n);
 
 }  // namespace io

@@ -280,7 +280,9 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
                 Check(fi >= 0 && static_cast<size_t>(fi) < obj->faces.size());
                 Check(vi >= 0 && static_cast<size_t>(vi) < obj->vertices.size());
                 const ModelVertex* v = obj->vertices[static_cast<size_t>(vi)].get();
-                for (auto& c : obj->faces[static_cast<size_t>(fi)]->corners)
+                const auto& corners = obj->faces[static_cast<size_t>(fi)]->corners;
+                io::CountCornersLookedAt(corners.size());
+                for (auto& c : corners)
                     if (c->vertex == v && !c->outline) sides[side].push_back(c.get());
             }
             // A line has its corner on this side; a fold names the joined
