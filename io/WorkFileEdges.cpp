@@ -1,23 +1,8 @@
 #include "io/WorkFileEdges.h"
 
-#include "core/model/Model.h"
-
 namespace {
 
 thread_local uint64_t cornersLookedAt = 0;
-
-ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
-    uint64_t looked = 0;
-    for (auto& c : face.corners) {
-        ++looked;
-        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) {
-            io::CountCornersLookedAt(looked);
-            return c.get();
-        }
-    }
-    io::CountCornersLookedAt(looked);
-    return nullptr;
-}
 
 }  // namespace
 
@@ -31,15 +16,33 @@ void CountCornersLookedAt(uint64_t n) {
     cornersLookedAt += n;
 }
 
-ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
-                           ModelVertex* v2, bool joined) {
+CornerFinder::Table& CornerFinder::TableOf(const ModelFace& face) {
+    auto [at, made] = tables_.try_emplace(&face);
+    Table& t = at->second;
+    if (!made) return t;
+    t.byVertex.reserve(face.corners.size());
+    for (const auto& c : face.corners) t.byVertex.emplace_back(c->vertex, c.get());
+    std::stable_sort(t.byVertex.begin(), t.byVertex.end(), [](const auto& a, const auto& b) {
+        return std::less<>()(a.first, b.first);
+    });
+    t.firstFree.resize(t.byVertex.size());
+    for (size_t k = 0; k < t.firstFree.size(); ++k) t.firstFree[k] = static_cast<uint32_t>(k);
+    return t;
+}
+
+ModelEdge* AddWorkFileEdge(ModelObject& obj, CornerFinder& finder, ModelFace* faceA,
+                           ModelFace* faceB, ModelVertex* v1, ModelVertex* v2, bool joined) {
     // Every edge of the program has its first corner.
     if (!faceA) return nullptr;
-    ModelHalfEdge* a = FindSideCorner(*faceA, v1, v2);
+    const auto claimed = [](const ModelHalfEdge& c) { return c.edge != nullptr; };
+    const auto endsAt = [](const ModelVertex* to) {
+        return [to](const ModelHalfEdge& c) { return c.next && c.next->vertex == to; };
+    };
+    ModelHalfEdge* a = finder.Find(*faceA, v1, claimed, endsAt(v2));
     if (!a) return nullptr;
     ModelHalfEdge* b = nullptr;
     if (faceB) {
-        b = FindSideCorner(*faceB, v2, v1);
+        b = finder.Find(*faceB, v2, claimed, endsAt(v1));
         if (!b || b == a) return nullptr;
     }
     auto* e = new ModelEdge(a, b, v1, v2);

@@ -141,6 +141,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
     while (Token() != "edges") {
     }
     const int ne = Int();
+    io::CornerFinder corners;
     for (int i = 0; i < ne; ++i) {
         const int fa = Int(), fb = Int(), v1 = Int(), v2 = Int(), joined = Int(), flags = Int();
         auto faceAt = [&](int k) -> ModelFace* {
@@ -154,7 +155,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
         Check(v2 >= 0 && static_cast<size_t>(v2) < obj->vertices.size());
         ModelVertex* vert1 = obj->vertices[static_cast<size_t>(v1)].get();
         ModelVertex* vert2 = obj->vertices[static_cast<size_t>(v2)].get();
-        ModelEdge* e = io::AddWorkFileEdge(*obj, faceA, faceB, vert1, vert2, joined != 0);
+        ModelEdge* e = io::AddWorkFileEdge(*obj, corners, faceA, faceB, vert1, vert2, joined != 0);
         Check(e != nullptr);
         if (flags & 16) edgeVisited_[e] = 1;
         if (flags == 6) e->designation = 1;
