@@ -524,6 +524,7 @@ int CLoaderWorkInfoV3::Read() {
                 if (c->joinedTwin) Check(f->part && c->joinedTwin->face->part == f->part);
     ReadSettings();
     ReadInt();  // end marker, not tested
+    progress_.Update(in_.Size(), in_.Size());
     // Line kinds are not stored: they follow from the edges and settings read.
     if (document->development) ClassifyPartEdgeLines(*document->development);
     if (formatMode == kWorkFileModePrevious && document->development)
