@@ -108,7 +108,7 @@ void SetGuideLines(const PMdoc& doc) {
 ReaderTable ProgramReaders() {
     // In the order of the open dialog's filter.
     return {
-        {".kvx", ReadWorkFile, false, kPostWorkFileBinary},
+        {".kvx", ReadWorkFile, true, kPostWorkFileBinary},
         {".dxf", Plain<LoadDXF>, false, kPostPlain},
         {".mqo", Plain<LoadMQO>, false, kPostMqo},
         {".obj", Plain<LoadOBJ>, false, kPostPlain},
@@ -249,7 +249,7 @@ bool DocumentGlue::OpenFile(const QString& path) {
                 doc->PrepareModel();
                 FindMirrorPartnerEdges(m);
                 break;
-            case kPostWorkFileText:
+            case kPostWorkFileText: {
                 if (doc->v2LockFlag) {
                     doc.reset();
                     if (shell::services().messages->Show(shell::Str(163), Buttons::YesNo,
@@ -258,14 +258,17 @@ bool DocumentGlue::OpenFile(const QString& path) {
                     }
                     return false;
                 }
+                const WaitCursor wait;
                 doc->PrepareModel();
                 if (doc->development) doc->development->UpdateExtent(true);
                 FindMirrorPartnerEdges(m);
                 if (doc->development) UpdateModelDisplayPositions(*m);
                 workFile = true;
                 break;
+            }
             case kPostWorkFileBinary: {
                 if (!KeepLockedFile(doc, path, false)) return false;
+                const WaitCursor wait;
                 doc->PrepareModel();
                 FindMirrorPartnerEdges(m);
                 if (doc->development) UpdateModelDisplayPositions(*m);
@@ -291,32 +294,37 @@ bool DocumentGlue::OpenFile(const QString& path) {
     keepFlag.opened = true;
     SetCurrentDocument(std::move(doc));
     PMdoc& d = *CurrentDocument();
-    doc_.SetWorkFile(workFile);
-    if (d.development) ClassifyPartEdgeLines(*d.development);
+    {
+        // The lists and the views are built anew for the new model: long work
+        // for a large one.
+        const WaitCursor wait;
+        doc_.SetWorkFile(workFile);
+        if (d.development) ClassifyPartEdgeLines(*d.development);
 
-    const QString bare = BareName(path);
-    if (bare.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive)) {
-        doc_.SetTitle(shell::Str(208));
-    } else {
-        doc_.SetTitle(bare);
-        options().sLastDataOpenedDir = info.absolutePath().toStdString();
-        if (addToRecent) addToRecent(path);
-    }
-    doc_.SetModifiedFlag(false);
-    // The face-colour switch and the work file's "use materials" flag are
-    // one setting: a work file brings its own, a model keeps the switch.
-    if (workFile) {
-        displayState().FaceColorMode = NoMaterialFlag ? 1 : 0;
-    } else {
-        NoMaterialFlag = displayState().FaceColorMode == 0 ? 0 : 1;
-    }
+        const QString bare = BareName(path);
+        if (bare.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive)) {
+            doc_.SetTitle(shell::Str(208));
+        } else {
+            doc_.SetTitle(bare);
+            options().sLastDataOpenedDir = info.absolutePath().toStdString();
+            if (addToRecent) addToRecent(path);
+        }
+        doc_.SetModifiedFlag(false);
+        // The face-colour switch and the work file's "use materials" flag are
+        // one setting: a work file brings its own, a model keeps the switch.
+        if (workFile) {
+            displayState().FaceColorMode = NoMaterialFlag ? 1 : 0;
+        } else {
+            NoMaterialFlag = displayState().FaceColorMode == 0 ? 0 : 1;
+        }
 
-    shell::toolState().modelMode = ModelEditMode::View;
-    shell::toolState().devTool = DevTool::Select;
-    if (afterInstall) afterInstall();
-    if (d.development) UpdateModelDisplayPositions(*d.model);
-    SetGuideLines(d);
-    doc_.UpdateAllViews(kHintFileLoaded);
+        shell::toolState().modelMode = ModelEditMode::View;
+        shell::toolState().devTool = DevTool::Select;
+        if (afterInstall) afterInstall();
+        if (d.development) UpdateModelDisplayPositions(*d.model);
+        SetGuideLines(d);
+        doc_.UpdateAllViews(kHintFileLoaded);
+    }
 
     bool again = false;
     if (post == kPostPlain && orientationWizard) again = orientationWizard();

@@ -2,8 +2,10 @@
 // taken through what the window does with it: the open sequence (import,
 // clean-up, preparation, orphan join, mirror partners, first undo snapshot),
 // the 3D view's first frame, the unfold command's work (the unfolder and the
-// steps after it) and the first frames of both views after the unfold. Prints
-// the time of each stage and the peak memory, one process per prism.
+// steps after it) and the first frames of both views after the unfold; then
+// the work file saved and opened again (the read, and the open's steps after
+// it up to the first frames). Prints the time of each stage and the peak
+// memory, one process per prism.
 //
 // Caps: a random star (corner k at angle 2 pi k / n and radius
 // 100 (1 + 0.3 r), r uniform in [0, 1) from a fixed seed) and a regular
@@ -14,6 +16,7 @@
 //   xvfb-run for the views' frames; without a display they are left out.
 //        bench_big_face --write FILE star|convex corners
 //   writes the prism's OBJ to FILE only (to open it in the program).
+//   With BENCH_BIG_FACE_WORK=FILE the work file is saved there and kept.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +42,9 @@
 #include "core/figure/LineKinds.h"
 #include "core/model/Model.h"
 #include "core/unfold/Unfolder.h"
+#include "io/EditProtection.h"
 #include "io/LoaderOBJ.h"
+#include "io/WorkFile.h"
 #include "tests/support/ModelBuilders.h"
 
 #if FOLDERON_BENCH_GL
@@ -207,6 +212,7 @@ int RunOne(int argc, char** argv, int n, bool star) {
     d.PushUndoDevelopment(0);
     stages.End("unfold: display, extent, undo");
     drawFrames(kHintUnfolded, "draw: frames after the unfold");
+
     size_t flaps = 0;
     for (const auto& obj : m.objects)
         for (const auto& f : obj->faces)
@@ -214,6 +220,43 @@ int RunOne(int argc, char** argv, int n, bool star) {
     std::printf("  total %.3f s%s; %zu faces, %zu parts, %zu flaps\n", stages.total,
                 views ? "" : " (no display: views not drawn)", m.GetFaceCount(false),
                 d.development->parts.size(), flaps);
+    std::fflush(stdout);
+
+    // Saved and opened again, as the open command does with a work file.
+    const char* keep = std::getenv("BENCH_BIG_FACE_WORK");
+    const std::string work = keep && *keep ? std::string(keep) : folder.File("prism.kvx");
+    if (SaveWorkFile(work, &d, kWorkFileModeCurrent) != 0) {
+        std::fprintf(stderr, "save failed\n");
+        return 1;
+    }
+    stages.End("save: work file");
+    auto again = std::make_unique<PMdoc>();
+    again->NewModel();
+    again->path = work;
+    int version = 0;
+    if (LoadWorkFile(work, again.get(), 0, &version) != 0) {
+        std::fprintf(stderr, "reopen failed\n");
+        return 1;
+    }
+    stages.End("reopen: read");
+    if (again->digest != FormatModelDigest(*again->model, "", 0)) {
+        std::fprintf(stderr, "digest does not match\n");
+        return 1;
+    }
+    again->PrepareModel();
+    FindMirrorPartnerEdges(again->model.get());
+    UpdateModelDisplayPositions(*again->model);
+    ReplaceMissingTextFonts(*again->development);
+    stages.End("reopen: digest, prepare, partners");
+    SetCurrentDocument(std::move(again));
+    PMdoc& r = *CurrentDocument();
+    ClassifyPartEdgeLines(*r.development);
+    UpdateModelDisplayPositions(*r.model);
+    stages.End("reopen: install");
+    drawFrames(kHintFileLoaded, "draw: frames after the reopen");
+    r.PushUndoDevelopment(0);
+    stages.End("reopen: undo snapshot");
+    std::printf("  total with the reopen %.3f s\n", stages.total);
     std::fflush(stdout);
 #if FOLDERON_BENCH_GL
     devView.reset();

@@ -52,9 +52,11 @@ int WorkFileStringKey(const PMdoc& doc);
 // not be packed): the old file, if any, is unchanged.
 int SaveWorkFile(const std::string& path, PMdoc* doc, int formatMode);
 
-// Reads a work file of either layout into the fresh document `doc`. 0 read;
+// Reads a work file of either layout into the fresh document `doc`, with the
+// file-reading progress window up once the header has been read. 0 read;
 // 1 the file cannot be opened, read or does not check out; 3 refused after a
-// message. `formatVersion` (may be null) receives 3 or 2.
+// message, or cancelled in the progress window. `formatVersion` (may be null)
+// receives 3 or 2.
 int LoadWorkFile(const std::string& path, PMdoc* doc, int skipSettings, int* formatVersion);
 int LoadWorkFileV3(const std::string& path, PMdoc* doc, int skipSettings);
 
@@ -158,7 +160,15 @@ class CLoaderWorkInfoV3 {
     // A count of records of at least `bytesEach` bytes, checked against the
     // bytes left.
     uint32_t ReadCount(uint64_t bytesEach);
+    // Called between records: moves the progress bar when the read has come
+    // a percent further (a Cancel throws import_cancelled).
+    void Advance() {
+        if (in_.Tell() >= nextProgressAt_) ShowProgress();
+    }
+    void ShowProgress();
 
     io::ByteReader in_;
     io::FileBytes bytes_;
+    io::ImportProgress progress_;
+    uint64_t nextProgressAt_ = UINT64_MAX;
 };

@@ -1,28 +1,48 @@
 #include "io/WorkFileEdges.h"
 
-#include "core/model/Model.h"
-
 namespace {
 
-ModelHalfEdge* FindSideCorner(ModelFace& face, const ModelVertex* from, const ModelVertex* to) {
-    for (auto& c : face.corners)
-        if (c->vertex == from && c->next && c->next->vertex == to && !c->edge) return c.get();
-    return nullptr;
-}
+thread_local uint64_t cornersLookedAt = 0;
 
 }  // namespace
 
 namespace io {
 
-ModelEdge* AddWorkFileEdge(ModelObject& obj, ModelFace* faceA, ModelFace* faceB, ModelVertex* v1,
-                           ModelVertex* v2, bool joined) {
+uint64_t CornersLookedAt() {
+    return cornersLookedAt;
+}
+
+void CountCornersLookedAt(uint64_t n) {
+    cornersLookedAt += n;
+}
+
+CornerFinder::Table& CornerFinder::TableOf(const ModelFace& face) {
+    auto [at, made] = tables_.try_emplace(&face);
+    Table& t = at->second;
+    if (!made) return t;
+    t.byVertex.reserve(face.corners.size());
+    for (const auto& c : face.corners) t.byVertex.emplace_back(c->vertex, c.get());
+    std::stable_sort(t.byVertex.begin(), t.byVertex.end(), [](const auto& a, const auto& b) {
+        return std::less<>()(a.first, b.first);
+    });
+    t.firstFree.resize(t.byVertex.size());
+    for (size_t k = 0; k < t.firstFree.size(); ++k) t.firstFree[k] = static_cast<uint32_t>(k);
+    return t;
+}
+
+ModelEdge* AddWorkFileEdge(ModelObject& obj, CornerFinder& finder, ModelFace* faceA,
+                           ModelFace* faceB, ModelVertex* v1, ModelVertex* v2, bool joined) {
     // Every edge of the program has its first corner.
     if (!faceA) return nullptr;
-    ModelHalfEdge* a = FindSideCorner(*faceA, v1, v2);
+    const auto claimed = [](const ModelHalfEdge& c) { return c.edge != nullptr; };
+    const auto endsAt = [](const ModelVertex* to) {
+        return [to](const ModelHalfEdge& c) { return c.next && c.next->vertex == to; };
+    };
+    ModelHalfEdge* a = finder.Find(*faceA, v1, claimed, endsAt(v2));
     if (!a) return nullptr;
     ModelHalfEdge* b = nullptr;
     if (faceB) {
-        b = FindSideCorner(*faceB, v2, v1);
+        b = finder.Find(*faceB, v2, claimed, endsAt(v1));
         if (!b || b == a) return nullptr;
     }
     auto* e = new ModelEdge(a, b, v1, v2);

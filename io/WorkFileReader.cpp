@@ -131,6 +131,16 @@ std::string CLoaderWorkInfoV3::ReadString() {
     return platform::CodePageToUtf8Lossy(codePage, ReadRawString());
 }
 
+void CLoaderWorkInfoV3::ShowProgress() {
+    const uint64_t done = in_.Tell(), size = in_.Size();
+    progress_.Update(done, size);
+    // The next whole percent.
+    const uint64_t percent = static_cast<uint64_t>(static_cast<unsigned __int128>(done) * 100 / size);
+    nextProgressAt_ =
+        percent >= 100 ? UINT64_MAX
+                       : static_cast<uint64_t>((static_cast<unsigned __int128>(percent + 1) * size + 99) / 100);
+}
+
 uint32_t CLoaderWorkInfoV3::ReadCount(uint64_t bytesEach) {
     const int32_t n = ReadInt();
     Check(n >= 0 && in_.Fits(static_cast<uint64_t>(n), bytesEach));
@@ -165,6 +175,7 @@ void CLoaderWorkInfoV3::ReadObject() {
         const double x = Bounded(ReadDouble()), y = Bounded(ReadDouble()),
                      z = Bounded(ReadDouble());
         obj->AddVertex(x, y, z);
+        Advance();
     }
     const uint32_t nf = ReadCount(kFaceBytes);
     obj->faces.reserve(nf);
@@ -180,6 +191,7 @@ void CLoaderWorkInfoV3::ReadObject() {
         const uint32_t nc = ReadCount(kCornerBytes);
         face->corners.reserve(nc);
         for (uint32_t k = 0; k < nc; ++k) {
+            Advance();
             const int32_t vi = ReadInt();
             Check(vi >= 0 && static_cast<uint32_t>(vi) < nv);
             ModelHalfEdge* c = face->AddCorner(obj->vertices[static_cast<size_t>(vi)].get());
@@ -201,7 +213,9 @@ void CLoaderWorkInfoV3::ReadObject() {
     }
     const uint32_t ne = ReadCount(kEdgeBytes);
     obj->edges.reserve(ne);
+    io::CornerFinder corners;
     for (uint32_t i = 0; i < ne; ++i) {
+        Advance();
         const int32_t fa = ReadInt(), fb = ReadInt(), v1 = ReadInt(), v2 = ReadInt();
         const bool joined = ReadBool();
         const bool split = ReadBool();
@@ -216,7 +230,7 @@ void CLoaderWorkInfoV3::ReadObject() {
         Check(v1 >= 0 && static_cast<uint32_t>(v1) < nv && v2 >= 0 && static_cast<uint32_t>(v2) < nv);
         ModelVertex* vert1 = obj->vertices[static_cast<size_t>(v1)].get();
         ModelVertex* vert2 = obj->vertices[static_cast<size_t>(v2)].get();
-        ModelEdge* e = io::AddWorkFileEdge(*obj, faceA, faceB, vert1, vert2, joined);
+        ModelEdge* e = io::AddWorkFileEdge(*obj, corners, faceA, faceB, vert1, vert2, joined);
         Check(e != nullptr);
         e->splitMark = split ? 1 : 0;
         e->designation = static_cast<uint32_t>(cut);
@@ -249,7 +263,9 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
     fig.extent.h = Bounded(ReadDouble());
 
     const uint32_t np = ReadCount(kPartBytes);
+    io::CornerFinder corners;
     for (uint32_t i = 0; i < np; ++i) {
+        Advance();
         const int32_t oi = ReadInt();
         Check(oi >= 0 && static_cast<size_t>(oi) < model->objects.size());
         ModelObject* obj = model->objects[static_cast<size_t>(oi)].get();
@@ -268,10 +284,15 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
         const uint32_t nl = ReadCount(kOutlineBytes);
         part.outline.reserve(nl);
         for (uint32_t k = 0; k < nl; ++k) {
+            Advance();
             const bool flat = ReadBool();
             const int32_t style = ReadInt();
             Check(style >= 0 && style <= 3);
-            std::vector<ModelHalfEdge*> sides[2];
+            // The corner on this side: on the stored vertex, with no line
+            // yet. A fold names its joined twin (free too) as the other side;
+            // an outline side has none.
+            const ModelFace* faces[2] = {};
+            const ModelVertex* vertices[2] = {};
             bool present[2];
             for (int side = 0; side < 2; ++side) {
                 present[side] = ReadBool();
@@ -279,26 +300,18 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
                 const int32_t fi = ReadInt(), vi = ReadInt();
                 Check(fi >= 0 && static_cast<size_t>(fi) < obj->faces.size());
                 Check(vi >= 0 && static_cast<size_t>(vi) < obj->vertices.size());
-                const ModelVertex* v = obj->vertices[static_cast<size_t>(vi)].get();
-                for (auto& c : obj->faces[static_cast<size_t>(fi)]->corners)
-                    if (c->vertex == v && !c->outline) sides[side].push_back(c.get());
+                faces[side] = obj->faces[static_cast<size_t>(fi)].get();
+                vertices[side] = obj->vertices[static_cast<size_t>(vi)].get();
             }
-            // A line has its corner on this side; a fold names the joined
-            // twin as its other side, an outline side has none.
             Check(present[0]);
-            ModelHalfEdge* corner = nullptr;
-            for (ModelHalfEdge* c : sides[0]) {
-                bool fits = false;
-                if (present[1]) {
-                    for (ModelHalfEdge* d : sides[1]) fits = fits || (c->joinedTwin == d);
-                } else {
-                    fits = c->joinedTwin == nullptr;
-                }
-                if (fits) {
-                    corner = c;
-                    break;
-                }
-            }
+            const auto hasLine = [](const ModelHalfEdge& c) { return c.outline != nullptr; };
+            const auto fits = [&](const ModelHalfEdge& c) {
+                const ModelHalfEdge* twin = c.joinedTwin;
+                if (!present[1]) return twin == nullptr;
+                return twin && twin->face == faces[1] && twin->vertex == vertices[1] &&
+                       !twin->outline;
+            };
+            ModelHalfEdge* corner = corners.Find(*faces[0], vertices[0], hasLine, fits);
             Check(corner != nullptr);
             part.outline.push_back(std::make_unique<PartOutlineEdge>(corner));
             PartOutlineEdge& line = *part.outline.back();
@@ -329,6 +342,7 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
 
     const uint32_t nt = ReadCount(kTextBytes);
     for (uint32_t i = 0; i < nt; ++i) {
+        Advance();
         fig.texts.push_back(std::make_unique<TKstring>());
         TKstring& t = *fig.texts.back();
         t.bounds.x = Bounded(ReadDouble());
@@ -348,6 +362,7 @@ void CLoaderWorkInfoV3::ReadDevelopment() {
     for (auto* list : {&fig.imagesAbove, &fig.imagesBelow}) {
         const uint32_t ni = ReadCount(kImageBytes);
         for (uint32_t i = 0; i < ni; ++i) {
+            Advance();
             list->push_back(std::make_unique<TKimage>());
             TKimage& im = *list->back();
             im.bounds.x = Bounded(ReadDouble());
@@ -478,10 +493,19 @@ int CLoaderWorkInfoV3::Read() {
     model->size = Bounded(ReadDouble());
     for (double& c : model->center) c = Bounded(ReadDouble());
 
+    // The records: long work for a large model, under the progress window.
+    progress_.Start();
+    nextProgressAt_ = 0;
     const uint32_t no = ReadCount(kObjectBytes);
-    for (uint32_t i = 0; i < no; ++i) ReadObject();
+    for (uint32_t i = 0; i < no; ++i) {
+        Advance();
+        ReadObject();
+    }
     const uint32_t nm = ReadCount(kMaterialBytes);
-    for (uint32_t i = 0; i < nm; ++i) ReadMaterial();
+    for (uint32_t i = 0; i < nm; ++i) {
+        Advance();
+        ReadMaterial();
+    }
     for (const auto& obj : model->objects)
         for (const auto& f : obj->faces) Check(f->material >= -1 && f->material < static_cast<int>(nm));
     model->RebuildVertexCornerLists();
@@ -500,6 +524,7 @@ int CLoaderWorkInfoV3::Read() {
                 if (c->joinedTwin) Check(f->part && c->joinedTwin->face->part == f->part);
     ReadSettings();
     ReadInt();  // end marker, not tested
+    progress_.Update(in_.Size(), in_.Size());
     // Line kinds are not stored: they follow from the edges and settings read.
     if (document->development) ClassifyPartEdgeLines(*document->development);
     if (formatMode == kWorkFileModePrevious && document->development)
@@ -516,6 +541,8 @@ int CLoaderWorkInfoV3::LoadFromBytes(const uint8_t* data, size_t size) {
         return 1;
     } catch (const bad_work_file&) {
         return 1;
+    } catch (const import_cancelled&) {
+        return 3;
     } catch (const std::bad_alloc&) {
         return 1;
     }

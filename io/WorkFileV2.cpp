@@ -102,6 +102,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
     double widthSum = 0;
     size_t cornerCount = 0;
     for (int i = 0; i < nf; ++i) {
+        progress_.Update(pos_, text_.size());
         ModelFace* face = obj->AddFace();
         face->material = Int();
         facePart_[face] = Int();
@@ -141,7 +142,9 @@ void CLoaderWorkInfoV2::ReadSolid() {
     while (Token() != "edges") {
     }
     const int ne = Int();
+    io::CornerFinder corners;
     for (int i = 0; i < ne; ++i) {
+        progress_.Update(pos_, text_.size());
         const int fa = Int(), fb = Int(), v1 = Int(), v2 = Int(), joined = Int(), flags = Int();
         auto faceAt = [&](int k) -> ModelFace* {
             if (k == -1) return nullptr;
@@ -154,7 +157,7 @@ void CLoaderWorkInfoV2::ReadSolid() {
         Check(v2 >= 0 && static_cast<size_t>(v2) < obj->vertices.size());
         ModelVertex* vert1 = obj->vertices[static_cast<size_t>(v1)].get();
         ModelVertex* vert2 = obj->vertices[static_cast<size_t>(v2)].get();
-        ModelEdge* e = io::AddWorkFileEdge(*obj, faceA, faceB, vert1, vert2, joined != 0);
+        ModelEdge* e = io::AddWorkFileEdge(*obj, corners, faceA, faceB, vert1, vert2, joined != 0);
         Check(e != nullptr);
         if (flags & 16) edgeVisited_[e] = 1;
         if (flags == 6) e->designation = 1;
@@ -393,6 +396,7 @@ int CLoaderWorkInfoV2::LoadFromText(std::string_view text) {
     text_ = text;
     names_ = io::ModelText(text);
     pos_ = 0;
+    progress_.Start();
     try {
         std::string_view token;
         while (NextToken(token)) {
@@ -428,6 +432,8 @@ int CLoaderWorkInfoV2::LoadFromText(std::string_view text) {
         }
     } catch (const bad_v2_file&) {
         return 1;
+    } catch (const import_cancelled&) {
+        return 3;
     } catch (const std::bad_alloc&) {
         return 1;
     }

@@ -18,9 +18,10 @@ class ModelEdge;
 class ModelHalfEdge;
 class ModelFace;
 
-// 0 read (an empty text gives an empty document); 1 the file cannot be
-// opened, ends inside a record, names something that is not there, or its
-// lock key does not match.
+// Read under the file-reading progress window. 0 read (an empty text gives
+// an empty document); 1 the file cannot be opened, ends inside a record,
+// names something that is not there, or its lock key does not match; 3
+// cancelled in the progress window.
 int LoadWorkFileV2(const std::string& path, PMdoc* doc, int skipSettings);
 // The same over a text already in memory (`path` only names it in messages).
 int LoadWorkFileV2FromBytes(const std::string& path, std::string_view text, PMdoc* doc,
@@ -39,7 +40,7 @@ class CLoaderWorkInfoV2 {
     CLoaderWorkInfoV2(const CLoaderWorkInfoV2&) = delete;
     CLoaderWorkInfoV2& operator=(const CLoaderWorkInfoV2&) = delete;
 
-    // Opens the file and reads it: 0 or 1.
+    // Opens the file and reads it: 0, 1 or 3.
     int Load();
     int LoadFromText(std::string_view text);
 
@@ -71,4 +72,5 @@ class CLoaderWorkInfoV2 {
     std::unordered_map<const ModelHalfEdge*, uint8_t> cornerMark_;
     std::unordered_map<const ModelEdge*, uint8_t> edgeVisited_;
     std::vector<ModelFace*> facesInOrder_;
+    io::ImportProgress progress_;
 };

@@ -3,6 +3,7 @@
 // successful open, the edit lock and the import rules.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "platform/QtFontCatalog.h"
 #include "platform/Services.h"
 #include "platform/Strings.h"
+#include "support/FakeProgress.h"
 #include "support/Fakes.h"
 #include "support/CorpusModels.h"
 #include "support/ModelBuilders.h"
@@ -470,6 +472,62 @@ TEST(DocumentGlue, SavedWorkFilesOpenAndImport) {
     ASSERT_TRUE(f.glue.ImportWorkFile(plainPath));
     EXPECT_EQ(CurrentDocument()->model->objects.size(), 2u);
     EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+}
+
+// A work file is read under the file-reading progress window, its bar
+// going to the end; a Cancel or Esc there keeps the open document as it was
+// and says nothing more.
+TEST(DocumentGlue, WorkFileReadShowsProgressAndCancelKeepsTheDocument) {
+    Fixture f;
+    fakes::ProgressGuard progress;
+    f.glue.readers = glue::ProgramReaders();
+    auto developed = builders::MakeCubeSphere(12);
+    ASSERT_TRUE(builders::Unfold(*developed));
+    const QString path = f.dir.filePath("sphere.kvx");
+    ASSERT_EQ(SaveWorkFile(path.toStdString(), developed.get(), kWorkFileModeCurrent), 0);
+
+    // The read and the views' update run under the wait cursor.
+    auto waiting = [] {
+        const QCursor* c = QApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    };
+    std::vector<bool> readWaits, updateWaits;
+    const auto read = f.glue.readers[0].read;
+    f.glue.readers[0].read = [&](const std::string& p, PMdoc* d, int* v) {
+        readWaits.push_back(waiting());
+        return read(p, d, v);
+    };
+    f.doc.AddViewListener([&](int) { updateWaits.push_back(waiting()); });
+
+    const size_t windowsBefore = progress.factory.windows.size();  // the unfold's
+    ASSERT_TRUE(f.glue.OpenFile(path));
+    EXPECT_EQ(readWaits, std::vector<bool>{true});
+    EXPECT_EQ(updateWaits, std::vector<bool>{true});
+    EXPECT_FALSE(waiting());
+    ASSERT_EQ(progress.factory.windows.size(), windowsBefore + 1);
+    const fakes::ProgressRecord& shown = progress.factory.last();
+    EXPECT_EQ(shown.title, platform::LoadStr(140));
+    ASSERT_FALSE(shown.messages.empty());
+    EXPECT_EQ(shown.messages.front(), platform::LoadStr(141));
+    ASSERT_GE(shown.positions.size(), 10u);
+    EXPECT_EQ(shown.positions.back(), 100);
+    EXPECT_GE(shown.peeks, 10);
+    EXPECT_TRUE(shown.destroyed);
+    EXPECT_TRUE(progress.factory.mainWindowEnabled);
+
+    for (const auto input :
+         {platform::PendingInput::CancelButtonRelease, platform::PendingInput::EscapeChar}) {
+        progress.factory.script.clear();
+        f.OpenSomething();
+        const auto before = f.Take();
+        progress.factory.script = {{3, input}};
+        EXPECT_FALSE(f.glue.OpenFile(path));
+        f.ExpectUnchanged(before);
+        EXPECT_TRUE(f.guard.messages.shown.isEmpty());
+        EXPECT_TRUE(f.hints.empty());
+        EXPECT_TRUE(progress.factory.last().destroyed);
+        EXPECT_TRUE(progress.factory.mainWindowEnabled);
+    }
 }
 
 // A file this program wrote opens and saves back byte for byte, generation

@@ -16,6 +16,7 @@
 #include "io/EditProtection.h"
 #include "io/Md5.h"
 #include "io/WorkFile.h"
+#include "io/WorkFileEdges.h"
 #include "support/CheckInvariants.h"
 #include "support/CorpusModels.h"
 #include "support/Fakes.h"
@@ -591,6 +592,72 @@ TEST_F(WorkFileTest, FiveCornerFaceKeepsItsCornerOrderOverReopening) {
     }
     EXPECT_TRUE(saved[1] == saved[0]);
     EXPECT_TRUE(saved[2] == saved[0]);
+}
+
+// A prism over a star of many corners, its caps one face each; the face
+// count of the sides is `n`. With `twice`, the top cap passes through its
+// first vertex a second time halfway round.
+std::unique_ptr<PMdoc> MakeStarPrism(int n, bool twice) {
+    std::vector<std::array<double, 3>> v;
+    for (int y : {0, 20})
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * 3.14159265358979323846 * k / n;
+            const double r = 100.0 * (1 + 0.3 * ((k * 7919) % 1000) / 1000.0);
+            v.push_back({r * std::cos(a), static_cast<double>(y), r * std::sin(a)});
+        }
+    std::vector<std::vector<int>> faces(2);
+    for (int k = n; k-- > 0;) faces[0].push_back(k);
+    for (int k = 0; k < n; ++k) {
+        faces[1].push_back(n + k);
+        if (twice && k == n / 2) faces[1].push_back(n);
+    }
+    for (int k = 0; k < n; ++k) {
+        const int j = (k + 1) % n;
+        faces.push_back({k, n + k, n + j, j});
+    }
+    return builders::MakeFromFaces(v, faces);
+}
+
+// A face of many corners reads back as it was saved, and finding the corners
+// its edge and outline records name costs in proportion to the corners, not
+// to their square.
+TEST_F(WorkFileTest, FaceOfManyCornersReadsBackInProportionToItsCorners) {
+    constexpr int kCorners = 2000;
+    struct Case {
+        const char* name;
+        bool twice;   // a cap passes through one vertex twice
+        bool unfold;  // with a development (outline records)
+    };
+    const Case cases[] = {
+        {"star prism, unfolded", false, true},
+        {"cap through one vertex twice", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeStarPrism(kCorners, c.twice);
+        size_t corners = 0;
+        for (const auto& f : doc->model->objects[0]->faces) corners += f->corners.size();
+        ASSERT_GE(corners, 6u * kCorners);
+        if (c.unfold) {
+            ASSERT_TRUE(builders::Unfold(*doc));
+        }
+        const std::string path = dir.path() + "/star.kvx";
+        ASSERT_EQ(SaveWorkFile(path, doc.get(), kWorkFileModeCurrent), 0);
+        const uint64_t before = io::CornersLookedAt();
+        int rc = -1;
+        auto back = Load(path, &rc);
+        const uint64_t looked = io::CornersLookedAt() - before;
+        ASSERT_EQ(rc, 0);
+        EXPECT_TRUE(InvariantsHold(*back));
+        EXPECT_EQ(wftest::FirstDifference(wftest::DumpDocument(*back), wftest::DumpDocument(*doc)),
+                  "");
+        const std::string again = dir.path() + "/again.kvx";
+        ASSERT_EQ(SaveWorkFile(again, back.get(), kWorkFileModeCurrent), 0);
+        EXPECT_TRUE(wftest::ReadBytes(again) == wftest::ReadBytes(path));
+        // Each record finds its corner among a few: a walk of the whole cap
+        // per record would look at about kCorners times as many.
+        EXPECT_LE(looked, 8 * corners);
+    }
 }
 
 }  // namespace

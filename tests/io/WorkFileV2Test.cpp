@@ -17,6 +17,7 @@
 #include "io/WorkFileV2.h"
 #include "ImportTestUtil.h"
 #include "support/CheckInvariants.h"
+#include "support/FakeProgress.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -325,6 +326,26 @@ TEST_F(WorkFileV2, EmptyAndMinimalFiles) {
     EXPECT_EQ(LoadWorkFileV2(missing, &fresh, 0), 1);
     ASSERT_EQ(guard.messages.shown.size(), 1u);
     EXPECT_EQ(guard.messages.shown[0], "error" + missing);
+}
+
+// The records are read under the progress window; its Cancel, or Esc,
+// ends the read with 3 (nothing more to say).
+TEST_F(WorkFileV2, ReadUnderTheProgressWindowWhichCancels) {
+    Fixture fx;
+    fakes::ProgressGuard progress;
+    std::unique_ptr<PMdoc> doc;
+    ASSERT_EQ(Load(fx.Text(), doc), 0);
+    ASSERT_EQ(progress.factory.windows.size(), 1u);
+    EXPECT_GE(progress.factory.last().positions.size(), 5u);
+    EXPECT_TRUE(progress.factory.last().destroyed);
+    for (const auto input :
+         {platform::PendingInput::CancelButtonRelease, platform::PendingInput::EscapeChar}) {
+        progress.factory.script = {{2, input}};
+        EXPECT_EQ(Load(fx.Text(), doc), 3);
+        EXPECT_TRUE(progress.factory.last().destroyed);
+        EXPECT_TRUE(progress.factory.mainWindowEnabled);
+        EXPECT_TRUE(guard.messages.shown.empty());
+    }
 }
 
 TEST_F(WorkFileV2, ImportLeavesTheDisplayFlag) {
