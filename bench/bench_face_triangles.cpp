@@ -6,7 +6,7 @@
 // in at most about 6 times the time). BM_TriangulateAgain times the calls
 // that follow on the unchanged face, as a view makes at every draw.
 // BM_ModelFaces times the calls for every face of a model of the faces most
-// models have: convex quads (a cube sphere; shape 0), and faces with a
+// models have: triangles (a cube sphere; shape 0), and faces with a
 // corner in line with its neighbours (shape 1), with
 // FaceTriangles (way 0) and with FaceTrianglesToDraw (way 1).
 #include <benchmark/benchmark.h>

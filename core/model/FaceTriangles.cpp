@@ -428,15 +428,20 @@ namespace {
 double Turn(const Point& a, const Point& b, const Point& c) {
     return (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
 }
+// How far the loop goes on ahead at b: negative where it turns back.
+double Ahead(const Point& a, const Point& b, const Point& c) {
+    return (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]);
+}
 
-// FaceTriangles; where `flat` is given, also marks there (1, else 0) each
-// triangle whose corners lie in one line in the face's plane: it covers
-// nothing of a face that has area.
+// FaceTriangles; with kMark, also marks at flat (1, else 0) each triangle
+// whose corners lie in one line in the face's plane: it covers nothing of a
+// face that has area.
+template <bool kMark>
 void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
     const auto& cs = face.corners;
     const uint32_t n = static_cast<uint32_t>(cs.size());
     if (n < 3) return;
-    if (flat) std::fill(flat, flat + (n - 2), uint8_t{0});
+    if (kMark) std::fill(flat, flat + (n - 2), uint8_t{0});
     auto fan = [&] {
         for (uint32_t k = 1; k + 1 < n; ++k) out[k - 1] = {0, k, k + 1};
     };
@@ -445,7 +450,7 @@ void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
         const auto kept = Kept().Find(face);
         if (kept && kept->Matches(face)) {
             std::copy(kept->tris.begin(), kept->tris.end(), out);
-            if (flat)
+            if (kMark)
                 for (uint32_t i : kept->flats) flat[i] = 1;
             return;
         }
@@ -469,18 +474,19 @@ void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
         const double* q = cs[k]->vertex->pos;
         return Point{q[u], q[v]};
     };
-    // Convex: the loop turns left at every corner, or runs straight on. A
-    // corner in line with its neighbours may also be where the loop turns
-    // back on itself (the end of a slit), or a point twice in a row, behind
-    // which it may: those loops are looked at again, each point once.
-    bool convex = true, inLine = false;
+    // Convex: the loop turns left at every corner, or runs straight on. Where
+    // it turns back on itself instead (the end of a slit), or a point comes
+    // twice in a row (behind which it may turn back), the loop is looked at
+    // again, each point once.
+    bool convex = true, inLine = false, again = false;
     for (uint32_t k = 0; k < n && convex; ++k) {
-        const double t = Turn(p((k + n - 1) % n), p(k), p((k + 1) % n));
+        const Point a = p((k + n - 1) % n), b = p(k), c = p((k + 1) % n);
+        const double t = Turn(a, b, c);
         if (t > 0) continue;
-        if (t == 0) inLine = true;
-        else convex = false;
+        if (!(t == 0)) convex = false;
+        else inLine = true, again |= !(Ahead(a, b, c) > 0);
     }
-    if (convex && inLine) {
+    if (convex && again) {
         uint32_t s = 0;  // a corner whose point is not the one before's
         while (s < n && p(s) == p((s + n - 1) % n)) ++s;
         Point a = p((s + n - 1) % n), b = p(s % n);
@@ -488,14 +494,14 @@ void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
             const Point c = p((s + i) % n);
             if (c == b) continue;
             const double t = Turn(a, b, c);
-            convex = t > 0 || (t == 0 && (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]) >= 0);
+            convex = t > 0 || (t == 0 && Ahead(a, b, c) >= 0);
             a = b;
             b = c;
         }
     }
     if (convex) {
         fan();
-        if (flat && inLine)
+        if (kMark && inLine)
             for (uint32_t k = 1; k + 1 < n; ++k) flat[k - 1] = Orient(p(0), p(k), p(k + 1)) == 0;
         return;
     }
@@ -514,21 +520,21 @@ void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
     for (uint32_t i = 0; i + 2 < n; ++i) {
         if (Orient(at[out[i][0]], at[out[i][1]], at[out[i][2]]) != 0) continue;
         kept->flats.push_back(i);
-        if (flat) flat[i] = 1;
+        if (kMark) flat[i] = 1;
     }
     Kept().Put(face, std::move(kept));
 }
 
 }  // namespace
 
-void FaceTriangles(const ModelFace& face, CornerTriangle* out) { Fill(face, out, nullptr); }
+void FaceTriangles(const ModelFace& face, CornerTriangle* out) { Fill<false>(face, out, nullptr); }
 
 void FaceTrianglesToDraw(const ModelFace& face, CornerTriangle* out) {
     const size_t n = face.corners.size();
-    if (n < 3) return;
+    if (n <= 3) return Fill<false>(face, out, nullptr);  // a triangle has area or is all the face
     thread_local std::vector<uint8_t> flat;
     flat.resize(n - 2);
-    Fill(face, out, flat.data());
+    Fill<true>(face, out, flat.data());
     for (size_t i = 0; i + 2 < n; ++i)
         if (flat[i]) out[i] = {out[i][0], out[i][0], out[i][0]};
 }
