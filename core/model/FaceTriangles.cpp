@@ -364,6 +364,7 @@ namespace {
 struct KeptFace {
     std::vector<double> at;  // each corner's x, y, z
     std::vector<CornerTriangle> tris;
+    std::vector<uint32_t> flats;  // the places of those without area
 
     bool Matches(const ModelFace& f) const {
         if (at.size() != 3 * f.corners.size()) return false;
@@ -421,10 +422,26 @@ KeptFaces& Kept() {
 
 void ForgetFaceTriangles(const ModelFace& face) { Kept().Drop(face); }
 
-void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
+namespace {
+
+// The turn of the loop from a through b to c: positive to the left.
+double Turn(const Point& a, const Point& b, const Point& c) {
+    return (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
+}
+// How far the loop goes on ahead at b: negative where it turns back.
+double Ahead(const Point& a, const Point& b, const Point& c) {
+    return (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]);
+}
+
+// FaceTriangles; with kMark, also marks at flat (1, else 0) each triangle
+// whose corners lie in one line in the face's plane: it covers nothing of a
+// face that has area.
+template <bool kMark>
+void Fill(const ModelFace& face, CornerTriangle* out, uint8_t* flat) {
     const auto& cs = face.corners;
     const uint32_t n = static_cast<uint32_t>(cs.size());
     if (n < 3) return;
+    if (kMark) std::fill(flat, flat + (n - 2), uint8_t{0});
     auto fan = [&] {
         for (uint32_t k = 1; k + 1 < n; ++k) out[k - 1] = {0, k, k + 1};
     };
@@ -433,6 +450,8 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
         const auto kept = Kept().Find(face);
         if (kept && kept->Matches(face)) {
             std::copy(kept->tris.begin(), kept->tris.end(), out);
+            if (kMark)
+                for (uint32_t i : kept->flats) flat[i] = 1;
             return;
         }
         ForgetFaceTriangles(face);
@@ -455,13 +474,37 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
         const double* q = cs[k]->vertex->pos;
         return Point{q[u], q[v]};
     };
-    auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const Point pa = p(a), pb = p(b), pc = p(c);
-        return (pb[0] - pa[0]) * (pc[1] - pb[1]) - (pb[1] - pa[1]) * (pc[0] - pb[0]);
-    };
-    bool convex = true;
-    for (uint32_t k = 0; k < n && convex; ++k) convex = turn((k + n - 1) % n, k, (k + 1) % n) >= 0;
-    if (convex) return fan();
+    // Convex: the loop turns left at every corner, or runs straight on. Where
+    // it turns back on itself instead (the end of a slit), or a point comes
+    // twice in a row (behind which it may turn back), the loop is looked at
+    // again, each point once.
+    bool convex = true, inLine = false, again = false;
+    for (uint32_t k = 0; k < n && convex; ++k) {
+        const Point a = p((k + n - 1) % n), b = p(k), c = p((k + 1) % n);
+        const double t = Turn(a, b, c);
+        if (t > 0) continue;
+        if (!(t == 0)) convex = false;
+        else inLine = true, again |= !(Ahead(a, b, c) > 0);
+    }
+    if (convex && again) {
+        uint32_t s = 0;  // a corner whose point is not the one before's
+        while (s < n && p(s) == p((s + n - 1) % n)) ++s;
+        Point a = p((s + n - 1) % n), b = p(s % n);
+        for (uint32_t i = 1; i <= n && convex; ++i) {
+            const Point c = p((s + i) % n);
+            if (c == b) continue;
+            const double t = Turn(a, b, c);
+            convex = t > 0 || (t == 0 && Ahead(a, b, c) >= 0);
+            a = b;
+            b = c;
+        }
+    }
+    if (convex) {
+        fan();
+        if (kMark && inLine)
+            for (uint32_t k = 1; k + 1 < n; ++k) flat[k - 1] = Orient(p(0), p(k), p(k + 1)) == 0;
+        return;
+    }
 
     std::vector<Point> at(n);
     for (uint32_t k = 0; k < n; ++k) {
@@ -474,5 +517,24 @@ void FaceTriangles(const ModelFace& face, CornerTriangle* out) {
     kept->at.reserve(3 * size_t{n});
     for (const auto& c : cs) kept->at.insert(kept->at.end(), c->vertex->pos, c->vertex->pos + 3);
     kept->tris.assign(out, out + (n - 2));
+    for (uint32_t i = 0; i + 2 < n; ++i) {
+        if (Orient(at[out[i][0]], at[out[i][1]], at[out[i][2]]) != 0) continue;
+        kept->flats.push_back(i);
+        if (kMark) flat[i] = 1;
+    }
     Kept().Put(face, std::move(kept));
+}
+
+}  // namespace
+
+void FaceTriangles(const ModelFace& face, CornerTriangle* out) { Fill<false>(face, out, nullptr); }
+
+void FaceTrianglesToDraw(const ModelFace& face, CornerTriangle* out) {
+    const size_t n = face.corners.size();
+    if (n <= 3) return Fill<false>(face, out, nullptr);  // a triangle has area or is all the face
+    thread_local std::vector<uint8_t> flat;
+    flat.resize(n - 2);
+    Fill<true>(face, out, flat.data());
+    for (size_t i = 0; i + 2 < n; ++i)
+        if (flat[i]) out[i] = {out[i][0], out[i][0], out[i][0]};
 }

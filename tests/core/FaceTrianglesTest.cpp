@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/model/FaceTriangles.h"
@@ -168,9 +169,26 @@ std::vector<P3> SlitSquare() {
             {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}, {3, 3, 0}};
 }
 
+// A square 10 wide with a slit from the middle of its top side down to its
+// centre: f 1 2 3 4 5 4 6, the loop turning back at the slit's end.
+std::vector<P3> SquareWithASlit() {
+    return {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+}
+
+// A hexagon 10 round with two slits half way to its centre, one from a
+// corner, one from the middle of a side. Nowhere does its loop turn right.
+std::vector<P3> HexagonWithTwoSlits() {
+    const double kTurn = 6.283185307179586;
+    std::vector<P3> h;
+    for (int k = 0; k < 6; ++k) h.push_back({10 * std::cos(k * kTurn / 6), 10 * std::sin(k * kTurn / 6), 0});
+    const P3 mid = {(h[2][0] + h[3][0]) / 2, (h[2][1] + h[3][1]) / 2, 0};
+    return {h[0], {5, 0, 0}, h[0], h[1], h[2], mid, {mid[0] / 2, mid[1] / 2, 0}, mid, h[3], h[4], h[5]};
+}
+
 // Petals meeting at one point fill their outlines only, whichever corner the
 // loop starts at: round the whole turn, and crowded to one side, where the
-// loop turns left at the centre between the last petal and the first.
+// loop turns left at the centre between the last petal and the first. A
+// slit's loop turns left or runs straight on everywhere but at its end.
 TEST(FaceTriangles, LoopsThroughOnePointSeveralTimesAreTiled) {
     for (int count : {3, 4, 5, 6, 8, 13}) {
         for (double spread : {1.0, 0.4}) {
@@ -189,6 +207,61 @@ TEST(FaceTriangles, LoopsThroughOnePointSeveralTimesAreTiled) {
         LooseFace lf(Rotated(slit, shift));
         ASSERT_NEAR(lf.face.GetArea(), 84, 1e-12);
         ExpectTiling(lf.face, Triangles(lf.face));
+    }
+    // {name, loop, area, slits}: a slit's two sides are two triangles of no
+    // area
+    const std::vector<std::tuple<std::string, std::vector<P3>, double, size_t>> slits = {
+        {"square with a slit", SquareWithASlit(), 100, 1},
+        {"hexagon with two slits", HexagonWithTwoSlits(), 150 * std::sqrt(3.0), 2},
+    };
+    for (const auto& [name, loop, area, count] : slits) {
+        for (size_t shift = 0; shift < loop.size(); ++shift) {
+            SCOPED_TRACE(name + " started " + std::to_string(shift) + " corners later");
+            LooseFace lf(Rotated(loop, shift));
+            ASSERT_NEAR(lf.face.GetArea(), area, 1e-12 * area);
+            ExpectTiling(lf.face, Triangles(lf.face), 2 * count);
+        }
+    }
+}
+
+// The triangles to draw are the face's triangles, but that each one of no
+// area is one corner three times: a point, wherever its corners are drawn.
+TEST(FaceTriangles, TrianglesToDrawOfNoAreaArePoints) {
+    // {name, loop, triangles of no area}
+    const std::vector<std::tuple<std::string, std::vector<P3>, size_t>> cases = {
+        {"5 petals", builders::Petals(5, 1.0), 8},
+        {"square with a slit", SquareWithASlit(), 2},
+        {"hexagon with two slits", HexagonWithTwoSlits(), 4},
+        {"convex, corner 1 in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}}, 1},
+        {"concave", Concave16(0), 0},
+    };
+    for (const auto& [name, loop, flats] : cases) {
+        SCOPED_TRACE(name);
+        LooseFace lf(loop);
+        const auto tris = Triangles(lf.face);
+        std::vector<CornerTriangle> drawn(tris.size());
+        FaceTrianglesToDraw(lf.face, drawn.data());
+        size_t points = 0;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const CornerTriangle& t = tris[i];
+            const double* a = lf.face.corners[t[0]]->vertex->pos;
+            const double* b = lf.face.corners[t[1]]->vertex->pos;
+            const double* c = lf.face.corners[t[2]]->vertex->pos;
+            double area = 0;  // squared, times 4
+            for (int k = 0; k < 3; ++k) {
+                const int u = (k + 1) % 3, v = (k + 2) % 3;
+                const double cross = (b[u] - a[u]) * (c[v] - a[v]) - (b[v] - a[v]) * (c[u] - a[u]);
+                area += cross * cross;
+            }
+            if (drawn[i] == t) {
+                EXPECT_GT(area, 0) << i;
+                continue;
+            }
+            ++points;
+            EXPECT_EQ(drawn[i], (CornerTriangle{t[0], t[0], t[0]})) << i;
+            EXPECT_EQ(area, 0) << i;
+        }
+        EXPECT_EQ(points, flats);
     }
 }
 

@@ -232,6 +232,17 @@ std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& v
     return b.Finish();
 }
 
+std::unique_ptr<PMdoc> MakeFromLoop(const std::vector<std::array<double, 3>>& loop) {
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<int> face;
+    for (const auto& p : loop) {
+        const auto at = std::find(vertices.begin(), vertices.end(), p);
+        face.push_back(static_cast<int>(at - vertices.begin()));
+        if (at == vertices.end()) vertices.push_back(p);
+    }
+    return MakeFromFaces(vertices, {face});
+}
+
 std::unique_ptr<PMdoc> MakeHelixRibbon(int turns, int perTurn, double radius, double pitch,
                                        double width) {
     Builder b;

@@ -89,6 +89,9 @@ std::unique_ptr<PMdoc> MakeVertexFan(double apexDegrees, double radius = 10.0);
 std::unique_ptr<PMdoc> MakeFromFaces(const std::vector<std::array<double, 3>>& vertices,
                                      const std::vector<std::vector<int>>& faces);
 
+// A model of one face over the loop, points that are equal one vertex.
+std::unique_ptr<PMdoc> MakeFromLoop(const std::vector<std::array<double, 3>>& loop);
+
 // The vertex positions and faces (vertex numbers in corner order) of the
 // document's first object: what MakeFromFaces takes, to build the model again
 // with changes.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/document/Document.h"
 #include "core/model/Model.h"
+#include "support/ConcaveLoops.h"
 #include "support/ModelBuilders.h"
 #include "tests/views/IdentitySnapshot.h"
 #include "views/gl/ViewTransform.h"
@@ -140,6 +142,61 @@ TEST(ModelPick, ConcaveFacesArePickedInsideTheirOutlineOnly) {
             EXPECT_TRUE(PickModelFace(*doc->model, t, c.x, c.y, false, display) == RefOf(c.face));
         }
     }
+}
+
+// Picked with its corners drawn apart (the parts of a development), a face
+// whose loop passes one point several times (petals) is found only where
+// its petals are drawn: the triangles of no area between them, which would
+// open into slivers there, hold no point.
+TEST(ModelPick, PetalsDrawnApartArePickedInsideThemOnly) {
+    auto loop = builders::Petals(5, 1.0);
+    for (auto& p : loop) p = {0.09 * p[0], 0.09 * p[1], 0};
+    auto doc = builders::MakeFromLoop(loop);
+    const ModelFace& f = *Obj(*doc).faces[0];
+    const size_t n = f.corners.size();
+    ASSERT_EQ(n, 15u);
+    GLViewTransform t = IdentitySnapshot();
+    // Each corner at the centre drawn a third of the way to its petal's
+    // middle; the petals as drawn, in pixels.
+    std::vector<std::array<ProjectedPoint, 3>> petals;
+    for (size_t k = 0; k < n; ++k) std::copy(f.corners[k]->vertex->pos, f.corners[k]->vertex->pos + 3, f.corners[k]->extra);
+    for (size_t k = 0; k < n; ++k) {
+        if (f.corners[k]->vertex != Obj(*doc).vertices[0].get()) continue;
+        double* e = f.corners[k]->extra;
+        const double* a = f.corners[(k + 1) % n]->extra;
+        const double* b = f.corners[(k + 2) % n]->extra;
+        for (int d = 0; d < 2; ++d) e[d] = (a[d] + b[d]) / 6;
+        petals.push_back({t.Project(e[0], e[1], e[2]), t.Project(a[0], a[1], a[2]), t.Project(b[0], b[1], b[2])});
+    }
+    ASSERT_EQ(petals.size(), 5u);
+    // How far (x, y) lies inside the nearest petal, in pixels (below 0 outside).
+    auto inside = [&](double x, double y) {
+        double most = -1e9;
+        for (const auto& q : petals) {
+            const double turn = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[1].y - q[0].y) * (q[2].x - q[0].x);
+            double least = 1e9;
+            for (int i = 0; i < 3; ++i) {
+                const ProjectedPoint &a = q[i], &b = q[(i + 1) % 3];
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                const double d = ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / len;
+                least = std::min(least, turn > 0 ? d : -d);
+            }
+            most = std::max(most, least);
+        }
+        return most;
+    };
+    int in = 0, wrong = 0;
+    for (double y = 0.5; y < 100; ++y) {
+        for (double x = 0.5; x < 200; ++x) {
+            const double depth = inside(x, y);
+            if (std::fabs(depth) < 1) continue;  // too near an outline to tell
+            const bool picked = !PickModelFace(*doc->model, t, x, y, false, true).empty();
+            in += depth > 0;
+            wrong += picked != (depth > 0);
+        }
+    }
+    EXPECT_GT(in, 500);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ModelPick, QuadsOnlyAndBoundariesByMode) {

@@ -17,6 +17,7 @@
 #include "core/model/Model.h"
 #include "core/base/Parallel.h"
 #include "platform/Services.h"
+#include "support/ConcaveLoops.h"
 #include "support/ModelBuilders.h"
 #include "tests/views_gl/PixelProbes.h"
 #include "views/gl/DisplayColors.h"
@@ -41,10 +42,11 @@ class ModelViewGl : public ::testing::Test {
         views_.clear();
         SetCurrentDocument(nullptr);
     }
-    CModelviewerView* NewView(std::function<void(ModelRenderSettings&)> source = nullptr) {
+    CModelviewerView* NewView(std::function<void(ModelRenderSettings&)> source = nullptr,
+                              QSize size = {160, 120}) {
         auto v = std::make_unique<CModelviewerView>();
         v->SetSettingsSource(std::move(source));
-        v->resize(160, 120);
+        v->resize(size);
         v->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
         views_.push_back(std::move(v));
@@ -592,6 +594,51 @@ TEST_F(ModelViewGl, RecordingOfSeveralObjectsWithAHiddenOneMatchesImmediateMode)
     ExpectRecordingMatchesImmediate(v, "development");
     displayState().HighlightPartsIn3D = 1;
     ExpectRecordingMatchesImmediate(v, "parts");
+}
+
+// After an unfold a face's corners at one vertex are drawn apart. Where the
+// face's loop passes that vertex more than once (petals), the triangles of
+// no area that fill out the count must not open into slivers, which show
+// their grey back sides: the face, seen from the front, shows its front
+// colour only, drawn together or apart.
+TEST_F(ModelViewGl, FacesThroughOnePointSeveralTimesDrawNoSliversApart) {
+    for (int count : {4, 5}) {
+        SCOPED_TRACE(std::to_string(count) + " petals");
+        auto owned = builders::MakeFromLoop(builders::Petals(count, 1.0));
+        PMdoc& doc = *owned;
+        SetCurrentDocument(std::move(owned));
+        SetDisplayColor(7, RgbWord(255, 255, 255), nullptr);
+        SetDisplayColor(8, RgbWord(255, 255, 255), nullptr);
+        CModelviewerView* v = NewView(
+            [](ModelRenderSettings& s) {
+                s.switches.ShowModelEdges = 0;
+                s.lighting = false;
+            },
+            {480, 360});
+        v->OnUpdate(kHintFileLoaded);
+        FaceTheFront(v);
+        // Pixels of the front colour (colour 0, no material) and of grey.
+        auto pixels = [](const QImage& img, bool front) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y) {
+                for (int x = 0; x < img.width(); ++x) {
+                    const QRgb c = img.pixel(x, y);
+                    n += front ? Near(c, 217, 217, 255, 3)
+                               : qRed(c) < 240 && std::abs(qRed(c) - qGreen(c)) <= 3 && std::abs(qGreen(c) - qBlue(c)) <= 3;
+                }
+            }
+            return n;
+        };
+        const QImage together = v->grabFramebuffer();
+        EXPECT_GT(pixels(together, true), 480 * 360 / 10);
+        EXPECT_EQ(pixels(together, false), 0);
+        ASSERT_TRUE(builders::Unfold(doc));
+        UpdateModelDisplayPositions(*doc.model);
+        v->OnUpdate(kHintUnfolded);
+        const QImage apart = v->grabFramebuffer();
+        EXPECT_GT(pixels(apart, true), 480 * 360 / 10);
+        EXPECT_EQ(pixels(apart, false), 0);
+    }
 }
 
 TEST_F(ModelViewGl, FaceMaterialFallsBackToTheDefaultMaterial) {

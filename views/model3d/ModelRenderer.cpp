@@ -103,8 +103,10 @@ int FaceAttributes(int attr) {
 // Indices of a polygon of n corners drawn as n - 2 triangles.
 size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
 
-// The face's triangles (FaceTriangles) as 3 (n - 2) indices of its recorded
-// vertices counted from rel. A back side has its corners in reverse order
+// The face's triangles (FaceTrianglesToDraw: display positions pull a
+// face's corners at one vertex apart, and a triangle of no area drawn there
+// would show as a sliver) as 3 (n - 2) indices of its recorded vertices
+// counted from rel. A back side has its corners in reverse order
 // (vertex k is corner (n - k) % n): each triangle is turned over and the
 // list is walked backwards, so that a convex back is the fan round its
 // vertex 0, as it has always been drawn.
@@ -113,7 +115,7 @@ void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) 
     if (n < 3) return;
     thread_local std::vector<CornerTriangle> tris;
     tris.resize(n - 2);
-    FaceTriangles(f, tris.data());
+    FaceTrianglesToDraw(f, tris.data());
     if (!rev) {
         for (const CornerTriangle& t : tris)
             for (uint32_t k : t) *idx++ = rel + k;

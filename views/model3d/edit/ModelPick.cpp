@@ -124,7 +124,7 @@ ModelRecordRef PickModelFace(const Model3D& model, const GLViewTransform& snapsh
             const auto& cs = obj->faces[i]->corners;
             if (cs.size() < 3 || (quadsOnly && cs.size() != 4)) continue;
             tris.resize(cs.size() - 2);
-            FaceTriangles(*obj->faces[i], tris.data());
+            FaceTrianglesToDraw(*obj->faces[i], tris.data());
             for (const CornerTriangle& tri : tris) {
                 double depth = 0;
                 auto at = [&](uint32_t k) -> const double* {

@@ -82,7 +82,7 @@ constexpr double kEdgePickRadius = 5.0;
 // The vertex whose projection lies within kVertexPickRadius.
 ModelRecordRef PickModelVertex(const Model3D& model, const GLViewTransform& snapshot, double x,
                                double y);
-// The face one of whose triangles (FaceTriangles) holds the point
+// The face one of whose triangles as drawn (FaceTrianglesToDraw) holds the point
 // (quadsOnly: faces of exactly four corners only); its depth is that
 // triangle's mean depth. displayPositions: the corners' display positions
 // (the model as the development shows it) in place of the vertices'.
