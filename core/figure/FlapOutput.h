@@ -80,14 +80,21 @@ class FlapClipper {
     // A place where a side's pieces end.
     struct Stop {
         Point2D p;
-        double dist;  // from the side's start
-        bool end;     // the side's end point
+        double dist;   // from the side's start
+        bool end;      // the side's end point
+        int32_t flap;  // the flap whose side crosses there; -1: none
+    };
+    // A crossing with a side, where a walk over the parts meets that side.
+    struct Hit {
+        std::array<uint32_t, 5> order;
+        Point2D p;
+        int32_t flap;
     };
     // What one thread's clips reuse.
     struct Scratch {
         std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
         std::vector<uint32_t> boxTouched;
-        std::vector<std::pair<std::array<uint32_t, 5>, Point2D>> hits;
+        std::vector<Hit> hits;
         std::vector<Stop> stops;
         uint32_t hint = 0;  // the triangle that held the last point
     };
@@ -149,7 +156,38 @@ class FlapClipper {
         std::vector<uint32_t> everywhere_;
     };
 
-    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const;
+    // The triangles again, in a tree whose cells split where they crowd, so
+    // that a point that lies in no triangle meets only the few that come
+    // near it (the uniform grid's cell may hold thousands where flaps
+    // overlap). A triangle sits in a cell only when it may hold a point of
+    // it; a cell that one triangle wholly covers keeps that triangle as its
+    // cover and drops the triangles numbered after it.
+    class TriangleTree {
+      public:
+        void Build(const std::vector<Triangle>& triangles, const std::vector<DevRect>& partBounds);
+        // 1 when the cover of a cell holding the point holds it (holds(id)),
+        // else whether a triangle listed for the point's cell does; -1 when
+        // the tree cannot tell (a cover below `limit` that does not hold the
+        // point, or a point outside every cell): the caller asks the grid.
+        template <typename F>
+        int AnyAt(Point2D pt, uint32_t limit, F&& holds) const;
+
+      private:
+        struct Node {
+            Box2D box;
+            uint32_t child = 0;  // the first of four; 0: a leaf
+            uint32_t begin = 0, end = 0;  // a leaf's ids, rising
+            uint32_t cover;
+        };
+        std::vector<Node> nodes_;
+        std::vector<uint32_t> ids_;
+    };
+
+    // With `near`, the triangles of those flaps (-1: none) are asked first:
+    // a piece between two crossings mostly lies in a flap whose side it
+    // crosses there.
+    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint,
+                             const int32_t* near = nullptr, int nearCount = 0) const;
     bool FlapOn(const Moment& at, int32_t flap) const {
         return flap < 0 || markedAt_[static_cast<size_t>(flap)] <= at.time;
     }
@@ -159,6 +197,7 @@ class FlapClipper {
     std::vector<Triangle> triangles_;
     CellGrid sideGrid_;
     CellGrid triangleGrid_;
+    TriangleTree triangleTree_;
     std::vector<FlapCorner> flapCorners_;  // sorted by record
     // Per flap corner in walk order: the time of the mark that switched it on
     // (0 for flaps marked before; never: the largest number).
@@ -166,7 +205,7 @@ class FlapClipper {
     // Items are numbered part items first, then flap by flap in the order the
     // collection switches them on, so that a query reads no further than the
     // last item switched on; the flap's ends of numbers, by walk order.
-    std::vector<uint32_t> flapSideEnd_, flapTriangleEnd_;
+    std::vector<uint32_t> flapSideEnd_, flapTriangleBegin_, flapTriangleEnd_;
     Moment now_;
     mutable Scratch scratch_;
 };
