@@ -590,8 +590,8 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
     CollectFlapShapes(fig, list, clip, std::vector<uint8_t>(fig.parts.size(), 1));
 }
 
-void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
-                       const std::vector<uint8_t>& wanted) {
+bool CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted, const CollectProgress* progress) {
     const DocSettings& settings = SettingsOf(fig);
     auto isWanted = [&](size_t i) { return i < wanted.size() && wanted[i]; };
 
@@ -649,17 +649,26 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             constexpr size_t kSidesPerRun = 256;
             const size_t runs = (jobs.size() + kSidesPerRun - 1) / kSidesPerRun;
             std::vector<std::vector<OutputSegment>> pieces(runs);
-            ParallelFor(runs, 2, [&](size_t begin, size_t end) {
-                FlapClipper::Scratch scratch;
-                for (size_t r = begin; r < end; ++r) {
-                    const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
-                    for (size_t j = r * kSidesPerRun; j < last; ++j)
-                        clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
-                }
-            });
-            size_t count = list.size() + records;  // room for the edge lines too
-            for (const auto& run : pieces) count += run.size();
-            list.reserve(count);
+            // The runs go in batches, so that the calling thread can report
+            // between them; a crowded development takes long.
+            const size_t batch = progress ? 2 * kMaxParallelWorkers : runs;
+            for (size_t first = 0; first < runs; first += batch) {
+                const size_t count = std::min(batch, runs - first);
+                ParallelFor(count, 2, [&](size_t begin, size_t end) {
+                    FlapClipper::Scratch scratch;
+                    for (size_t r = first + begin; r < first + end; ++r) {
+                        const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
+                        for (size_t j = r * kSidesPerRun; j < last; ++j)
+                            clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
+                    }
+                });
+                if (progress && *progress && first + count < runs &&
+                    !(*progress)(static_cast<double>(first + count) / runs))
+                    return false;
+            }
+            size_t total = list.size() + records;  // room for the edge lines too
+            for (const auto& run : pieces) total += run.size();
+            list.reserve(total);
             for (const auto& run : pieces) list.insert(list.end(), run.begin(), run.end());
         }
     }
@@ -693,4 +702,5 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             list.push_back(s);
         }
     }
+    return true;
 }

@@ -8,6 +8,7 @@
 // are a contract with the renderer and the exporters.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,18 @@ int OutputLineType(const DocSettings& settings, uint32_t lineKind);
 // flap is done (after clearing every record's mark); with flaps off no mark is
 // touched.
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip);
+
+// How a long collection reports: called on the calling thread now and then
+// (between batches of a few thousand flap sides) with the share of the flap
+// sides clipped so far, below 1; when it returns false the collection stops.
+using CollectProgress = std::function<bool(double)>;
+
 // The same for the parts whose entry in `wanted` (by place in the part list)
 // is set: their segments come out exactly as in the whole collection. Every
-// flap record's mark is still set, so that later flaps clip as before.
-void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
-                       const std::vector<uint8_t>& wanted);
+// flap record's mark is still set, so that later flaps clip as before. False
+// when the progress stopped it: the list then lacks segments.
+bool CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted, const CollectProgress* progress = nullptr);
 
 // Appends the pieces of `side` that lie outside every part and every flap
 // whose record carries the collected mark.

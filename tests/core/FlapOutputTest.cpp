@@ -566,6 +566,84 @@ TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
     }
 }
 
+// Spikes on a star a millimetre across cross one another everywhere: the
+// collection and clips with the records marked in any order come out as the
+// literal loops give them.
+TEST(FlapOutputTest, CrowdedFlapsClipAsTheLiteralLoops) {
+    World w;
+    std::mt19937 rng(3);
+    partfix::AddCrowdedStar(w, rng, 60, 0.5, 5, 10, 10);
+    partfix::AddCrowdedStar(w, rng, 40, 0.3, 4, 13, 11);  // overlapping the first
+    DevFigure& fig = w.fig();
+    std::vector<OutputSegment> want, got;
+    literal::CollectFlapShapes(fig, want);
+    CollectFlapShapes(fig, got, true);
+    ExpectSameSegments(got, want);
+    size_t pieces = 0;
+    for (const auto& s : got) pieces += s.flapSide;
+    EXPECT_GT(pieces, 3u * 100u);  // the spikes cut one another into many pieces
+
+    std::vector<PartOutlineEdge*> records;
+    for (auto& p : fig.parts)
+        for (auto& r : p->outline) {
+            r->collected = 0;
+            records.push_back(r.get());
+        }
+    std::shuffle(records.begin(), records.end(), rng);
+    FlapClipper clipper(fig);
+    std::uniform_real_distribution<double> coord(4, 19);
+    for (size_t i = 0; i < records.size(); ++i) {
+        clipper.MarkCollected(*records[i]);
+        if (i % 4) continue;
+        SCOPED_TRACE(i);
+        const OutputSegment side{coord(rng), coord(rng), coord(rng), coord(rng), nullptr, 0,
+                                 1,          1,          2,          3,          5,       0};
+        std::vector<OutputSegment> wantClip, gotClip;
+        literal::ClipFlapSide(fig, side, wantClip);
+        clipper.Clip(side, gotClip);
+        ExpectSameSegments(gotClip, wantClip);
+        for (int k = 0; k < 20; ++k) {
+            const Point2D p{coord(rng), coord(rng)};
+            EXPECT_EQ(clipper.PointInPartOrFlap(p), literal::PointInPartOrFlap(fig, p));
+        }
+    }
+}
+
+// The progress of a long collection is told between batches of sides; a
+// false answer stops it there.
+TEST(FlapOutputTest, ProgressReportsAndAFalseAnswerStopsTheCollection) {
+    World w;
+    std::mt19937 rng(5);
+    partfix::AddRandomParts(w, rng, 1000);
+    DevFigure& fig = w.fig();
+    const std::vector<uint8_t> all(fig.parts.size(), 1);
+    std::vector<OutputSegment> plain;
+    ASSERT_TRUE(CollectFlapShapes(fig, plain, true, all));
+
+    std::vector<double> shares;
+    const CollectProgress goOn = [&](double share) {
+        shares.push_back(share);
+        return true;
+    };
+    std::vector<OutputSegment> told;
+    EXPECT_TRUE(CollectFlapShapes(fig, told, true, all, &goOn));
+    ExpectSameSegments(told, plain);
+    ASSERT_GE(shares.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_LT(shares.back(), 1.0);
+
+    int asked = 0;
+    const CollectProgress stop = [&](double) {
+        ++asked;
+        return false;
+    };
+    std::vector<OutputSegment> stopped;
+    EXPECT_FALSE(CollectFlapShapes(fig, stopped, true, all, &stop));
+    EXPECT_EQ(asked, 1);
+    EXPECT_LT(stopped.size(), plain.size());
+}
+
 TEST(FlapOutputTest, CollectionOnSeveralThreadsMatchesTheLiteralLoops) {
     const size_t saved = ParallelWorkerLimit();
     SetParallelWorkerLimit(4);
