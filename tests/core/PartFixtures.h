@@ -140,11 +140,11 @@ inline void SnapPart(TKpart& part) {
 }
 
 // A star of n corners (radius r times 1 to 1.3, at random) as a fan about its
-// centre at (x, y), with a flap of `flapWidth` on every side. With sides far
-// shorter than the flaps, every flap is a long spike and the spikes cross one
-// another over and over, as on a model shrunk to fit its page.
-inline TKpart* AddCrowdedStar(World& w, std::mt19937& rng, int n, double r, double flapWidth,
-                              double x, double y) {
+// centre at (x, y). Given flaps far wider than its sides (FlapEveryOutlineSide,
+// once every part is in: a new part remakes every outline record), every flap
+// is a long spike and the spikes cross one another over and over, as on a
+// model shrunk to fit its page.
+inline TKpart* AddStarPart(World& w, std::mt19937& rng, int n, double r, double x, double y) {
     std::uniform_real_distribution<double> jitter(1.0, 1.3);
     std::vector<Point2D> pts{{0, 0}};
     for (int i = 0; i < n; ++i) {
@@ -153,12 +153,14 @@ inline TKpart* AddCrowdedStar(World& w, std::mt19937& rng, int n, double r, doub
     }
     std::vector<std::vector<int>> faces;
     for (int i = 0; i < n; ++i) faces.push_back({0, 1 + (i + 1) % n, 1 + i});
-    TKpart* part = AddMeshPart(w, pts, faces, x, y);
-    for (ModelFace* f : part->faces)
+    return AddMeshPart(w, pts, faces, x, y);
+}
+
+// A flap of the given width on every outline side of the part.
+inline void FlapEveryOutlineSide(TKpart& part, double width) {
+    for (ModelFace* f : part.faces)
         for (auto& c : f->corners)
-            if (!c->joinedTwin) SetFlap(*part, *c, flapWidth);
-    ClassifyPartEdgeLines(w.fig());
-    return part;
+            if (!c->joinedTwin) SetFlap(part, *c, width);
 }
 
 // Parts of random size, shape and place in a 100 mm square, many of them

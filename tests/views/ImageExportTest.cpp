@@ -388,7 +388,8 @@ TEST(ImageExport, CancelWhileTheLinesAreCollectedStopsTheExport) {
     }
     partfix::World w;
     std::mt19937 rng(1);
-    partfix::AddCrowdedStar(w, rng, 900, 2, 5, 25, 25);
+    partfix::FlapEveryOutlineSide(*partfix::AddStarPart(w, rng, 900, 2, 25, 25), 5);
+    ClassifyPartEdgeLines(w.fig());
     const PrintPageList pages = SquarePages(w.doc, 50);
     auto run = [&](int cancelAt) {
         fakes::ProgressGuard guard;
