@@ -7,9 +7,8 @@
 // it up to the first frames). Prints the time of each stage and the peak
 // memory, one process per prism.
 //
-// Caps: a random star (corner k at angle 2 pi k / n and radius
-// 100 (1 + 0.3 r), r uniform in [0, 1) from a fixed seed) and a regular
-// polygon of radius 100 (a convex cap, for comparison); height 20.
+// Caps: a random star and a regular polygon (a convex cap, for comparison),
+// as WritePrismObj makes them; height 20.
 //
 // Usage: bench_big_face [star|convex|both [corners ...]]
 //   (default: both shapes over 5,000, 50,000 and 100,000 corners). Run under
@@ -28,10 +27,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchModelFiles.h"
 #include "bench/BenchTempFolder.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
@@ -57,40 +56,6 @@
 #endif
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// The prism as OBJ: y is up; the top cap turns counter-clockwise seen from
-// above, the bottom cap the other way, the sides outwards.
-void WritePrismObj(const std::string& path, int n, bool star) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::mt19937_64 random(20261214);
-    std::vector<double> radius(n, 100.0);
-    if (star)
-        for (double& r : radius) r = 100.0 * (1 + 0.3 * ((random() >> 11) * 0x1.0p-53));
-    std::fprintf(f, "# prism over %d corners\no prism\n", n);
-    for (int y : {0, 20})
-        for (int k = 0; k < n; ++k) {
-            const double a = 2 * kPi * k / n;
-            std::fprintf(f, "v %.6f %d %.6f\n", radius[k] * std::cos(a), y, radius[k] * std::sin(a));
-        }
-    // Vertex k of the bottom ring is k + 1, of the top ring n + k + 1.
-    std::string line = "f";
-    for (int k = n; k-- > 0;) line += " " + std::to_string(n + k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    line = "f";
-    for (int k = 0; k < n; ++k) line += " " + std::to_string(k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    for (int k = 0; k < n; ++k) {
-        const int j = (k + 1) % n;
-        std::fprintf(f, "f %d %d %d %d\n", k + 1, n + k + 1, n + j + 1, j + 1);
-    }
-    std::fclose(f);
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -126,7 +91,7 @@ int RunOne(int argc, char** argv, int n, bool star) {
     options().bDispFirstFaceNumCheckAlartDialog = 0;
     const BenchTempFolder folder;
     const std::string path = folder.File(star ? "star.obj" : "convex.obj");
-    WritePrismObj(path, n, star);
+    WritePrismObj(path, n, star, 20);
     std::printf("%s prism over %d corners\n", star ? "star" : "convex", n);
 
 #if FOLDERON_BENCH_GL
@@ -270,7 +235,7 @@ int RunOne(int argc, char** argv, int n, bool star) {
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
-        WritePrismObj(argv[2], std::atoi(argv[4]), std::strcmp(argv[3], "star") == 0);
+        WritePrismObj(argv[2], std::atoi(argv[4]), std::strcmp(argv[3], "star") == 0, 20);
         return 0;
     }
     std::string shape = argc > 1 ? argv[1] : "both";

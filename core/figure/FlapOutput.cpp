@@ -173,6 +173,170 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
     return false;
 }
 
+namespace {
+
+constexpr uint32_t kNoCover = 0xFFFFFFFFu;
+// A cell with more triangles than this splits in four, as long as the split
+// parts them and the tree stays within its budget of entries.
+constexpr size_t kLeafTriangles = 8;
+constexpr int kMaxTreeDepth = 48;
+constexpr size_t kEntriesPerTriangle = 16;
+
+enum class BoxInTriangle { kOutside, kInside, kMixed };
+
+// Where the closed box lies against the triangle, with a margin far above the
+// rounding of Cross2D: kOutside when every point of the box lies beyond one
+// side (PointInTriangle2D then says false for each), kInside when every
+// point lies within all three (it says true), else kMixed. A triangle too
+// thin to tell its turn is never outside or inside by its sides.
+BoxInTriangle Relation(Point2D a, Point2D b, Point2D c, const Box2D& box) {
+    if (box.x1 < std::min({a.x, b.x, c.x}) || box.x0 > std::max({a.x, b.x, c.x}) ||
+        box.y1 < std::min({a.y, b.y, c.y}) || box.y0 > std::max({a.y, b.y, c.y}))
+        return BoxInTriangle::kOutside;
+    auto l1 = [](Point2D p, Point2D q) { return std::fabs(q.x - p.x) + std::fabs(q.y - p.y); };
+    const double edge = std::max({l1(a, b), l1(b, c), l1(c, a)});
+    const double turn = Cross2D(a, b, c);
+    if (!(std::fabs(turn) > 1e-9 * edge * edge)) return BoxInTriangle::kMixed;
+    const double sign = turn > 0 ? 1.0 : -1.0;
+    const Point2D corners[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    const double reach = (box.x1 - box.x0) + (box.y1 - box.y0) + l1(a, corners[0]) + edge;
+    const double tol = 1e-9 * edge * reach;
+    if (!std::isfinite(tol)) return BoxInTriangle::kMixed;
+    bool inside = true;
+    const Point2D ends[3][2] = {{a, b}, {b, c}, {c, a}};
+    for (const auto& e : ends) {
+        bool allOut = true;
+        for (const Point2D& q : corners) {
+            const double v = sign * Cross2D(e[0], e[1], q);
+            if (!(v < -tol)) allOut = false;
+            if (!(v > tol)) inside = false;
+        }
+        if (allOut) return BoxInTriangle::kOutside;
+    }
+    return inside ? BoxInTriangle::kInside : BoxInTriangle::kMixed;
+}
+
+bool BoxInRect(const Box2D& box, const DevRect& r) {
+    return PointInBox2D(box.x0, box.y0, r.x, r.y, r.x + r.w, r.y + r.h) &&
+           PointInBox2D(box.x1, box.y1, r.x, r.y, r.x + r.w, r.y + r.h);
+}
+
+}  // namespace
+
+void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
+                                      const std::vector<DevRect>& partBounds) {
+    nodes_.clear();
+    ids_.clear();
+    std::vector<uint32_t> items;
+    Box2D world;
+    for (uint32_t id = 0; id < triangles.size(); ++id) {
+        const Triangle& t = triangles[id];
+        const Box2D b = Box2D::Around(t.a, t.b, t.c);
+        // A triangle with a non-finite corner holds no point: left out.
+        if (!b.IsFinite()) continue;
+        world = items.empty() ? b
+                              : Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
+                                      std::max(world.x1, b.x1), std::max(world.y1, b.y1)};
+        items.push_back(id);
+    }
+    if (items.empty()) return;
+    const size_t budget = kEntriesPerTriangle * items.size();
+    struct Work {
+        uint32_t node;
+        int depth;
+        std::vector<uint32_t> items;
+    };
+    // The fullest cells split first, so that the budget goes where the
+    // triangles crowd.
+    auto fuller = [](const Work& l, const Work& r) { return l.items.size() < r.items.size(); };
+    std::vector<Work> heap, leaves;
+    size_t entries = items.size();
+    nodes_.push_back({world, 0, 0, 0, kNoCover});
+    heap.push_back({0, 0, std::move(items)});
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), fuller);
+        Work w = std::move(heap.back());
+        heap.pop_back();
+        const Box2D box = nodes_[w.node].box;
+        auto relation = [&](uint32_t id, const Box2D& b) {
+            const Triangle& t = triangles[id];
+            return Relation(t.a, t.b, t.c, b);
+        };
+        // The first triangle that covers the whole cell answers for every
+        // point of it from its mark on; those numbered after it are not needed.
+        uint32_t cover = kNoCover;
+        for (size_t k = 0; k < w.items.size(); ++k) {
+            const uint32_t id = w.items[k];
+            const Triangle& t = triangles[id];
+            if (relation(id, box) != BoxInTriangle::kInside) continue;
+            if (t.part >= 0 && !BoxInRect(box, partBounds[static_cast<size_t>(t.part)])) continue;
+            cover = id;
+            w.items.resize(k);
+            break;
+        }
+        nodes_[w.node].cover = cover;
+        const double mx = 0.5 * (box.x0 + box.x1), my = 0.5 * (box.y0 + box.y1);
+        bool split = w.items.size() > kLeafTriangles && w.depth < kMaxTreeDepth &&
+                     mx > box.x0 && mx < box.x1 && my > box.y0 && my < box.y1 &&
+                     entries + 3 * w.items.size() <= budget;
+        std::vector<uint32_t> parts[4];
+        Box2D quarters[4] = {{box.x0, box.y0, mx, my},
+                             {mx, box.y0, box.x1, my},
+                             {box.x0, my, mx, box.y1},
+                             {mx, my, box.x1, box.y1}};
+        if (split) {
+            bool parted = false;
+            for (int q = 0; q < 4; ++q) {
+                for (uint32_t id : w.items)
+                    if (relation(id, quarters[q]) != BoxInTriangle::kOutside) parts[q].push_back(id);
+                parted = parted || parts[q].size() < w.items.size();
+            }
+            split = parted;
+        }
+        if (!split) {
+            leaves.push_back(std::move(w));
+            continue;
+        }
+        const auto first = static_cast<uint32_t>(nodes_.size());
+        nodes_[w.node].child = first;
+        entries -= w.items.size();
+        for (int q = 0; q < 4; ++q) {
+            nodes_.push_back({quarters[q], 0, 0, 0, kNoCover});
+            entries += parts[q].size();
+            heap.push_back({first + q, w.depth + 1, std::move(parts[q])});
+            std::push_heap(heap.begin(), heap.end(), fuller);
+        }
+    }
+    for (const Work& w : leaves) {
+        nodes_[w.node].begin = static_cast<uint32_t>(ids_.size());
+        ids_.insert(ids_.end(), w.items.begin(), w.items.end());
+        nodes_[w.node].end = static_cast<uint32_t>(ids_.size());
+    }
+}
+
+template <typename F>
+int FlapClipper::TriangleTree::AnyAt(Point2D pt, uint32_t limit, F&& holds) const {
+    if (nodes_.empty()) return 0;
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return -1;
+    const Box2D& world = nodes_[0].box;
+    if (pt.x < world.x0 || pt.x > world.x1 || pt.y < world.y0 || pt.y > world.y1) return 0;
+    uint32_t n = 0;
+    for (;;) {
+        const Node& node = nodes_[n];
+        if (node.cover < limit) return holds(node.cover) ? 1 : -1;
+        if (!node.child) break;
+        const double mx = 0.5 * (node.box.x0 + node.box.x1);
+        const double my = 0.5 * (node.box.y0 + node.box.y1);
+        n = node.child + (pt.x < mx ? 0 : 1) + (pt.y < my ? 0 : 2);
+    }
+    const Node& leaf = nodes_[n];
+    for (uint32_t k = leaf.begin; k < leaf.end; ++k) {
+        if (ids_[k] >= limit) break;
+        if (holds(ids_[k])) return 1;
+    }
+    return 0;
+}
+
 FlapClipper::FlapClipper(const DevFigure& fig) {
     // Room for the usual case (triangles, each with a flap or an outline
     // side at most), so that the lists are not copied as they grow.
@@ -245,11 +409,13 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
     sides_.reserve(sides_.size() + 3 * flapCorners_.size());
     triangles_.reserve(triangles_.size() + 2 * flapCorners_.size());
     flapSideEnd_.assign(flapCorners_.size(), 0);
+    flapTriangleBegin_.assign(flapCorners_.size(), 0);
     flapTriangleEnd_.assign(flapCorners_.size(), 0);
     for (const FlapCorner* fc : byRank) {
         const auto flap = static_cast<int32_t>(fc->index);
         Point2D pts[4];
         const ModelFace& f = *fig.parts[fc->part]->faces[fc->face];
+        flapTriangleBegin_[fc->index] = static_cast<uint32_t>(triangles_.size());
         if (FlapOutlinePoints(*f.corners[fc->corner], PartOrigin(*fig.parts[fc->part]), pts)) {
             for (uint32_t k = 0; k < 3; ++k)
                 sides_.push_back(
@@ -274,6 +440,7 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
         const Triangle& t = triangles_[id];
         return Box2D::Around(t.a, t.b, t.c);
     });
+    triangleTree_.Build(triangles_, partBounds_);
 }
 
 void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
@@ -295,7 +462,8 @@ bool FlapClipper::PointInPartOrFlap(Point2D pt) const {
     return PointInPartOrFlapAt(now_, pt, scratch_.hint);
 }
 
-bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const {
+bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint,
+                                      const int32_t* near, int nearCount) const {
     auto holds = [&](uint32_t id) {
         const Triangle& t = triangles_[id];
         if (!FlapOn(at, t.flap)) return false;
@@ -309,6 +477,21 @@ bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hi
     // The triangle that held the last point often holds the next one; any
     // triangle that holds it gives the answer.
     if (hint < at.triangleLimit && holds(hint)) return true;
+    for (int k = 0; k < nearCount; ++k) {
+        if (near[k] < 0 || !FlapOn(at, near[k])) continue;
+        const auto f = static_cast<size_t>(near[k]);
+        for (uint32_t id = flapTriangleBegin_[f]; id < flapTriangleEnd_[f]; ++id)
+            if (holds(id)) {
+                hint = id;
+                return true;
+            }
+    }
+    const int tree = triangleTree_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
+        if (!holds(id)) return false;
+        hint = id;
+        return true;
+    });
+    if (tree >= 0) return tree == 1;
     return triangleGrid_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
         if (!holds(id)) return false;
         hint = id;
@@ -346,23 +529,24 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
         }
         if (!met) return;
         Point2D x;
-        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits.emplace_back(s.order, x);
+        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits.push_back({s.order, x, s.flap});
     });
     for (uint32_t p : scratch.boxTouched) scratch.boxMet[p] = -1;
     scratch.boxTouched.clear();
-    std::sort(hits.begin(), hits.end(),
-              [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::sort(hits.begin(), hits.end(), [](const Hit& l, const Hit& r) { return l.order < r.order; });
 
     auto& stops = scratch.stops;
     stops.clear();
-    for (const auto& h : hits) stops.push_back({h.second, Distance(a, h.second), false});
-    stops.push_back({b, Distance(a, b), true});
+    for (const Hit& h : hits) stops.push_back({h.p, Distance(a, h.p), false, h.flap});
+    stops.push_back({b, Distance(a, b), true, -1});
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop& l, const Stop& r) { return l.dist < r.dist; });
 
     Point2D prev = a;
+    int32_t near[2] = {-1, -1};
     for (const Stop& s : stops) {
-        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hint)) {
+        near[1] = s.flap;
+        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hint, near, 2)) {
             OutputSegment piece = side;
             piece.x1 = prev.x;
             piece.y1 = prev.y;
@@ -372,6 +556,7 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
             list.push_back(piece);
         }
         prev = s.p;
+        near[0] = s.flap;
         if (s.end) break;  // crossings found a hair beyond the end are not drawn
     }
 }
@@ -405,8 +590,8 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
     CollectFlapShapes(fig, list, clip, std::vector<uint8_t>(fig.parts.size(), 1));
 }
 
-void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
-                       const std::vector<uint8_t>& wanted) {
+bool CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted, const CollectProgress* progress) {
     const DocSettings& settings = SettingsOf(fig);
     auto isWanted = [&](size_t i) { return i < wanted.size() && wanted[i]; };
 
@@ -464,17 +649,26 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             constexpr size_t kSidesPerRun = 256;
             const size_t runs = (jobs.size() + kSidesPerRun - 1) / kSidesPerRun;
             std::vector<std::vector<OutputSegment>> pieces(runs);
-            ParallelFor(runs, 2, [&](size_t begin, size_t end) {
-                FlapClipper::Scratch scratch;
-                for (size_t r = begin; r < end; ++r) {
-                    const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
-                    for (size_t j = r * kSidesPerRun; j < last; ++j)
-                        clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
-                }
-            });
-            size_t count = list.size() + records;  // room for the edge lines too
-            for (const auto& run : pieces) count += run.size();
-            list.reserve(count);
+            // The runs go in batches, so that the calling thread can report
+            // between them; a crowded development takes long.
+            const size_t batch = progress ? 2 * kMaxParallelWorkers : runs;
+            for (size_t first = 0; first < runs; first += batch) {
+                const size_t count = std::min(batch, runs - first);
+                ParallelFor(count, 2, [&](size_t begin, size_t end) {
+                    FlapClipper::Scratch scratch;
+                    for (size_t r = first + begin; r < first + end; ++r) {
+                        const size_t last = std::min(jobs.size(), (r + 1) * kSidesPerRun);
+                        for (size_t j = r * kSidesPerRun; j < last; ++j)
+                            clipper->ClipAt(jobs[j].at, jobs[j].side, pieces[r], scratch);
+                    }
+                });
+                if (progress && *progress && first + count < runs &&
+                    !(*progress)(static_cast<double>(first + count) / runs))
+                    return false;
+            }
+            size_t total = list.size() + records;  // room for the edge lines too
+            for (const auto& run : pieces) total += run.size();
+            list.reserve(total);
             for (const auto& run : pieces) list.insert(list.end(), run.begin(), run.end());
         }
     }
@@ -508,4 +702,5 @@ void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool cl
             list.push_back(s);
         }
     }
+    return true;
 }

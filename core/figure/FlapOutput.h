@@ -8,6 +8,7 @@
 // are a contract with the renderer and the exporters.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,18 @@ int OutputLineType(const DocSettings& settings, uint32_t lineKind);
 // flap is done (after clearing every record's mark); with flaps off no mark is
 // touched.
 void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip);
+
+// How a long collection reports: called on the calling thread now and then
+// (between batches of a few thousand flap sides) with the share of the flap
+// sides clipped so far, below 1; when it returns false the collection stops.
+using CollectProgress = std::function<bool(double)>;
+
 // The same for the parts whose entry in `wanted` (by place in the part list)
 // is set: their segments come out exactly as in the whole collection. Every
-// flap record's mark is still set, so that later flaps clip as before.
-void CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
-                       const std::vector<uint8_t>& wanted);
+// flap record's mark is still set, so that later flaps clip as before. False
+// when the progress stopped it: the list then lacks segments.
+bool CollectFlapShapes(DevFigure& fig, std::vector<OutputSegment>& list, bool clip,
+                       const std::vector<uint8_t>& wanted, const CollectProgress* progress = nullptr);
 
 // Appends the pieces of `side` that lie outside every part and every flap
 // whose record carries the collected mark.
@@ -80,14 +88,21 @@ class FlapClipper {
     // A place where a side's pieces end.
     struct Stop {
         Point2D p;
-        double dist;  // from the side's start
-        bool end;     // the side's end point
+        double dist;   // from the side's start
+        bool end;      // the side's end point
+        int32_t flap;  // the flap whose side crosses there; -1: none
+    };
+    // A crossing with a side, where a walk over the parts meets that side.
+    struct Hit {
+        std::array<uint32_t, 5> order;
+        Point2D p;
+        int32_t flap;
     };
     // What one thread's clips reuse.
     struct Scratch {
         std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
         std::vector<uint32_t> boxTouched;
-        std::vector<std::pair<std::array<uint32_t, 5>, Point2D>> hits;
+        std::vector<Hit> hits;
         std::vector<Stop> stops;
         uint32_t hint = 0;  // the triangle that held the last point
     };
@@ -149,7 +164,38 @@ class FlapClipper {
         std::vector<uint32_t> everywhere_;
     };
 
-    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint) const;
+    // The triangles again, in a tree whose cells split where they crowd, so
+    // that a point that lies in no triangle meets only the few that come
+    // near it (the uniform grid's cell may hold thousands where flaps
+    // overlap). A triangle sits in a cell only when it may hold a point of
+    // it; a cell that one triangle wholly covers keeps that triangle as its
+    // cover and drops the triangles numbered after it.
+    class TriangleTree {
+      public:
+        void Build(const std::vector<Triangle>& triangles, const std::vector<DevRect>& partBounds);
+        // 1 when the cover of a cell holding the point holds it (holds(id)),
+        // else whether a triangle listed for the point's cell does; -1 when
+        // the tree cannot tell (a cover below `limit` that does not hold the
+        // point, or a point outside every cell): the caller asks the grid.
+        template <typename F>
+        int AnyAt(Point2D pt, uint32_t limit, F&& holds) const;
+
+      private:
+        struct Node {
+            Box2D box;
+            uint32_t child = 0;  // the first of four; 0: a leaf
+            uint32_t begin = 0, end = 0;  // a leaf's ids, rising
+            uint32_t cover;
+        };
+        std::vector<Node> nodes_;
+        std::vector<uint32_t> ids_;
+    };
+
+    // With `near`, the triangles of those flaps (-1: none) are asked first:
+    // a piece between two crossings mostly lies in a flap whose side it
+    // crosses there.
+    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint,
+                             const int32_t* near = nullptr, int nearCount = 0) const;
     bool FlapOn(const Moment& at, int32_t flap) const {
         return flap < 0 || markedAt_[static_cast<size_t>(flap)] <= at.time;
     }
@@ -159,6 +205,7 @@ class FlapClipper {
     std::vector<Triangle> triangles_;
     CellGrid sideGrid_;
     CellGrid triangleGrid_;
+    TriangleTree triangleTree_;
     std::vector<FlapCorner> flapCorners_;  // sorted by record
     // Per flap corner in walk order: the time of the mark that switched it on
     // (0 for flaps marked before; never: the largest number).
@@ -166,7 +213,7 @@ class FlapClipper {
     // Items are numbered part items first, then flap by flap in the order the
     // collection switches them on, so that a query reads no further than the
     // last item switched on; the flap's ends of numbers, by walk order.
-    std::vector<uint32_t> flapSideEnd_, flapTriangleEnd_;
+    std::vector<uint32_t> flapSideEnd_, flapTriangleBegin_, flapTriangleEnd_;
     Moment now_;
     mutable Scratch scratch_;
 };

@@ -538,11 +538,11 @@ TEST(FlapOutputTest, IndexedClipAndPointTestMatchTheLiteralLoops) {
 
 // The clipper counts a flap from its mark on, in whatever order the records
 // are marked; the clips then go out in runs on several threads.
-TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
-    World w;
-    std::mt19937 rng(7);
-    partfix::AddRandomParts(w, rng, 20);
-    DevFigure& fig = w.fig();
+// Clears every mark, then marks the records one by one in a random order;
+// after every `every`-th mark a random side in lo..hi is clipped and `points`
+// points are tested, each against the literal loops.
+void ExpectClipsAsTheLiteralLoopsInAnyMarkOrder(DevFigure& fig, std::mt19937& rng, double lo,
+                                                double hi, size_t every, int points) {
     for (auto& p : fig.parts)
         for (auto& r : p->outline) r->collected = 0;
     std::vector<PartOutlineEdge*> records;
@@ -550,10 +550,10 @@ TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
         for (auto& r : p->outline) records.push_back(r.get());
     std::shuffle(records.begin(), records.end(), rng);
     FlapClipper clipper(fig);
-    std::uniform_real_distribution<double> coord(-10, 130);
+    std::uniform_real_distribution<double> coord(lo, hi);
     for (size_t i = 0; i < records.size(); ++i) {
         clipper.MarkCollected(*records[i]);
-        if (i % 5) continue;
+        if (i % every) continue;
         SCOPED_TRACE(i);
         const OutputSegment side{coord(rng), coord(rng), coord(rng), coord(rng), nullptr, 0,
                                  1,          1,          2,          3,          5,       0};
@@ -561,9 +561,79 @@ TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
         literal::ClipFlapSide(fig, side, want);
         clipper.Clip(side, got);
         ExpectSameSegments(got, want);
-        const Point2D p{coord(rng), coord(rng)};
-        EXPECT_EQ(clipper.PointInPartOrFlap(p), literal::PointInPartOrFlap(fig, p));
+        for (int k = 0; k < points; ++k) {
+            const Point2D p{coord(rng), coord(rng)};
+            EXPECT_EQ(clipper.PointInPartOrFlap(p), literal::PointInPartOrFlap(fig, p));
+        }
     }
+}
+
+TEST(FlapOutputTest, MarksInAnyOrderClipAsTheLiteralLoops) {
+    World w;
+    std::mt19937 rng(7);
+    partfix::AddRandomParts(w, rng, 20);
+    ExpectClipsAsTheLiteralLoopsInAnyMarkOrder(w.fig(), rng, -10, 130, 5, 1);
+}
+
+// Spikes on a star a millimetre across cross one another everywhere: the
+// collection and clips with the records marked in any order come out as the
+// literal loops give them. One star lies on a square part's wide flap, so
+// that places wholly within that flap are met too, with the flap counted and
+// not yet counted.
+TEST(FlapOutputTest, CrowdedFlapsClipAsTheLiteralLoops) {
+    World w;
+    TKpart* square = AddSquarePart(w, 0, 0, 20);
+    std::mt19937 rng(3);
+    TKpart* stars[3] = {partfix::AddStarPart(w, rng, 60, 0.5, 40, 10),
+                        partfix::AddStarPart(w, rng, 40, 0.3, 24, 10),
+                        partfix::AddStarPart(w, rng, 40, 0.3, 43, 11)};  // over the first
+    SetFlap(*square, *OutlineCornerAt(*square, 20, 20), 12);  // a spike to x = 32
+    for (TKpart* star : stars) partfix::FlapEveryOutlineSide(*star, 4);
+    ClassifyPartEdgeLines(w.fig());
+    DevFigure& fig = w.fig();
+    std::vector<OutputSegment> want, got;
+    literal::CollectFlapShapes(fig, want);
+    CollectFlapShapes(fig, got, true);
+    ExpectSameSegments(got, want);
+    size_t pieces = 0;
+    for (const auto& s : got) pieces += s.flapSide;
+    EXPECT_GT(pieces, 3u * 100u);  // the spikes cut one another into many pieces
+    ExpectClipsAsTheLiteralLoopsInAnyMarkOrder(fig, rng, 0, 50, 4, 20);
+}
+
+// The progress of a long collection is told between batches of sides; a
+// false answer stops it there.
+TEST(FlapOutputTest, ProgressReportsAndAFalseAnswerStopsTheCollection) {
+    World w;
+    std::mt19937 rng(5);
+    partfix::AddRandomParts(w, rng, 1000);
+    DevFigure& fig = w.fig();
+    const std::vector<uint8_t> all(fig.parts.size(), 1);
+    std::vector<OutputSegment> plain;
+    ASSERT_TRUE(CollectFlapShapes(fig, plain, true, all));
+
+    std::vector<double> shares;
+    const CollectProgress goOn = [&](double share) {
+        shares.push_back(share);
+        return true;
+    };
+    std::vector<OutputSegment> told;
+    EXPECT_TRUE(CollectFlapShapes(fig, told, true, all, &goOn));
+    ExpectSameSegments(told, plain);
+    ASSERT_GE(shares.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_LT(shares.back(), 1.0);
+
+    int asked = 0;
+    const CollectProgress stop = [&](double) {
+        ++asked;
+        return false;
+    };
+    std::vector<OutputSegment> stopped;
+    EXPECT_FALSE(CollectFlapShapes(fig, stopped, true, all, &stop));
+    EXPECT_EQ(asked, 1);
+    EXPECT_LT(stopped.size(), plain.size());
 }
 
 TEST(FlapOutputTest, CollectionOnSeveralThreadsMatchesTheLiteralLoops) {

@@ -139,6 +139,30 @@ inline void SnapPart(TKpart& part) {
         }
 }
 
+// A star of n corners (radius r times 1 to 1.3, at random) as a fan about its
+// centre at (x, y). Given flaps far wider than its sides (FlapEveryOutlineSide,
+// once every part is in: a new part remakes every outline record), every flap
+// is a long spike and the spikes cross one another over and over, as on a
+// model shrunk to fit its page.
+inline TKpart* AddStarPart(World& w, std::mt19937& rng, int n, double r, double x, double y) {
+    std::uniform_real_distribution<double> jitter(1.0, 1.3);
+    std::vector<Point2D> pts{{0, 0}};
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n, ri = r * jitter(rng);
+        pts.push_back({ri * std::cos(a), ri * std::sin(a)});
+    }
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i < n; ++i) faces.push_back({0, 1 + (i + 1) % n, 1 + i});
+    return AddMeshPart(w, pts, faces, x, y);
+}
+
+// A flap of the given width on every outline side of the part.
+inline void FlapEveryOutlineSide(TKpart& part, double width) {
+    for (ModelFace* f : part.faces)
+        for (auto& c : f->corners)
+            if (!c->joinedTwin) SetFlap(part, *c, width);
+}
+
 // Parts of random size, shape and place in a 100 mm square, many of them
 // overlapping, with flaps of random width and angles on about half the outline
 // sides. Some parts sit on whole millimetres, two share one place, so that

@@ -372,6 +372,53 @@ TEST(ImageExport, CancelStopsTheExportAndDropsTheFileBeingWritten) {
     EXPECT_EQ(ImageExportProgress(kProgressPixels - 1), nullptr);
 }
 
+// Flaps that crowd (spikes on a star far smaller than they are) take a while
+// to collect, before the first band: the window answers meanwhile, and its
+// Cancel stops the export there, leaving an old file of that name as it was.
+TEST(ImageExport, CancelWhileTheLinesAreCollectedStopsTheExport) {
+    const auto dir = testsupport::RunTempFolder() / "images-cancel-crowded";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const QString path = QString::fromStdString((dir / "crowded.png").string());
+    const QString page = PageFileName(path, 1);
+    {
+        QFile old(page);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    partfix::World w;
+    std::mt19937 rng(1);
+    partfix::FlapEveryOutlineSide(*partfix::AddStarPart(w, rng, 900, 2, 25, 25), 5);
+    ClassifyPartEdgeLines(w.fig());
+    const PrintPageList pages = SquarePages(w.doc, 50);
+    auto run = [&](int cancelAt) {
+        fakes::ProgressGuard guard;
+        if (cancelAt) guard.factory.CancelAtPump(cancelAt);
+        ImageError err;
+        {
+            const std::unique_ptr<CProgressWnd> progress = ImageExportProgress(kProgressPixels);
+            err = ExportPageImages(w.doc, pages, 100, 100, path, RenderSettings{}, 50,
+                                   progress.get());
+        }
+        return std::make_pair(err, guard.factory.last());
+    };
+    // Pump 1 starts the page, pump 2 comes from the collection, before the
+    // first of the two bands (which would have moved the bar half way).
+    const auto [err, rec] = run(2);
+    EXPECT_EQ(err, ImageError::kCancelled);
+    ASSERT_FALSE(rec.positions.empty());
+    EXPECT_GT(rec.positions.back(), rec.positions.front());
+    EXPECT_LT(rec.positions.back(), rec.upper / 2);
+    QFile old(page);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(QString::fromStdString(dir.string())).entryList(QDir::Files),
+              QStringList{"crowded_001.png"});
+    // Not cancelled, the same export writes the page.
+    EXPECT_EQ(run(0).first, ImageError::kNone);
+    EXPECT_FALSE(QImage(page).isNull());
+}
+
 TEST(ImageExport, SizeProposalKeepsWithinTheLargestSide) {
     // 2000 x 1000 mm at 72 dpi would be 5669 x 2834 pixels.
     const BitmapSizeProposal p = ProposeBitmapSize(2000, 1000, kClipboardLargest, 5, 5);

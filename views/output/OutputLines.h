@@ -56,6 +56,10 @@ struct FigureRenderCache {
     // such as one printed page: lines are then collected only for the parts
     // that reach it, which draws the same there. Unset: the whole development.
     std::optional<Box2D> region;
+    // Reports the line collection's progress, when set; a stop leaves the
+    // lines unbuilt and sets `stopped`.
+    const CollectProgress* collecting = nullptr;
+    bool stopped = false;
     bool linesBuilt = false;
     PolylineList lines;
     // The lines' boxes (ids are positions in `lines`), so that a tile draws

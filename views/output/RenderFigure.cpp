@@ -706,7 +706,10 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
                     !(pb.x1 < r.x0 - 1 || pb.x0 > r.x1 + 1 || pb.y1 < r.y0 - 1 || pb.y0 > r.y1 + 1);
             }
         }
-        CollectFlapShapes(*fig, segments, true, wanted);
+        if (!CollectFlapShapes(*fig, segments, true, wanted, cache.collecting)) {
+            cache.stopped = true;
+            return;
+        }
         BuildLineListsForOutput(cache.lines, segments, rs.connectOutlineEdges);
         cache.lineGrid = IndexPolylines(cache.lines);
         cache.linesBuilt = true;
@@ -758,11 +761,13 @@ void RenderFigureToBitmap(FigureRenderCache& cache, QImage& bitmap, PMdoc& doc, 
     };
     // The lines (read from the figure, marks on its flap records) and the
     // fill (the bitmap, the materials' mip levels) share nothing they write:
-    // the first render of a cache builds both at once.
+    // the first render of a cache builds both at once. The lines go on the
+    // calling thread, where their progress may pump a window.
     if (linesDue) {
         ParallelFor(2, 1, [&](size_t begin, size_t end) {
             for (size_t task = begin; task < end; ++task) task == 0 ? buildLines() : fill();
         });
+        if (cache.stopped) return;
     } else {
         fill();
     }

@@ -173,8 +173,9 @@ std::unique_ptr<CProgressWnd> ImageExportProgress(int64_t pixels) {
 
 namespace {
 
-// The export's progress: the bar runs over all rows of all files, and the
-// window is pumped at the start of each file and after each band.
+// The export's progress: the bar runs over the line collection (worth one
+// file's rows) and all rows of all files, and the window is pumped at the
+// start of each file, between batches of the collection and after each band.
 class ExportSteps {
 public:
     ExportSteps(CProgressWnd* wnd, int files, int64_t rows)
@@ -186,20 +187,31 @@ public:
         return Pump();
     }
     bool RowsDone(int rows) {
+        collected_ = 1;
         done_ += rows;
         return Pump();
     }
+    // The line collection before the first band: a crowded development
+    // takes a while there. Its share fills the bar as one file's rows do.
+    const CollectProgress* Collecting() { return wnd_ ? &collecting_ : nullptr; }
 
 private:
     bool Pump() {
         if (!wnd_) return true;
-        wnd_->SetPos(static_cast<int>(done_ * kProgressSteps / rows_));
+        const double fileRows = static_cast<double>(rows_) / std::max(files_, 1);
+        const double done = collected_ * fileRows + static_cast<double>(done_);
+        wnd_->SetPos(static_cast<int>(done * kProgressSteps / (static_cast<double>(rows_) + fileRows)));
         wnd_->PeekAndPump(true);
         return !wnd_->Cancelled();
     }
     CProgressWnd* wnd_;
     int files_;
     int64_t rows_, done_ = 0;
+    double collected_ = 0;
+    const CollectProgress collecting_ = [this](double share) {
+        collected_ = share;
+        return Pump();
+    };
 };
 
 // One picture of the export: W x H pixels at `scale` from (x0, y0) mm.
@@ -240,7 +252,10 @@ ImageError WritePicture(PMdoc& doc, FigureRenderCache& cache, const Picture& pic
         const int top = b * rowsPerBand;
         const int rows = std::min(rowsPerBand, H - top);
         const int first = std::max(0, top - kOverlap);
+        cache.collecting = steps.Collecting();
         RenderFigureToBitmap(cache, band, doc, pic.scale, pic.x0, pic.y0, true, true, rs, first);
+        // The writer drops its unfinished file.
+        if (cache.stopped) return ImageError::kCancelled;
         if (!writer.Write(band, top - first, rows)) return ImageError::kWriteFailed;
         // The writer drops its unfinished file.
         if (!steps.RowsDone(rows)) return ImageError::kCancelled;

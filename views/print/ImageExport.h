@@ -89,7 +89,8 @@ QString PageFileName(const QString& path, int number);
 // time (0: as many as about 64 MB of picture hold), so that a picture far
 // larger than memory can be exported; a size the format cannot hold is
 // refused (kTooLarge) before any file is opened. With a progress window,
-// each band is a step and its Cancel stops the export (kCancelled): the file
+// each band is a step, and so is each batch of the line collection before the
+// first band; its Cancel stops the export (kCancelled): the file
 // being written is dropped, the files written before stay. Each stops at the
 // first failure.
 
