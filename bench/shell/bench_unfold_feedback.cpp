@@ -9,8 +9,15 @@
 //        bench_unfold_feedback objects [count]    (one triangle per object,
 //          default 100,000)
 //        bench_unfold_feedback FILE               (any model file)
+//        bench_unfold_feedback --esc DIR star|objects|FILE [n]
+//          the screen saved into DIR 100 ms and 400 ms after the command,
+//          then Esc pressed on the progress window: how long until the
+//          unfold stops, and that it made no development.
 // Run under xvfb-run, as the window runs.
 #include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -183,6 +190,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     }
+    QString shots;
+    if (argc > 2 && std::string(argv[1]) == "--esc") {
+        shots = QString::fromLocal8Bit(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     const std::string what = argc > 1 ? argv[1] : "star";
     QApplication qapp(argc, argv);
     appfakes::Guard guard;  // a fresh profile; message boxes answered by default
@@ -213,8 +226,37 @@ int main(int argc, char** argv) {
     platform::ProgressFactory& qtProgress = platform::progressFactory();
     TimedFactory timed(qtProgress);
     platform::SetProgressFactory(&timed);
+    double escAt = -1;
+    if (!shots.isEmpty()) {
+        // Timers fire only in the progress window's pumps.
+        auto shoot = [shots](const char* name) {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/" + name);
+        };
+        QTimer::singleShot(100, [&] {
+            shoot("progress-100ms.png");
+            std::printf("screen saved at %.0f ms\n", Now());
+        });
+        QTimer::singleShot(400, [&] {
+            shoot("progress-400ms.png");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "ProgressWindow" && w->isVisible()) {
+                    escAt = Now();
+                    QTest::keyClick(w, Qt::Key_Escape);
+                }
+        });
+    }
     clockSinceCommand.start();
     frame->commands().Execute(cmd::kUnfold);
+    if (!shots.isEmpty()) {
+        std::printf("Esc at %.0f ms; progress window gone at %.0f ms; command ended at %.0f ms; "
+                    "%s\n",
+                    escAt, watch.destroyed, Now(),
+                    CurrentDocument()->development ? "a development was made" : "no development");
+        platform::SetProgressFactory(&qtProgress);
+        frame->close();
+        app.ExitInstance();
+        return 0;
+    }
     const double handler = Now();
     frame->repaint();
     QCoreApplication::processEvents();
