@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchModelFiles.h"
 #include "bench/BenchTempFolder.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
@@ -53,39 +54,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// The prism as OBJ: y is up; the top cap turns counter-clockwise seen from
-// above, the bottom cap the other way, the sides outwards.
-void WritePrismObj(const std::string& path, int n, bool star) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::mt19937_64 random(20261214);
-    std::vector<double> radius(n, 100.0);
-    if (star)
-        for (double& r : radius) r = 100.0 * (1 + 0.3 * ((random() >> 11) * 0x1.0p-53));
-    std::fprintf(f, "# prism over %d corners\no prism\n", n);
-    for (int y : {0, 20})
-        for (int k = 0; k < n; ++k) {
-            const double a = 2 * kPi * k / n;
-            std::fprintf(f, "v %.6f %d %.6f\n", radius[k] * std::cos(a), y, radius[k] * std::sin(a));
-        }
-    // Vertex k of the bottom ring is k + 1, of the top ring n + k + 1.
-    std::string line = "f";
-    for (int k = n; k-- > 0;) line += " " + std::to_string(n + k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    line = "f";
-    for (int k = 0; k < n; ++k) line += " " + std::to_string(k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    for (int k = 0; k < n; ++k) {
-        const int j = (k + 1) % n;
-        std::fprintf(f, "f %d %d %d %d\n", k + 1, n + k + 1, n + j + 1, j + 1);
-    }
-    std::fclose(f);
-}
 
 using Clock = std::chrono::steady_clock;
 

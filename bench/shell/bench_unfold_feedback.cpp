@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,8 +24,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,7 @@
 #include "app/QtPlatform.h"
 #include "app/UnfoldCommands.h"
 #include "app/settings/Settings.h"
+#include "bench/BenchModelFiles.h"
 #include "bench/shell/BenchWindow.h"
 #include "core/base/Options.h"
 #include "core/document/Document.h"
@@ -87,6 +87,8 @@ struct Watch {
     }
 };
 Watch watch;
+// Runs at each pump (the --esc run's screen shots and key).
+std::function<void(double now)> onPump;
 
 // The real window, with every pump timed.
 class TimedWindow final : public platform::ProgressWindow {
@@ -118,6 +120,7 @@ class TimedWindow final : public platform::ProgressWindow {
     void FocusIfElsewhere() override { w_->FocusIfElsewhere(); }
     platform::PendingInput PeekInput() override {
         watch.Pump();
+        if (onPump) onPump(Now());
         return w_->PeekInput();
     }
     void DispatchOne() override { w_->DispatchOne(); }
@@ -143,34 +146,6 @@ class TimedFactory final : public platform::ProgressFactory {
   private:
     platform::ProgressFactory& inner_;
 };
-
-constexpr double kPi = 3.14159265358979323846;
-
-// The star prism of bench_big_face: caps of one face each.
-void WriteStarPrism(const std::string& path, int n) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) std::exit(1);
-    std::mt19937_64 random(20261214);
-    std::vector<double> radius(n);
-    for (double& r : radius) r = 100.0 * (1 + 0.3 * ((random() >> 11) * 0x1.0p-53));
-    std::fprintf(f, "o prism\n");
-    for (int y : {0, 20})
-        for (int k = 0; k < n; ++k) {
-            const double a = 2 * kPi * k / n;
-            std::fprintf(f, "v %.6f %d %.6f\n", radius[k] * std::cos(a), y, radius[k] * std::sin(a));
-        }
-    std::string line = "f";
-    for (int k = n; k-- > 0;) line += " " + std::to_string(n + k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    line = "f";
-    for (int k = 0; k < n; ++k) line += " " + std::to_string(k + 1);
-    std::fprintf(f, "%s\n", line.c_str());
-    for (int k = 0; k < n; ++k) {
-        const int k1 = (k + 1) % n;
-        std::fprintf(f, "f %d %d %d %d\n", k + 1, k1 + 1, n + k1 + 1, n + k + 1);
-    }
-    std::fclose(f);
-}
 
 void WriteTriangleObjects(const std::string& path, int count) {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -204,7 +179,7 @@ int main(int argc, char** argv) {
     std::string path = what;
     if (what == "star") {
         path = dir.filePath(QStringLiteral("star.obj")).toStdString();
-        WriteStarPrism(path, argc > 2 ? std::atoi(argv[2]) : 100000);
+        WritePrismObj(path, argc > 2 ? std::atoi(argv[2]) : 100000, true);
     } else if (what == "objects") {
         path = dir.filePath(QStringLiteral("objects.obj")).toStdString();
         WriteTriangleObjects(path, argc > 2 ? std::atoi(argv[2]) : 100000);
@@ -228,22 +203,24 @@ int main(int argc, char** argv) {
     platform::SetProgressFactory(&timed);
     double escAt = -1;
     if (!shots.isEmpty()) {
-        // Timers fire only in the progress window's pumps.
-        auto shoot = [shots](const char* name) {
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/" + name);
+        // At the first pumps from 100 ms and from 400 ms on: the screen as
+        // it is then, and at 400 ms Esc on the progress window.
+        onPump = [&, shot = 0](double now) mutable {
+            if (shot == 0 && now >= 100) {
+                ++shot;
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/progress-100ms.png");
+                std::printf("screen taken at %.0f ms\n", now);
+            } else if (shot == 1 && now >= 400) {
+                ++shot;
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/progress-400ms.png");
+                std::printf("screen taken at %.0f ms\n", now);
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "ProgressWindow" && w->isVisible()) {
+                        escAt = Now();
+                        QTest::keyClick(w, Qt::Key_Escape);
+                    }
+            }
         };
-        QTimer::singleShot(100, [&] {
-            shoot("progress-100ms.png");
-            std::printf("screen saved at %.0f ms\n", Now());
-        });
-        QTimer::singleShot(400, [&] {
-            shoot("progress-400ms.png");
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "ProgressWindow" && w->isVisible()) {
-                    escAt = Now();
-                    QTest::keyClick(w, Qt::Key_Escape);
-                }
-        });
     }
     clockSinceCommand.start();
     frame->commands().Execute(cmd::kUnfold);

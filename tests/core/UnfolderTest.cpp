@@ -1015,6 +1015,26 @@ TEST(Unfolder, MirrorPartnerIsJoinedWithItsEdge) {
 
 // ------------------------------------------------------------------ Cancel
 
+namespace {
+
+// What a cancel leaves: message 139 alone, and no face or corner pointing at
+// a discarded part.
+void ExpectCancelledCleanly(const PMdoc& doc, const fakes::PlatformGuard& guard) {
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0], platform::LoadStr(139));
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces) {
+            EXPECT_EQ(f->part, nullptr);
+            for (auto& c : f->corners) {
+                EXPECT_EQ(c->joinedTwin, nullptr);
+                EXPECT_EQ(c->outline, nullptr);
+            }
+        }
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+}  // namespace
+
 TEST(Unfolder, CancelGivesMessageNoDevelopmentAndACleanDocument) {
     for (int pump : {1, 6, 12}) {
         SCOPED_TRACE("cancel at pump " + std::to_string(pump));
@@ -1025,17 +1045,7 @@ TEST(Unfolder, CancelGivesMessageNoDevelopmentAndACleanDocument) {
         ASSERT_EQ(AllEdges(*doc->model).size(), 12u);
         EXPECT_FALSE(UnfoldDoc(*doc));
         EXPECT_EQ(doc->development, nullptr);
-        ASSERT_EQ(guard.messages.shown.size(), 1u);
-        EXPECT_EQ(guard.messages.shown[0], platform::LoadStr(139));
-        for (auto& obj : doc->model->objects)
-            for (auto& f : obj->faces) {
-                EXPECT_EQ(f->part, nullptr);
-                for (auto& c : f->corners) {
-                    EXPECT_EQ(c->joinedTwin, nullptr);
-                    EXPECT_EQ(c->outline, nullptr);
-                }
-            }
-        EXPECT_TRUE(InvariantsHold(*doc));
+        ExpectCancelledCleanly(*doc, guard);
         // The window is gone and the main window usable again.
         ASSERT_EQ(progress.factory.windows.size(), 1u);
         EXPECT_TRUE(progress.factory.last().destroyed);
@@ -1129,17 +1139,7 @@ TEST(Unfolder, CancelIsHeardInEveryStep) {
         EXPECT_FALSE(UnfoldDoc(*doc));
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(doc->development, nullptr);
-        ASSERT_EQ(guard.messages.shown.size(), 1u);
-        EXPECT_EQ(guard.messages.shown[0], platform::LoadStr(139));
-        for (auto& obj : doc->model->objects)
-            for (auto& f : obj->faces) {
-                EXPECT_EQ(f->part, nullptr);
-                for (auto& corner : f->corners) {
-                    EXPECT_EQ(corner->joinedTwin, nullptr);
-                    EXPECT_EQ(corner->outline, nullptr);
-                }
-            }
-        EXPECT_TRUE(InvariantsHold(*doc));
+        ExpectCancelledCleanly(*doc, guard);
         EXPECT_TRUE(progress.factory.mainWindowEnabled);
     }
 }
