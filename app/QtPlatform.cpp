@@ -55,19 +55,41 @@ class WaitCursorDecoder final : public platform::ImageDecoder {
     platform::ImageDecoder& inner_;
 };
 
+// A message that long work brings up (the unfold's cancel, a reader's
+// warning) waits for the user: the arrow over it, whatever wait cursor the
+// work has up; the wait cursor comes back with the work.
+class ArrowWhileAsking {
+  public:
+    ArrowWhileAsking() : on_(QApplication::overrideCursor() != nullptr) {
+        if (on_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsking() {
+        if (on_) QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+  private:
+    bool on_;
+};
+
 class ShellMessages final : public platform::Messages {
   public:
     void Show(const std::string& text) override {
+        const ArrowWhileAsking arrow;
         services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Warning);
     }
     void ShowInformation(const std::string& text) override {
+        const ArrowWhileAsking arrow;
         services().messages->Show(QString::fromStdString(text), Buttons::Ok, Icon::Information);
     }
     bool AskYesNo(const std::string& text) override {
+        const ArrowWhileAsking arrow;
         return services().messages->Show(QString::fromStdString(text), Buttons::YesNo,
                                          Icon::Question) == Answer::Yes;
     }
     bool ShowWithCheckBox(const std::string& text, const std::string& checkText) override {
+        const ArrowWhileAsking arrow;
         return services().messages->ShowWithCheckBox(QString::fromStdString(text),
                                                      QString::fromStdString(checkText));
     }
@@ -101,16 +123,35 @@ class ProgressDialog final : public QDialog {
         }
         adjustSize();
     }
+    ~ProgressDialog() override { ReleaseFrame(); }
+    // Ends the key filter and hands the frame its held repaint: its repaint
+    // manager still holds the dirty areas and waits for the request it sent.
+    void ReleaseFrame() {
+        qApp->removeEventFilter(this);
+        if (frameRepaintHeld && owner) {
+            QCoreApplication::postEvent(owner->window(), new QEvent(QEvent::UpdateRequest),
+                                        Qt::LowEventPriority);
+        }
+        frameRepaintHeld = false;
+    }
     QPointer<QWidget> owner;  // the frame it belongs to
     QLabel* message = nullptr;
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
     bool escapeSeen = false;
+    bool frameRepaintHeld = false;
 
     // Esc for this window, whichever of its widgets has the key: taken here,
     // as an application filter installed while the window shows, because the
     // wired program's key path stops it before the window's own handlers.
     bool eventFilter(QObject* watched, QEvent* e) override {
+        // The frame's own repaint waits until this window goes: drawing a
+        // large model there takes seconds, in which this window could be
+        // neither drawn nor heard. The frame is disabled meanwhile.
+        if (e->type() == QEvent::UpdateRequest && owner && watched == owner->window()) {
+            frameRepaintHeld = true;
+            return true;
+        }
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
             static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == this) {
@@ -128,7 +169,7 @@ class ProgressDialog final : public QDialog {
         QDialog::showEvent(e);
     }
     void hideEvent(QHideEvent* e) override {
-        qApp->removeEventFilter(this);
+        ReleaseFrame();
         QDialog::hideEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -170,6 +211,16 @@ class QtProgressWindow final : public platform::ProgressWindow {
                 w->setTransientParent(dlg_->owner->window()->windowHandle());
         }
         dlg_->show();
+        // Drawn at once, message, bar and button: the work that follows may
+        // run a while before its first pump. Input waits for the pumps.
+        QElapsedTimer waited;
+        waited.start();
+        QWindow* w = dlg_->windowHandle();
+        do {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        } while (w && !w->isExposed() && waited.elapsed() < kExposeWaitMs &&
+                 (QThread::msleep(1), true));
+        dlg_->repaint();
     }
     void Hide() override { dlg_->hide(); }
     bool ScreenContains(int x, int y) const override {
@@ -187,6 +238,9 @@ class QtProgressWindow final : public platform::ProgressWindow {
         y = dlg_->y();
     }
     void FocusIfElsewhere() override {
+        // Asked at every pump; only a pump that handles events can have
+        // moved the focus.
+        if (!PumpDue()) return;
         if (dlg_->isVisible() && !dlg_->isActiveWindow()) dlg_->activateWindow();
     }
     platform::PendingInput PeekInput() override {
@@ -194,7 +248,7 @@ class QtProgressWindow final : public platform::ProgressWindow {
         // Long operations ask after every step (an unfold after every edge):
         // the window is drawn and its input read some 60 times a second at
         // most, as drawing it each time cost more than the steps.
-        if (!dlg_->escapeSeen && (!pumped_.isValid() || pumped_.elapsed() >= kPumpMs)) {
+        if (!dlg_->escapeSeen && PumpDue()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             pumped_.start();
         }
@@ -211,7 +265,10 @@ class QtProgressWindow final : public platform::ProgressWindow {
     void SetCancelHandler(std::function<void()> handler) override { cancel_ = std::move(handler); }
 
   private:
+    bool PumpDue() const { return !pumped_.isValid() || pumped_.elapsed() >= kPumpMs; }
     static constexpr qint64 kPumpMs = 16;
+    // How long showing waits for the window system to put the window up.
+    static constexpr qint64 kExposeWaitMs = 200;
     QPointer<ProgressDialog> dlg_;
     std::function<void()> cancel_;
     bool closed_ = false;

@@ -20,6 +20,7 @@
 #include "app/Document.h"
 #include "app/MainFrame.h"
 #include "app/OrientWizard.h"
+#include "app/QtPlatform.h"
 #include "app/ShellServices.h"
 #include "app/ToolState.h"
 #include "app/dialogs/ModalDialogs.h"
@@ -99,6 +100,12 @@ void UnfoldCommands::Idle() {
     if (refreshIdleText) refreshIdleText();
 }
 
+void UnfoldCommands::DrawViewsNow() {
+    // Under the caller's wait cursor: on a large model the views take
+    // seconds to draw what changed.
+    if (frame_) frame_->repaint();
+}
+
 void UnfoldCommands::Hide(int mode) {
     if (hideModelTool) hideModelTool(mode);
 }
@@ -116,11 +123,6 @@ void UnfoldCommands::OnUnfold() {
         int thinAxis;
     } kept;
     kept.visibility.reserve(m.objects.size());
-    for (auto& o : m.objects) {
-        kept.visibility.emplace_back(o->visible, o->shown);
-        o->visible = 1;
-        o->shown = 1;
-    }
     // The model's bounds, into the kept copy or back (the same member names).
     auto copyBounds = [](const auto& from, auto& to) {
         std::copy(std::begin(from.center), std::end(from.center), to.center);
@@ -129,15 +131,21 @@ void UnfoldCommands::OnUnfold() {
         to.size = from.size;
         to.thinAxis = from.thinAxis;
     };
-    copyBounds(m, kept);
-    doc_.UpdateAllViews(kHintRedraw);
-    shell::toolState().modelMode = ModelEditMode::View;
-    shell::toolState().devTool = DevTool::Select;
-    Hide(3);
-    Hide(4);
-    m.ComputeBounds();
+    {
+        // A large model takes its time to be drawn and measured again.
+        const WaitCursor wait;
+        for (auto& o : m.objects) {
+            kept.visibility.emplace_back(o->visible, o->shown);
+            o->visible = 1;
+            o->shown = 1;
+        }
+        copyBounds(m, kept);
+        doc_.UpdateAllViews(kHintRedraw);
+        m.ComputeBounds();
+    }
     options().bTenkaizuScaleAuto = scaleAutoTicked() ? 1 : 0;
     if (!options().bTenkaizuScaleAuto && !runLayoutDialog()) {
+        const WaitCursor wait;
         for (size_t i = 0; i < m.objects.size() && i < kept.visibility.size(); ++i) {
             m.objects[i]->visible = kept.visibility[i].first;
             m.objects[i]->shown = kept.visibility[i].second;
@@ -146,12 +154,31 @@ void UnfoldCommands::OnUnfold() {
         doc_.UpdateAllViews(kHintRedraw);
         return;
     }
+    // Every step from here to the views drawn anew may take seconds on a
+    // large model; the progress window shows over the unfolder's own part.
+    const WaitCursor wait;
+    // The tools change only once the unfold goes ahead: a cancel leaves them
+    // as they were.
+    const ToolState keptTools = shell::toolState();
+    shell::toolState().modelMode = ModelEditMode::View;
+    shell::toolState().devTool = DevTool::Select;
+    Hide(3);
+    Hide(4);
     m.ResetFlapAngles();
     m.UpdateEdgeGeometry();
     doc_.SetModifiedFlag(true);
     d->ClearUndoModel();
     std::unique_ptr<DevFigure> fig = unfold(&m);
-    if (!fig) return;
+    if (!fig) {
+        shell::toolState() = keptTools;
+        const int mode = static_cast<int>(keptTools.modelMode);
+        if (showModelTool && (keptTools.modelMode == ModelEditMode::SplitSmooth ||
+                              keptTools.modelMode == ModelEditMode::ShapeOps))
+            showModelTool(mode);
+        Idle();
+        doc_.UpdateAllViews(kHintEditModeChanged);
+        return;
+    }
     d->SetDevelopment(std::move(fig));
     d->NamePartsAfterObjects();
     UpdateModelDisplayPositions(m);
@@ -170,6 +197,7 @@ void UnfoldCommands::OnUnfold() {
     // The first snapshot is the state undo returns to: nothing to undo yet.
     d->PushUndoDevelopment(0);
     doc_.UpdateAllViews(kHintUnfolded);
+    DrawViewsNow();
 }
 
 void UnfoldCommands::OnRedoUnfold() {
@@ -236,12 +264,14 @@ void UnfoldCommands::OnAutoLayout() {
     PMdoc* d = Doc();
     if (!Dev()) return;
     if (!runLayoutDialog()) return;
+    const WaitCursor wait;
     d->development->SetScale(options().bTenkaizuScaleAuto ? 1.0 : d->developmentScale, false);
     AutoLayout(d->development.get()).Run();
     d->PushUndoDevelopment(0);
     doc_.SetModifiedFlag(true);
     doc_.UpdateAllViews(kHintPaperChanged);
     Idle();
+    DrawViewsNow();
 }
 
 void UnfoldCommands::OnFigureScale() {

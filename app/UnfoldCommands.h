@@ -69,6 +69,7 @@ class UnfoldCommands {
     void Rescaled(double scale, bool flag);
     void Idle();
     void Hide(int mode);
+    void DrawViewsNow();
     CModelviewerDoc& doc_;
     CMainFrame* frame_;
 };

@@ -32,6 +32,7 @@ bool CProgressWnd::Create(const std::string& title, bool smooth) {
     window_ = platform::progressFactory().Create(title, smooth, cancelDisabled_);
     if (!window_) return false;
     title_ = title;
+    message_.clear();
     window_->SetCaption(title_);
     window_->SetBarRange(lower_, upper_, step_);
     window_->SetCancelHandler([this] { OnCancel(); });
@@ -80,6 +81,10 @@ void CProgressWnd::SetText(const char* format, ...) {
         text.assign(buf.data(), static_cast<size_t>(n));
     }
     va_end(args);
+    // Owners may set the line at every unit of work; a line that stays is
+    // not drawn again.
+    if (text == message_) return;
+    message_ = text;
     window_->SetMessage(text);
 }
 

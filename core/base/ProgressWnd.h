@@ -64,5 +64,6 @@ class CProgressWnd {
     int upper_ = 100;
     int lower_ = 0;
     std::string title_ = "Progress";
+    std::string message_;  // the message line as last set
     std::unique_ptr<platform::ProgressWindow> window_;
 };

@@ -584,9 +584,10 @@ void DevFigure::CollapseSingleChildGroups() {
     UpdateExtent(true);
 }
 
-void DevFigure::CreateOutlineRecords() {
+void DevFigure::CreateOutlineRecords(const std::function<void()>& perFace) {
     for (const auto& p : parts) {
         for (ModelFace* f : p->faces) {
+            if (perFace) perFace();
             if (!f) continue;
             for (const auto& c : f->corners) {
                 if (c->outline) continue;

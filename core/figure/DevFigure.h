@@ -8,6 +8,7 @@
 // geometry of its own: it lists the model's faces, whose corners carry their 2D
 // positions relative to the part's origin.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,7 +216,9 @@ class DevFigure {
     // left with one child hand it on (CollapseSingleChildGroups).
     void TidyGroups();
     // Gives every corner of every part that has none its outline record.
-    void CreateOutlineRecords();
+    // `perFace`, when set, runs before each face (a part of a hundred
+    // thousand faces takes its time, and a progress window is pumped there).
+    void CreateOutlineRecords(const std::function<void()>& perFace = {});
     // Takes `g` out of its parent's children, sets its children's parent to
     // null, drops it from the document's selection and deletes it.
     void DeleteGroup(TKgroup* g);

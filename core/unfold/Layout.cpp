@@ -69,6 +69,7 @@ void AutoLayout::Run() {
     for (const auto& p : fig.parts)
         for (double v : {p->bounds.w, p->bounds.h})
             if (std::isfinite(v)) largest = std::max(largest, v);
+    if (pump) pump();
     const bool counted = s.scaleAuto;
     double step = 1.0;
     if (largest > 0)
@@ -103,6 +104,7 @@ void AutoLayout::Run() {
     params.pageH = Hp / unit;
     params.gap = counted ? inSteps(gap) : gap;
     params.pageRule = !s.scaleAuto && s.avoidPageBorders;
+    params.step = pump;
     LayoutPlan plan = PackLayoutBoxes(boxes, params);
     for (Point2D& p : plan.positions) p = {p.x * unit, p.y * unit};
 
@@ -116,6 +118,7 @@ void AutoLayout::Run() {
         part->bounds.x += gap / 2;
         part->bounds.y += gap / 2;
     }
+    if (pump) pump();
     fig.UpdateExtent(true);
 
     if (!s.scaleAuto) return;
@@ -129,7 +132,9 @@ void AutoLayout::Run() {
     const double scale = std::min(Wp / X, Hp / Y);
     // Nothing placed, or no printable page: there is nothing to fit.
     if (!IsUsableLength(scale)) return;
+    if (pump) pump();
     fig.SetScale(scale, false);
+    if (pump) pump();
     fig.UpdateExtent(true);
     if (fig.owner) {
         double& width = fig.owner->settings.defaultFlapWidth;

@@ -8,6 +8,8 @@
 // The packing works on plain boxes (PackLayoutBoxes in core/unfold/LayoutPacker.h),
 // so that it can be checked and measured apart from the figure;
 // AutoLayout::Run feeds it the parts.
+#include <functional>
+
 #include "core/unfold/LayoutPacker.h"
 
 class DevFigure;
@@ -42,6 +44,12 @@ class AutoLayout {
     // figure's document; a figure not yet handed to one is measured through
     // the model of its parts and the paper of that model's document.
     void Run();
+
+    // Called between units of the work (before each part is placed, and
+    // between the passes over all parts) when set, so that a progress window
+    // can be drawn and heard; it may throw to stop the run, which then
+    // leaves the parts wherever they got to.
+    std::function<void()> pump;
 
   private:
     DevFigure* figure_;

@@ -199,7 +199,7 @@ bool Better(const Scored& a, const Scored& b) {
 class LayoutPacker {
   public:
     LayoutPacker(const std::vector<LayoutBox>& boxes, const LayoutPackParams& params);
-    LayoutPlan Run();
+    LayoutPlan Run(const std::function<void()>& step);
 
   private:
     struct Candidate {
@@ -351,11 +351,12 @@ LayoutPacker::LayoutPacker(const std::vector<LayoutBox>& boxes, const LayoutPack
     if (n_ > 0 && maxWFrom_[0] > 0 && std::isfinite(maxWFrom_[0])) widest_ = maxWFrom_[0];
 }
 
-LayoutPlan LayoutPacker::Run() {
+LayoutPlan LayoutPacker::Run(const std::function<void()>& step) {
     LayoutPlan plan;
     plan.positions.resize(n_);
     if (n_ == 0) return plan;
     for (size_t i = 0; i < n_; ++i) {
+        if (step) step();
         Place(i);
         plan.positions[i] = {placed_.back().x, placed_.back().y};
     }
@@ -711,5 +712,5 @@ void LayoutPacker::Place(size_t i) {
 }  // namespace
 
 LayoutPlan PackLayoutBoxes(const std::vector<LayoutBox>& boxes, const LayoutPackParams& params) {
-    return LayoutPacker(boxes, params).Run();
+    return LayoutPacker(boxes, params).Run(params.step);
 }

@@ -4,6 +4,7 @@
 // page's proportions, with a gap between boxes and, when asked, without
 // letting a box that fits a page straddle a page border.
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/base/Geometry.h"
@@ -21,6 +22,9 @@ struct LayoutPackParams {
     // Keep boxes that fit a page (with their gap) from straddling page borders,
     // and fall back to whole page cells when no candidate point is free.
     bool pageRule = false;
+    // Called before each box is placed, when set: a long packing lets a
+    // progress window be drawn and heard (it may throw to stop the packing).
+    std::function<void()> step;
 };
 
 struct LayoutPlan {

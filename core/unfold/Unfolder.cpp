@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kStrCancelled = 139;      // "展開図作成がキャンセルされました"
 constexpr int kStrProgressTitle = 143;  // "展開図作成"
+constexpr int kStrJoining = 144;        // "展開中..."
 
 // Edges flatter than this (fold angle, degrees) are joined first.
 constexpr double kNearlyFlatDegrees = 170.0;
@@ -111,7 +112,9 @@ bool LoopPassesAPointTwice(const ModelFace* face) {
 // Whether two sides of the face that are not neighbours cross on the paper.
 // The sides are swept in the order of their left ends, so a face of many
 // corners costs about what its sides' overlapping x ranges do.
-bool FlatOutlineCrosses(const ModelFace* face) {
+// `pump` runs every so many side pairs: a face of many corners may take
+// seconds here.
+bool FlatOutlineCrosses(const ModelFace* face, const std::function<void()>& pump) {
     const auto& cs = face->corners;
     const size_t n = cs.size();
     if (n < 4) return false;
@@ -134,9 +137,15 @@ bool FlatOutlineCrosses(const ModelFace* face) {
     }
     std::sort(sides.begin(), sides.end(),
               [](const Side& l, const Side& r) { return l.left < r.left; });
+    constexpr uint32_t kPairsPerPump = 1u << 16;
+    uint32_t pairs = 0;
     for (size_t oi = 0; oi < n; ++oi) {
         const Side& s = sides[oi];
         for (size_t ok = oi + 1; ok < n && sides[ok].left <= s.right; ++ok) {
+            if (++pairs == kPairsPerPump) {
+                pairs = 0;
+                pump();
+            }
             const Side& t = sides[ok];
             // Apart in y: the crossing test's own first answer.
             if (t.top < s.bottom || s.top < t.bottom) continue;
@@ -263,8 +272,11 @@ std::unique_ptr<DevFigure> CUnfolder::Unfold(Model3D* model) {
     auto window = std::make_unique<CProgressWnd>(title);
     window->GoModal(title);
     progress = window.get();
+    // The window is drawn with its message before any work starts.
+    window->SetText("%s", platform::LoadStr(kStrJoining).c_str());
 
     try {
+        Pump();
         std::vector<ModelEdge*> edges = PrepareUnfold(model);
         JoinAlongEdges(edges);
         FinishUnfold(model);
@@ -296,16 +308,34 @@ std::vector<ModelEdge*> CUnfolder::PrepareUnfold(Model3D* model) {
     ClearUnfoldLinks(model);
     for (const auto& obj : model->objects) {
         if (!obj->visible) continue;
-        for (const auto& face : obj->faces) AddFace(face.get());
+        for (const auto& face : obj->faces) {
+            Pump();
+            AddFace(face.get());
+        }
     }
+    Pump();
     ComputeFaceUpDirections(model);
-    return WeighEdges(model);
+    Pump();
+    std::vector<ModelEdge*> edges = WeighEdges(model);
+    Pump();
+    return edges;
+}
+
+void CUnfolder::Pump() {
+    if (!progress) return;
+    progress->PeekAndPump(true);
+    if (progress->Cancelled()) throw UnfoldCancelled{};
 }
 
 void CUnfolder::FinishUnfold(Model3D* model) {
     if (!figure) return;
-    for (const auto& part : figure->parts) OrientPart(part.get());
+    for (const auto& part : figure->parts) {
+        Pump();
+        OrientPart(part.get());
+    }
+    Pump();
     CreateEdgeRecords();
+    Pump();
 
     const bool autoScale = options().bTenkaizuScaleAuto != 0;
     PMdoc* doc = figure->owner;
@@ -323,13 +353,18 @@ void CUnfolder::FinishUnfold(Model3D* model) {
     }
     PlaceFlaps(width);
 
-    AutoLayout(figure).Run();
+    AutoLayout layout(figure);
+    layout.pump = [this] { Pump(); };
+    layout.Run();
     // The layout measured every part; a part whose close corners are joined
     // is measured again, so that the development leaves here with bounds and
     // flap shapes that match its corners and nobody has to walk every part.
     const double joinDistance = CloseCornerJoinDistance();
-    for (const auto& part : figure->parts)
+    for (const auto& part : figure->parts) {
+        Pump();
         if (JoinCloseCorners(*part, joinDistance)) part->RecalcBounds();
+    }
+    Pump();
     ClassifyPartEdgeLines(*figure);
 }
 
@@ -389,6 +424,7 @@ void CUnfolder::AddFace(ModelFace* face) {
     // each to the right, which never crosses for a quad. A face that crosses
     // itself either way (one drawn crossed in the model) stays as drawn.
     std::vector<Point2D> drawn;
+    const std::function<void()> pump = [this] { Pump(); };
     for (const bool fan : {false, true}) {
         for (size_t i = 2; i < n; ++i) {
             // The fan is laid round corner 0 itself.
@@ -409,13 +445,13 @@ void CUnfolder::AddFace(ModelFace* face) {
             cs[i]->pos2d[1] = p.y;
         }
         if (fan) {
-            if (!FlatOutlineCrosses(face)) break;
+            if (!FlatOutlineCrosses(face, pump)) break;
             for (size_t i = 0; i < n; ++i) {
                 cs[i]->pos2d[0] = drawn[i].x;
                 cs[i]->pos2d[1] = drawn[i].y;
             }
         } else {
-            if (!FlatOutlineCrosses(face)) break;
+            if (!FlatOutlineCrosses(face, pump)) break;
             for (const auto& c : cs) drawn.push_back(Pos(c.get()));
         }
     }
@@ -509,12 +545,13 @@ void CUnfolder::CreateEdgeRecords() {
         for (const ModelFace* f : part->faces) corners += f->corners.size();
         part->outline.reserve(corners);
     }
-    figure->CreateOutlineRecords();
+    figure->CreateOutlineRecords([this] { Pump(); });
 }
 
 void CUnfolder::ResetPartOrigins() {
     if (!figure) return;
     for (const auto& part : figure->parts) {
+        Pump();
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;
@@ -561,10 +598,14 @@ void CUnfolder::PlaceFlapsOnSmallerFaces(TKpart& part, double width, bool reload
 void CUnfolder::PlaceFlaps(double width) {
     if (!figure) return;
     FaceAreas areas;
-    for (const auto& part : figure->parts) PlaceFlapsOnSmallerFaces(*part, width, false, areas);
+    for (const auto& part : figure->parts) {
+        Pump();
+        PlaceFlapsOnSmallerFaces(*part, width, false, areas);
+    }
     // Along each outline the flaps then alternate sides, so that two
     // neighbouring cut edges are not glued from the same side.
     for (const auto& part : figure->parts) {
+        Pump();
         ModelHalfEdge* start = nullptr;
         for (ModelFace* face : part->faces) {
             for (const auto& c : face->corners) {
@@ -611,6 +652,7 @@ void CUnfolder::PlaceFlaps(double width) {
     // later part's walk sets the flaps of its cut edges on both sides), so
     // that the layout keeps flaps off other parts as the layout command does.
     for (const auto& part : figure->parts) {
+        Pump();
         part->RecalcBounds();
         part->bounds.x = 0;
         part->bounds.y = 0;

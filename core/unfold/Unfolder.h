@@ -136,6 +136,11 @@ class CUnfolder {
     // outline records, scale, origins, flap width, flaps, layout, closing of
     // close corners and line kinds. TakeFigure hands the figure out.
     std::vector<ModelEdge*> PrepareUnfold(Model3D* model);
+    // Between units of the work, in every step of Unfold (not only the
+    // joins, which count on the bar): the progress window is drawn and hears
+    // Cancel and Esc; throws UnfoldCancelled on Cancel. Nothing without a
+    // progress window.
+    void Pump();
     void FinishUnfold(Model3D* model);
     std::unique_ptr<DevFigure> TakeFigure();
 

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,85 @@ TEST(QtPlatform, ProgressWindowCancelsWhileTheFrameIsDisabled) {
         EXPECT_TRUE(app.frame()->isEnabled());
         app.frame()->close();
     }
+}
+
+// Counts the paint events of the progress window's message line, bar and
+// Cancel button.
+struct ProgressPaints : QObject {
+    int message = 0, bar = 0, button = 0;
+    QString messageText;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Paint && w && w->window()->objectName() == "ProgressWindow") {
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                ++message;
+                messageText = label->text();
+            }
+            if (qobject_cast<QProgressBar*>(w)) ++bar;
+            if (qobject_cast<QPushButton*>(w)) ++button;
+        }
+        return false;
+    }
+};
+
+// The work after the window shows may take seconds before its first pump:
+// the window is drawn, bar and Cancel button, as it shows, and its message
+// with the first pump after the message is set.
+TEST(QtPlatform, ProgressWindowIsDrawnAsItShows) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    ProgressPaints paints;
+    qApp->installEventFilter(&paints);
+    CProgressWnd progress("展開図作成");
+    ASSERT_TRUE(progress.GoModal("展開図作成"));
+    ASSERT_NE(ShownProgressWindow(), nullptr);
+    EXPECT_GT(paints.message, 0);
+    EXPECT_GT(paints.bar, 0);
+    EXPECT_GT(paints.button, 0);
+    progress.SetText("展開中...");
+    progress.PeekAndPump(true);
+    EXPECT_EQ(paints.messageText, QString("展開中..."));
+    qApp->removeEventFilter(&paints);
+}
+
+// While the window is up, the frame's own repaint waits (drawing a large
+// model there would keep the window from being drawn and heard for
+// seconds); it comes once the window is gone.
+TEST(QtPlatform, FrameRepaintWaitsForTheProgressWindow) {
+    appfakes::Guard guard;
+    shell::QtPlatform platform;
+    CSplashWnd::EnableSplashScreen(false);
+    CModelviewerApp app({"folderon3"});
+    ASSERT_TRUE(app.InitInstance());
+    CSplashWnd::EnableSplashScreen(true);
+    platform.SetMainWindow(app.frame());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+    struct FramePaints : QObject {
+        QWidget* frame = nullptr;
+        int count = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Paint && w && w->window() == frame) ++count;
+            return false;
+        }
+    } paints;
+    paints.frame = app.frame();
+    qApp->installEventFilter(&paints);
+    {
+        CProgressWnd progress("展開図作成");
+        ASSERT_TRUE(progress.GoModal("展開図作成"));
+        paints.count = 0;
+        app.frame()->update();
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+            progress.PeekAndPump(true);
+        }
+        EXPECT_EQ(paints.count, 0);
+    }
+    QTest::qWait(50);
+    EXPECT_GT(paints.count, 0);
+    qApp->removeEventFilter(&paints);
+    app.frame()->close();
 }
 
 TEST(QtPlatform, ProgressWindowRemembersItsPlace) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -31,6 +34,7 @@
 #include "core/edit/FoldAnimation.h"
 #include "core/base/Globals.h"
 #include "core/model/Model.h"
+#include "core/unfold/Unfolder.h"
 #include "core/base/Options.h"
 #include "support/CorpusModels.h"
 #include "support/Fakes.h"
@@ -129,6 +133,82 @@ TEST(UnfoldCommandsTest, UnfoldCancelledInTheLayoutDialogChangesNoWork) {
     f.layoutOk = true;
     f.Run(cmd::kUnfold);
     EXPECT_TRUE(f.D()->development);
+}
+
+// A cancel changes nothing, the tools included: with edges to cut being
+// picked, neither the layout dialog's Cancel nor the progress window's
+// switches that mode off or presses the selection tool, nor hides the 3D
+// tool window in use.
+TEST(UnfoldCommandsTest, UnfoldCancelledLeavesTheToolsAsTheyWere) {
+    const struct {
+        ModelEditMode mode;
+        bool inDialog;
+    } cases[] = {
+        {ModelEditMode::CutEdges, true},
+        {ModelEditMode::CutEdges, false},
+        {ModelEditMode::ShapeOps, true},
+        {ModelEditMode::ShapeOps, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inDialog ? "layout dialog" : "progress window") + ", mode " +
+                     std::to_string(ToIndex(c.mode)));
+        Fixture f;
+        f.Model();
+        std::vector<int> shown, hidden;
+        f.unfolds.showModelTool = [&shown](int m) { shown.push_back(m); };
+        f.unfolds.hideModelTool = [&hidden](int m) { hidden.push_back(m); };
+        shell::toolState().modelMode = c.mode;
+        shell::toolState().devTool = DevTool::None;
+        f.scaleAuto = !c.inDialog;
+        f.layoutOk = false;
+        if (!c.inDialog) f.unfolds.unfold = [](Model3D*) { return std::unique_ptr<DevFigure>(); };
+        auto checked = [&f](int id) {
+            f.table.UpdateAll();
+            return f.table.action(id)->isChecked();
+        };
+        const bool cutChecked = checked(cmd::kModeCutEdges);
+        const bool shapeChecked = checked(cmd::kModeShapeOps);
+        const bool selectChecked = checked(cmd::kToolSelect);
+        f.Run(cmd::kUnfold);
+        EXPECT_FALSE(f.D()->development);
+        EXPECT_EQ(shell::toolState().modelMode, c.mode);
+        EXPECT_EQ(shell::toolState().devTool, DevTool::None);
+        EXPECT_EQ(checked(cmd::kModeCutEdges), cutChecked);
+        EXPECT_EQ(checked(cmd::kModeShapeOps), shapeChecked);
+        EXPECT_EQ(checked(cmd::kToolSelect), selectChecked);
+        // The tool window in use is up as before.
+        const bool toolWindow = c.mode == ModelEditMode::ShapeOps;
+        const int hides = static_cast<int>(std::count(hidden.begin(), hidden.end(), 4));
+        const int shows = static_cast<int>(std::count(shown.begin(), shown.end(), 4));
+        if (toolWindow) EXPECT_EQ(shows - hides, 0);
+    }
+}
+
+// On a large model the unfold, the rebuild of the lists and the views after
+// it, and the layout take seconds: all of it runs under the wait cursor,
+// which is gone when the command ends.
+TEST(UnfoldCommandsTest, UnfoldAndLayoutRunUnderTheWaitCursor) {
+    Fixture f;
+    f.Model();
+    auto waiting = [] {
+        const QCursor* c = QApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    };
+    std::vector<std::pair<int, bool>> hints;
+    f.doc.AddViewListener([&](int h) { hints.emplace_back(h, waiting()); });
+    bool unfoldWaited = false;
+    f.unfolds.unfold = [&](Model3D* m) {
+        unfoldWaited = waiting();
+        CUnfolder unfolder;
+        return unfolder.Unfold(m);
+    };
+    f.Run(cmd::kUnfold);
+    ASSERT_TRUE(f.D()->development);
+    f.Run(cmd::kAutoLayout);
+    EXPECT_TRUE(unfoldWaited);
+    EXPECT_EQ(hints, (std::vector<std::pair<int, bool>>{
+                         {kHintRedraw, true}, {kHintUnfolded, true}, {kHintPaperChanged, true}}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(UnfoldCommandsTest, EnlargeThenShrinkRestoresTheScale) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -1014,6 +1015,26 @@ TEST(Unfolder, MirrorPartnerIsJoinedWithItsEdge) {
 
 // ------------------------------------------------------------------ Cancel
 
+namespace {
+
+// What a cancel leaves: message 139 alone, and no face or corner pointing at
+// a discarded part.
+void ExpectCancelledCleanly(const PMdoc& doc, const fakes::PlatformGuard& guard) {
+    ASSERT_EQ(guard.messages.shown.size(), 1u);
+    EXPECT_EQ(guard.messages.shown[0], platform::LoadStr(139));
+    for (auto& obj : doc.model->objects)
+        for (auto& f : obj->faces) {
+            EXPECT_EQ(f->part, nullptr);
+            for (auto& c : f->corners) {
+                EXPECT_EQ(c->joinedTwin, nullptr);
+                EXPECT_EQ(c->outline, nullptr);
+            }
+        }
+    EXPECT_TRUE(InvariantsHold(doc));
+}
+
+}  // namespace
+
 TEST(Unfolder, CancelGivesMessageNoDevelopmentAndACleanDocument) {
     for (int pump : {1, 6, 12}) {
         SCOPED_TRACE("cancel at pump " + std::to_string(pump));
@@ -1024,17 +1045,7 @@ TEST(Unfolder, CancelGivesMessageNoDevelopmentAndACleanDocument) {
         ASSERT_EQ(AllEdges(*doc->model).size(), 12u);
         EXPECT_FALSE(UnfoldDoc(*doc));
         EXPECT_EQ(doc->development, nullptr);
-        ASSERT_EQ(guard.messages.shown.size(), 1u);
-        EXPECT_EQ(guard.messages.shown[0], platform::LoadStr(139));
-        for (auto& obj : doc->model->objects)
-            for (auto& f : obj->faces) {
-                EXPECT_EQ(f->part, nullptr);
-                for (auto& c : f->corners) {
-                    EXPECT_EQ(c->joinedTwin, nullptr);
-                    EXPECT_EQ(c->outline, nullptr);
-                }
-            }
-        EXPECT_TRUE(InvariantsHold(*doc));
+        ExpectCancelledCleanly(*doc, guard);
         // The window is gone and the main window usable again.
         ASSERT_EQ(progress.factory.windows.size(), 1u);
         EXPECT_TRUE(progress.factory.last().destroyed);
@@ -1065,6 +1076,72 @@ TEST(Unfolder, ProgressCountsTheEdges) {
     EXPECT_TRUE(w.destroyed);
     EXPECT_TRUE(progress.factory.mainWindowEnabled);
     EXPECT_TRUE(guard.messages.shown.empty());
+}
+
+// The window is up with its message before the first face is laid, and it
+// is pumped all through: before the joins move the bar and after the bar has
+// reached its end.
+TEST(Unfolder, ProgressIsPumpedFromTheStartAndInEveryStep) {
+    fakes::PlatformGuard guard;
+    fakes::ProgressGuard progress;
+    auto doc = builders::MakeCube();
+    int beforeBar = 0, atEnd = 0;
+    progress.factory.onPeek = [&](fakes::ProgressRecord& w) {
+        if (w.peeks == 1) {
+            EXPECT_TRUE(w.visible);
+            ASSERT_FALSE(w.messages.empty());
+            EXPECT_EQ(w.messages.back(), platform::LoadStr(144));
+            for (auto& obj : doc->model->objects)
+                for (auto& f : obj->faces) EXPECT_EQ(f->part, nullptr);
+        }
+        if (w.positions.empty()) ++beforeBar;
+        else if (w.positions.back() == w.upper) ++atEnd;
+    };
+    ASSERT_TRUE(UnfoldDoc(*doc));
+    ASSERT_EQ(progress.factory.windows.size(), 1u);
+    // One pump at least per face laid, and per part in each step after the
+    // joins (orientation, outline records, origins, flaps, layout, closing
+    // of close corners): the joins' own last pump is one of them.
+    EXPECT_GE(beforeBar, 6);
+    EXPECT_GE(atEnd, 6);
+}
+
+// Cancel is heard in every step, not only while the joins count: the result
+// is the cancel's (message 139, no development, a clean model).
+TEST(Unfolder, CancelIsHeardInEveryStep) {
+    auto doc = builders::MakeCube();
+    const struct {
+        const char* step;
+        std::function<bool(const fakes::ProgressRecord&)> now;
+    } cases[] = {
+        {"before any work", [](const fakes::ProgressRecord& w) { return w.peeks == 1; }},
+        {"laying the faces",
+         [&doc](const fakes::ProgressRecord& w) {
+             return w.positions.empty() && doc->model->objects[0]->faces[2]->part;
+         }},
+        {"after the joins, with outline records",
+         [&doc](const fakes::ProgressRecord&) {
+             return doc->model->objects[0]->faces[0]->corners[0]->outline != nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        fakes::PlatformGuard guard;
+        fakes::ProgressGuard progress;
+        doc = builders::MakeCube();
+        bool cancelled = false;
+        progress.factory.onPeek = [&](fakes::ProgressRecord& w) {
+            if (!cancelled && c.now(w)) {
+                cancelled = true;
+                w.pending.push_back(platform::PendingInput::CancelButtonRelease);
+            }
+        };
+        EXPECT_FALSE(UnfoldDoc(*doc));
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(doc->development, nullptr);
+        ExpectCancelledCleanly(*doc, guard);
+        EXPECT_TRUE(progress.factory.mainWindowEnabled);
+    }
 }
 
 // ------------------------------------------------------------ determinism

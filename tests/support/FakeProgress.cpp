@@ -72,6 +72,7 @@ void FakeProgressWindow::FocusIfElsewhere() {
 
 PendingInput FakeProgressWindow::PeekInput() {
     ++rec_->peeks;
+    if (rec_->onPeek) rec_->onPeek(*rec_);
     auto it = rec_->script.find(rec_->peeks);
     if (it != rec_->script.end()) rec_->pending.push_back(it->second);
     return rec_->pending.empty() ? PendingInput::None : rec_->pending.front();
@@ -119,6 +120,7 @@ std::unique_ptr<platform::ProgressWindow> FakeProgressFactory::Create(const std:
     rec->smooth = smooth;
     rec->cancelDisabled = cancelDisabled;
     rec->script = script;
+    rec->onPeek = onPeek;
     windows.push_back(rec);
     return std::make_unique<FakeProgressWindow>(rec, screenWidth, screenHeight);
 }

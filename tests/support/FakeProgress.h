@@ -4,6 +4,7 @@
 // N-th pump. ProgressGuard installs it (with a fresh in-memory profile) for
 // one test.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ struct ProgressRecord {
     bool destroyed = false;  // the window object was deleted
     std::deque<platform::PendingInput> pending;
     std::map<int, platform::PendingInput> script;  // peek number (1-based) -> input
+    // Runs at every peek, after it is counted and before the script is read:
+    // a test looks at the work in progress there, or queues input.
+    std::function<void(ProgressRecord&)> onPeek;
 };
 
 class FakeProgressWindow final : public platform::ProgressWindow {
@@ -83,6 +87,7 @@ class FakeProgressFactory final : public platform::ProgressFactory {
     // Input that the next windows made will find pending at their N-th peek
     // (1-based), i.e. at the N-th pump when nothing else is pending.
     std::map<int, platform::PendingInput> script;
+    std::function<void(ProgressRecord&)> onPeek;  // given to the next windows made
     void CancelAtPump(int n) { script[n] = platform::PendingInput::CancelButtonRelease; }
     void EscAtPump(int n) { script[n] = platform::PendingInput::EscapeChar; }
 
