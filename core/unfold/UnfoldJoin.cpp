@@ -45,6 +45,12 @@ constexpr double kCellLimit = 1 << 27;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
+// The overlap test walks at least this many steps each way along the placed
+// part's outline from the edge, and at most the part's outline sides over
+// kNearShare.
+constexpr size_t kNearSteps = 16;
+constexpr size_t kNearShare = 16;
+
 Point2D Pos(const ModelHalfEdge* c) {
     return {c->pos2d[0], c->pos2d[1]};
 }
@@ -545,18 +551,32 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
     from.outline.clear();
 }
 
-// Whether crosses(side, start, end) holds for one of the outline sides
-// within a few steps of c along its part's outline, either way.
+// Whether crosses(side, start, end) holds for c's side or one of the outline
+// sides within `steps` steps of it along its part's outline, either way. On
+// false, `loop` is the length of c's outline loop when the walk went all
+// round it (each side tested once: a short outline is not gone round
+// again), else 0.
 template <class F>
-bool NearSidesCross(const ModelHalfEdge* c, F&& crosses) {
-    constexpr int kNearSides = 16;
+bool NearSidesCross(const ModelHalfEdge* c, size_t steps, F&& crosses, size_t& loop) {
+    loop = 0;
+    auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
+    if (test(c)) return true;
+    size_t tested = 1;
     const ModelHalfEdge* ahead = c;
     const ModelHalfEdge* behind = c;
-    for (int i = 0; i < kNearSides && (ahead || behind); ++i) {
-        if (ahead) ahead = ahead->GetNextOutlineCorner();
-        if (behind) behind = behind->GetPrevOutlineCorner();
-        for (const ModelHalfEdge* s : {ahead, behind})
-            if (s && s != c && s->next && crosses(s, Pos(s), Pos(s->next))) return true;
+    for (size_t i = 0; i < steps; ++i) {
+        for (const bool forward : {true, false}) {
+            const ModelHalfEdge* s =
+                forward ? ahead->GetNextOutlineCorner() : behind->GetPrevOutlineCorner();
+            if (!s) return false;
+            if (s == c || s == (forward ? behind : ahead)) {
+                loop = tested;
+                return false;
+            }
+            if (test(s)) return true;
+            ++tested;
+            (forward ? ahead : behind) = s;
+        }
     }
     return false;
 }
@@ -653,20 +673,49 @@ bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) co
     in = where_(arrive) - p;
     // The turns below take the faces as the unfolder lays them, clockwise;
     // a face laid the other way is looked at in the mirror.
-    double area = 0;
-    if (e->face) {
-        const auto& cs = e->face->corners;
-        for (size_t i = 0; i < cs.size(); ++i) {
-            const Point2D u = where_(cs[i].get());
-            const Point2D v = where_(cs[(i + 1) % cs.size()].get());
-            area += u.x * v.y - v.x * u.y;
-        }
-    }
+    const double area = e->face ? LaidArea(e->face) : 0.0;
     if (area > 0) {
         out.y = -out.y;
         in.y = -in.y;
     }
     return true;
+}
+
+// The face's signed area where it lies while the join is tested. A kept
+// area gives the sign whenever it lies clear of what rounding can make of
+// the sum here: of the terms' size (the coordinates' square, times the
+// corners' count squared) and of the corners moved by the placings (a part
+// is placed a few dozen times at most).
+double JoinOverlapRule::LaidArea(const ModelFace* face) const {
+    const auto& cs = face->corners;
+    const size_t n = cs.size();
+    constexpr size_t kManyCorners = 16;
+    if (kept_ && n >= kManyCorners) {
+        auto [it, fresh] = kept_->try_emplace(face);
+        KeptArea& k = it->second;
+        const Point2D p0 = where_(cs[0].get());
+        if (fresh) {
+            Point2D u = {0, 0};
+            for (size_t i = 0; i < n; ++i) {
+                const Point2D v = where_(cs[(i + 1) % n].get()) - p0;
+                k.area += u.x * v.y - v.x * u.y;
+                k.reach = std::max(k.reach, std::hypot(v.x, v.y));
+                k.perimeter += std::hypot(v.x - u.x, v.y - u.y);
+                u = v;
+            }
+        }
+        const double x = (std::max(std::fabs(p0.x), std::fabs(p0.y)) + k.reach) * (1 + 1e-9);
+        const double nn = static_cast<double>(n) * static_cast<double>(n);
+        const double margin = 1e-15 * nn * x * x + 1e-12 * x * k.perimeter;
+        if (std::fabs(k.area) > 2 * margin) return k.area;
+    }
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point2D u = where_(cs[i].get());
+        const Point2D v = where_(cs[(i + 1) % n].get());
+        area += u.x * v.y - v.x * u.y;
+    }
+    return area;
 }
 
 // Whether the insides of the two passes through one point (of the placings
@@ -741,6 +790,8 @@ struct CUnfolder::JoinState {
     // of the face would find only after as many steps.
     static constexpr size_t kManyCorners = 16;
     std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
+    // The overlap test's kept face areas (faces are only moved meanwhile).
+    JoinOverlapRule::KeptAreas areas;
 
     uint32_t CornerId(const ModelHalfEdge* c) const {
         const uint32_t f = c ? IdOf(c->face) : kNone;
@@ -1059,6 +1110,7 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         return st.PartOf(c->face) == movedId ? place.Apply(c) : Pos(c);
     });
     rule.SetPlacingOf([&st](const ModelHalfEdge* c) { return st.PlacingOf(c); });
+    rule.KeepAreasIn(&st.areas);
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
@@ -1072,11 +1124,18 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     const Box region = placed.Grown(slack);
     const Box near = staysBox.Grown(st.tol);
     if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
-    // A join that overlaps nearly always does so next to the edge: the placed
-    // part's outline sides there go first. A concave face of many corners
-    // beside a long strip would otherwise visit thousands of its sides, in
-    // the grid's order, at every edge it is refused along.
-    if (NearSidesCross(moveA ? a : b, crosses)) return true;
+    // A join that overlaps nearly always does so near the edge: the placed
+    // part's outline sides there go first, walked outwards from the edge. A
+    // concave face of many corners beside a long strip, or two halves of a
+    // wound band's prism laid over each other, would otherwise visit
+    // thousands of sides, in the grid's order, at every edge they are
+    // refused along. The walk goes a share of the outline far: it stays
+    // small beside what the region's visit costs a join that is made.
+    size_t loop = 0;
+    const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
+    if (NearSidesCross(moveA ? a : b, steps, crosses, loop)) return true;
+    // An outline of one loop walked all round: every side was tested.
+    if (loop == moved.sides.live) return false;
     if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
         const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
                        std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
