@@ -552,30 +552,63 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
 }
 
 // Whether crosses(side, start, end) holds for c's side or one of the outline
-// sides within `steps` steps of it along its part's outline, either way. On
-// false, `loop` is the length of c's outline loop when the walk went all
-// round it (each side tested once: a short outline is not gone round
-// again), else 0.
-template <class F>
-bool NearSidesCross(const ModelHalfEdge* c, size_t steps, F&& crosses, size_t& loop) {
+// sides within `steps` steps of it along its part's outline, either way,
+// nearer sides first. The sides are taken in runs that double in length as
+// the walk goes out; a run is passed over whole when meets(run, count) tells
+// that nothing lies near it, and halved until its pieces are passed over or
+// hold a few sides, which are tested one by one. So a walk out to where the
+// parts cross costs about the runs that pass near the other part, not the
+// sides on the way. On false, `loop` is the length of c's outline loop when
+// the walk went all round it (each side tested once: a short outline is not
+// gone round again), else 0.
+template <class Meets, class F>
+bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& crosses,
+                    size_t& loop) {
+    constexpr size_t kOneByOne = 8;
     loop = 0;
     auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
+    auto check = [&](auto& self, const ModelHalfEdge* const* run, size_t n) -> bool {
+        if (n <= kOneByOne) {
+            for (size_t i = 0; i < n; ++i)
+                if (test(run[i])) return true;
+            return false;
+        }
+        if (!meets(run, n)) return false;
+        const size_t half = n / 2;
+        return self(self, run, half) || self(self, run + half, n - half);
+    };
     if (test(c)) return true;
     size_t tested = 1;
     const ModelHalfEdge* ahead = c;
     const ModelHalfEdge* behind = c;
-    for (size_t i = 0; i < steps; ++i) {
+    std::vector<const ModelHalfEdge*> run;
+    size_t walked = 0;
+    for (size_t length = 1; walked < steps; length *= 2) {
+        const size_t take = std::min(length, steps - walked);
+        walked += take;
         for (const bool forward : {true, false}) {
-            const ModelHalfEdge* s =
-                forward ? ahead->GetNextOutlineCorner() : behind->GetPrevOutlineCorner();
-            if (!s) return false;
-            if (s == c || s == (forward ? behind : ahead)) {
-                loop = tested;
-                return false;
+            const ModelHalfEdge*& end = forward ? ahead : behind;
+            const ModelHalfEdge* other = forward ? behind : ahead;
+            run.clear();
+            bool closed = false, broken = false;
+            while (run.size() < take) {
+                const ModelHalfEdge* s =
+                    forward ? end->GetNextOutlineCorner() : end->GetPrevOutlineCorner();
+                if (!s) {
+                    broken = true;
+                    break;
+                }
+                if (s == c || s == other) {
+                    closed = true;
+                    break;
+                }
+                run.push_back(s);
+                end = s;
             }
-            if (test(s)) return true;
-            ++tested;
-            (forward ? ahead : behind) = s;
+            if (check(check, run.data(), run.size())) return true;
+            tested += run.size();
+            if (closed) loop = tested;
+            if (closed || broken) return false;
         }
     }
     return false;
@@ -1131,9 +1164,47 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     // thousands of sides, in the grid's order, at every edge they are
     // refused along. The walk goes a share of the outline far: it stays
     // small beside what the region's visit costs a join that is made.
+    // Whether a side of the part that stays may lie near the placed run:
+    // within the tolerance, with slack, of its box and of the line from its
+    // first point to its last (as far out as the run's points reach).
+    const double margin = 4 * slack;
+    std::vector<Point2D> points;
+    auto meets = [&](const ModelHalfEdge* const* run, size_t n) {
+        points.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (!run[i]->next) continue;
+            points.push_back(place.Apply(run[i]));
+            points.push_back(place.Apply(run[i]->next));
+        }
+        if (points.empty()) return false;
+        Box box = Box::Around(points[0], points[0]);
+        for (const Point2D& q : points) box.Add(Box::Around(q, q));
+        box = box.Grown(margin);
+        if (!box.IsFinite() || !staysBox.IsFinite()) return true;
+        if (!box.Meets(staysBox)) return false;
+        if (!stays.sides.grid) return true;
+        const Point2D from = points.front();
+        const Point2D d = points.back() - from;
+        const double length = std::sqrt(d.x * d.x + d.y * d.y);
+        SideGrid::Line line{from, d, 0};
+        for (const Point2D& q : points)
+            line.reach = std::max(line.reach, std::fabs(d.x * (q.y - from.y) - d.y * (q.x - from.x)));
+        line.reach = (line.reach + margin * length) * (1 + 1e-9);
+        const bool useLine = length > 0 && std::isfinite(line.reach);
+        auto close = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
+            if (t->joinedTwin || !Box::Around(t1, t2).Meets(box)) return false;
+            if (!useLine) return true;
+            const double c1 = d.x * (t1.y - from.y) - d.y * (t1.x - from.x);
+            const double c2 = d.x * (t2.y - from.y) - d.y * (t2.x - from.x);
+            return !((c1 > line.reach && c2 > line.reach) || (c1 < -line.reach && c2 < -line.reach));
+        };
+        bool usable = false;
+        const bool hit = stays.sides.grid->Visit(box, usable, close, useLine ? &line : nullptr);
+        return !usable || hit;
+    };
     size_t loop = 0;
     const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
-    if (NearSidesCross(moveA ? a : b, steps, crosses, loop)) return true;
+    if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
     // An outline of one loop walked all round: every side was tested.
     if (loop == moved.sides.live) return false;
     if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
