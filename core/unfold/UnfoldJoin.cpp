@@ -1202,11 +1202,14 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         const bool hit = stays.sides.grid->Visit(box, usable, close, useLine ? &line : nullptr);
         return !usable || hit;
     };
-    size_t loop = 0;
-    const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
-    if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
-    // An outline of one loop walked all round: every side was tested.
-    if (loop == moved.sides.live) return false;
+    // A part of a few sides (no grid) is scanned at once.
+    if (moved.sides.grid) {
+        size_t loop = 0;
+        const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
+        if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
+        // An outline of one loop walked all round: every side was tested.
+        if (loop == moved.sides.live) return false;
+    }
     if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
         const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
                        std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
