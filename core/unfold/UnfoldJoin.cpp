@@ -1157,16 +1157,10 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     const Box region = placed.Grown(slack);
     const Box near = staysBox.Grown(st.tol);
     if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
-    // A join that overlaps nearly always does so near the edge: the placed
-    // part's outline sides there go first, walked outwards from the edge. A
-    // concave face of many corners beside a long strip, or two halves of a
-    // wound band's prism laid over each other, would otherwise visit
-    // thousands of sides, in the grid's order, at every edge they are
-    // refused along. The walk goes a share of the outline far: it stays
-    // small beside what the region's visit costs a join that is made.
-    // Whether a side of the part that stays may lie near the placed run:
-    // within the tolerance, with slack, of its box and of the line from its
-    // first point to its last (as far out as the run's points reach).
+    // Whether a side of the part that stays may lie near a run of placed
+    // sides: within the tolerance, with slack, of the run's box and of the
+    // line from its first point to its last (as far out as the run's points
+    // reach). Any side that overlaps one of the run does.
     const double margin = 4 * slack;
     std::vector<Point2D> points;
     auto meets = [&](const ModelHalfEdge* const* run, size_t n) {
@@ -1202,6 +1196,13 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         const bool hit = stays.sides.grid->Visit(box, usable, close, useLine ? &line : nullptr);
         return !usable || hit;
     };
+    // A join that overlaps nearly always does so near the edge: the placed
+    // part's outline sides there go first, walked outwards from the edge. A
+    // concave face of many corners beside a long strip, or two halves of a
+    // wound band's prism laid over each other, would otherwise visit
+    // thousands of sides, in the grid's order, at every edge they are
+    // refused along. The walk goes a share of the outline far, so that it
+    // stays small beside what the region's visit costs a join that is made.
     // A part of a few sides (no grid) is scanned at once.
     if (moved.sides.grid) {
         size_t loop = 0;
