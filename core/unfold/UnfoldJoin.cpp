@@ -45,6 +45,12 @@ constexpr double kCellLimit = 1 << 27;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
+// The overlap test walks at least this many steps each way along the placed
+// part's outline from the edge, and at most the part's outline sides over
+// kNearShare.
+constexpr size_t kNearSteps = 16;
+constexpr size_t kNearShare = 16;
+
 Point2D Pos(const ModelHalfEdge* c) {
     return {c->pos2d[0], c->pos2d[1]};
 }
@@ -545,18 +551,65 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
     from.outline.clear();
 }
 
-// Whether crosses(side, start, end) holds for one of the outline sides
-// within a few steps of c along its part's outline, either way.
-template <class F>
-bool NearSidesCross(const ModelHalfEdge* c, F&& crosses) {
-    constexpr int kNearSides = 16;
+// Whether crosses(side, start, end) holds for c's side or one of the outline
+// sides within `steps` steps of it along its part's outline, either way,
+// nearer sides first. The sides are taken in runs that double in length as
+// the walk goes out; a run is passed over whole when meets(run, count) tells
+// that nothing lies near it, and halved until its pieces are passed over or
+// hold a few sides, which are tested one by one. So a walk out to where the
+// parts cross costs about the runs that pass near the other part, not the
+// sides on the way. On false, `loop` is the length of c's outline loop when
+// the walk went all round it (each side tested once: a short outline is not
+// gone round again), else 0.
+template <class Meets, class F>
+bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& crosses,
+                    size_t& loop) {
+    constexpr size_t kOneByOne = 8;
+    loop = 0;
+    auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
+    auto check = [&](auto& self, const ModelHalfEdge* const* run, size_t n) -> bool {
+        if (n <= kOneByOne) {
+            for (size_t i = 0; i < n; ++i)
+                if (test(run[i])) return true;
+            return false;
+        }
+        if (!meets(run, n)) return false;
+        const size_t half = n / 2;
+        return self(self, run, half) || self(self, run + half, n - half);
+    };
+    if (test(c)) return true;
+    size_t tested = 1;
     const ModelHalfEdge* ahead = c;
     const ModelHalfEdge* behind = c;
-    for (int i = 0; i < kNearSides && (ahead || behind); ++i) {
-        if (ahead) ahead = ahead->GetNextOutlineCorner();
-        if (behind) behind = behind->GetPrevOutlineCorner();
-        for (const ModelHalfEdge* s : {ahead, behind})
-            if (s && s != c && s->next && crosses(s, Pos(s), Pos(s->next))) return true;
+    std::vector<const ModelHalfEdge*> run;
+    size_t walked = 0;
+    for (size_t length = 1; walked < steps; length *= 2) {
+        const size_t take = std::min(length, steps - walked);
+        walked += take;
+        for (const bool forward : {true, false}) {
+            const ModelHalfEdge*& end = forward ? ahead : behind;
+            const ModelHalfEdge* other = forward ? behind : ahead;
+            run.clear();
+            bool closed = false, broken = false;
+            while (run.size() < take) {
+                const ModelHalfEdge* s =
+                    forward ? end->GetNextOutlineCorner() : end->GetPrevOutlineCorner();
+                if (!s) {
+                    broken = true;
+                    break;
+                }
+                if (s == c || s == other) {
+                    closed = true;
+                    break;
+                }
+                run.push_back(s);
+                end = s;
+            }
+            if (check(check, run.data(), run.size())) return true;
+            tested += run.size();
+            if (closed) loop = tested;
+            if (closed || broken) return false;
+        }
     }
     return false;
 }
@@ -653,20 +706,49 @@ bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) co
     in = where_(arrive) - p;
     // The turns below take the faces as the unfolder lays them, clockwise;
     // a face laid the other way is looked at in the mirror.
-    double area = 0;
-    if (e->face) {
-        const auto& cs = e->face->corners;
-        for (size_t i = 0; i < cs.size(); ++i) {
-            const Point2D u = where_(cs[i].get());
-            const Point2D v = where_(cs[(i + 1) % cs.size()].get());
-            area += u.x * v.y - v.x * u.y;
-        }
-    }
+    const double area = e->face ? LaidArea(e->face) : 0.0;
     if (area > 0) {
         out.y = -out.y;
         in.y = -in.y;
     }
     return true;
+}
+
+// The face's signed area where it lies while the join is tested. A kept
+// area gives the sign whenever it lies clear of what rounding can make of
+// the sum here: of the terms' size (the coordinates' square, times the
+// corners' count squared) and of the corners moved by the placings (a part
+// is placed a few dozen times at most).
+double JoinOverlapRule::LaidArea(const ModelFace* face) const {
+    const auto& cs = face->corners;
+    const size_t n = cs.size();
+    constexpr size_t kManyCorners = 16;
+    if (kept_ && n >= kManyCorners) {
+        auto [it, fresh] = kept_->try_emplace(face);
+        KeptArea& k = it->second;
+        const Point2D p0 = where_(cs[0].get());
+        if (fresh) {
+            Point2D u = {0, 0};
+            for (size_t i = 0; i < n; ++i) {
+                const Point2D v = where_(cs[(i + 1) % n].get()) - p0;
+                k.area += u.x * v.y - v.x * u.y;
+                k.reach = std::max(k.reach, std::hypot(v.x, v.y));
+                k.perimeter += std::hypot(v.x - u.x, v.y - u.y);
+                u = v;
+            }
+        }
+        const double x = (std::max(std::fabs(p0.x), std::fabs(p0.y)) + k.reach) * (1 + 1e-9);
+        const double nn = static_cast<double>(n) * static_cast<double>(n);
+        const double margin = 1e-15 * nn * x * x + 1e-12 * x * k.perimeter;
+        if (std::fabs(k.area) > 2 * margin) return k.area;
+    }
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point2D u = where_(cs[i].get());
+        const Point2D v = where_(cs[(i + 1) % n].get());
+        area += u.x * v.y - v.x * u.y;
+    }
+    return area;
 }
 
 // Whether the insides of the two passes through one point (of the placings
@@ -741,6 +823,8 @@ struct CUnfolder::JoinState {
     // of the face would find only after as many steps.
     static constexpr size_t kManyCorners = 16;
     std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
+    // The overlap test's kept face areas (faces are only moved meanwhile).
+    JoinOverlapRule::KeptAreas areas;
 
     uint32_t CornerId(const ModelHalfEdge* c) const {
         const uint32_t f = c ? IdOf(c->face) : kNone;
@@ -1059,6 +1143,7 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         return st.PartOf(c->face) == movedId ? place.Apply(c) : Pos(c);
     });
     rule.SetPlacingOf([&st](const ModelHalfEdge* c) { return st.PlacingOf(c); });
+    rule.KeepAreasIn(&st.areas);
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
@@ -1072,11 +1157,60 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     const Box region = placed.Grown(slack);
     const Box near = staysBox.Grown(st.tol);
     if (region.IsFinite() && near.IsFinite() && !region.Meets(near)) return false;
-    // A join that overlaps nearly always does so next to the edge: the placed
-    // part's outline sides there go first. A concave face of many corners
-    // beside a long strip would otherwise visit thousands of its sides, in
-    // the grid's order, at every edge it is refused along.
-    if (NearSidesCross(moveA ? a : b, crosses)) return true;
+    // Whether a side of the part that stays may lie near a run of placed
+    // sides: within the tolerance, with slack, of the run's box and of the
+    // line from its first point to its last (as far out as the run's points
+    // reach). Any side that overlaps one of the run does.
+    const double margin = 4 * slack;
+    std::vector<Point2D> points;
+    auto meets = [&](const ModelHalfEdge* const* run, size_t n) {
+        points.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (!run[i]->next) continue;
+            points.push_back(place.Apply(run[i]));
+            points.push_back(place.Apply(run[i]->next));
+        }
+        if (points.empty()) return false;
+        Box box = Box::Around(points[0], points[0]);
+        for (const Point2D& q : points) box.Add(Box::Around(q, q));
+        box = box.Grown(margin);
+        if (!box.IsFinite() || !staysBox.IsFinite()) return true;
+        if (!box.Meets(staysBox)) return false;
+        if (!stays.sides.grid) return true;
+        const Point2D from = points.front();
+        const Point2D d = points.back() - from;
+        const double length = std::sqrt(d.x * d.x + d.y * d.y);
+        SideGrid::Line line{from, d, 0};
+        for (const Point2D& q : points)
+            line.reach = std::max(line.reach, std::fabs(d.x * (q.y - from.y) - d.y * (q.x - from.x)));
+        line.reach = (line.reach + margin * length) * (1 + 1e-9);
+        const bool useLine = length > 0 && std::isfinite(line.reach);
+        auto close = [&](const ModelHalfEdge* t, Point2D t1, Point2D t2) {
+            if (t->joinedTwin || !Box::Around(t1, t2).Meets(box)) return false;
+            if (!useLine) return true;
+            const double c1 = d.x * (t1.y - from.y) - d.y * (t1.x - from.x);
+            const double c2 = d.x * (t2.y - from.y) - d.y * (t2.x - from.x);
+            return !((c1 > line.reach && c2 > line.reach) || (c1 < -line.reach && c2 < -line.reach));
+        };
+        bool usable = false;
+        const bool hit = stays.sides.grid->Visit(box, usable, close, useLine ? &line : nullptr);
+        return !usable || hit;
+    };
+    // A join that overlaps nearly always does so near the edge: the placed
+    // part's outline sides there go first, walked outwards from the edge. A
+    // concave face of many corners beside a long strip, or two halves of a
+    // wound band's prism laid over each other, would otherwise visit
+    // thousands of sides, in the grid's order, at every edge they are
+    // refused along. The walk goes a share of the outline far, so that it
+    // stays small beside what the region's visit costs a join that is made.
+    // A part of a few sides (no grid) is scanned at once.
+    if (moved.sides.grid) {
+        size_t loop = 0;
+        const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
+        if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
+        // An outline of one loop walked all round: every side was tested.
+        if (loop == moved.sides.live) return false;
+    }
     if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
         const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
                        std::min(region.x1, near.x1), std::min(region.y1, near.y1)};

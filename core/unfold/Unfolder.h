@@ -83,17 +83,32 @@ class JoinOverlapRule {
     using PlacingOf = std::function<uint32_t(const ModelHalfEdge*)>;
     void SetPlacingOf(PlacingOf placingOf) { placingOf_ = std::move(placingOf); }
 
+    // The signed laid areas of faces of many corners, kept in `store` from
+    // one test to the next: placing turns and moves a part but never mirrors
+    // it, so a face's laid area keeps its sign, to rounding, and the test
+    // need not add up the face's corners at every pass through one of them.
+    // The faces may only be moved while the store is in use.
+    struct KeptArea {
+        double area = 0;       // relative to corner 0
+        double reach = 0;      // from corner 0 to the farthest corner
+        double perimeter = 0;
+    };
+    using KeptAreas = std::unordered_map<const ModelFace*, KeptArea>;
+    void KeepAreasIn(KeptAreas* store) { kept_ = store; }
+
   private:
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
     bool Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
     bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
+    double LaidArea(const ModelFace* face) const;
 
     const ModelHalfEdge* a_;
     const ModelHalfEdge* b_;
     double tol_;
     Where where_;
     PlacingOf placingOf_;
+    KeptAreas* kept_ = nullptr;
 };
 
 // Face areas asked for edge by edge: a face of many corners borders as many

@@ -23,6 +23,7 @@
 #include "core/model/Model.h"
 #include "core/unfold/Unfolder.h"
 #include "support/CheckInvariants.h"
+#include "support/ConcaveLoops.h"
 #include "support/Fakes.h"
 #include "support/ModelBuilders.h"
 #include "support/UnfoldChecker.h"
@@ -235,6 +236,17 @@ const std::vector<Model>& Models() {
         // Many thin triangles round one vertex, winding four turns.
         {"thin winding fan", [] { return MakeThinFan(256, 1.0 / 64); }, false, false, true},
         {"noisy sphere 12, fine bumps", [] { return builders::MakeNoisySphere(12, 0.05, 9); },
+         false, false, true},
+        // Prisms over one long winding or striped face: halves of the band
+        // laid over each other, crossing far from the edge along the
+        // outline; caps of many corners beside strips of sides.
+        {"prism over a wound band",
+         [] { return builders::MakeLoopPrism(builders::ThickSpiral(160, 3), 20); }, false, false,
+         true},
+        {"prism over a comb", [] { return builders::MakeLoopPrism(builders::Comb(40), 20); },
+         false, false, true},
+        {"prism over a comb turned a quarter",
+         [] { return builders::MakeLoopPrism(builders::TurnedQuarter(builders::Comb(40)), 20); },
          false, false, true},
     };
     return models;

@@ -32,9 +32,9 @@ std::vector<LoopPoint> RandomStar(int n, uint32_t seed) {
     return loop;
 }
 
-std::vector<LoopPoint> ThickSpiral(int n) {
+std::vector<LoopPoint> ThickSpiral(int n, int turns) {
     const int out = n / 2, back = n - out;
-    const double end = 8 * kTurn;
+    const double end = turns * kTurn;
     auto at = [](double t, double offset) -> LoopPoint {
         const double r = 15 + 10 * t / kTurn + offset;
         return {r * std::cos(t), r * std::sin(t), 0};
@@ -81,6 +81,26 @@ std::vector<LoopPoint> KochSnowflake(int depth) {
         loop = std::move(finer);
     }
     return loop;
+}
+
+std::vector<LoopPoint> TurnedQuarter(const std::vector<LoopPoint>& loop) {
+    std::vector<LoopPoint> turned;
+    for (const LoopPoint& p : loop) turned.push_back({-p[1], p[0], p[2]});
+    return turned;
+}
+
+std::unique_ptr<PMdoc> MakeLoopPrism(const std::vector<LoopPoint>& loop, double height) {
+    const int n = static_cast<int>(loop.size());
+    std::vector<std::array<double, 3>> vertices;
+    for (double z : {0.0, height})
+        for (const LoopPoint& p : loop) vertices.push_back({p[0], p[1], z});
+    // Vertex k of the bottom ring is k, of the top ring n + k; the caps and
+    // sides face outwards.
+    std::vector<std::vector<int>> faces(2);
+    for (int k = n; k-- > 0;) faces[0].push_back(n + k);
+    for (int k = 0; k < n; ++k) faces[1].push_back(k);
+    for (int k = 0; k < n; ++k) faces.push_back({k, n + k, n + (k + 1) % n, (k + 1) % n});
+    return MakeFromFaces(vertices, faces);
 }
 
 std::vector<LoopPoint> Rotated(const std::vector<LoopPoint>& loop, size_t shift) {

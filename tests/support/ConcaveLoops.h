@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/document/Document.h"
 #include "core/model/Model.h"
 
 namespace builders {
@@ -24,9 +25,9 @@ std::vector<LoopPoint> Petals(int count, double spread);
 // [0, 1).
 std::vector<LoopPoint> RandomStar(int n, uint32_t seed);
 
-// A band 5 wide along a spiral of 8 turns whose turns lie 10 apart: n / 2
-// corners out along its outer side, n - n / 2 back along its inner one.
-std::vector<LoopPoint> ThickSpiral(int n);
+// A band 5 wide along a spiral of `turns` turns whose turns lie 10 apart:
+// n / 2 corners out along its outer side, n - n / 2 back along its inner one.
+std::vector<LoopPoint> ThickSpiral(int n, int turns = 8);
 
 // A comb of `teeth` teeth 6 wide, 20 long, 8 apart, on a back 10 deep: 4
 // teeth corners.
@@ -35,6 +36,13 @@ std::vector<LoopPoint> Comb(int teeth);
 // The Koch snowflake after `depth` steps (3 x 4^depth corners): a coastline
 // with bays and capes at every scale.
 std::vector<LoopPoint> KochSnowflake(int depth);
+
+// The loop turned a quarter counter-clockwise about the origin.
+std::vector<LoopPoint> TurnedQuarter(const std::vector<LoopPoint>& loop);
+
+// A prism over the loop, reaching `height` along z, each cap one face, put
+// through the post-load passes.
+std::unique_ptr<PMdoc> MakeLoopPrism(const std::vector<LoopPoint>& loop, double height);
 
 // The loop started `shift` corners later.
 std::vector<LoopPoint> Rotated(const std::vector<LoopPoint>& loop, size_t shift);
