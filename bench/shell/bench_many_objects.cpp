@@ -13,7 +13,14 @@
 //          and finding mirror partners, an object each against one object)
 //        bench_many_objects --groups [groups]  (default 10,000,000 empty "g"
 //          lines and one face: the open's peak memory, headless)
+//        bench_many_objects --memory [objects...]  (default 100000 300000:
+//          for each count, in a process of its own, the peak memory of the
+//          open without the window (reader, clean-up, preparation) and in the
+//          window (the open command, the object list shown, the 3D view
+//          drawn), and the time from the open command to the drawn window)
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,7 +33,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppFakes.h"
 #include "app/App.h"
@@ -56,6 +65,20 @@ namespace {
 
 double Ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
+}
+
+// The process's resident memory now (VmRSS) or at its peak (VmHWM), in KB.
+long StatusKB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n + 1);
+    }
+    std::fclose(f);
+    return kb;
 }
 
 long PeakKB() {
@@ -149,16 +172,63 @@ int Steps(int objects) {
     return 0;
 }
 
+// The open without the window, as OpenSteps runs it: its peak memory.
+int OpenMemory(int objects) {
+    QTemporaryDir dir;
+    const std::string many = dir.filePath(QStringLiteral("many.obj")).toStdString();
+    WriteTriangles(many, objects, true);
+    options().bDispFirstFaceNumCheckAlartDialog = 0;
+    const long before = StatusKB("VmHWM:");
+    auto doc = std::make_unique<PMdoc>();
+    doc->NewModel();
+    doc->path = many;
+    LoadOBJ(many, doc.get());
+    doc->CleanUpModel(true);
+    doc->PrepareModel();
+    std::printf("%8d objects, no window: peak %5ld MB (%ld MB before), %5ld MB after the open\n",
+                objects, StatusKB("VmHWM:") / 1024, before / 1024, StatusKB("VmRSS:") / 1024);
+    return 0;
+}
+
+// Runs this program with `args` in a process of its own (peaks apart).
+int RunSelf(const char* self, const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(self)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--groups") {
         return EmptyGroups(argc > 2 ? std::atol(argv[2]) : 10000000L);
     }
+    if (argc > 1 && std::string(argv[1]) == "--memory") {
+        std::vector<std::string> counts;
+        for (int i = 2; i < argc; ++i) counts.push_back(argv[i]);
+        if (counts.empty()) counts = {"100000", "300000"};
+        int failed = 0;
+        for (const std::string& n : counts) {
+            failed |= RunSelf(argv[0], {"--memory-open", n});
+            failed |= RunSelf(argv[0], {"--memory-window", n});
+        }
+        return failed;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--memory-open") return OpenMemory(std::atoi(argv[2]));
+    const bool windowMemory = argc > 2 && std::string(argv[1]) == "--memory-window";
     if (argc > 1 && std::string(argv[1]) == "--steps") {
         return Steps(argc > 2 ? std::atoi(argv[2]) : 20000);
     }
-    const int objects = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int objects = windowMemory ? std::atoi(argv[2]) : argc > 1 ? std::atoi(argv[1]) : 20000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     }
@@ -218,6 +288,27 @@ int main(int argc, char** argv) {
         }
         std::printf("  3D view's frame %.1f ms\n", best);
     };
+    if (windowMemory) {
+        // The open as the user starts it, to the window drawn with the object
+        // list up.
+        CObjectListDialog* list = frame->listWindows()->objects();
+        const long before = StatusKB("VmHWM:");
+        t.restart();
+        const bool ok = open(many)();
+        frame->commands().Execute(cmd::kObjectList);
+        frame->repaint();
+        if (auto* view = dynamic_cast<CModelviewerView*>(frame->modelPane())) view->grabFramebuffer();
+        QCoreApplication::processEvents();
+        const double ms = Ms(t);
+        std::printf("%8d objects, window:    peak %5ld MB (%ld MB before), %5ld MB after the open, "
+                    "%.1f s to the window%s\n",
+                    objects, StatusKB("VmHWM:") / 1024, before / 1024, StatusKB("VmRSS:") / 1024,
+                    ms / 1000, ok && list->list()->count() == objects ? "" : "  (FAILED)");
+        app.document()->SetModifiedFlag(false);
+        frame->close();
+        app.ExitInstance();
+        return ok ? 0 : 1;
+    }
     std::printf("%d triangles\n", objects);
     timed("open, one object", open(one));
     modelFrame();

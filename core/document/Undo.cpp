@@ -11,6 +11,7 @@
 #include "core/figure/LineKinds.h"
 #include "core/model/Material.h"
 #include "core/model/Model.h"
+#include "core/model/ModelPack.h"
 #include "core/base/Options.h"
 #include "core/figure/Selection.h"
 #include "core/base/UiHooks.h"
@@ -139,8 +140,10 @@ DevFigureSnapshot::~DevFigureSnapshot() {
     if (development) development->Reset();
 }
 
-ModelSnapshot::ModelSnapshot(PMdoc& doc)
-    : model(doc.model ? std::make_unique<Model3D>(*doc.model) : std::make_unique<Model3D>()) {}
+ModelSnapshot::ModelSnapshot(PMdoc& doc) {
+    Model3D none;
+    model = std::make_unique<PackedModel>(doc.model ? *doc.model : none);
+}
 
 ModelSnapshot::~ModelSnapshot() = default;
 
@@ -307,28 +310,12 @@ void PMdoc::RestoreModel(ModelSnapshot& entry) {
     // A development's parts list the live faces, which this would delete.
     if (!model || development || !entry.model) return;
     Model3D& live = *model;
-    const Model3D& src = *entry.model;
-
-    live.objects.clear();
-    live.objects.reserve(src.objects.size());
-    for (const auto& o : src.objects)
-        live.objects.push_back(std::make_unique<ModelObject>(&live, *o));
-    // Partners may lie in a later object, whose copy links are fresh only now.
-    for (const auto& o : src.objects)
-        for (const auto& e : o->edges)
-            if (e->partner && e->copyLink) e->copyLink->partner = e->partner->copyLink;
+    // The objects, and the turns and flips that a reload applies to them.
+    entry.model->UnpackInto(live);
     live.RebuildVertexCornerLists();
     // The entry's vertices need not lie where the live ones did (a mirror or
     // a turn was undone): bounds, centre and size follow them.
     live.ComputeBounds();
-    // What a reload applies to the fresh model must match the objects: the
-    // turns and flips they carry are those of the entry.
-    std::copy(std::begin(src.orientation), std::end(src.orientation), std::begin(live.orientation));
-    std::copy(std::begin(src.orientationOffset), std::end(src.orientationOffset),
-              std::begin(live.orientationOffset));
-    live.facesFlipped = src.facesFlipped;
-    live.uFlipped = src.uFlipped;
-    live.vFlipped = src.vFlipped;
 
     uiHooks().RebuildObjectList(live);
 }

@@ -23,6 +23,7 @@
 
 class DevFigure;
 class Model3D;
+class PackedModel;
 class PMdoc;
 
 // One development undo or redo entry.
@@ -43,12 +44,14 @@ class DevFigureSnapshot {
     ~DevFigureSnapshot();
 };
 
-// One model undo or redo entry: a deep copy of the model. Restoring it replaces
-// the live model's objects and the turns and flips recorded with them; the
-// materials stay.
+// One model undo or redo entry: the model's objects packed (see
+// core/model/ModelPack.h). Restoring it replaces the live model's objects and
+// the turns and flips recorded with them; the materials stay.
 class ModelSnapshot {
   public:
-    std::unique_ptr<Model3D> model;
+    // The model's objects, packed: a copy of the records would take as much
+    // memory again as the model.
+    std::unique_ptr<PackedModel> model;
 
     explicit ModelSnapshot(PMdoc& doc);
     ModelSnapshot(const ModelSnapshot&) = delete;
