@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev libqt6opengl6-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils xvfb xauth
   zlib1g-dev libtinyxml-dev libzip-dev libjpeg-dev libpng-dev libtiff-dev
