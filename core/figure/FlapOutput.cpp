@@ -176,6 +176,7 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
 namespace {
 
 constexpr uint32_t kNoCover = 0xFFFFFFFFu;
+constexpr size_t kNoPlace = ~size_t{0};
 // A cell with more triangles than this splits in four, as long as the split
 // parts them and the tree stays within its budget of entries.
 constexpr size_t kLeafTriangles = 8;
@@ -245,6 +246,18 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         uint32_t node;
         int depth;
         std::vector<uint32_t> items;
+        size_t cover;  // the place in items of the first that covers the cell; size: none
+    };
+    auto relation = [&](uint32_t id, const Box2D& b) {
+        const Triangle& t = triangles[id];
+        return Relation(t.a, t.b, t.c, b);
+    };
+    // The first triangle that covers the whole cell answers for every point
+    // of it from its mark on; those numbered after it are not needed.
+    auto covers = [&](uint32_t id, BoxInTriangle r, const Box2D& box) {
+        const Triangle& t = triangles[id];
+        return r == BoxInTriangle::kInside &&
+               (t.part < 0 || BoxInRect(box, partBounds[static_cast<size_t>(t.part)]));
     };
     // The fullest cells split first, so that the budget goes where the
     // triangles crowd.
@@ -252,27 +265,22 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
     std::vector<Work> heap, leaves;
     size_t entries = items.size();
     nodes_.push_back({world, 0, 0, 0, kNoCover});
-    heap.push_back({0, 0, std::move(items)});
+    size_t rootCover = items.size();
+    for (size_t k = 0; k < items.size(); ++k)
+        if (covers(items[k], relation(items[k], world), world)) {
+            rootCover = k;
+            break;
+        }
+    heap.push_back({0, 0, std::move(items), rootCover});
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), fuller);
         Work w = std::move(heap.back());
         heap.pop_back();
         const Box2D box = nodes_[w.node].box;
-        auto relation = [&](uint32_t id, const Box2D& b) {
-            const Triangle& t = triangles[id];
-            return Relation(t.a, t.b, t.c, b);
-        };
-        // The first triangle that covers the whole cell answers for every
-        // point of it from its mark on; those numbered after it are not needed.
         uint32_t cover = kNoCover;
-        for (size_t k = 0; k < w.items.size(); ++k) {
-            const uint32_t id = w.items[k];
-            const Triangle& t = triangles[id];
-            if (relation(id, box) != BoxInTriangle::kInside) continue;
-            if (t.part >= 0 && !BoxInRect(box, partBounds[static_cast<size_t>(t.part)])) continue;
-            cover = id;
-            w.items.resize(k);
-            break;
+        if (w.cover < w.items.size()) {
+            cover = w.items[w.cover];
+            w.items.resize(w.cover);
         }
         nodes_[w.node].cover = cover;
         const double mx = 0.5 * (box.x0 + box.x1), my = 0.5 * (box.y0 + box.y1);
@@ -280,6 +288,7 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
                      mx > box.x0 && mx < box.x1 && my > box.y0 && my < box.y1 &&
                      entries + 3 * w.items.size() <= budget;
         std::vector<uint32_t> parts[4];
+        size_t partCover[4] = {0, 0, 0, 0};
         Box2D quarters[4] = {{box.x0, box.y0, mx, my},
                              {mx, box.y0, box.x1, my},
                              {box.x0, my, mx, box.y1},
@@ -287,8 +296,15 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         if (split) {
             bool parted = false;
             for (int q = 0; q < 4; ++q) {
-                for (uint32_t id : w.items)
-                    if (relation(id, quarters[q]) != BoxInTriangle::kOutside) parts[q].push_back(id);
+                partCover[q] = kNoPlace;
+                for (uint32_t id : w.items) {
+                    const BoxInTriangle r = relation(id, quarters[q]);
+                    if (r == BoxInTriangle::kOutside) continue;
+                    if (partCover[q] == kNoPlace && covers(id, r, quarters[q]))
+                        partCover[q] = parts[q].size();
+                    parts[q].push_back(id);
+                }
+                if (partCover[q] == kNoPlace) partCover[q] = parts[q].size();
                 parted = parted || parts[q].size() < w.items.size();
             }
             split = parted;
@@ -303,7 +319,7 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         for (int q = 0; q < 4; ++q) {
             nodes_.push_back({quarters[q], 0, 0, 0, kNoCover});
             entries += parts[q].size();
-            heap.push_back({first + q, w.depth + 1, std::move(parts[q])});
+            heap.push_back({first + q, w.depth + 1, std::move(parts[q]), partCover[q]});
             std::push_heap(heap.begin(), heap.end(), fuller);
         }
     }
@@ -459,10 +475,10 @@ void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
 }
 
 bool FlapClipper::PointInPartOrFlap(Point2D pt) const {
-    return PointInPartOrFlapAt(now_, pt, scratch_.hint);
+    return PointInPartOrFlapAt(now_, pt, scratch_.hints);
 }
 
-bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint,
+bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, Hints& hints,
                                       const int32_t* near, int nearCount) const {
     auto holds = [&](uint32_t id) {
         const Triangle& t = triangles_[id];
@@ -474,27 +490,30 @@ bool FlapClipper::PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hi
         }
         return PointInTriangle2D(pt, t.a, t.b, t.c);
     };
-    // The triangle that held the last point often holds the next one; any
-    // triangle that holds it gives the answer.
-    if (hint < at.triangleLimit && holds(hint)) return true;
+    // Any triangle that holds the point gives the answer: those that held
+    // the last few points are asked first.
+    for (size_t k = 1; k <= Hints::kCount; ++k) {
+        const uint32_t id = hints.ids[(hints.next + Hints::kCount - k) % Hints::kCount];
+        if (id < at.triangleLimit && holds(id)) return true;
+    }
     for (int k = 0; k < nearCount; ++k) {
         if (near[k] < 0 || !FlapOn(at, near[k])) continue;
         const auto f = static_cast<size_t>(near[k]);
         for (uint32_t id = flapTriangleBegin_[f]; id < flapTriangleEnd_[f]; ++id)
             if (holds(id)) {
-                hint = id;
+                hints.Add(id);
                 return true;
             }
     }
     const int tree = triangleTree_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
         if (!holds(id)) return false;
-        hint = id;
+        hints.Add(id);
         return true;
     });
     if (tree >= 0) return tree == 1;
     return triangleGrid_.AnyAt(pt, at.triangleLimit, [&](uint32_t id) {
         if (!holds(id)) return false;
-        hint = id;
+        hints.Add(id);
         return true;
     });
 }
@@ -508,7 +527,7 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
     const Point2D a{side.x1, side.y1};
     const Point2D b{side.x2, side.y2};
     if (partBounds_.empty()) {
-        if (!PointInPartOrFlapAt(at, 0.5 * (a + b), scratch.hint)) list.push_back(side);
+        if (!PointInPartOrFlapAt(at, 0.5 * (a + b), scratch.hints)) list.push_back(side);
         return;
     }
 
@@ -516,8 +535,9 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
     // whose box the side meets, in the order a walk over the parts finds them
     // (equal distances keep that order below).
     if (scratch.boxMet.size() != partBounds_.size()) scratch.boxMet.assign(partBounds_.size(), -1);
-    auto& hits = scratch.hits;
-    hits.clear();
+    auto& stops = scratch.stops;
+    stops.clear();
+    bool finite = true;
     sideGrid_.ForBox(Box2D::Around(a, b), at.sideLimit, [&](uint32_t id) {
         const Side& s = sides_[id];
         if (!FlapOn(at, s.flap)) return;
@@ -529,24 +549,33 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
         }
         if (!met) return;
         Point2D x;
-        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) == 1) hits.push_back({s.order, x, s.flap});
+        if (SegmentIntersectionPoint2D(a, b, s.p, s.q, x) != 1) return;
+        const double dist = Distance(a, x);
+        finite = finite && std::isfinite(dist);
+        stops.push_back({x, dist, s.order, false, s.flap});
     });
     for (uint32_t p : scratch.boxTouched) scratch.boxMet[p] = -1;
     scratch.boxTouched.clear();
-    std::sort(hits.begin(), hits.end(), [](const Hit& l, const Hit& r) { return l.order < r.order; });
-
-    auto& stops = scratch.stops;
-    stops.clear();
-    for (const Hit& h : hits) stops.push_back({h.p, Distance(a, h.p), false, h.flap});
-    stops.push_back({b, Distance(a, b), true, -1});
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const Stop& l, const Stop& r) { return l.dist < r.dist; });
+    // The end after every crossing at its distance.
+    stops.push_back({b, Distance(a, b), {~0u, ~0u, ~0u, ~0u, ~0u}, true, -1});
+    if (finite && std::isfinite(stops.back().dist)) {
+        std::sort(stops.begin(), stops.end(), [](const Stop& l, const Stop& r) {
+            return l.dist < r.dist || (l.dist == r.dist && l.order < r.order);
+        });
+    } else {
+        // Distances that do not order: walk order, then distance where it
+        // tells.
+        std::sort(stops.begin(), stops.end(),
+                  [](const Stop& l, const Stop& r) { return l.order < r.order; });
+        std::stable_sort(stops.begin(), stops.end(),
+                         [](const Stop& l, const Stop& r) { return l.dist < r.dist; });
+    }
 
     Point2D prev = a;
     int32_t near[2] = {-1, -1};
     for (const Stop& s : stops) {
         near[1] = s.flap;
-        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hint, near, 2)) {
+        if (!PointInPartOrFlapAt(at, 0.5 * (prev + s.p), scratch.hints, near, 2)) {
             OutputSegment piece = side;
             piece.x1 = prev.x;
             piece.y1 = prev.y;

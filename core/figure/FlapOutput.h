@@ -85,26 +85,36 @@ class FlapClipper {
         uint32_t sideLimit = 0, triangleLimit = 0;
     };
     Moment Now() const { return now_; }
-    // A place where a side's pieces end.
+    // A place where a side's pieces end: a crossing with a side, or the end.
     struct Stop {
         Point2D p;
         double dist;   // from the side's start
+        std::array<uint32_t, 5> order;  // where a walk over the parts meets the side
         bool end;      // the side's end point
         int32_t flap;  // the flap whose side crosses there; -1: none
     };
-    // A crossing with a side, where a walk over the parts meets that side.
-    struct Hit {
-        std::array<uint32_t, 5> order;
-        Point2D p;
-        int32_t flap;
+    // The triangles that held the last few points: along a side, a point
+    // mostly lies in a triangle that held one shortly before.
+    struct Hints {
+        static constexpr size_t kCount = 8;
+        std::array<uint32_t, kCount> ids = Empty();
+        uint32_t next = 0;
+        void Add(uint32_t id) {
+            ids[next] = id;
+            next = (next + 1) % kCount;
+        }
+        static std::array<uint32_t, kCount> Empty() {
+            std::array<uint32_t, kCount> a;
+            a.fill(0xFFFFFFFFu);
+            return a;
+        }
     };
     // What one thread's clips reuse.
     struct Scratch {
         std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
         std::vector<uint32_t> boxTouched;
-        std::vector<Hit> hits;
         std::vector<Stop> stops;
-        uint32_t hint = 0;  // the triangle that held the last point
+        Hints hints;
     };
     // Clip as of `at`. Calls with their own scratch may run on several
     // threads at once while no record is marked.
@@ -194,7 +204,7 @@ class FlapClipper {
     // With `near`, the triangles of those flaps (-1: none) are asked first:
     // a piece between two crossings mostly lies in a flap whose side it
     // crosses there.
-    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, uint32_t& hint,
+    bool PointInPartOrFlapAt(const Moment& at, Point2D pt, Hints& hints,
                              const int32_t* near = nullptr, int nearCount = 0) const;
     bool FlapOn(const Moment& at, int32_t flap) const {
         return flap < 0 || markedAt_[static_cast<size_t>(flap)] <= at.time;
