@@ -54,39 +54,31 @@ MirrorList GatherEdges(Model3D* model) {
     edges.reserve(total);
     for (const auto& obj : model->objects)
         for (const auto& e : obj->edges) edges.push_back(e.get());
-    // Each edge's entry depends on that edge alone: filled across threads.
-    std::vector<MirrorEntry> raw(total);
+    // Each edge's midpoint, side and key depend on that edge alone: filled
+    // across threads. The entries are written once, in key order, from the
+    // edges (a second full table in list order would double the peak).
+    auto measured = [](const ModelEdge* e) { return e->a && e->a->next; };  // else no sides
     ParallelFor(total, 50000, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             ModelEdge* e = edges[i];
-            MirrorEntry& m = raw[i];
             e->partner = nullptr;
-            const ModelHalfEdge* c = e->a;
-            m.edge = nullptr;
-            if (!c || !c->next) continue;  // no sides to measure
-            m.edge = e;
-            const double* a = c->vertex->pos;
-            const double* b = c->next->vertex->pos;
+            if (!measured(e)) continue;
+            const double* a = e->a->vertex->pos;
+            const double* b = e->a->next->vertex->pos;
             double mid[3];
-            for (int k = 0; k < 3; ++k) {
-                m.p1[k] = a[k];
-                m.p2[k] = b[k];
-                mid[k] = (a[k] + b[k]) * 0.5;
-            }
+            for (int k = 0; k < 3; ++k) mid[k] = (a[k] + b[k]) * 0.5;
             if (mid[0] < 0) {
                 mid[0] = -mid[0];
                 e->visited = 1;
             } else {
                 e->visited = 0;
             }
-            m.side = e->visited;
             double key = 0;
             for (int k = 0; k < 3; ++k) {
                 e->mirrorMid[k] = mid[k];
                 key += (mid[k] - s) * (mid[k] - s);
             }
             e->sortKey = key;
-            m.key = key;
         }
     });
     // Ascending key, list order among equal keys.
@@ -97,9 +89,9 @@ MirrorList GatherEdges(Model3D* model) {
     std::vector<Order> order;
     order.reserve(total);
     for (size_t i = 0; i < total; ++i) {
-        if (!raw[i].edge) continue;
-        if (!std::isfinite(raw[i].key)) list.finite = false;
-        order.push_back({raw[i].key, i});
+        if (!measured(edges[i])) continue;
+        if (!std::isfinite(edges[i]->sortKey)) list.finite = false;
+        order.push_back({edges[i]->sortKey, i});
     }
     if (order.size() < 2 || !list.finite) return list;
     // The order is total (list order breaks ties), so sorting pieces across
@@ -129,7 +121,17 @@ MirrorList GatherEdges(Model3D* model) {
     }
     list.entries.resize(order.size());
     ParallelFor(order.size(), 50000, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) list.entries[i] = raw[order[i].at];
+        for (size_t i = begin; i < end; ++i) {
+            MirrorEntry& m = list.entries[i];
+            ModelEdge* e = edges[order[i].at];
+            m.edge = e;
+            m.key = order[i].key;
+            for (int k = 0; k < 3; ++k) {
+                m.p1[k] = e->a->vertex->pos[k];
+                m.p2[k] = e->a->next->vertex->pos[k];
+            }
+            m.side = e->visited;
+        }
     });
     list.tol = (0.005 * s) * (0.005 * s);
     return list;

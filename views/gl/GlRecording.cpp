@@ -2,12 +2,35 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const void* At(size_t offset) {
     return reinterpret_cast<const void*>(offset);
+}
+
+// Indices per draw call at most, each part sent on to be drawn at once. The
+// software driver holds every primitive of the frame not yet sent on, and
+// keeps that room: a large batch in one call raised the peak by tens of MB.
+// A batch of separate primitives drawn in parts draws the same pixels in the
+// same order.
+constexpr int kIndicesPerDraw = 3 * 4 * 4096;
+
+// Whether the mode draws separate primitives (not a strip, loop or polygon).
+bool Separate(GLenum mode) {
+    return mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS;
+}
+
+// Draws `count` indices from the `first` one in the bound element buffer.
+void DrawElements(GLenum mode, int first, int count) {
+    const int step = Separate(mode) ? kIndicesPerDraw : count;
+    for (int at = 0; at < count; at += step) {
+        if (at > 0) glFlush();
+        glDrawElements(mode, std::min(step, count - at), GL_UNSIGNED_INT,
+                       At(static_cast<size_t>(first + at) * sizeof(uint32_t)));
+    }
 }
 
 }  // namespace
@@ -174,7 +197,7 @@ void GlRecording::Replay() const {
                 glColorPointer(3, GL_FLOAT, seg.stride, At(offset));
                 glEnableClientState(GL_COLOR_ARRAY);
             }
-            glDrawElements(seg.mode, seg.count, GL_UNSIGNED_INT, At(seg.first * sizeof(uint32_t)));
+            DrawElements(seg.mode, seg.first, seg.count);
             glDisableClientState(GL_VERTEX_ARRAY);
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
