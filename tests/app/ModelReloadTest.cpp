@@ -294,6 +294,47 @@ void ExpectSameStand(const Stand& a, const Stand& b) {
     }
 }
 
+// The lumpy balls opened with the unfold and edit commands at hand: the
+// wizard run with the given dialog results (none: no run), commands before
+// the unfold and after it.
+struct EditedLumpyBalls {
+    Fixture& f;
+    CommandTable table;
+    shell::UnfoldCommands unfolds;
+    std::deque<int> results;
+    QString path;
+
+    explicit EditedLumpyBalls(Fixture& fixture) : f(fixture), unfolds{fixture.doc, nullptr} {
+        shell::DefineCommands(table);
+        shell::InstallEditCommands(table, f.doc, {});
+        unfolds.Install(table);
+        unfolds.scaleAutoTicked = [] { return true; };
+        f.guard.dialogs.script = [this](QDialog&) {
+            if (results.empty()) return 3;
+            const int r = results.front();
+            results.pop_front();
+            return r;
+        };
+    }
+    void Run(int id) {
+        table.UpdateAll();
+        ASSERT_TRUE(table.action(id)->isEnabled()) << id;
+        table.Execute(id);
+    }
+    void Edit(const std::vector<int>& wizard, const std::vector<int>& before,
+              const std::vector<int>& after) {
+        results.assign(wizard.begin(), wizard.end());
+        path = f.File("lumpy.obj", LumpyBallsObj());
+        ASSERT_TRUE(f.glue.OpenFile(path));
+        if (!wizard.empty()) ASSERT_NO_FATAL_FAILURE(Run(cmd::kChangeCoordinates));
+        EXPECT_TRUE(results.empty());
+        for (int id : before) ASSERT_NO_FATAL_FAILURE(Run(id));
+        ASSERT_NO_FATAL_FAILURE(Run(cmd::kUnfold));
+        ASSERT_TRUE(CurrentDocument()->development);
+        for (int id : after) ASSERT_NO_FATAL_FAILURE(Run(id));
+    }
+};
+
 // Each edit of where the model stands, then the reload of the unchanged
 // file: accepted, and the model and its development come back as they were,
 // with one history entry; a second reload gives them once more.
@@ -321,33 +362,9 @@ TEST(ModelReload, AfterATurnOrAMirrorTheUnchangedFileGivesTheSameWork) {
     for (const auto& row : rows) [&] {
         SCOPED_TRACE(row.name);
         Fixture f;
-        CommandTable table;
-        shell::UnfoldCommands unfolds{f.doc, nullptr};
-        shell::DefineCommands(table);
-        shell::InstallEditCommands(table, f.doc, {});
-        unfolds.Install(table);
-        unfolds.scaleAutoTicked = [] { return true; };
-        std::deque<int> results(row.wizard.begin(), row.wizard.end());
-        f.guard.dialogs.script = [&results](QDialog&) {
-            if (results.empty()) return 3;
-            const int r = results.front();
-            results.pop_front();
-            return r;
-        };
-        auto run = [&table](int id) {
-            table.UpdateAll();
-            ASSERT_TRUE(table.action(id)->isEnabled()) << id;
-            table.Execute(id);
-        };
-
-        const QString path = f.File("lumpy.obj", LumpyBallsObj());
-        ASSERT_TRUE(f.glue.OpenFile(path));
-        if (!row.wizard.empty()) run(cmd::kChangeCoordinates);
-        EXPECT_TRUE(results.empty());
-        for (int id : row.before) run(id);
-        run(cmd::kUnfold);
-        ASSERT_TRUE(CurrentDocument()->development);
-        for (int id : row.after) run(id);
+        EditedLumpyBalls work(f);
+        ASSERT_NO_FATAL_FAILURE(work.Edit(row.wizard, row.before, row.after));
+        const QString& path = work.path;
         // The user's own arrangement, away from where a layout would put it.
         PMdoc& edited = *CurrentDocument();
         edited.development->parts.front()->Move(7, -3);
@@ -394,37 +411,13 @@ TEST(ModelReload, AReopenedWorkFileReloadsOnlyAModelLeftAsItsFileHasIt) {
     for (const auto& row : rows) [&] {
         SCOPED_TRACE(row.name);
         Fixture f;
-        CommandTable table;
-        shell::UnfoldCommands unfolds{f.doc, nullptr};
-        shell::DefineCommands(table);
-        shell::InstallEditCommands(table, f.doc, {});
-        unfolds.Install(table);
-        unfolds.scaleAutoTicked = [] { return true; };
-        std::deque<int> results(row.wizard.begin(), row.wizard.end());
-        f.guard.dialogs.script = [&results](QDialog&) {
-            if (results.empty()) return 3;
-            const int r = results.front();
-            results.pop_front();
-            return r;
-        };
-        auto run = [&table](int id) {
-            table.UpdateAll();
-            ASSERT_TRUE(table.action(id)->isEnabled()) << id;
-            table.Execute(id);
-        };
-
-        const QString path = f.File("lumpy.obj", LumpyBallsObj());
-        ASSERT_TRUE(f.glue.OpenFile(path));
-        if (!row.wizard.empty()) run(cmd::kChangeCoordinates);
-        EXPECT_TRUE(results.empty());
-        for (int id : row.before) run(id);
-        run(cmd::kUnfold);
-        ASSERT_TRUE(CurrentDocument()->development);
-        for (int id : row.after) run(id);
-        const QString work = f.dir.filePath("lumpy.kvx");
-        ASSERT_EQ(SaveWorkFile(work.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
-        ASSERT_TRUE(f.glue.OpenFile(work));
-        for (int id : row.reopened) run(id);
+        EditedLumpyBalls work(f);
+        ASSERT_NO_FATAL_FAILURE(work.Edit(row.wizard, row.before, row.after));
+        const QString& path = work.path;
+        const QString saved = f.dir.filePath("lumpy.kvx");
+        ASSERT_EQ(SaveWorkFile(saved.toStdString(), CurrentDocument(), kWorkFileModeCurrent), 0);
+        ASSERT_TRUE(f.glue.OpenFile(saved));
+        for (int id : row.reopened) ASSERT_NO_FATAL_FAILURE(work.Run(id));
         const PMdoc* reopened = CurrentDocument();
         const Stand before = StandOf(*reopened);
         f.guard.messages.shown.clear();
