@@ -229,15 +229,22 @@ class SideGrid {
                     if (self(self, k - 1, 2 * x + dx, 2 * y + dy)) return true;
             return false;
         };
-        // Above the query's own level the box spans a cell or two a level.
+        // Above the query's own level the box spans a cell or two a level
+        // (the cells of the query's range halved, which is what the floor of
+        // the coarser level gives). The finer cells in range lie within
+        // these, so once none of them is in the table and wanted, neither
+        // is any finer one.
         for (int k = maxLevel_; k > s0; --k) {
-            int32_t a0, b0, a1, b1;
-            if (!Range(b, k, a0, b0, a1, b1)) continue;
-            for (int32_t y = b0; y <= b1; ++y)
-                for (int32_t x = a0; x <= a1; ++x) {
+            const int up = std::min(k - s0, 31);
+            bool any = false;
+            for (int32_t y = y0 >> up; y <= y1 >> up; ++y)
+                for (int32_t x = x0 >> up; x <= x1 >> up; ++x) {
                     const size_t slot = FindSlot(Key(k, x, y));
-                    if (slot != kNoSlot && wanted(k, x, y) && chain(slot)) return true;
+                    if (slot == kNoSlot || !wanted(k, x, y)) continue;
+                    any = true;
+                    if (chain(slot)) return true;
                 }
+            if (!any) return false;
         }
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)
@@ -272,10 +279,14 @@ class SideGrid {
     // The finest level whose cells are as large as the box; -1 when none is
     // (or the box is not finite).
     int LevelOf(const Box& b) const {
-        const double extent = std::max(b.x1 - b.x0, b.y1 - b.y0);
-        for (int k = 0; k < kLevels; ++k)
-            if (extent * inv_[k] <= 1) return k;
-        return -1;
+        // Level k's scale is level 0's halved k times, so the extent in
+        // level 0's cells, rounded once, decides: the least k with t <= 2^k.
+        const double t = std::max(b.x1 - b.x0, b.y1 - b.y0) * inv_[0];
+        if (t <= 1) return 0;
+        if (!(t <= std::ldexp(1.0, kLevels - 1))) return -1;
+        int e = 0;
+        const double m = std::frexp(t, &e);  // t = m 2^e, m in [1/2, 1)
+        return m == 0.5 ? e - 1 : e;
     }
     // The table slot of the cell; kNoSlot when the cell was never used.
     static constexpr size_t kNoSlot = SIZE_MAX;
