@@ -209,15 +209,13 @@ class SideGrid {
             const Box cb{x * h - m, y * h - m, (x + 1.0) * h + m, (y + 1.0) * h + m};
             if (!cb.Meets(b)) return false;
             if (!line) return true;
-            int above = 0, below = 0;
-            for (const Point2D c : {Point2D{cb.x0, cb.y0}, Point2D{cb.x1, cb.y0},
-                                    Point2D{cb.x0, cb.y1}, Point2D{cb.x1, cb.y1}}) {
-                const double cr = line->dir.x * (c.y - line->from.y) -
-                                  line->dir.y * (c.x - line->from.x);
-                above += cr > line->reach;
-                below += cr < -line->reach;
-            }
-            return above < 4 && below < 4;
+            // The cross product over the cell: its value at the centre, give
+            // or take what the half sides add (the margin dwarfs rounding).
+            const double cx = (cb.x0 + cb.x1) / 2, cy = (cb.y0 + cb.y1) / 2;
+            const double cr = line->dir.x * (cy - line->from.y) - line->dir.y * (cx - line->from.x);
+            const double w =
+                (std::fabs(line->dir.x) * (cb.y1 - cb.y0) + std::fabs(line->dir.y) * (cb.x1 - cb.x0)) / 2;
+            return !(cr - w > line->reach) && !(cr + w < -line->reach);
         };
         auto descend = [&](auto& self, int k, int32_t x, int32_t y) -> bool {
             const size_t slot = FindSlot(Key(k, x, y));
