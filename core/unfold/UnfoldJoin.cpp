@@ -141,6 +141,7 @@ class SideGrid {
         entries_.push_back({c, p, q, 0});
         minLevel_ = std::min(minLevel_, k);
         maxLevel_ = std::max(maxLevel_, k);
+        held_[k] = true;
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
                 uint32_t& head = Head(k, x, y);
@@ -229,20 +230,16 @@ class SideGrid {
         };
         // Above the query's own level the box spans a cell or two a level
         // (the cells of the query's range halved, which is what the floor of
-        // the coarser level gives). The finer cells in range lie within
-        // these, so once none of them is in the table and wanted, neither
-        // is any finer one.
+        // the coarser level gives); only levels that ever held a side are
+        // looked at.
         for (int k = maxLevel_; k > s0; --k) {
+            if (!held_[k]) continue;
             const int up = std::min(k - s0, 31);
-            bool any = false;
             for (int32_t y = y0 >> up; y <= y1 >> up; ++y)
                 for (int32_t x = x0 >> up; x <= x1 >> up; ++x) {
                     const size_t slot = FindSlot(Key(k, x, y));
-                    if (slot == kNoSlot || !wanted(k, x, y)) continue;
-                    any = true;
-                    if (chain(slot)) return true;
+                    if (slot != kNoSlot && wanted(k, x, y) && chain(slot)) return true;
                 }
-            if (!any) return false;
         }
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)
@@ -346,6 +343,7 @@ class SideGrid {
     std::vector<uint32_t> heads_;
     size_t used_ = 0;
     int minLevel_ = kLevels, maxLevel_ = -1;
+    bool held_[kLevels] = {};  // whether the level ever held a side
     uint32_t epoch_ = 0;
     std::vector<Entry> wide_;
     size_t sides_ = 0;
