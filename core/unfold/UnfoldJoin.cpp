@@ -218,14 +218,20 @@ class SideGrid {
                 (std::fabs(line->dir.x) * (cb.y1 - cb.y0) + std::fabs(line->dir.y) * (cb.x1 - cb.x0)) / 2;
             return !(cr - w > line->reach) && !(cr + w < -line->reach);
         };
-        auto descend = [&](auto& self, int k, int32_t x, int32_t y) -> bool {
+        // The cell's slot when it is in the table and wanted, else kNoSlot.
+        auto open = [&](int k, int32_t x, int32_t y) {
             const size_t slot = FindSlot(Key(k, x, y));
-            if (slot == kNoSlot || !wanted(k, x, y)) return false;
+            return slot != kNoSlot && wanted(k, x, y) ? slot : kNoSlot;
+        };
+        auto descend = [&](auto& self, int k, int32_t x, int32_t y, size_t slot) -> bool {
             if (chain(slot)) return true;
             if (k <= minLevel_) return false;
             for (int32_t dy = 0; dy < 2; ++dy)
-                for (int32_t dx = 0; dx < 2; ++dx)
-                    if (self(self, k - 1, 2 * x + dx, 2 * y + dy)) return true;
+                for (int32_t dx = 0; dx < 2; ++dx) {
+                    const int32_t cx = 2 * x + dx, cy = 2 * y + dy;
+                    const size_t child = open(k - 1, cx, cy);
+                    if (child != kNoSlot && self(self, k - 1, cx, cy, child)) return true;
+                }
             return false;
         };
         // Above the query's own level the box spans a cell or two a level
@@ -237,13 +243,15 @@ class SideGrid {
             const int up = std::min(k - s0, 31);
             for (int32_t y = y0 >> up; y <= y1 >> up; ++y)
                 for (int32_t x = x0 >> up; x <= x1 >> up; ++x) {
-                    const size_t slot = FindSlot(Key(k, x, y));
-                    if (slot != kNoSlot && wanted(k, x, y) && chain(slot)) return true;
+                    const size_t slot = open(k, x, y);
+                    if (slot != kNoSlot && chain(slot)) return true;
                 }
         }
         for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (descend(descend, s0, x, y)) return true;
+            for (int32_t x = x0; x <= x1; ++x) {
+                const size_t slot = open(s0, x, y);
+                if (slot != kNoSlot && descend(descend, s0, x, y, slot)) return true;
+            }
         return false;
     }
 
