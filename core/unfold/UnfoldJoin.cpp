@@ -704,6 +704,17 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
 // the directions from that point back along the arriving side and along the
 // leaving side. False when the walk round the vertex does not end.
 bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+    KnownPass& known = knownPasses_[(reinterpret_cast<uintptr_t>(e) >> 4) % knownPasses_.size()];
+    if (known.e != e) {
+        known.e = e;
+        known.found = WorkOutPass(e, known.in, known.out);
+    }
+    in = known.in;
+    out = known.out;
+    return known.found;
+}
+
+bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
     const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
     const Point2D p = where_(e);
     const ModelHalfEdge* leave = e;

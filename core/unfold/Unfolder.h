@@ -10,6 +10,7 @@
 //
 // Where the working list leaves an order open (edges of equal weight), the
 // edges keep their list order, so one model always gives one development.
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -100,6 +101,7 @@ class JoinOverlapRule {
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
     bool Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
+    bool WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
     bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
     double LaidArea(const ModelFace* face) const;
 
@@ -109,6 +111,14 @@ class JoinOverlapRule {
     Where where_;
     PlacingOf placingOf_;
     KeptAreas* kept_ = nullptr;
+    // The last passes worked out, by corner: sides along one another ask
+    // for the passes through their shared points over and over.
+    struct KnownPass {
+        const ModelHalfEdge* e = nullptr;
+        bool found = false;
+        Point2D in, out;
+    };
+    mutable std::array<KnownPass, 16> knownPasses_{};
 };
 
 // Face areas asked for edge by edge: a face of many corners borders as many
