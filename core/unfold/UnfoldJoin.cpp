@@ -63,9 +63,10 @@ Point2D Tentative(const ModelHalfEdge* c) {
 constexpr double kAngleTolerance = kOverlapAngleTolerance;
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
 
-// The turn from direction u to direction v, counter-clockwise, in [0, 2 pi).
-double TurnFrom(Point2D u, Point2D v) {
-    double t = std::atan2(v.y, v.x) - std::atan2(u.y, u.x);
+// The turn from direction u to direction v (given by their angles, as
+// atan2 gives them), counter-clockwise, in [0, 2 pi).
+double TurnFrom(double u, double v) {
+    double t = v - u;
     while (t < 0) t += kTwoPi;
     while (t >= kTwoPi) t -= kTwoPi;
     return t;
@@ -75,7 +76,7 @@ double TurnFrom(Point2D u, Point2D v) {
 // it) to the leaving side. Faces are laid clockwise, so the inside lies
 // counter-clockwise from the arriving side to the leaving one. A turn of
 // about nothing is a full turn: no corner of a face has an angle of 0.
-double InsideTurn(Point2D in, Point2D out) {
+double InsideTurn(double in, double out) {
     const double t = TurnFrom(in, out);
     return t < kAngleTolerance || t > kTwoPi - kAngleTolerance ? kTwoPi : t;
 }
@@ -703,11 +704,16 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
 // The outline's pass through the placing of e's vertex that e belongs to:
 // the directions from that point back along the arriving side and along the
 // leaving side. False when the walk round the vertex does not end.
-bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) const {
     KnownPass& known = knownPasses_[(reinterpret_cast<uintptr_t>(e) >> 4) % knownPasses_.size()];
     if (known.e != e) {
         known.e = e;
-        known.found = WorkOutPass(e, known.in, known.out);
+        Point2D i, o;
+        known.found = WorkOutPass(e, i, o);
+        if (known.found) {
+            known.in = std::atan2(i.y, i.x);
+            known.out = std::atan2(o.y, o.x);
+        }
     }
     in = known.in;
     out = known.out;
@@ -783,7 +789,7 @@ double JoinOverlapRule::LaidArea(const ModelFace* face) const {
 // arriving side. Sides along one line touch without overlapping when the
 // insides lie on either side of it.
 bool JoinOverlapRule::PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const {
-    Point2D in1, out1, in2, out2;
+    double in1, out1, in2, out2;
     if (!Pass(e, in1, out1) || !Pass(f, in2, out2)) return false;
     const double free1 = kTwoPi - InsideTurn(in1, out1);
     double start = TurnFrom(out1, in2);

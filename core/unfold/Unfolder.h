@@ -100,7 +100,8 @@ class JoinOverlapRule {
   private:
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
-    bool Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
+    // The pass's directions as angles.
+    bool Pass(const ModelHalfEdge* e, double& in, double& out) const;
     bool WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
     bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
     double LaidArea(const ModelFace* face) const;
@@ -116,7 +117,7 @@ class JoinOverlapRule {
     struct KnownPass {
         const ModelHalfEdge* e = nullptr;
         bool found = false;
-        Point2D in, out;
+        double in = 0, out = 0;
     };
     mutable std::array<KnownPass, 16> knownPasses_{};
 };
