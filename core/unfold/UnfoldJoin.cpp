@@ -668,9 +668,16 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
         // The join under test links a's placing with that of the corner
         // after b (at a's vertex), and b's with that after a.
         const uint32_t pc = placingOf_(c), pd = placingOf_(d);
-        const uint32_t a0 = placingOf_(a_), a1 = a_->next ? placingOf_(a_->next) : kUnknownPlacing;
-        const uint32_t b0 = b_ ? placingOf_(b_) : kUnknownPlacing;
-        const uint32_t b1 = b_ && b_->next ? placingOf_(b_->next) : kUnknownPlacing;
+        if (!edgePlacingsKnown_) {
+            // Those of the edge's ends stay the same while the join is tested.
+            edgePlacings_[0] = placingOf_(a_);
+            edgePlacings_[1] = a_->next ? placingOf_(a_->next) : kUnknownPlacing;
+            edgePlacings_[2] = b_ ? placingOf_(b_) : kUnknownPlacing;
+            edgePlacings_[3] = b_ && b_->next ? placingOf_(b_->next) : kUnknownPlacing;
+            edgePlacingsKnown_ = true;
+        }
+        const uint32_t a0 = edgePlacings_[0], a1 = edgePlacings_[1];
+        const uint32_t b0 = edgePlacings_[2], b1 = edgePlacings_[3];
         if (pc != kUnknownPlacing && pd != kUnknownPlacing && a0 != kUnknownPlacing &&
             a1 != kUnknownPlacing && b0 != kUnknownPlacing && b1 != kUnknownPlacing) {
             if (pc == pd) return true;

@@ -82,7 +82,10 @@ class JoinOverlapRule {
     // faces).
     static constexpr uint32_t kUnknownPlacing = 0xFFFFFFFFu;
     using PlacingOf = std::function<uint32_t(const ModelHalfEdge*)>;
-    void SetPlacingOf(PlacingOf placingOf) { placingOf_ = std::move(placingOf); }
+    void SetPlacingOf(PlacingOf placingOf) {
+        placingOf_ = std::move(placingOf);
+        edgePlacingsKnown_ = false;
+    }
 
     // The signed laid areas of faces of many corners, kept in `store` from
     // one test to the next: placing turns and moves a part but never mirrors
@@ -120,6 +123,9 @@ class JoinOverlapRule {
         double in = 0, out = 0;
     };
     mutable std::array<KnownPass, 16> knownPasses_{};
+    // The placings of the corners at the edge's two ends.
+    mutable bool edgePlacingsKnown_ = false;
+    mutable uint32_t edgePlacings_[4] = {};
 };
 
 // Face areas asked for edge by edge: a face of many corners borders as many
