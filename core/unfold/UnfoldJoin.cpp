@@ -63,9 +63,10 @@ Point2D Tentative(const ModelHalfEdge* c) {
 constexpr double kAngleTolerance = kOverlapAngleTolerance;
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
 
-// The turn from direction u to direction v, counter-clockwise, in [0, 2 pi).
-double TurnFrom(Point2D u, Point2D v) {
-    double t = std::atan2(v.y, v.x) - std::atan2(u.y, u.x);
+// The turn from direction u to direction v (given by their angles, as
+// atan2 gives them), counter-clockwise, in [0, 2 pi).
+double TurnFrom(double u, double v) {
+    double t = v - u;
     while (t < 0) t += kTwoPi;
     while (t >= kTwoPi) t -= kTwoPi;
     return t;
@@ -75,7 +76,7 @@ double TurnFrom(Point2D u, Point2D v) {
 // it) to the leaving side. Faces are laid clockwise, so the inside lies
 // counter-clockwise from the arriving side to the leaving one. A turn of
 // about nothing is a full turn: no corner of a face has an angle of 0.
-double InsideTurn(Point2D in, Point2D out) {
+double InsideTurn(double in, double out) {
     const double t = TurnFrom(in, out);
     return t < kAngleTolerance || t > kTwoPi - kAngleTolerance ? kTwoPi : t;
 }
@@ -141,6 +142,7 @@ class SideGrid {
         entries_.push_back({c, p, q, 0});
         minLevel_ = std::min(minLevel_, k);
         maxLevel_ = std::max(maxLevel_, k);
+        held_[k] = true;
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
                 uint32_t& head = Head(k, x, y);
@@ -209,39 +211,48 @@ class SideGrid {
             const Box cb{x * h - m, y * h - m, (x + 1.0) * h + m, (y + 1.0) * h + m};
             if (!cb.Meets(b)) return false;
             if (!line) return true;
-            int above = 0, below = 0;
-            for (const Point2D c : {Point2D{cb.x0, cb.y0}, Point2D{cb.x1, cb.y0},
-                                    Point2D{cb.x0, cb.y1}, Point2D{cb.x1, cb.y1}}) {
-                const double cr = line->dir.x * (c.y - line->from.y) -
-                                  line->dir.y * (c.x - line->from.x);
-                above += cr > line->reach;
-                below += cr < -line->reach;
-            }
-            return above < 4 && below < 4;
+            // The cross product over the cell: its value at the centre, give
+            // or take what the half sides add (the margin dwarfs rounding).
+            const double cx = (cb.x0 + cb.x1) / 2, cy = (cb.y0 + cb.y1) / 2;
+            const double cr = line->dir.x * (cy - line->from.y) - line->dir.y * (cx - line->from.x);
+            const double w =
+                (std::fabs(line->dir.x) * (cb.y1 - cb.y0) + std::fabs(line->dir.y) * (cb.x1 - cb.x0)) / 2;
+            return !(cr - w > line->reach) && !(cr + w < -line->reach);
         };
-        auto descend = [&](auto& self, int k, int32_t x, int32_t y) -> bool {
+        // The cell's slot when it is in the table and wanted, else kNoSlot.
+        auto open = [&](int k, int32_t x, int32_t y) {
             const size_t slot = FindSlot(Key(k, x, y));
-            if (slot == kNoSlot || !wanted(k, x, y)) return false;
+            return slot != kNoSlot && wanted(k, x, y) ? slot : kNoSlot;
+        };
+        auto descend = [&](auto& self, int k, int32_t x, int32_t y, size_t slot) -> bool {
             if (chain(slot)) return true;
             if (k <= minLevel_) return false;
             for (int32_t dy = 0; dy < 2; ++dy)
-                for (int32_t dx = 0; dx < 2; ++dx)
-                    if (self(self, k - 1, 2 * x + dx, 2 * y + dy)) return true;
+                for (int32_t dx = 0; dx < 2; ++dx) {
+                    const int32_t cx = 2 * x + dx, cy = 2 * y + dy;
+                    const size_t child = open(k - 1, cx, cy);
+                    if (child != kNoSlot && self(self, k - 1, cx, cy, child)) return true;
+                }
             return false;
         };
-        // Above the query's own level the box spans a cell or two a level.
+        // Above the query's own level the box spans a cell or two a level
+        // (the cells of the query's range halved, which is what the floor of
+        // the coarser level gives); only levels that ever held a side are
+        // looked at.
         for (int k = maxLevel_; k > s0; --k) {
-            int32_t a0, b0, a1, b1;
-            if (!Range(b, k, a0, b0, a1, b1)) continue;
-            for (int32_t y = b0; y <= b1; ++y)
-                for (int32_t x = a0; x <= a1; ++x) {
-                    const size_t slot = FindSlot(Key(k, x, y));
-                    if (slot != kNoSlot && wanted(k, x, y) && chain(slot)) return true;
+            if (!held_[k]) continue;
+            const int up = std::min(k - s0, 31);
+            for (int32_t y = y0 >> up; y <= y1 >> up; ++y)
+                for (int32_t x = x0 >> up; x <= x1 >> up; ++x) {
+                    const size_t slot = open(k, x, y);
+                    if (slot != kNoSlot && chain(slot)) return true;
                 }
         }
         for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (descend(descend, s0, x, y)) return true;
+            for (int32_t x = x0; x <= x1; ++x) {
+                const size_t slot = open(s0, x, y);
+                if (slot != kNoSlot && descend(descend, s0, x, y, slot)) return true;
+            }
         return false;
     }
 
@@ -272,10 +283,14 @@ class SideGrid {
     // The finest level whose cells are as large as the box; -1 when none is
     // (or the box is not finite).
     int LevelOf(const Box& b) const {
-        const double extent = std::max(b.x1 - b.x0, b.y1 - b.y0);
-        for (int k = 0; k < kLevels; ++k)
-            if (extent * inv_[k] <= 1) return k;
-        return -1;
+        // Level k's scale is level 0's halved k times, so the extent in
+        // level 0's cells, rounded once, decides: the least k with t <= 2^k.
+        const double t = std::max(b.x1 - b.x0, b.y1 - b.y0) * inv_[0];
+        if (t <= 1) return 0;
+        if (!(t <= std::ldexp(1.0, kLevels - 1))) return -1;
+        int e = 0;
+        const double m = std::frexp(t, &e);  // t = m 2^e, m in [1/2, 1)
+        return m == 0.5 ? e - 1 : e;
     }
     // The table slot of the cell; kNoSlot when the cell was never used.
     static constexpr size_t kNoSlot = SIZE_MAX;
@@ -337,6 +352,7 @@ class SideGrid {
     std::vector<uint32_t> heads_;
     size_t used_ = 0;
     int minLevel_ = kLevels, maxLevel_ = -1;
+    bool held_[kLevels] = {};  // whether the level ever held a side
     uint32_t epoch_ = 0;
     std::vector<Entry> wide_;
     size_t sides_ = 0;
@@ -652,9 +668,16 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
         // The join under test links a's placing with that of the corner
         // after b (at a's vertex), and b's with that after a.
         const uint32_t pc = placingOf_(c), pd = placingOf_(d);
-        const uint32_t a0 = placingOf_(a_), a1 = a_->next ? placingOf_(a_->next) : kUnknownPlacing;
-        const uint32_t b0 = b_ ? placingOf_(b_) : kUnknownPlacing;
-        const uint32_t b1 = b_ && b_->next ? placingOf_(b_->next) : kUnknownPlacing;
+        if (!edgePlacingsKnown_) {
+            // Those of the edge's ends stay the same while the join is tested.
+            edgePlacings_[0] = placingOf_(a_);
+            edgePlacings_[1] = a_->next ? placingOf_(a_->next) : kUnknownPlacing;
+            edgePlacings_[2] = b_ ? placingOf_(b_) : kUnknownPlacing;
+            edgePlacings_[3] = b_ && b_->next ? placingOf_(b_->next) : kUnknownPlacing;
+            edgePlacingsKnown_ = true;
+        }
+        const uint32_t a0 = edgePlacings_[0], a1 = edgePlacings_[1];
+        const uint32_t b0 = edgePlacings_[2], b1 = edgePlacings_[3];
         if (pc != kUnknownPlacing && pd != kUnknownPlacing && a0 != kUnknownPlacing &&
             a1 != kUnknownPlacing && b0 != kUnknownPlacing && b1 != kUnknownPlacing) {
             if (pc == pd) return true;
@@ -688,7 +711,23 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
 // The outline's pass through the placing of e's vertex that e belongs to:
 // the directions from that point back along the arriving side and along the
 // leaving side. False when the walk round the vertex does not end.
-bool JoinOverlapRule::Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) const {
+    KnownPass& known = knownPasses_[(reinterpret_cast<uintptr_t>(e) >> 4) % knownPasses_.size()];
+    if (known.e != e) {
+        known.e = e;
+        Point2D i, o;
+        known.found = WorkOutPass(e, i, o);
+        if (known.found) {
+            known.in = std::atan2(i.y, i.x);
+            known.out = std::atan2(o.y, o.x);
+        }
+    }
+    in = known.in;
+    out = known.out;
+    return known.found;
+}
+
+bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
     const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
     const Point2D p = where_(e);
     const ModelHalfEdge* leave = e;
@@ -757,7 +796,7 @@ double JoinOverlapRule::LaidArea(const ModelFace* face) const {
 // arriving side. Sides along one line touch without overlapping when the
 // insides lie on either side of it.
 bool JoinOverlapRule::PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const {
-    Point2D in1, out1, in2, out2;
+    double in1, out1, in2, out2;
     if (!Pass(e, in1, out1) || !Pass(f, in2, out2)) return false;
     const double free1 = kTwoPi - InsideTurn(in1, out1);
     double start = TurnFrom(out1, in2);

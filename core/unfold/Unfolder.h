@@ -10,6 +10,7 @@
 //
 // Where the working list leaves an order open (edges of equal weight), the
 // edges keep their list order, so one model always gives one development.
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -81,7 +82,10 @@ class JoinOverlapRule {
     // faces).
     static constexpr uint32_t kUnknownPlacing = 0xFFFFFFFFu;
     using PlacingOf = std::function<uint32_t(const ModelHalfEdge*)>;
-    void SetPlacingOf(PlacingOf placingOf) { placingOf_ = std::move(placingOf); }
+    void SetPlacingOf(PlacingOf placingOf) {
+        placingOf_ = std::move(placingOf);
+        edgePlacingsKnown_ = false;
+    }
 
     // The signed laid areas of faces of many corners, kept in `store` from
     // one test to the next: placing turns and moves a part but never mirrors
@@ -99,7 +103,9 @@ class JoinOverlapRule {
   private:
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
-    bool Pass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
+    // The pass's directions as angles.
+    bool Pass(const ModelHalfEdge* e, double& in, double& out) const;
+    bool WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
     bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
     double LaidArea(const ModelFace* face) const;
 
@@ -109,6 +115,17 @@ class JoinOverlapRule {
     Where where_;
     PlacingOf placingOf_;
     KeptAreas* kept_ = nullptr;
+    // The last passes worked out, by corner: sides along one another ask
+    // for the passes through their shared points over and over.
+    struct KnownPass {
+        const ModelHalfEdge* e = nullptr;
+        bool found = false;
+        double in = 0, out = 0;
+    };
+    mutable std::array<KnownPass, 16> knownPasses_{};
+    // The placings of the corners at the edge's two ends.
+    mutable bool edgePlacingsKnown_ = false;
+    mutable uint32_t edgePlacings_[4] = {};
 };
 
 // Face areas asked for edge by edge: a face of many corners borders as many
