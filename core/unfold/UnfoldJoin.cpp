@@ -640,8 +640,9 @@ bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& cro
 constexpr size_t kNearEarlier = 4;
 constexpr size_t kFarCrossing = 2 * kNearSteps;
 
-template <class F>
-bool NearEarlierCrossing(const ModelHalfEdge* edge, const CrossingsSeen& seen, F&& crosses) {
+template <class Mine, class F>
+bool NearEarlierCrossing(const ModelHalfEdge* edge, const CrossingsSeen& seen, Mine&& mine,
+                         F&& crosses) {
     if (seen.empty()) return false;
     const ModelHalfEdge* hint = nullptr;
     for (const ModelHalfEdge* n : {edge->GetNextOutlineCorner(), edge->GetPrevOutlineCorner()}) {
@@ -652,7 +653,9 @@ bool NearEarlierCrossing(const ModelHalfEdge* edge, const CrossingsSeen& seen, F
             break;
         }
     }
-    if (!hint) return false;
+    // Parts change only by a join, which forgets what was seen: kept safe
+    // against a side of another part all the same.
+    if (!hint || !mine(hint)) return false;
     auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
     if (test(hint)) return true;
     const ModelHalfEdge* ahead = hint;
@@ -1294,7 +1297,8 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     // A part of a few sides (no grid) is scanned at once.
     if (moved.sides.grid) {
         nearEarlier = true;
-        if (NearEarlierCrossing(edge, st.crossings, crosses)) return true;
+        auto mine = [&](const ModelHalfEdge* c) { return st.PartOf(c->face) == movedId; };
+        if (NearEarlierCrossing(edge, st.crossings, mine, crosses)) return true;
         nearEarlier = false;
         size_t loop = 0;
         const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
