@@ -45,6 +45,8 @@ constexpr double kCellLimit = 1 << 27;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
+using CrossingsSeen = std::unordered_map<const ModelHalfEdge*, const ModelHalfEdge*>;
+
 // The overlap test walks at least this many steps each way along the placed
 // part's outline from the edge, and at most the part's outline sides over
 // kNearShare.
@@ -630,6 +632,45 @@ bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& cro
     return false;
 }
 
+// Refused tries of one part along the edges of another: the side that
+// crossed at the edge beside this one usually crosses again, or one near it
+// along the outline does, wherever the walk from the edge would find it only
+// after many sides. The sides within kNearEarlier steps of that side are
+// tested first; whether the try is refused does not depend on the order.
+constexpr size_t kNearEarlier = 4;
+constexpr size_t kFarCrossing = 2 * kNearSteps;
+
+template <class Mine, class F>
+bool NearEarlierCrossing(const ModelHalfEdge* edge, const CrossingsSeen& seen, Mine&& mine,
+                         F&& crosses) {
+    if (seen.empty()) return false;
+    const ModelHalfEdge* hint = nullptr;
+    for (const ModelHalfEdge* n : {edge->GetNextOutlineCorner(), edge->GetPrevOutlineCorner()}) {
+        if (!n) continue;
+        const auto it = seen.find(n);
+        if (it != seen.end()) {
+            hint = it->second;
+            break;
+        }
+    }
+    // Parts change only by a join, which forgets what was seen: kept safe
+    // against a side of another part all the same.
+    if (!hint || !mine(hint)) return false;
+    auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
+    if (test(hint)) return true;
+    const ModelHalfEdge* ahead = hint;
+    const ModelHalfEdge* behind = hint;
+    for (size_t i = 0; i < kNearEarlier; ++i) {
+        if (ahead) ahead = ahead->GetNextOutlineCorner();
+        if (ahead == hint || ahead == behind) ahead = nullptr;
+        if (ahead && test(ahead)) return true;
+        if (behind) behind = behind->GetPrevOutlineCorner();
+        if (behind == hint || behind == ahead) behind = nullptr;
+        if (behind && test(behind)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- overlap rule
@@ -864,6 +905,9 @@ struct CUnfolder::JoinState {
     std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
     // The overlap test's kept face areas (faces are only moved meanwhile).
     JoinOverlapRule::KeptAreas areas;
+    // The placed side that crossed, by the placed part's corner of the
+    // refused edge, since the last join.
+    CrossingsSeen crossings;
 
     uint32_t CornerId(const ModelHalfEdge* c) const {
         const uint32_t f = c ? IdOf(c->face) : kNone;
@@ -1185,11 +1229,19 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     rule.KeepAreasIn(&st.areas);
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
+    const ModelHalfEdge* edge = moveA ? a : b;
+    size_t tests = 0;
+    bool nearEarlier = false;
     auto crosses = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
         const Point2D s1 = place.Apply(p), s2 = place.Apply(q);
         const Box sideBox = Box::Around(s1, s2).Grown(st.tol);
         if (!staysBox.Meets(sideBox) && sideBox.IsFinite() && staysBox.IsFinite()) return false;
-        return !c->joinedTwin && stays.sides.Crosses(c, s1, s2, rule, staysFaces);
+        ++tests;
+        if (c->joinedTwin || !stays.sides.Crosses(c, s1, s2, rule, staysFaces)) return false;
+        // Kept where an earlier crossing led to it or the walk from the
+        // edge went far to find it.
+        if (nearEarlier || tests > kFarCrossing) st.crossings[edge] = c;
+        return true;
     };
     const Box placed = PlacedBox(place, moved.sides.box);
     const double slack = FrameSlack(moved.sides.box, staysBox, place, st.tol);
@@ -1244,6 +1296,10 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     // stays small beside what the region's visit costs a join that is made.
     // A part of a few sides (no grid) is scanned at once.
     if (moved.sides.grid) {
+        nearEarlier = true;
+        auto mine = [&](const ModelHalfEdge* c) { return st.PartOf(c->face) == movedId; };
+        if (NearEarlierCrossing(edge, st.crossings, mine, crosses)) return true;
+        nearEarlier = false;
         size_t loop = 0;
         const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
         if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
@@ -1295,6 +1351,7 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     a->joinedTwin = b;
     b->joinedTwin = a;
     st.LinkPlacings(a);
+    if (!st.crossings.empty()) st.crossings.clear();
     // The placed part's faces move in, and its outline joins the index of
     // the part that stayed (less the side just joined; the stayed part's own
     // side of the edge is now joined too).

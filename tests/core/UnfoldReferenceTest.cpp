@@ -243,6 +243,11 @@ const std::vector<Model>& Models() {
         {"prism over a wound band",
          [] { return builders::MakeLoopPrism(builders::ThickSpiral(160, 3), 20); }, false, false,
          true},
+        // One turn of many corners: the halves cross far along the outline
+        // from the edge, and each try starts where the one beside it crossed.
+        {"prism over one turn of a band",
+         [] { return builders::MakeLoopPrism(builders::ThickSpiral(300, 1), 20); }, false, false,
+         true},
         {"prism over a comb", [] { return builders::MakeLoopPrism(builders::Comb(40), 20); },
          false, false, true},
         {"prism over a comb turned a quarter",
