@@ -28,13 +28,16 @@ namespace {
 constexpr int kStrDefaultFont = 158;  // "ＭＳ ゴシック"
 constexpr int kStrMissingFont = 173;  // fonts replaced by the default one
 
-// One edge of the partner search, with what the tests read of it.
+// One edge of the partner search. The tests read its end points through
+// the edge: copies of them in every entry would take twice the entries'
+// room, on a model of many edges the largest table of its open.
 struct MirrorEntry {
     ModelEdge* edge;
     double key;
-    double p1[3];  // start vertex of the first corner
-    double p2[3];  // start vertex of the corner after it
     uint8_t side;  // 1 when the midpoint lies at negative x
+
+    const double* P1() const { return edge->a->vertex->pos; }  // start of the first corner
+    const double* P2() const { return edge->a->next->vertex->pos; }  // of the corner after it
 };
 
 struct MirrorList {
@@ -126,10 +129,6 @@ MirrorList GatherEdges(Model3D* model) {
             ModelEdge* e = edges[order[i].at];
             m.edge = e;
             m.key = order[i].key;
-            for (int k = 0; k < 3; ++k) {
-                m.p1[k] = e->a->vertex->pos[k];
-                m.p2[k] = e->a->next->vertex->pos[k];
-            }
             m.side = e->visited;
         }
     });
@@ -148,8 +147,9 @@ inline bool Mirrors(const double* p, const double* q, double tol) {
 
 inline bool Qualifies(const MirrorEntry& i, const MirrorEntry& j, double tol) {
     if (i.side == j.side) return false;
-    return (Mirrors(i.p1, j.p1, tol) && Mirrors(i.p2, j.p2, tol)) ||
-           (Mirrors(i.p1, j.p2, tol) && Mirrors(i.p2, j.p1, tol));
+    const double *i1 = i.P1(), *i2 = i.P2(), *j1 = j.P1(), *j2 = j.P2();
+    return (Mirrors(i1, j1, tol) && Mirrors(i2, j2, tol)) ||
+           (Mirrors(i1, j2, tol) && Mirrors(i2, j1, tol));
 }
 
 // Writes the chosen pairs in key order, so that later pairings overwrite
