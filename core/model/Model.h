@@ -63,7 +63,6 @@ class ModelVertex {
   public:
     double pos[3];
     std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
-    std::vector<void*> secondList;
     uint32_t flag = 0;
     uint32_t index = 0;
     ModelVertex* copyLink = nullptr;
@@ -100,7 +99,6 @@ class ModelHalfEdge {
     ModelHalfEdge* copyLink = nullptr;
     double pos2d[2] = {};  // start vertex in its part, relative to the part
     PartOutlineEdge* outline = nullptr;
-    uint32_t work4[2] = {};
     FlapParam flap;
     float lineColor[3] = {};
     float shade[3] = {};
