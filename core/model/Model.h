@@ -204,7 +204,6 @@ class ModelEdge {
     double weight = 0;
     double sortKey = 0;
     ModelEdge* copyLink = nullptr;
-    double mirrorMid[3] = {};
     int workInt = -1;
     uint32_t designation = 0;  // 0 none, 1 cut here, 2 avoid cutting
     uint8_t mountain = 1;
