@@ -50,21 +50,20 @@ void GlRecording::Free() {
     // The buffers go now, not when the next recording is uploaded: else the
     // driver's copy of the vertices is held beside the arrays the next
     // recording fills.
-    if (!runs_.empty()) {
-        if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-            for (Run& r : runs_) {
-                ctx->functions()->glDeleteBuffers(1, &r.buffer);
-                ctx->functions()->glDeleteBuffers(1, &r.elements);
-            }
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        for (Run& r : runs_) {
+            ctx->functions()->glDeleteBuffers(1, &r.buffer);
+            ctx->functions()->glDeleteBuffers(1, &r.elements);
         }
-#ifdef __GLIBC__
-        // The driver's copies are heap blocks that the C library keeps for
-        // later allocations; the next recording's arrays are too large to
-        // take them. Given back to the system, they do not count twice.
-        malloc_trim(0);
-#endif
     }
     runs_.clear();
+#ifdef __GLIBC__
+    // The driver's copies are heap blocks that the C library keeps for later
+    // allocations; the next recording's arrays are too large to take them.
+    // Given back to the system, they do not count twice.
+    if (uploadedBytes_ >= kRunBytes) malloc_trim(0);
+#endif
+    uploadedBytes_ = 0;
 }
 
 VertexSink::VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint) : rec_(&rec) {
@@ -213,6 +212,7 @@ void GlRecording::Upload(VertexSink& sink) {
                          static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
                          sink.indices.data() + indexBegin, GL_STATIC_DRAW);
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        uploadedBytes_ += byteEnd - byteBegin + size_t(indexEnd - indexBegin) * sizeof(uint32_t);
         sink.data.ShrinkTo(byteBegin / sizeof(float));
         sink.indices.ShrinkTo(static_cast<size_t>(indexBegin));
     }

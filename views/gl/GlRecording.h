@@ -121,6 +121,7 @@ class GlRecording {
     std::vector<Segment> segments_;
     std::vector<Run> runs_;
     size_t runBytes_ = kRunBytes;
+    size_t uploadedBytes_ = 0;  // in the buffers
     bool recorded_ = false;
 };
 
