@@ -463,7 +463,9 @@ void ExpectRecordingMatchesImmediate(CModelviewerView* v, const char* what) {
         EXPECT_EQ(differ, 0) << what << ", at least " << split.minPerThread
                              << " faces per thread, buffers of " << split.runBytes << " bytes ("
                              << v->renderer().RecordingRuns() << ")";
-        if (split.runBytes == 1) EXPECT_GT(v->renderer().RecordingRuns(), 1u) << what;
+        if (split.runBytes == 1) {
+            EXPECT_GT(v->renderer().RecordingRuns(), 1u) << what;
+        }
     }
     SetParallelWorkerLimit(savedLimit);
     v->renderer().SetMinFacesPerThread(kMinFacesPerThread);
