@@ -26,11 +26,11 @@ void FillRows(QListWidget& list, const std::vector<Item>& items, int role) {
     SelectRows(list, selected);
 }
 
-void SelectRows(QListWidget& list, const std::vector<bool>& rows) {
+void SelectRows(QAbstractItemView& list, const std::vector<bool>& rows) {
     // One range per run of selected rows.
     QItemSelection selection;
     const QAbstractItemModel* model = list.model();
-    const int count = std::min(static_cast<int>(rows.size()), list.count());
+    const int count = std::min(static_cast<int>(rows.size()), model->rowCount());
     for (int first = 0; first < count;) {
         if (!rows[first]) {
             ++first;
@@ -45,7 +45,7 @@ void SelectRows(QListWidget& list, const std::vector<bool>& rows) {
     list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-std::vector<uint64_t> SelectedSerials(const QListWidget& list, int role) {
+std::vector<uint64_t> SelectedSerials(const QAbstractItemView& list, int role) {
     QModelIndexList selected = list.selectionModel()->selectedIndexes();
     std::sort(selected.begin(), selected.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });

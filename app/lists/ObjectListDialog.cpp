@@ -35,9 +35,55 @@ PMdoc* ModelDoc() {
 
 }  // namespace
 
-CObjectListBox::CObjectListBox(CObjectListDialog* owner) : QListWidget(owner), owner_(owner) {
+int CObjectRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant CObjectRows::data(const QModelIndex& index, int role) const {
+    const lists::Item* row = index.isValid() ? Row(index.row()) : nullptr;
+    if (!row) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(row->text);
+    if (role == kSerialRole) return QVariant::fromValue<qulonglong>(row->id);
+    return {};
+}
+
+Qt::ItemFlags CObjectRows::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void CObjectRows::Reset(std::vector<lists::Item> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    rows_.shrink_to_fit();
+    endResetModel();
+}
+
+const lists::Item* CObjectRows::Row(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < rows_.size() ? &rows_[static_cast<size_t>(row)]
+                                                               : nullptr;
+}
+
+void CObjectRows::SetText(int row, const std::string& text) {
+    if (!Row(row)) return;
+    rows_[static_cast<size_t>(row)].text = text;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+CObjectListBox::CObjectListBox(CObjectListDialog* owner)
+    : QListView(owner), owner_(owner), rows_(new CObjectRows(this)) {
     setObjectName(QStringLiteral("1043"));
+    // Setting the model tells the view of a selection: the dialog is not
+    // built yet.
+    QSignalBlocker block(this);
+    setModel(rows_);
     setSelectionMode(QAbstractItemView::MultiSelection);
+}
+
+void CObjectListBox::selectionChanged(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+    QListView::selectionChanged(selected, deselected);
+    if (!signalsBlocked()) owner_->OnListClick();
 }
 
 void CObjectListBox::mousePressEvent(QMouseEvent* e) {
@@ -48,7 +94,7 @@ void CObjectListBox::mousePressEvent(QMouseEvent* e) {
     }
     // A click, like Space, Ctrl+A or a drag, changes the selection: the
     // dialog hears of that change, whatever made it.
-    QListWidget::mousePressEvent(e);
+    QListView::mousePressEvent(e);
 }
 
 CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
@@ -60,7 +106,6 @@ CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     list_ = new CObjectListBox(this);
     top->addWidget(list_, 1);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &CObjectListDialog::OnListClick);
     auto* row = new QHBoxLayout;
     const struct {
         int id;
@@ -87,14 +132,20 @@ CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
 }
 
 uint64_t CObjectListDialog::ObjectAt(int row) const {
-    const QListWidgetItem* it = list_->item(row);
-    return it ? it->data(kSerialRole).toULongLong() : 0;
+    const lists::Item* it = list_->rows().Row(row);
+    return it ? it->id : 0;
 }
 
 void CObjectListDialog::RebuildList() {
     list_->rightClicked = 0;
     const PMdoc* d = ModelDoc();
-    lists::FillRows(*list_, d ? lists::ObjectItems(*d) : std::vector<lists::Item>{}, kSerialRole);
+    std::vector<lists::Item> items = d ? lists::ObjectItems(*d) : std::vector<lists::Item>{};
+    std::vector<bool> selected;
+    selected.reserve(items.size());
+    for (const lists::Item& item : items) selected.push_back(item.selected);
+    QSignalBlocker block(list_);
+    list_->rows().Reset(std::move(items));
+    lists::SelectRows(*list_, selected);
 }
 
 void CObjectListDialog::OnListClick() {
@@ -171,7 +222,7 @@ void CObjectListDialog::OnRename() {
     }
     // The item shows the name the object has now, keeping its selection.
     for (int i = 0; i < list_->count(); ++i) {
-        if (ObjectAt(i) == obj->serial) list_->item(i)->setText(QString::fromStdString(obj->name));
+        if (ObjectAt(i) == obj->serial) list_->rows().SetText(i, obj->name);
     }
 }
 

@@ -2,29 +2,58 @@
 // The object list (dialog 102 "表示オブジェクト一覧"): a modeless tool window
 // whose selection is which of the model's objects are shown. Items hold
 // object serials, looked up in the current model before each use.
+#include <QAbstractListModel>
 #include <QDialog>
-#include <QListWidget>
+#include <QListView>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "app/lists/ListLogic.h"
 
 class CModelviewerDoc;
 class CObjectListDialog;
 class QMenu;
 
+// The rows of the object list: each object's serial and name as the last
+// rebuild found them. A model may hold hundreds of thousands of objects: a
+// row costs its item here, where a list widget's item with its text and data
+// cost several times that.
+class CObjectRows : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Replaces every row (none selected afterwards).
+    void Reset(std::vector<lists::Item> rows);
+    const lists::Item* Row(int row) const;
+    void SetText(int row, const std::string& text);
+
+  private:
+    std::vector<lists::Item> rows_;
+};
+
 // A click toggles the item under it; the dialog hears of every change of the
-// selection (mouse or keyboard). Double clicks do nothing.
-class CObjectListBox : public QListWidget {
+// selection (mouse or keyboard) not made while the list's signals are
+// blocked. Double clicks do nothing.
+class CObjectListBox : public QListView {
   public:
     explicit CObjectListBox(CObjectListDialog* owner);
     // The object under the last right click (0: none).
     uint64_t rightClicked = 0;
+    CObjectRows& rows() const { return *rows_; }
+    int count() const { return rows_->rowCount(); }
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
   private:
     CObjectListDialog* owner_;
+    CObjectRows* rows_;
 };
 
 class CObjectListDialog : public QDialog {

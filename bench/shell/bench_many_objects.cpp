@@ -25,7 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
     };
     timed("object list shown", [&] {
         frame->commands().Execute(cmd::kObjectList);
-        return list->list()->selectedItems().size() == objects;
+        return list->list()->selectionModel()->selectedIndexes().size() == objects;
     });
     timed("object list: deselect all", [&] {
         list->OnDeselectAll();
@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
         return visible() == static_cast<size_t>(objects);
     });
     timed("object list: one row clicked off", [&] {
-        QListWidget* l = list->list();
+        QAbstractItemView* l = list->list();
         l->selectionModel()->select(l->model()->index(objects / 2, 0), QItemSelectionModel::Deselect);
         return visible() == static_cast<size_t>(objects - 1);
     });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <queue>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -94,17 +95,32 @@ bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end,
         ModelVertex* v = obj.vertices[i].get();
         v->index = static_cast<uint32_t>(i);
         v->flag = 0;
-        v->secondList.clear();
     }
     auto inObject = [&](const ModelVertex* v) {
         return v && v->index < n && obj.vertices[v->index].get() == v;
     };
+    // Each vertex's edges, in list order, at edgesOf[first[v] .. first[v + 1]).
+    // An edge reaching outside the object's vertex list is no way.
+    std::vector<uint32_t> first(n + 1, 0);
     for (const auto& e : obj.edges) {
-        // An edge reaching outside the object's vertex list is no way.
         if (!inObject(e->v1) || !inObject(e->v2)) continue;
-        e->v1->secondList.push_back(e.get());
-        e->v2->secondList.push_back(e.get());
+        ++first[e->v1->index + 1];
+        ++first[e->v2->index + 1];
     }
+    for (size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+    std::vector<ModelEdge*> edgesOf(first[n]);
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (const auto& e : obj.edges) {
+            if (!inObject(e->v1) || !inObject(e->v2)) continue;
+            edgesOf[fill[e->v1->index]++] = e.get();
+            edgesOf[fill[e->v2->index]++] = e.get();
+        }
+    }
+    auto edgesAt = [&](const ModelVertex* v) {
+        return std::span<ModelEdge* const>(edgesOf.data() + first[v->index],
+                                           first[v->index + 1] - first[v->index]);
+    };
     if (!inObject(start) || !inObject(end)) return NoPath();
 
     // Dijkstra with a heap ordered by (distance, vertex number): it settles
@@ -124,8 +140,7 @@ bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end,
         if (cur->flag || top.first != dist[top.second]) continue;
         cur->flag = 1;
         if (++settled > kMaxSettled) return NoPath();
-        for (void* p : cur->secondList) {
-            ModelEdge* e = static_cast<ModelEdge*>(p);
+        for (ModelEdge* e : edgesAt(cur)) {
             ModelVertex* w = e->v1 == cur ? e->v2 : e->v1;
             if (w == cur || w->flag) continue;
             const double d = dist[cur->index] + e->length;
@@ -140,8 +155,7 @@ bool FindShortestEdgePath(Model3D& model, ModelVertex* start, ModelVertex* end,
     for (ModelVertex* w = end; w != start;) {
         ModelVertex* u = pred[w->index];
         if (!u) return NoPath();
-        for (void* p : w->secondList) {
-            ModelEdge* e = static_cast<ModelEdge*>(p);
+        for (ModelEdge* e : edgesAt(w)) {
             if (e->v1 == u || e->v2 == u) MarkForEditMode(e, mode);
         }
         w = u;

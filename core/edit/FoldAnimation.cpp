@@ -74,7 +74,7 @@ Matrix4 HingeTransform(const Matrix4& parent, const ModelHalfEdge* c, double h) 
 bool Fold(ModelFace* parent, ModelFace* child, const ModelHalfEdge* hinge, double h) {
     if (child->visited) return false;
     child->visited = 1;
-    child->foldTransform = HingeTransform(parent->foldTransform, hinge, h);
+    child->MutableFoldTransform() = HingeTransform(parent->FoldTransform(), hinge, h);
     return true;
 }
 
@@ -107,7 +107,7 @@ void FoldChildFace(ModelFace* parent, ModelFace* child, ModelHalfEdge* hinge, do
 
 void PlaceRootFace(ModelFace* root, double p) {
     if (!root) return;
-    root->foldTransform.SetIdentity();
+    root->MutableFoldTransform().SetIdentity();
     const TKpart* part = root->part;
     if (p == 0 || !part || root->corners.size() < 2) return;
     const ModelHalfEdge* c0 = root->corners[0].get();
@@ -184,7 +184,7 @@ void PlaceRootFace(ModelFace* root, double p) {
     Matrix4 m;
     m.Multiply(Translation(moved[0], moved[1], moved[2]), turn);
     m.Multiply(m, Translation(-P0[0], -P0[1], -P0[2]));
-    root->foldTransform = m;
+    root->MutableFoldTransform() = m;
 }
 
 void ComputeFoldTransforms(PMdoc& doc, double f) {
@@ -196,7 +196,7 @@ void ComputeFoldTransforms(PMdoc& doc, double f) {
         for (ModelFace* face : part->faces) {
             if (!face) continue;
             face->visited = 0;
-            face->foldTransform.SetIdentity();
+            face->MutableFoldTransform().SetIdentity();
         }
         ModelFace* root = FindPartCentreFace(*part);
         if (!root) continue;

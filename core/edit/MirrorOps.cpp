@@ -1,6 +1,7 @@
 #include "core/edit/MirrorOps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -28,14 +29,27 @@ namespace {
 constexpr int kStrDefaultFont = 158;  // "ＭＳ ゴシック"
 constexpr int kStrMissingFont = 173;  // fonts replaced by the default one
 
-// One edge of the partner search, with what the tests read of it.
+// One edge of the partner search. The tests read its end points through
+// the edge: copies of them in every entry would take twice the entries'
+// room, on a model of many edges the largest table of its open.
 struct MirrorEntry {
     ModelEdge* edge;
     double key;
-    double p1[3];  // start vertex of the first corner
-    double p2[3];  // start vertex of the corner after it
     uint8_t side;  // 1 when the midpoint lies at negative x
+
+    const double* P1() const { return edge->a->vertex->pos; }  // start of the first corner
+    const double* P2() const { return edge->a->next->vertex->pos; }  // of the corner after it
 };
+
+// The edge's midpoint folded onto x >= 0 (the sides must be linked); in
+// `negative` whether it lay at x < 0.
+inline void FoldedMidpoint(const ModelEdge* e, double* mid, bool* negative = nullptr) {
+    const double* a = e->a->vertex->pos;
+    const double* b = e->a->next->vertex->pos;
+    for (int k = 0; k < 3; ++k) mid[k] = (a[k] + b[k]) * 0.5;
+    if (negative) *negative = mid[0] < 0;
+    if (mid[0] < 0) mid[0] = -mid[0];
+}
 
 struct MirrorList {
     std::vector<MirrorEntry> entries;  // ascending key
@@ -43,7 +57,7 @@ struct MirrorList {
     bool finite = true;
 };
 
-// Clears every partner, fills each edge's folded midpoint, side flag and key,
+// Clears every partner, fills each edge's side flag and key (from its folded midpoint),
 // and lists the edges by ascending key (list order among equal keys).
 MirrorList GatherEdges(Model3D* model) {
     MirrorList list;
@@ -63,21 +77,12 @@ MirrorList GatherEdges(Model3D* model) {
             ModelEdge* e = edges[i];
             e->partner = nullptr;
             if (!measured(e)) continue;
-            const double* a = e->a->vertex->pos;
-            const double* b = e->a->next->vertex->pos;
             double mid[3];
-            for (int k = 0; k < 3; ++k) mid[k] = (a[k] + b[k]) * 0.5;
-            if (mid[0] < 0) {
-                mid[0] = -mid[0];
-                e->visited = 1;
-            } else {
-                e->visited = 0;
-            }
+            bool negative = false;
+            FoldedMidpoint(e, mid, &negative);
+            e->visited = negative ? 1 : 0;
             double key = 0;
-            for (int k = 0; k < 3; ++k) {
-                e->mirrorMid[k] = mid[k];
-                key += (mid[k] - s) * (mid[k] - s);
-            }
+            for (int k = 0; k < 3; ++k) key += (mid[k] - s) * (mid[k] - s);
             e->sortKey = key;
         }
     });
@@ -126,10 +131,6 @@ MirrorList GatherEdges(Model3D* model) {
             ModelEdge* e = edges[order[i].at];
             m.edge = e;
             m.key = order[i].key;
-            for (int k = 0; k < 3; ++k) {
-                m.p1[k] = e->a->vertex->pos[k];
-                m.p2[k] = e->a->next->vertex->pos[k];
-            }
             m.side = e->visited;
         }
     });
@@ -148,8 +149,9 @@ inline bool Mirrors(const double* p, const double* q, double tol) {
 
 inline bool Qualifies(const MirrorEntry& i, const MirrorEntry& j, double tol) {
     if (i.side == j.side) return false;
-    return (Mirrors(i.p1, j.p1, tol) && Mirrors(i.p2, j.p2, tol)) ||
-           (Mirrors(i.p1, j.p2, tol) && Mirrors(i.p2, j.p1, tol));
+    const double *i1 = i.P1(), *i2 = i.P2(), *j1 = j.P1(), *j2 = j.P2();
+    return (Mirrors(i1, j1, tol) && Mirrors(i2, j2, tol)) ||
+           (Mirrors(i1, j2, tol) && Mirrors(i2, j1, tol));
 }
 
 // Writes the chosen pairs in key order, so that later pairings overwrite
@@ -198,10 +200,15 @@ struct MidpointGrids {
     MidpointGrids(const MirrorList& list, double cell) : side{PointGrid<uint32_t>(cell),
                                                               PointGrid<uint32_t>(cell)} {
         const auto& v = list.entries;
+        // The midpoints only while the grids are built (they keep cells).
+        std::vector<std::array<double, 3>> mids(v.size());
+        ParallelFor(v.size(), 50000, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) FoldedMidpoint(v[i].edge, mids[i].data());
+        });
         for (uint8_t s = 0; s < 2; ++s)
             side[s].Build(
                 v.size(),
-                [&v, s](size_t i) { return v[i].side == s ? v[i].edge->mirrorMid : nullptr; },
+                [&v, &mids, s](size_t i) { return v[i].side == s ? mids[i].data() : nullptr; },
                 [](size_t i) { return static_cast<uint32_t>(i); });
     }
     // Whether the grids can take the list: every folded midpoint's cell
@@ -211,9 +218,12 @@ struct MidpointGrids {
             list.entries.size() >= PointGrid<uint32_t>::kMaxEntries)
             return false;
         const double limit = 1e15 * cell;
-        for (const auto& e : list.entries)
+        for (const auto& e : list.entries) {
+            double mid[3];
+            FoldedMidpoint(e.edge, mid);
             for (int k = 0; k < 3; ++k)
-                if (!(std::fabs(e.edge->mirrorMid[k]) < limit)) return false;
+                if (!(std::fabs(mid[k]) < limit)) return false;
+        }
         return true;
     }
     PointGrid<uint32_t> side[2];
@@ -260,7 +270,9 @@ void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& 
             // the nearest after it.
             int64_t before = -1, after = -1;
             const PointGrid<uint32_t>& other = grid->side[v[ui].side ? 0 : 1];
-            other.ForNear(v[ui].edge->mirrorMid, cell, [&](uint32_t at) {
+            double mid[3];
+            FoldedMidpoint(v[ui].edge, mid);
+            other.ForNear(mid, cell, [&](uint32_t at) {
                 const int64_t j = at;
                 if (j < lo[i] || j > hi[i] || j == i) return;
                 if (j < i ? j <= before : (after >= 0 && j >= after)) return;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <queue>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/DocSettings.h"
@@ -129,8 +131,45 @@ ModelFace::ModelFace(ModelObject* owner, const ModelFace& src) : object(owner) {
     LinkCornersInOrder();
 }
 
+namespace {
+
+// The faces' fold transforms, by face serial (a freed face's address may be
+// taken again; its serial never is). Never destroyed: a face may go after
+// the statics have, at exit.
+struct FoldTransforms {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, Matrix4> bySerial;
+};
+
+FoldTransforms& FoldTransformTable() {
+    static FoldTransforms* table = new FoldTransforms;
+    return *table;
+}
+
+}  // namespace
+
+const Matrix4& ModelFace::FoldTransform() const {
+    static const Matrix4 kNone;  // all zero
+    if (!keptFoldTransform) return kNone;
+    FoldTransforms& t = FoldTransformTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.bySerial[serial];
+}
+
+Matrix4& ModelFace::MutableFoldTransform() {
+    FoldTransforms& t = FoldTransformTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    keptFoldTransform = 1;
+    return t.bySerial[serial];
+}
+
 ModelFace::~ModelFace() {
     if (keptTriangles.load(std::memory_order_relaxed)) ForgetFaceTriangles(*this);
+    if (keptFoldTransform) {
+        FoldTransforms& t = FoldTransformTable();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.bySerial.erase(serial);
+    }
     corners.clear();
 }
 

@@ -63,7 +63,6 @@ class ModelVertex {
   public:
     double pos[3];
     std::vector<ModelHalfEdge*> corners;  // leaving corners, not owned
-    std::vector<void*> secondList;
     uint32_t flag = 0;
     uint32_t index = 0;
     ModelVertex* copyLink = nullptr;
@@ -100,7 +99,6 @@ class ModelHalfEdge {
     ModelHalfEdge* copyLink = nullptr;
     double pos2d[2] = {};  // start vertex in its part, relative to the part
     PartOutlineEdge* outline = nullptr;
-    uint32_t work4[2] = {};
     FlapParam flap;
     float lineColor[3] = {};
     float shade[3] = {};
@@ -145,7 +143,8 @@ class ModelFace {
     // Whether FaceTriangles keeps triangles for this face (a concave one);
     // set and cleared there. In the padding: no extra bytes.
     mutable std::atomic<uint8_t> keptTriangles{0};  // not copied
-    Matrix4 foldTransform;  // all zero at construction
+    // Whether the face has a fold transform of its own (see FoldTransform).
+    uint8_t keptFoldTransform = 0;  // not copied
     uint32_t visited = 0;
     uint32_t index = 0;
     uint32_t matchMark = 0;
@@ -163,6 +162,13 @@ class ModelFace {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
+    // The transform the fold animation draws the face with: all zero until
+    // the face is given one, and for a copy. Only an animated face has one,
+    // kept apart from the face (a matrix on every face of a large model
+    // cost more than the rest of the face). One thread at a time.
+    const Matrix4& FoldTransform() const;
+    // The face's own transform to set, made (all zero) when it has none.
+    Matrix4& MutableFoldTransform();
 
     // Appends a new corner starting at v; returns it.
     ModelHalfEdge* AddCorner(ModelVertex* v);
@@ -198,7 +204,6 @@ class ModelEdge {
     double weight = 0;
     double sortKey = 0;
     ModelEdge* copyLink = nullptr;
-    double mirrorMid[3] = {};
     int workInt = -1;
     uint32_t designation = 0;  // 0 none, 1 cut here, 2 avoid cutting
     uint8_t mountain = 1;

@@ -67,14 +67,20 @@ PMdoc& CubesWithOneMaterial() {
     return d;
 }
 
-QStringList Texts(const QListWidget& list) {
+// What a list shows and which rows are selected, read through its model
+// (the parts list is a list widget, the object list a view of its rows).
+QStringList Texts(const QAbstractItemView& list) {
     QStringList t;
-    for (int i = 0; i < list.count(); ++i) t << list.item(i)->text();
+    for (int i = 0; i < list.model()->rowCount(); ++i) t << list.model()->index(i, 0).data().toString();
     return t;
 }
 
-int SelectedCount(const QListWidget& list) {
-    return static_cast<int>(list.selectedItems().size());
+int SelectedCount(const QAbstractItemView& list) {
+    return static_cast<int>(list.selectionModel()->selectedIndexes().size());
+}
+
+bool RowSelected(const QAbstractItemView& list, int row) {
+    return list.selectionModel()->isSelected(list.model()->index(row, 0));
 }
 
 // A 4 x 4 grey picture for any path; notes whether the wait cursor was up
@@ -279,10 +285,11 @@ TEST(Lists, KeyboardSelectionDrivesTheObjectsAndTheParts) {
         PMdoc& d = ThreeCubes(false);
         CObjectListDialog dlg(f.doc, nullptr);
         dlg.show();
-        QListWidget* list = dlg.list();
+        QAbstractItemView* list = dlg.list();
         ASSERT_EQ(SelectedCount(*list), 3);
         list->setFocus();
-        list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
+                                                QItemSelectionModel::NoUpdate);
         QTest::keyClick(list, Qt::Key_Space);  // b off
         EXPECT_EQ(d.model->objects[1]->visible, 0);
         EXPECT_EQ(d.model->objects[0]->visible, 1);
@@ -375,16 +382,16 @@ TEST(ObjectList, ARebuildSelectsTheShownObjectsInOneStep) {
     PMdoc& d = ThreeCubes(false);
     d.model->objects[1]->visible = 0;
     CObjectListDialog dlg(f.doc, nullptr);
-    QListWidget* list = dlg.list();
+    QAbstractItemView* list = dlg.list();
     int steps = 0;
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
                      [&steps] { ++steps; });
     dlg.RebuildList();
     EXPECT_LE(steps, 2) << "emptied, then selected in one step";
-    ASSERT_EQ(list->count(), 3);
-    EXPECT_TRUE(list->item(0)->isSelected());
-    EXPECT_FALSE(list->item(1)->isSelected());
-    EXPECT_TRUE(list->item(2)->isSelected());
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_TRUE(RowSelected(*list, 0));
+    EXPECT_FALSE(RowSelected(*list, 1));
+    EXPECT_TRUE(RowSelected(*list, 2));
     EXPECT_TRUE(f.hints.empty());
 
     auto shown = [&d] {
@@ -424,12 +431,13 @@ TEST(ObjectList, RenameAndTheContextMenu) {
     EXPECT_EQ(d.model->objects[1]->name, "b");
     EXPECT_FALSE(f.doc.IsModified());
 
-    dlg.list()->item(1)->setSelected(true);
+    dlg.list()->selectionModel()->select(dlg.list()->model()->index(1, 0),
+                                         QItemSelectionModel::Select);
     f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("脚"));
     dlg.OnRename();
     EXPECT_EQ(d.model->objects[1]->name, "脚");
-    EXPECT_EQ(dlg.list()->item(1)->text(), QStringLiteral("脚"));
-    EXPECT_TRUE(dlg.list()->item(1)->isSelected());
+    EXPECT_EQ(Texts(*dlg.list()), (QStringList{"a", "脚", "c"}));
+    EXPECT_TRUE(RowSelected(*dlg.list(), 1));
     EXPECT_TRUE(f.doc.IsModified());
 
     // One object: no delete entry.

@@ -241,7 +241,7 @@ TEST(FoldTransforms, AtOneEveryFaceRestsInTheModel) {
     w->Flatten(20, 30, 1.0);
     ComputeFoldTransforms(w->doc, 0.3);  // leave something behind first
     ComputeFoldTransforms(w->doc, 1.0);
-    for (auto& f : w->obj->faces) EXPECT_TRUE(IsIdentity(f->foldTransform));
+    for (auto& f : w->obj->faces) EXPECT_TRUE(IsIdentity(f->FoldTransform()));
 }
 
 // At 0 every corner lies where the development puts it, flat in the plane of
@@ -265,7 +265,7 @@ TEST(FoldTransforms, AtZeroEveryFaceLiesFlatWhereTheDevelopmentPutsIt) {
         EXPECT_NEAR(s, 1.0 / c.scale, 1e-12);
         for (auto& f : w->obj->faces) {
             for (auto& corner : f->corners) {
-                const Vec3 got = Apply(f->foldTransform, corner->vertex->pos);
+                const Vec3 got = Apply(f->FoldTransform(), corner->vertex->pos);
                 EXPECT_LT(Dist(got, w->Target(*corner, s)), 1e-9);
             }
         }
@@ -285,10 +285,10 @@ TEST(FoldTransforms, HalfwayEveryFaceMovesWithTheCentralFace) {
     ComputeFoldTransforms(w->doc, 0.5);
     const ModelFace* root = FindPartCentreFace(*w->part);
     for (auto& f : w->obj->faces)
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(f->foldTransform.m[i], root->foldTransform.m[i]);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(f->FoldTransform().m[i], root->FoldTransform().m[i]);
     const double s = RootScale(*w, root);
     for (auto& corner : root->corners)
-        EXPECT_LT(Dist(Apply(root->foldTransform, corner->vertex->pos), w->Target(*corner, s)),
+        EXPECT_LT(Dist(Apply(root->FoldTransform(), corner->vertex->pos), w->Target(*corner, s)),
                   1e-9);
 }
 
@@ -303,8 +303,8 @@ TEST(FoldTransforms, AQuarterOfTheWayEveryFoldIsHalfOpen) {
         for (auto& c : f->corners) {
             if (!c->joinedTwin) continue;
             const ModelFace* g = c->joinedTwin->face;
-            const Vec3 n1 = ApplyDir(f->foldTransform, f->normal);
-            const Vec3 n2 = ApplyDir(g->foldTransform, g->normal);
+            const Vec3 n1 = ApplyDir(f->FoldTransform(), f->normal);
+            const Vec3 n2 = ApplyDir(g->FoldTransform(), g->normal);
             EXPECT_NEAR(std::acos(std::clamp(Dot(n1, n2), -1.0, 1.0)), kPi / 4, 1e-9);
             ++folds;
         }
@@ -318,7 +318,7 @@ TEST(FoldTransforms, APartOfOneFaceOnlyMoves) {
     for (double f : {0.0, 0.2, 0.5, 0.7, 0.9, 1.0}) {
         SCOPED_TRACE(f);
         ComputeFoldTransforms(w.doc, f);
-        const Matrix4& m = w.face(0)->foldTransform;
+        const Matrix4& m = w.face(0)->FoldTransform();
         // A rigid motion: orthonormal columns, no mirroring.
         double r[9];
         m.GetRotation(r);
@@ -383,8 +383,8 @@ TEST(FoldTransforms, FacesHangOnTheNeighbourARecursionReachesThemFrom) {
                 const double* a = c->vertex->pos;
                 const double* b = c->next->vertex->pos;
                 const double gap =
-                    std::max(Dist(Apply(f->foldTransform, a), Apply(g->foldTransform, a)),
-                             Dist(Apply(f->foldTransform, b), Apply(g->foldTransform, b)));
+                    std::max(Dist(Apply(f->FoldTransform(), a), Apply(g->FoldTransform(), a)),
+                             Dist(Apply(f->FoldTransform(), b), Apply(g->FoldTransform(), b)));
                 const bool treeSide = (hinge.count(g) && hinge[g] == c.get()) ||
                                       (hinge.count(f.get()) && hinge[f.get()] == c->joinedTwin);
                 if (treeSide) {
@@ -419,10 +419,10 @@ TEST(FoldTransforms, ALongChainOfFacesIsFolded) {
     const double s = RootScale(w, FindPartCentreFace(*w.part));
     for (int i : {0, n / 3, n - 1}) {
         for (auto& c : w.face(i)->corners)
-            EXPECT_LT(Dist(Apply(w.face(i)->foldTransform, c->vertex->pos), w.Target(*c, s)), 1e-6);
+            EXPECT_LT(Dist(Apply(w.face(i)->FoldTransform(), c->vertex->pos), w.Target(*c, s)), 1e-6);
     }
     ComputeFoldTransforms(w.doc, 1.0);
-    for (int i : {0, n / 2, n - 1}) EXPECT_TRUE(IsIdentity(w.face(i)->foldTransform));
+    for (int i : {0, n / 2, n - 1}) EXPECT_TRUE(IsIdentity(w.face(i)->FoldTransform()));
 }
 
 // Without a development nothing is computed: the faces' transforms stay as
@@ -431,12 +431,12 @@ TEST(FoldTransforms, NothingWithoutADevelopment) {
     fakes::PlatformGuard guard;
     auto doc = builders::MakeCube();
     ASSERT_EQ(doc->development, nullptr);
-    for (auto& f : doc->model->objects[0]->faces) f->foldTransform.SetZero();
+    for (auto& f : doc->model->objects[0]->faces) f->MutableFoldTransform().SetZero();
     ComputeFoldTransforms(*doc, 0.4);
     PlaceRootFace(nullptr, 1.0);
     FoldChildFace(nullptr, nullptr, nullptr, 1.0);
     for (auto& f : doc->model->objects[0]->faces)
-        for (double x : f->foldTransform.m) EXPECT_EQ(x, 0.0);
+        for (double x : f->FoldTransform().m) EXPECT_EQ(x, 0.0);
 }
 
 // The animation dialog's logic, driven tick by tick.

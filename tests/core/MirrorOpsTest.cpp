@@ -74,7 +74,7 @@ TEST(MirrorPartnersTest, SymmetricModelGivesMutualPartnersAcrossThePlane) {
     size_t paired = 0;
     for (ModelEdge* e : AllEdges(model)) {
         // An edge on the plane is its own image and has no other.
-        if (std::fabs(e->mirrorMid[0]) < 1e-9) continue;
+        if (std::fabs(e->a->vertex->pos[0] + e->a->next->vertex->pos[0]) < 2e-9) continue;
         ASSERT_NE(e->partner, nullptr);
         ++paired;
         ModelEdge* p = e->partner;

@@ -135,11 +135,43 @@ TEST(ModelRecords, ConstructionDefaults) {
     EXPECT_TRUE(obj->IsVisible());
     ModelFace* f = obj->AddFace();
     EXPECT_EQ(f->material, -1);
-    for (double e : f->foldTransform.m) EXPECT_EQ(e, 0.0);
+    for (double e : f->FoldTransform().m) EXPECT_EQ(e, 0.0);
     ModelEdge e(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(e.mountain, 1);
     EXPECT_EQ(e.workInt, -1);
     EXPECT_EQ(e.designation, 0u);
+}
+
+// A face's fold transform is its own: a copy starts at zero, and so does a
+// new face made where a face that had one was freed.
+TEST(ModelRecords, FoldTransformsBelongToTheirFace) {
+    fakes::PlatformGuard guard;
+    auto zero = [](const ModelFace* f) {
+        for (double e : f->FoldTransform().m)
+            if (e != 0.0) return false;
+        return true;
+    };
+    Model3D model;
+    ModelObject* obj = model.AddObject();
+    ModelFace* a = obj->AddFace();
+    ModelFace* b = obj->AddFace();
+    a->MutableFoldTransform().SetIdentity();
+    b->MutableFoldTransform().m[3] = 2.5;
+    EXPECT_EQ(a->FoldTransform().m[0], 1.0);
+    EXPECT_EQ(b->FoldTransform().m[3], 2.5);
+    EXPECT_EQ(b->FoldTransform().m[0], 0.0);
+
+    ModelObject copy(&model, *obj);
+    ASSERT_EQ(copy.faces.size(), 2u);
+    EXPECT_TRUE(zero(copy.faces[0].get()));
+    EXPECT_EQ(a->FoldTransform().m[0], 1.0);
+
+    const void* place = a;
+    obj->faces.erase(obj->faces.begin());
+    ModelFace* again = obj->AddFace();
+    EXPECT_EQ(static_cast<const void*>(again), place) << "the pool hands the freed room out again";
+    EXPECT_TRUE(zero(again));
+    EXPECT_EQ(b->FoldTransform().m[3], 2.5);
 }
 
 TEST(ModelRecords, NewCornerTakesTheOwningDocumentsFlapWidth) {

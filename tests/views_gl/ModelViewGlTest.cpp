@@ -434,7 +434,8 @@ TEST_F(ModelViewGl, EveryDrawingPathLeavesNoGlError) {
 // Draws the view's model both ways (a display list of immediate-mode calls,
 // then the recording) and expects the very same pixels; the recording also
 // with its long batches split across four threads, in pieces of one face on
-// and in pieces of 40 (some batches then too short to split).
+// and in pieces of 40 (some batches then too short to split), and with every
+// batch in buffers of its own.
 void ExpectRecordingMatchesImmediate(CModelviewerView* v, const char* what) {
     const int compiled = v->renderer().compileCount();
     v->renderer().SetUseVertexBuffers(false);
@@ -445,18 +446,30 @@ void ExpectRecordingMatchesImmediate(CModelviewerView* v, const char* what) {
     EXPECT_NE(immediate.pixel(immediate.width() / 2, immediate.height() / 2), immediate.pixel(1, 1))
         << what;
     const size_t savedLimit = ParallelWorkerLimit();
-    const size_t splits[] = {kMinFacesPerThread, 1, 40};
-    for (size_t minPerThread : splits) {
-        SetParallelWorkerLimit(minPerThread == kMinFacesPerThread ? savedLimit : 4);
-        v->renderer().SetMinFacesPerThread(minPerThread);
+    const struct {
+        size_t minPerThread, runBytes;
+    } splits[] = {{kMinFacesPerThread, GlRecording::kRunBytes},
+                  {1, GlRecording::kRunBytes},
+                  {40, GlRecording::kRunBytes},
+                  {kMinFacesPerThread, 1}};
+    for (const auto& split : splits) {
+        SetParallelWorkerLimit(split.minPerThread == kMinFacesPerThread ? savedLimit : 4);
+        v->renderer().SetMinFacesPerThread(split.minPerThread);
+        v->renderer().SetRecordingRunBytes(split.runBytes);
         const QImage recorded = v->grabFramebuffer();
         int differ = 0;
         for (int y = 0; y < immediate.height(); ++y)
             for (int x = 0; x < immediate.width(); ++x) differ += immediate.pixel(x, y) != recorded.pixel(x, y);
-        EXPECT_EQ(differ, 0) << what << ", at least " << minPerThread << " faces per thread";
+        EXPECT_EQ(differ, 0) << what << ", at least " << split.minPerThread
+                             << " faces per thread, buffers of " << split.runBytes << " bytes ("
+                             << v->renderer().RecordingRuns() << ")";
+        if (split.runBytes == 1) {
+            EXPECT_GT(v->renderer().RecordingRuns(), 1u) << what;
+        }
     }
     SetParallelWorkerLimit(savedLimit);
     v->renderer().SetMinFacesPerThread(kMinFacesPerThread);
+    v->renderer().SetRecordingRunBytes(GlRecording::kRunBytes);
     EXPECT_EQ(v->renderer().compileCount(), compiled + 1 + std::size(splits)) << what;
 }
 

@@ -4,6 +4,9 @@
 #include <QOpenGLFunctions>
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,16 +47,23 @@ void GlRecording::Free() {
     for (const Segment& seg : segments_) glDeleteLists(seg.stateList, 1);
     segments_.clear();
     recorded_ = false;
-}
-
-void GlRecording::Release() {
-    Free();
+    // The buffers go now, not when the next recording is uploaded: else the
+    // driver's copy of the vertices is held beside the arrays the next
+    // recording fills.
     if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        if (buffer_) ctx->functions()->glDeleteBuffers(1, &buffer_);
-        if (elements_) ctx->functions()->glDeleteBuffers(1, &elements_);
+        for (Run& r : runs_) {
+            ctx->functions()->glDeleteBuffers(1, &r.buffer);
+            ctx->functions()->glDeleteBuffers(1, &r.elements);
+        }
     }
-    buffer_ = 0;
-    elements_ = 0;
+    runs_.clear();
+#ifdef __GLIBC__
+    // The driver's copies are heap blocks that the C library keeps for later
+    // allocations; the next recording's arrays are too large to take them.
+    // Given back to the system, they do not count twice.
+    if (uploadedBytes_ >= kRunBytes) malloc_trim(0);
+#endif
+    uploadedBytes_ = 0;
 }
 
 VertexSink::VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint) : rec_(&rec) {
@@ -156,27 +166,70 @@ void VertexSink::Finish() {
 
 void GlRecording::Upload(VertexSink& sink) {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    if (!buffer_) gl->glGenBuffers(1, &buffer_);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(sink.data.size() * sizeof(float)),
-                     sink.data.data(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!elements_) gl->glGenBuffers(1, &elements_);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
-    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<qopengl_GLsizeiptr>(sink.indices.size() * sizeof(uint32_t)),
-                     sink.indices.data(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // Runs of consecutive batches with vertices, each ending where the next
+    // batch would take it past runBytes_ (a longer batch makes a run alone).
+    std::vector<size_t> runStarts;
+    size_t runBegin = 0;
+    bool open = false;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& seg = segments_[i];
+        if (seg.count <= 0) continue;
+        const size_t end = seg.byteOffset + size_t{seg.vertexCount} * static_cast<size_t>(seg.stride);
+        if (!open || end - runBegin > runBytes_) {
+            runStarts.push_back(i);
+            runBegin = seg.byteOffset;
+            open = true;
+        }
+    }
+    runs_.resize(runStarts.size());
+    // Last run first: each run's room in the arrays goes back once the driver
+    // has its copy.
+    for (size_t r = runStarts.size(); r-- > 0;) {
+        const size_t from = runStarts[r];
+        const size_t to = r + 1 < runStarts.size() ? runStarts[r + 1] : segments_.size();
+        const size_t byteBegin = segments_[from].byteOffset;
+        const int indexBegin = segments_[from].first;
+        size_t byteEnd = byteBegin;
+        int indexEnd = indexBegin;
+        for (size_t i = from; i < to; ++i) {
+            Segment& seg = segments_[i];
+            if (seg.count <= 0) continue;
+            byteEnd = seg.byteOffset + size_t{seg.vertexCount} * static_cast<size_t>(seg.stride);
+            indexEnd = seg.first + seg.count;
+            seg.byteOffset -= byteBegin;
+            seg.first -= indexBegin;
+            seg.run = static_cast<int>(r);
+        }
+        Run& run = runs_[r];
+        gl->glGenBuffers(1, &run.buffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, run.buffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(byteEnd - byteBegin),
+                         reinterpret_cast<const char*>(sink.data.data()) + byteBegin, GL_STATIC_DRAW);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glGenBuffers(1, &run.elements);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.elements);
+        gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
+                         sink.indices.data() + indexBegin, GL_STATIC_DRAW);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        uploadedBytes_ += byteEnd - byteBegin + size_t(indexEnd - indexBegin) * sizeof(uint32_t);
+        sink.data.ShrinkTo(byteBegin / sizeof(float));
+        sink.indices.ShrinkTo(static_cast<size_t>(indexBegin));
+    }
     recorded_ = true;
 }
 
 void GlRecording::Replay() const {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements_);
+    int bound = -1;
     for (const Segment& seg : segments_) {
         glCallList(seg.stateList);
         if (seg.count > 0) {
+            if (seg.run != bound) {
+                bound = seg.run;
+                gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].buffer);
+                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].elements);
+            }
             // Positions, then normals, texture coordinates and colours as
             // the batch has them.
             size_t offset = seg.byteOffset;

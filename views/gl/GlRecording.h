@@ -6,6 +6,11 @@
 // where compiling a display list of immediate-mode calls costs a library
 // call per vertex attribute (several times longer with software OpenGL).
 // Replaying it draws the same pixels.
+// The batches go to OpenGL in a few buffers, each holding a run of
+// consecutive batches: uploaded last first, each run's room in the arrays is
+// given back as soon as the driver has copied it, so that a large model's
+// vertices are not held twice over (the arrays and the driver's copy) but
+// for the run being uploaded.
 //
 // The drawing code writes its vertices through a VertexSink, which sends them
 // either straight to OpenGL (immediate mode, also inside a display list being
@@ -46,6 +51,12 @@ class PodArray {
         return at;
     }
     void push_back(T v) { *Extend(1) = v; }
+    // Keeps the first n elements and gives the room after them back.
+    void ShrinkTo(size_t n) {
+        if (n == 0) return Free();
+        if (n < size_) Reallocate(n);
+        size_ = std::min(size_, n);
+    }
     void Free() {
         std::free(p_);
         p_ = nullptr;
@@ -72,8 +83,11 @@ class GlRecording {
         int first = 0, count = 0;  // indices; count 0: state only
         int attributes = 0;        // normals, texture coordinates, colours
         uint32_t firstVertex = 0, vertexCount = 0;
-        size_t byteOffset = 0;  // of its first vertex in the buffer
-        int stride = 0;         // bytes from one vertex to the next
+        // Of its first vertex in the sink's array; after the upload, in its
+        // run's buffer (and `first` counts from the run's first index).
+        size_t byteOffset = 0;
+        int stride = 0;  // bytes from one vertex to the next
+        int run = -1;    // the buffers holding it, after the upload
         float lastNormal[3] = {}, lastTex[2] = {}, lastColor[3] = {};
     };
 
@@ -84,21 +98,30 @@ class GlRecording {
     // Whether the current context has vertex buffers.
     static bool Available();
     bool recorded() const { return recorded_; }
-    // Deletes the state lists (the buffers are kept for the next recording).
+    // Deletes the state lists and the buffers (needs the context current).
     void Free();
-    // Deletes lists and buffers (needs the context current).
-    void Release();
+    void Release() { Free(); }
     // Draws the recording.
     void Replay() const;
+    // A run of batches takes at most this many bytes of vertices, unless one
+    // batch alone takes more (tests make it small to split small models).
+    static constexpr size_t kRunBytes = size_t{8} << 20;
+    void SetRunBytes(size_t bytes) { runBytes_ = bytes; }
+    size_t RunCount() const { return runs_.size(); }
 
   private:
     friend class VertexSink;
-    // Uploads what the sink recorded into the buffers.
+    // Uploads what the sink recorded into the buffers, emptying its arrays.
     void Upload(class VertexSink& sink);
 
+    struct Run {
+        unsigned buffer = 0;    // vertices
+        unsigned elements = 0;  // their indices, batch after batch
+    };
     std::vector<Segment> segments_;
-    unsigned buffer_ = 0;    // vertices
-    unsigned elements_ = 0;  // their indices, batch after batch
+    std::vector<Run> runs_;
+    size_t runBytes_ = kRunBytes;
+    size_t uploadedBytes_ = 0;  // in the buffers
     bool recorded_ = false;
 };
 

@@ -708,8 +708,9 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         ComputeFoldTransforms(doc, doc.foldFraction);
         auto withMatrix = [](const ModelFace& f, auto&& draw) {
             double m[16];
+            const Matrix4& t = f.FoldTransform();
             for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) m[c * 4 + r] = f.foldTransform.m[r * 4 + c];
+                for (int c = 0; c < 4; ++c) m[c * 4 + r] = t.m[r * 4 + c];
             glPushMatrix();
             glMultMatrixd(m);
             draw();

@@ -79,6 +79,13 @@ class ModelRenderer {
         minFacesPerThread_ = n;
         haveKey_ = false;
     }
+    // Bytes of vertices one buffer of the recording holds at most (unless a
+    // batch alone needs more); tests make it small to split small models.
+    void SetRecordingRunBytes(size_t bytes) {
+        rec_.SetRunBytes(bytes);
+        haveKey_ = false;
+    }
+    size_t RecordingRuns() const { return rec_.RunCount(); }
 
   private:
     struct Key {
