@@ -154,6 +154,67 @@ void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) cons
 }
 
 template <typename F>
+void FlapClipper::CellGrid::ForSegment(Point2D a, Point2D b, double margin, uint32_t limit,
+                                       std::vector<uint32_t>& seen, uint32_t& stamp,
+                                       F&& f) const {
+    const Box2D box = Box2D::Around(a, b);
+    if (!box.IsFinite() || !(margin >= 0) || !std::isfinite(margin) || everywhere_.size() == count_) {
+        ForBox(Box2D{box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin}, limit, f);
+        return;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        f(id);
+    }
+    if (seen.size() != count_) {
+        seen.assign(count_, 0);
+        stamp = 0;
+    }
+    if (++stamp == 0) {  // wrapped: old stamps could match again
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+    if (a.x > b.x) std::swap(a, b);
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // The segment's y over [x0, x1] (within its own x range), grown by the
+    // margin.
+    auto rows = [&](double x0, double x1, int& cy0, int& cy1) {
+        x0 = std::clamp(x0, a.x, b.x);
+        x1 = std::clamp(x1, a.x, b.x);
+        double y0 = box.y0, y1 = box.y1;
+        if (dx > 0) {
+            const double slope = dy / dx;
+            const double ya = a.y + (x0 - a.x) * slope, yb = a.y + (x1 - a.x) * slope;
+            if (std::isfinite(ya) && std::isfinite(yb)) {
+                y0 = std::clamp(std::min(ya, yb), box.y0, box.y1);
+                y1 = std::clamp(std::max(ya, yb), box.y0, box.y1);
+            }
+        }
+        cy0 = grid_.CellY(y0 - margin);
+        cy1 = grid_.CellY(y1 + margin);
+    };
+    const int qx0 = grid_.CellX(a.x - margin), qx1 = grid_.CellX(b.x + margin);
+    for (int cx = qx0; cx <= qx1; ++cx) {
+        // The column's slab grown by the margin; the border columns reach on
+        // for ever (points beyond the grid fall into them).
+        const double left = cx == 0 ? a.x : grid_.x0 + cx * grid_.cell - margin;
+        const double right = cx == grid_.nx - 1 ? b.x : grid_.x0 + (cx + 1) * grid_.cell + margin;
+        int cy0, cy1;
+        rows(left, right, cy0, cy1);
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
+            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                const uint32_t id = ids_[k] & kIdMask;
+                if (id >= limit) break;  // ids rise within a cell
+                if (seen[id] == stamp) continue;
+                seen[id] = stamp;
+                f(id);
+            }
+        }
+    }
+}
+
+template <typename F>
 bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
         for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id)
@@ -241,6 +302,13 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         items.push_back(id);
     }
     if (items.empty()) return;
+    // Square cells: a long strip's world would split into slivers that thin
+    // triangles of every slant cross by the thousand.
+    const double side = std::max(world.x1 - world.x0, world.y1 - world.y0);
+    if (std::isfinite(world.x0 + side) && std::isfinite(world.y0 + side)) {
+        world.x1 = std::max(world.x1, world.x0 + side);
+        world.y1 = std::max(world.y1, world.y0 + side);
+    }
     const size_t budget = kEntriesPerTriangle * items.size();
     struct Work {
         uint32_t node;
@@ -538,7 +606,12 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
     auto& stops = scratch.stops;
     stops.clear();
     bool finite = true;
-    sideGrid_.ForBox(Box2D::Around(a, b), at.sideLimit, [&](uint32_t id) {
+    // A side that counts as crossing passes within twice the range tolerance
+    // (over a diagonal) of this one; the margin leaves room for rounding.
+    const double margin = 4 * kRangeTolerance +
+                          1e-9 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+    sideGrid_.ForSegment(a, b, margin, at.sideLimit, scratch.sideSeen, scratch.sideStamp,
+                         [&](uint32_t id) {
         const Side& s = sides_[id];
         if (!FlapOn(at, s.flap)) return;
         int8_t& met = scratch.boxMet[s.order[0]];

@@ -114,6 +114,8 @@ class FlapClipper {
         std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
         std::vector<uint32_t> boxTouched;
         std::vector<Stop> stops;
+        std::vector<uint32_t> sideSeen;  // per side: the stamp of the last clip that met it
+        uint32_t sideStamp = 0;
         Hints hints;
     };
     // Clip as of `at`. Calls with their own scratch may run on several
@@ -159,6 +161,13 @@ class FlapClipper {
         // least every such item whose closed box meets it), each once.
         template <typename F>
         void ForBox(const Box2D& box, uint32_t limit, F&& f) const;
+        // The same for every item whose box comes within `margin` of the
+        // segment a-b: only the cells along it are read, not every cell of
+        // its box. `seen` (per item, kept by the caller) and `stamp` report
+        // each item once.
+        template <typename F>
+        void ForSegment(Point2D a, Point2D b, double margin, uint32_t limit,
+                        std::vector<uint32_t>& seen, uint32_t& stamp, F&& f) const;
         // f(id) for every item below `limit` whose box may hold the point; f
         // returns true to stop. Whether it stopped.
         template <typename F>
