@@ -242,7 +242,7 @@ constexpr size_t kNoPlace = ~size_t{0};
 // parts them and the tree stays within its budget of entries.
 constexpr size_t kLeafTriangles = 8;
 constexpr int kMaxTreeDepth = 48;
-constexpr size_t kEntriesPerTriangle = 16;
+constexpr size_t kEntriesPerTriangle = 8;
 
 enum class BoxInTriangle { kOutside, kInside, kMixed };
 
