@@ -154,67 +154,6 @@ void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) cons
 }
 
 template <typename F>
-void FlapClipper::CellGrid::ForSegment(Point2D a, Point2D b, double margin, uint32_t limit,
-                                       std::vector<uint32_t>& seen, uint32_t& stamp,
-                                       F&& f) const {
-    const Box2D box = Box2D::Around(a, b);
-    if (!box.IsFinite() || !(margin >= 0) || !std::isfinite(margin) || everywhere_.size() == count_) {
-        ForBox(Box2D{box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin}, limit, f);
-        return;
-    }
-    for (uint32_t id : everywhere_) {
-        if (id >= limit) break;
-        f(id);
-    }
-    if (seen.size() != count_) {
-        seen.assign(count_, 0);
-        stamp = 0;
-    }
-    if (++stamp == 0) {  // wrapped: old stamps could match again
-        std::fill(seen.begin(), seen.end(), 0);
-        stamp = 1;
-    }
-    if (a.x > b.x) std::swap(a, b);
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    // The segment's y over [x0, x1] (within its own x range), grown by the
-    // margin.
-    auto rows = [&](double x0, double x1, int& cy0, int& cy1) {
-        x0 = std::clamp(x0, a.x, b.x);
-        x1 = std::clamp(x1, a.x, b.x);
-        double y0 = box.y0, y1 = box.y1;
-        if (dx > 0) {
-            const double slope = dy / dx;
-            const double ya = a.y + (x0 - a.x) * slope, yb = a.y + (x1 - a.x) * slope;
-            if (std::isfinite(ya) && std::isfinite(yb)) {
-                y0 = std::clamp(std::min(ya, yb), box.y0, box.y1);
-                y1 = std::clamp(std::max(ya, yb), box.y0, box.y1);
-            }
-        }
-        cy0 = grid_.CellY(y0 - margin);
-        cy1 = grid_.CellY(y1 + margin);
-    };
-    const int qx0 = grid_.CellX(a.x - margin), qx1 = grid_.CellX(b.x + margin);
-    for (int cx = qx0; cx <= qx1; ++cx) {
-        // The column's slab grown by the margin; the border columns reach on
-        // for ever (points beyond the grid fall into them).
-        const double left = cx == 0 ? a.x : grid_.x0 + cx * grid_.cell - margin;
-        const double right = cx == grid_.nx - 1 ? b.x : grid_.x0 + (cx + 1) * grid_.cell + margin;
-        int cy0, cy1;
-        rows(left, right, cy0, cy1);
-        for (int cy = cy0; cy <= cy1; ++cy) {
-            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
-            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                const uint32_t id = ids_[k] & kIdMask;
-                if (id >= limit) break;  // ids rise within a cell
-                if (seen[id] == stamp) continue;
-                seen[id] = stamp;
-                f(id);
-            }
-        }
-    }
-}
-
-template <typename F>
 bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
         for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id)
@@ -421,6 +360,174 @@ int FlapClipper::TriangleTree::AnyAt(Point2D pt, uint32_t limit, F&& holds) cons
     return 0;
 }
 
+namespace {
+
+// A side tree cell with more sides than this splits in four, as long as the
+// split parts them and the tree stays within its budget of entries.
+constexpr size_t kLeafSides = 16;
+constexpr size_t kEntriesPerSide = 8;
+
+// Whether the segment may pass within the closed box: false only when the box
+// lies beyond the segment's box or wholly on one side of its line, by a margin
+// far above the rounding of Cross2D.
+bool SegmentMayMeetBox(Point2D p, Point2D q, const Box2D& box) {
+    if (std::max(p.x, q.x) < box.x0 || std::min(p.x, q.x) > box.x1 ||
+        std::max(p.y, q.y) < box.y0 || std::min(p.y, q.y) > box.y1)
+        return false;
+    const double len = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
+    const double reach =
+        (box.x1 - box.x0) + (box.y1 - box.y0) + std::fabs(box.x0 - p.x) + std::fabs(box.y0 - p.y) + len;
+    const double tol = 1e-9 * len * reach;
+    if (!std::isfinite(tol)) return true;
+    const Point2D corners[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    bool above = true, below = true;
+    for (const Point2D& c : corners) {
+        const double v = Cross2D(p, q, c);
+        if (!(v > tol)) above = false;
+        if (!(v < -tol)) below = false;
+    }
+    return !above && !below;
+}
+
+Box2D Grown(const Box2D& b, double m) { return {b.x0 - m, b.y0 - m, b.x1 + m, b.y1 + m}; }
+
+}  // namespace
+
+void FlapClipper::SideTree::Build(const std::vector<Side>& sides) {
+    nodes_.clear();
+    ids_.clear();
+    everywhere_.clear();
+    count_ = sides.size();
+    largest_ = 0;
+    for (const Side& s : sides)
+        for (const Point2D& e : {s.p, s.q})
+            if (std::isfinite(e.x) && std::isfinite(e.y))
+                largest_ = std::max({largest_, std::fabs(e.x), std::fabs(e.y)});
+    // A side that counts as crossing another passes within twice the range
+    // tolerance (over a diagonal) of it; the rest is room for rounding.
+    margin_ = 4 * kRangeTolerance + 1e-9 * largest_;
+    std::vector<uint32_t> items;
+    Box2D world;
+    for (uint32_t id = 0; id < sides.size(); ++id) {
+        const Box2D b = Box2D::Around(sides[id].p, sides[id].q);
+        if (!b.IsFinite()) {
+            everywhere_.push_back(id);
+            continue;
+        }
+        world = items.empty() ? b
+                              : Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
+                                      std::max(world.x1, b.x1), std::max(world.y1, b.y1)};
+        items.push_back(id);
+    }
+    if (items.empty()) return;
+    // Room for the margin at the border; square cells.
+    world = Grown(world, 2 * margin_);
+    const double extent = std::max(world.x1 - world.x0, world.y1 - world.y0);
+    if (std::isfinite(world.x0 + extent) && std::isfinite(world.y0 + extent)) {
+        world.x1 = std::max(world.x1, world.x0 + extent);
+        world.y1 = std::max(world.y1, world.y0 + extent);
+    }
+    const size_t budget = kEntriesPerSide * items.size();
+    struct Work {
+        uint32_t node;
+        int depth;
+        std::vector<uint32_t> items;
+    };
+    auto fuller = [](const Work& l, const Work& r) { return l.items.size() < r.items.size(); };
+    std::vector<Work> heap, leaves;
+    size_t entries = items.size();
+    nodes_.push_back({world, 0, 0, 0});
+    heap.push_back({0, 0, std::move(items)});
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), fuller);
+        Work w = std::move(heap.back());
+        heap.pop_back();
+        const Box2D box = nodes_[w.node].box;
+        const double mx = 0.5 * (box.x0 + box.x1), my = 0.5 * (box.y0 + box.y1);
+        bool split = w.items.size() > kLeafSides && w.depth < kMaxTreeDepth && mx > box.x0 &&
+                     mx < box.x1 && my > box.y0 && my < box.y1 &&
+                     entries + 3 * w.items.size() <= budget;
+        std::vector<uint32_t> parts[4];
+        const Box2D quarters[4] = {{box.x0, box.y0, mx, my},
+                                   {mx, box.y0, box.x1, my},
+                                   {box.x0, my, mx, box.y1},
+                                   {mx, my, box.x1, box.y1}};
+        if (split) {
+            bool parted = false;
+            for (int q = 0; q < 4; ++q) {
+                const Box2D grown = Grown(quarters[q], margin_);
+                for (uint32_t id : w.items)
+                    if (SegmentMayMeetBox(sides[id].p, sides[id].q, grown))
+                        parts[q].push_back(id);
+                parted = parted || parts[q].size() < w.items.size();
+            }
+            split = parted;
+        }
+        if (!split) {
+            leaves.push_back(std::move(w));
+            continue;
+        }
+        const auto first = static_cast<uint32_t>(nodes_.size());
+        nodes_[w.node].child = first;
+        entries -= w.items.size();
+        for (int q = 0; q < 4; ++q) {
+            nodes_.push_back({quarters[q], 0, 0, 0});
+            entries += parts[q].size();
+            heap.push_back({first + q, w.depth + 1, std::move(parts[q])});
+            std::push_heap(heap.begin(), heap.end(), fuller);
+        }
+    }
+    for (const Work& w : leaves) {
+        nodes_[w.node].begin = static_cast<uint32_t>(ids_.size());
+        ids_.insert(ids_.end(), w.items.begin(), w.items.end());
+        nodes_[w.node].end = static_cast<uint32_t>(ids_.size());
+    }
+}
+
+template <typename F>
+void FlapClipper::SideTree::ForSegment(Point2D a, Point2D b, uint32_t limit,
+                                       std::vector<uint32_t>& seen, uint32_t& stamp,
+                                       F&& f) const {
+    // A segment far beyond every side (or with a non-finite end) rounds
+    // beyond the margin: it meets every side.
+    const double reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    if (!(reach <= 2 * largest_ + 1)) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id) f(id);
+        return;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        f(id);
+    }
+    if (nodes_.empty()) return;
+    if (seen.size() != count_) {
+        seen.assign(count_, 0);
+        stamp = 0;
+    }
+    if (++stamp == 0) {  // wrapped: old stamps could match again
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+    uint32_t stack[4 * kMaxTreeDepth + 4];
+    size_t top = 0;
+    stack[top++] = 0;
+    while (top) {
+        const Node& node = nodes_[stack[--top]];
+        if (!SegmentMayMeetBox(a, b, Grown(node.box, margin_))) continue;
+        if (node.child) {
+            for (uint32_t q = 0; q < 4; ++q) stack[top++] = node.child + q;
+            continue;
+        }
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+            const uint32_t id = ids_[k];
+            if (id >= limit) break;  // ids rise within a leaf
+            if (seen[id] == stamp) continue;
+            seen[id] = stamp;
+            f(id);
+        }
+    }
+}
+
 FlapClipper::FlapClipper(const DevFigure& fig) {
     // Room for the usual case (triangles, each with a flap or an outline
     // side at most), so that the lists are not copied as they grow.
@@ -518,13 +625,18 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
             now_.triangleLimit = flapTriangleEnd_[fc->index];
         }
     }
-    sideGrid_.Build(sides_.size(),
-                    [&](uint32_t id) { return Box2D::Around(sides_[id].p, sides_[id].q); });
-    triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
-        const Triangle& t = triangles_[id];
-        return Box2D::Around(t.a, t.b, t.c);
+    // The three indexes share nothing: built side by side.
+    ParallelFor(3, 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k == 0) sideTree_.Build(sides_);
+            if (k == 1)
+                triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
+                    const Triangle& t = triangles_[id];
+                    return Box2D::Around(t.a, t.b, t.c);
+                });
+            if (k == 2) triangleTree_.Build(triangles_, partBounds_);
+        }
     });
-    triangleTree_.Build(triangles_, partBounds_);
 }
 
 void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
@@ -606,11 +718,7 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
     auto& stops = scratch.stops;
     stops.clear();
     bool finite = true;
-    // A side that counts as crossing passes within twice the range tolerance
-    // (over a diagonal) of this one; the margin leaves room for rounding.
-    const double margin = 4 * kRangeTolerance +
-                          1e-9 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
-    sideGrid_.ForSegment(a, b, margin, at.sideLimit, scratch.sideSeen, scratch.sideStamp,
+    sideTree_.ForSegment(a, b, at.sideLimit, scratch.sideSeen, scratch.sideStamp,
                          [&](uint32_t id) {
         const Side& s = sides_[id];
         if (!FlapOn(at, s.flap)) return;

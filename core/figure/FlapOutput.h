@@ -161,13 +161,6 @@ class FlapClipper {
         // least every such item whose closed box meets it), each once.
         template <typename F>
         void ForBox(const Box2D& box, uint32_t limit, F&& f) const;
-        // The same for every item whose box comes within `margin` of the
-        // segment a-b: only the cells along it are read, not every cell of
-        // its box. `seen` (per item, kept by the caller) and `stamp` report
-        // each item once.
-        template <typename F>
-        void ForSegment(Point2D a, Point2D b, double margin, uint32_t limit,
-                        std::vector<uint32_t>& seen, uint32_t& stamp, F&& f) const;
         // f(id) for every item below `limit` whose box may hold the point; f
         // returns true to stop. Whether it stopped.
         template <typename F>
@@ -210,6 +203,35 @@ class FlapClipper {
         std::vector<uint32_t> ids_;
     };
 
+    // The sides in a tree whose cells split where they crowd: a side sits in
+    // every cell it passes within a margin of, so that a clip reads
+    // the few sides that pass near its own side rather than every side whose
+    // box meets its box (thousands where flaps overlap).
+    class SideTree {
+      public:
+        void Build(const std::vector<Side>& sides);
+        // f(id) for every side below `limit` that may cross the segment a-b
+        // (at least every side that crosses it within the range tolerance),
+        // each once: `seen`
+        // (per side, kept by the caller) and `stamp` tell which came already.
+        template <typename F>
+        void ForSegment(Point2D a, Point2D b, uint32_t limit, std::vector<uint32_t>& seen,
+                        uint32_t& stamp, F&& f) const;
+
+      private:
+        struct Node {
+            Box2D box;
+            uint32_t child = 0;  // the first of four; 0: a leaf
+            uint32_t begin = 0, end = 0;  // a leaf's ids, rising
+        };
+        std::vector<Node> nodes_;
+        std::vector<uint32_t> ids_;
+        std::vector<uint32_t> everywhere_;  // sides with a non-finite end
+        size_t count_ = 0;
+        double largest_ = 0;  // the largest coordinate of a side's end
+        double margin_ = 0;
+    };
+
     // With `near`, the triangles of those flaps (-1: none) are asked first:
     // a piece between two crossings mostly lies in a flap whose side it
     // crosses there.
@@ -222,7 +244,7 @@ class FlapClipper {
     std::vector<DevRect> partBounds_;
     std::vector<Side> sides_;
     std::vector<Triangle> triangles_;
-    CellGrid sideGrid_;
+    SideTree sideTree_;
     CellGrid triangleGrid_;
     TriangleTree triangleTree_;
     std::vector<FlapCorner> flapCorners_;  // sorted by record
