@@ -52,11 +52,6 @@ namespace {
 
 // An item wider than this many cells is checked by every query instead.
 constexpr size_t kMaxCellsPerItem = 1024;
-// The flags of a cell entry: the item's box starts in this cell's column or
-// row. A box query reports an item in the first cell of the overlap only.
-constexpr uint32_t kFirstColumn = 1u << 31;
-constexpr uint32_t kFirstRow = 1u << 30;
-constexpr uint32_t kIdMask = kFirstRow - 1;
 
 }  // namespace
 
@@ -76,9 +71,8 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
         ++finite;
     }
     everywhere_.clear();
-    if (finite == 0 || count_ > kIdMask) {
-        // Nothing to place (or more than the flags leave room for): every
-        // query checks every item.
+    if (finite == 0) {
+        // Nothing to place: every query checks every item.
         for (uint32_t id = 0; id < count_; ++id) everywhere_.push_back(id);
         start_.assign(2, 0);
         ids_.clear();
@@ -123,34 +117,8 @@ void FlapClipper::CellGrid::Build(size_t count, BoxOf&& boxOf) {
         const int cy0 = grid_.CellY(b.y0), cy1 = grid_.CellY(b.y1);
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx)
-                ids_[fill[static_cast<size_t>(cy) * grid_.nx + cx]++] =
-                    id | (cx == cx0 ? kFirstColumn : 0) | (cy == cy0 ? kFirstRow : 0);
+                ids_[fill[static_cast<size_t>(cy) * grid_.nx + cx]++] = id;
     }
-}
-
-template <typename F>
-void FlapClipper::CellGrid::ForBox(const Box2D& box, uint32_t limit, F&& f) const {
-    if (!box.IsFinite()) {
-        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id) f(id);
-        return;
-    }
-    for (uint32_t id : everywhere_) {
-        if (id >= limit) break;
-        f(id);
-    }
-    const int qx0 = grid_.CellX(box.x0), qx1 = grid_.CellX(box.x1);
-    const int qy0 = grid_.CellY(box.y0), qy1 = grid_.CellY(box.y1);
-    for (int cy = qy0; cy <= qy1; ++cy)
-        for (int cx = qx0; cx <= qx1; ++cx) {
-            const size_t c = static_cast<size_t>(cy) * grid_.nx + cx;
-            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                const uint32_t e = ids_[k];
-                if ((e & kIdMask) >= limit) break;  // ids rise within a cell
-                if (!(e & kFirstColumn) && cx != qx0) continue;
-                if (!(e & kFirstRow) && cy != qy0) continue;
-                f(e & kIdMask);
-            }
-        }
 }
 
 template <typename F>
@@ -166,7 +134,7 @@ bool FlapClipper::CellGrid::AnyAt(Point2D pt, uint32_t limit, F&& f) const {
     }
     const size_t c = static_cast<size_t>(grid_.CellY(pt.y)) * grid_.nx + grid_.CellX(pt.x);
     for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-        const uint32_t id = ids_[k] & kIdMask;
+        const uint32_t id = ids_[k];
         if (id >= limit) break;  // ids rise within a cell
         if (f(id)) return true;
     }
@@ -181,7 +149,7 @@ constexpr size_t kNoPlace = ~size_t{0};
 // parts them and the tree stays within its budget of entries.
 constexpr size_t kLeafTriangles = 8;
 constexpr int kMaxTreeDepth = 48;
-constexpr size_t kEntriesPerTriangle = 16;
+constexpr size_t kEntriesPerTriangle = 8;
 
 enum class BoxInTriangle { kOutside, kInside, kMixed };
 
@@ -222,6 +190,91 @@ bool BoxInRect(const Box2D& box, const DevRect& r) {
            PointInBox2D(box.x1, box.y1, r.x, r.y, r.x + r.w, r.y + r.h);
 }
 
+// The box grown to a square from its low corner, so that a tree's cells are
+// square: a long strip's world would split into slivers that thin items of
+// every slant cross by the thousand.
+Box2D Squared(Box2D b) {
+    const double side = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    if (std::isfinite(b.x0 + side) && std::isfinite(b.y0 + side)) {
+        b.x1 = std::max(b.x1, b.x0 + side);
+        b.y1 = std::max(b.y1, b.y0 + side);
+    }
+    return b;
+}
+
+// Grows a tree of quarters below the root node (in place in `nodes`, holding
+// `items`): a cell with more than `leafItems` splits while the split parts
+// them and the entries stay within the budget, the fullest cells first, so
+// that the budget goes where the items crowd. sort(quarter, items, out) puts
+// the items that may meet the quarter into out (in their order) and returns
+// the place in out of the first that covers it wholly (out.size(): none); a
+// cell keeps its cover (onCover(node, id)) and drops the items after it.
+// rootCover is that place for the root. The leaves' ids end up together in
+// `ids`, each leaf's in a run.
+template <typename Node, typename Sort, typename OnCover>
+void GrowQuadTree(std::vector<Node>& nodes, std::vector<uint32_t>& ids, std::vector<uint32_t> items,
+                  size_t rootCover, size_t leafItems, size_t budget, Sort&& sort,
+                  OnCover&& onCover) {
+    struct Work {
+        uint32_t node;
+        int depth;
+        std::vector<uint32_t> items;
+        size_t cover;
+    };
+    auto fuller = [](const Work& l, const Work& r) { return l.items.size() < r.items.size(); };
+    std::vector<Work> heap, leaves;
+    size_t entries = items.size();
+    heap.push_back({0, 0, std::move(items), rootCover});
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), fuller);
+        Work w = std::move(heap.back());
+        heap.pop_back();
+        const Box2D box = nodes[w.node].box;
+        if (w.cover < w.items.size()) {
+            onCover(nodes[w.node], w.items[w.cover]);
+            w.items.resize(w.cover);
+        }
+        const double mx = 0.5 * (box.x0 + box.x1), my = 0.5 * (box.y0 + box.y1);
+        bool split = w.items.size() > leafItems && w.depth < kMaxTreeDepth && mx > box.x0 &&
+                     mx < box.x1 && my > box.y0 && my < box.y1 &&
+                     entries + 3 * w.items.size() <= budget;
+        std::vector<uint32_t> parts[4];
+        size_t partCover[4] = {0, 0, 0, 0};
+        const Box2D quarters[4] = {{box.x0, box.y0, mx, my},
+                                   {mx, box.y0, box.x1, my},
+                                   {box.x0, my, mx, box.y1},
+                                   {mx, my, box.x1, box.y1}};
+        if (split) {
+            bool parted = false;
+            for (int q = 0; q < 4; ++q) {
+                partCover[q] = sort(quarters[q], w.items, parts[q]);
+                parted = parted || parts[q].size() < w.items.size();
+            }
+            split = parted;
+        }
+        if (!split) {
+            leaves.push_back(std::move(w));
+            continue;
+        }
+        const auto first = static_cast<uint32_t>(nodes.size());
+        nodes[w.node].child = first;
+        entries -= w.items.size();
+        for (int q = 0; q < 4; ++q) {
+            Node child{};
+            child.box = quarters[q];
+            nodes.push_back(child);
+            entries += parts[q].size();
+            heap.push_back({first + q, w.depth + 1, std::move(parts[q]), partCover[q]});
+            std::push_heap(heap.begin(), heap.end(), fuller);
+        }
+    }
+    for (const Work& w : leaves) {
+        nodes[w.node].begin = static_cast<uint32_t>(ids.size());
+        ids.insert(ids.end(), w.items.begin(), w.items.end());
+        nodes[w.node].end = static_cast<uint32_t>(ids.size());
+    }
+}
+
 }  // namespace
 
 void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
@@ -241,13 +294,7 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         items.push_back(id);
     }
     if (items.empty()) return;
-    const size_t budget = kEntriesPerTriangle * items.size();
-    struct Work {
-        uint32_t node;
-        int depth;
-        std::vector<uint32_t> items;
-        size_t cover;  // the place in items of the first that covers the cell; size: none
-    };
+    world = Squared(world);
     auto relation = [&](uint32_t id, const Box2D& b) {
         const Triangle& t = triangles[id];
         return Relation(t.a, t.b, t.c, b);
@@ -259,11 +306,6 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
         return r == BoxInTriangle::kInside &&
                (t.part < 0 || BoxInRect(box, partBounds[static_cast<size_t>(t.part)]));
     };
-    // The fullest cells split first, so that the budget goes where the
-    // triangles crowd.
-    auto fuller = [](const Work& l, const Work& r) { return l.items.size() < r.items.size(); };
-    std::vector<Work> heap, leaves;
-    size_t entries = items.size();
     nodes_.push_back({world, 0, 0, 0, kNoCover});
     size_t rootCover = items.size();
     for (size_t k = 0; k < items.size(); ++k)
@@ -271,63 +313,20 @@ void FlapClipper::TriangleTree::Build(const std::vector<Triangle>& triangles,
             rootCover = k;
             break;
         }
-    heap.push_back({0, 0, std::move(items), rootCover});
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), fuller);
-        Work w = std::move(heap.back());
-        heap.pop_back();
-        const Box2D box = nodes_[w.node].box;
-        uint32_t cover = kNoCover;
-        if (w.cover < w.items.size()) {
-            cover = w.items[w.cover];
-            w.items.resize(w.cover);
+    const size_t budget = kEntriesPerTriangle * items.size();
+    auto sort = [&](const Box2D& quarter, const std::vector<uint32_t>& in,
+                    std::vector<uint32_t>& out) {
+        size_t cover = kNoPlace;
+        for (uint32_t id : in) {
+            const BoxInTriangle r = relation(id, quarter);
+            if (r == BoxInTriangle::kOutside) continue;
+            if (cover == kNoPlace && covers(id, r, quarter)) cover = out.size();
+            out.push_back(id);
         }
-        nodes_[w.node].cover = cover;
-        const double mx = 0.5 * (box.x0 + box.x1), my = 0.5 * (box.y0 + box.y1);
-        bool split = w.items.size() > kLeafTriangles && w.depth < kMaxTreeDepth &&
-                     mx > box.x0 && mx < box.x1 && my > box.y0 && my < box.y1 &&
-                     entries + 3 * w.items.size() <= budget;
-        std::vector<uint32_t> parts[4];
-        size_t partCover[4] = {0, 0, 0, 0};
-        Box2D quarters[4] = {{box.x0, box.y0, mx, my},
-                             {mx, box.y0, box.x1, my},
-                             {box.x0, my, mx, box.y1},
-                             {mx, my, box.x1, box.y1}};
-        if (split) {
-            bool parted = false;
-            for (int q = 0; q < 4; ++q) {
-                partCover[q] = kNoPlace;
-                for (uint32_t id : w.items) {
-                    const BoxInTriangle r = relation(id, quarters[q]);
-                    if (r == BoxInTriangle::kOutside) continue;
-                    if (partCover[q] == kNoPlace && covers(id, r, quarters[q]))
-                        partCover[q] = parts[q].size();
-                    parts[q].push_back(id);
-                }
-                if (partCover[q] == kNoPlace) partCover[q] = parts[q].size();
-                parted = parted || parts[q].size() < w.items.size();
-            }
-            split = parted;
-        }
-        if (!split) {
-            leaves.push_back(std::move(w));
-            continue;
-        }
-        const auto first = static_cast<uint32_t>(nodes_.size());
-        nodes_[w.node].child = first;
-        entries -= w.items.size();
-        for (int q = 0; q < 4; ++q) {
-            nodes_.push_back({quarters[q], 0, 0, 0, kNoCover});
-            entries += parts[q].size();
-            heap.push_back({first + q, w.depth + 1, std::move(parts[q]), partCover[q]});
-            std::push_heap(heap.begin(), heap.end(), fuller);
-        }
-    }
-    for (const Work& w : leaves) {
-        nodes_[w.node].begin = static_cast<uint32_t>(ids_.size());
-        ids_.insert(ids_.end(), w.items.begin(), w.items.end());
-        nodes_[w.node].end = static_cast<uint32_t>(ids_.size());
-    }
+        return cover == kNoPlace ? out.size() : cover;
+    };
+    GrowQuadTree(nodes_, ids_, std::move(items), rootCover, kLeafTriangles, budget, sort,
+                 [](Node& node, uint32_t id) { node.cover = id; });
 }
 
 template <typename F>
@@ -351,6 +350,124 @@ int FlapClipper::TriangleTree::AnyAt(Point2D pt, uint32_t limit, F&& holds) cons
         if (holds(ids_[k])) return 1;
     }
     return 0;
+}
+
+namespace {
+
+// A side tree cell with more sides than this splits in four, as long as the
+// split parts them and the tree stays within its budget of entries.
+constexpr size_t kLeafSides = 16;
+constexpr size_t kEntriesPerSide = 8;
+
+// Whether the segment may pass within the closed box: false only when the box
+// lies beyond the segment's box or wholly on one side of its line, by a margin
+// far above the rounding of Cross2D.
+bool SegmentMayMeetBox(Point2D p, Point2D q, const Box2D& box) {
+    if (std::max(p.x, q.x) < box.x0 || std::min(p.x, q.x) > box.x1 ||
+        std::max(p.y, q.y) < box.y0 || std::min(p.y, q.y) > box.y1)
+        return false;
+    const double len = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
+    const double reach =
+        (box.x1 - box.x0) + (box.y1 - box.y0) + std::fabs(box.x0 - p.x) + std::fabs(box.y0 - p.y) + len;
+    const double tol = 1e-9 * len * reach;
+    if (!std::isfinite(tol)) return true;
+    const Point2D corners[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    bool above = true, below = true;
+    for (const Point2D& c : corners) {
+        const double v = Cross2D(p, q, c);
+        if (!(v > tol)) above = false;
+        if (!(v < -tol)) below = false;
+    }
+    return !above && !below;
+}
+
+Box2D Grown(const Box2D& b, double m) { return {b.x0 - m, b.y0 - m, b.x1 + m, b.y1 + m}; }
+
+}  // namespace
+
+void FlapClipper::SideTree::Build(const std::vector<Side>& sides) {
+    nodes_.clear();
+    ids_.clear();
+    everywhere_.clear();
+    count_ = sides.size();
+    largest_ = 0;
+    for (const Side& s : sides)
+        for (const Point2D& e : {s.p, s.q})
+            if (std::isfinite(e.x) && std::isfinite(e.y))
+                largest_ = std::max({largest_, std::fabs(e.x), std::fabs(e.y)});
+    // A side that counts as crossing another passes within twice the range
+    // tolerance (over a diagonal) of it; the rest is room for rounding.
+    margin_ = 4 * kRangeTolerance + 1e-9 * largest_;
+    std::vector<uint32_t> items;
+    Box2D world;
+    for (uint32_t id = 0; id < sides.size(); ++id) {
+        const Box2D b = Box2D::Around(sides[id].p, sides[id].q);
+        if (!b.IsFinite()) {
+            everywhere_.push_back(id);
+            continue;
+        }
+        world = items.empty() ? b
+                              : Box2D{std::min(world.x0, b.x0), std::min(world.y0, b.y0),
+                                      std::max(world.x1, b.x1), std::max(world.y1, b.y1)};
+        items.push_back(id);
+    }
+    if (items.empty()) return;
+    world = Squared(Grown(world, 2 * margin_));  // room for the margin at the border
+    nodes_.push_back({world, 0, 0, 0});
+    auto sort = [&](const Box2D& quarter, const std::vector<uint32_t>& in,
+                    std::vector<uint32_t>& out) {
+        const Box2D grown = Grown(quarter, margin_);
+        for (uint32_t id : in)
+            if (SegmentMayMeetBox(sides[id].p, sides[id].q, grown)) out.push_back(id);
+        return out.size();  // a side covers nothing
+    };
+    const size_t count = items.size();
+    GrowQuadTree(nodes_, ids_, std::move(items), count, kLeafSides, kEntriesPerSide * count, sort,
+                 [](Node&, uint32_t) {});
+}
+
+template <typename F>
+void FlapClipper::SideTree::ForSegment(Point2D a, Point2D b, uint32_t limit,
+                                       std::vector<uint32_t>& seen, uint32_t& stamp,
+                                       F&& f) const {
+    // A segment far beyond every side (or with a non-finite end) rounds
+    // beyond the margin: it meets every side.
+    const double reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    if (!(reach <= 2 * largest_ + 1)) {
+        for (uint32_t id = 0; id < std::min<size_t>(limit, count_); ++id) f(id);
+        return;
+    }
+    for (uint32_t id : everywhere_) {
+        if (id >= limit) break;
+        f(id);
+    }
+    if (nodes_.empty()) return;
+    if (seen.size() != count_) {
+        seen.assign(count_, 0);
+        stamp = 0;
+    }
+    if (++stamp == 0) {  // wrapped: old stamps could match again
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+    uint32_t stack[4 * kMaxTreeDepth + 4];
+    size_t top = 0;
+    stack[top++] = 0;
+    while (top) {
+        const Node& node = nodes_[stack[--top]];
+        if (!SegmentMayMeetBox(a, b, Grown(node.box, margin_))) continue;
+        if (node.child) {
+            for (uint32_t q = 0; q < 4; ++q) stack[top++] = node.child + q;
+            continue;
+        }
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+            const uint32_t id = ids_[k];
+            if (id >= limit) break;  // ids rise within a leaf
+            if (seen[id] == stamp) continue;
+            seen[id] = stamp;
+            f(id);
+        }
+    }
 }
 
 FlapClipper::FlapClipper(const DevFigure& fig) {
@@ -450,13 +567,18 @@ FlapClipper::FlapClipper(const DevFigure& fig) {
             now_.triangleLimit = flapTriangleEnd_[fc->index];
         }
     }
-    sideGrid_.Build(sides_.size(),
-                    [&](uint32_t id) { return Box2D::Around(sides_[id].p, sides_[id].q); });
-    triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
-        const Triangle& t = triangles_[id];
-        return Box2D::Around(t.a, t.b, t.c);
+    // The three indexes share nothing: built side by side.
+    ParallelFor(3, 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k == 0) sideTree_.Build(sides_);
+            if (k == 1)
+                triangleGrid_.Build(triangles_.size(), [&](uint32_t id) {
+                    const Triangle& t = triangles_[id];
+                    return Box2D::Around(t.a, t.b, t.c);
+                });
+            if (k == 2) triangleTree_.Build(triangles_, partBounds_);
+        }
     });
-    triangleTree_.Build(triangles_, partBounds_);
 }
 
 void FlapClipper::MarkCollected(PartOutlineEdge& rec) {
@@ -538,7 +660,8 @@ void FlapClipper::ClipAt(const Moment& at, OutputSegment side, std::vector<Outpu
     auto& stops = scratch.stops;
     stops.clear();
     bool finite = true;
-    sideGrid_.ForBox(Box2D::Around(a, b), at.sideLimit, [&](uint32_t id) {
+    sideTree_.ForSegment(a, b, at.sideLimit, scratch.sideSeen, scratch.sideStamp,
+                         [&](uint32_t id) {
         const Side& s = sides_[id];
         if (!FlapOn(at, s.flap)) return;
         int8_t& met = scratch.boxMet[s.order[0]];

@@ -114,6 +114,8 @@ class FlapClipper {
         std::vector<int8_t> boxMet;  // per part: -1 unknown, 0 missed, 1 met
         std::vector<uint32_t> boxTouched;
         std::vector<Stop> stops;
+        std::vector<uint32_t> sideSeen;  // per side: the stamp of the last clip that met it
+        uint32_t sideStamp = 0;
         Hints hints;
     };
     // Clip as of `at`. Calls with their own scratch may run on several
@@ -148,17 +150,12 @@ class FlapClipper {
 
     // A uniform grid over boxes that are all known when it is built: the ids
     // of each cell lie together in one array, so that a query reads a few
-    // short runs of memory. Ids carry two flags in their top bits that let a
-    // box query report an item once without a repeat filter.
+    // short runs of memory.
     class CellGrid {
       public:
         // Items 0 to count - 1 with their boxes from boxOf(id).
         template <typename BoxOf>
         void Build(size_t count, BoxOf&& boxOf);
-        // f(id) for every item below `limit` whose box may meet `box` (at
-        // least every such item whose closed box meets it), each once.
-        template <typename F>
-        void ForBox(const Box2D& box, uint32_t limit, F&& f) const;
         // f(id) for every item below `limit` whose box may hold the point; f
         // returns true to stop. Whether it stopped.
         template <typename F>
@@ -195,10 +192,39 @@ class FlapClipper {
             Box2D box;
             uint32_t child = 0;  // the first of four; 0: a leaf
             uint32_t begin = 0, end = 0;  // a leaf's ids, rising
-            uint32_t cover;
+            uint32_t cover = 0xFFFFFFFFu;  // none
         };
         std::vector<Node> nodes_;
         std::vector<uint32_t> ids_;
+    };
+
+    // The sides in a tree whose cells split where they crowd: a side sits in
+    // every cell it passes within a margin of, so that a clip reads the few
+    // sides that pass near its own side rather than every side whose box
+    // meets its box (thousands where flaps overlap).
+    class SideTree {
+      public:
+        void Build(const std::vector<Side>& sides);
+        // f(id) for every side below `limit` that may cross the segment a-b
+        // (at least every side that crosses it within the range tolerance),
+        // each once: `seen` (per side, kept by the caller) and `stamp` tell
+        // which came already.
+        template <typename F>
+        void ForSegment(Point2D a, Point2D b, uint32_t limit, std::vector<uint32_t>& seen,
+                        uint32_t& stamp, F&& f) const;
+
+      private:
+        struct Node {
+            Box2D box;
+            uint32_t child = 0;  // the first of four; 0: a leaf
+            uint32_t begin = 0, end = 0;  // a leaf's ids, rising
+        };
+        std::vector<Node> nodes_;
+        std::vector<uint32_t> ids_;
+        std::vector<uint32_t> everywhere_;  // sides with a non-finite end
+        size_t count_ = 0;
+        double largest_ = 0;  // the largest coordinate of a side's end
+        double margin_ = 0;
     };
 
     // With `near`, the triangles of those flaps (-1: none) are asked first:
@@ -213,7 +239,7 @@ class FlapClipper {
     std::vector<DevRect> partBounds_;
     std::vector<Side> sides_;
     std::vector<Triangle> triangles_;
-    CellGrid sideGrid_;
+    SideTree sideTree_;
     CellGrid triangleGrid_;
     TriangleTree triangleTree_;
     std::vector<FlapCorner> flapCorners_;  // sorted by record

@@ -601,6 +601,84 @@ TEST(FlapOutputTest, CrowdedFlapsClipAsTheLiteralLoops) {
     ExpectClipsAsTheLiteralLoopsInAnyMarkOrder(fig, rng, 0, 50, 4, 20);
 }
 
+// A side that stops a hair short of a flap side still crosses it within the
+// range tolerance; one that stops further off does not. Clips that end (or
+// start) at such places beside every side of crowded spikes come out as the
+// literal loops give them, wherever the index's cells happen to part them.
+TEST(FlapOutputTest, CrossingsWithinTheToleranceCountAsInTheLiteralLoops) {
+    World w;
+    std::mt19937 rng(9);
+    partfix::AddStarPart(w, rng, 40, 0.3, 20, 10);
+    partfix::AddStarPart(w, rng, 30, 0.2, 21.7, 10.9);
+    for (auto& part : w.fig().parts) partfix::FlapEveryOutlineSide(*part, 3);
+    ClassifyPartEdgeLines(w.fig());
+    DevFigure& fig = w.fig();
+    std::vector<OutputSegment> collected;
+    CollectFlapShapes(fig, collected, true);  // every flap counted from here on
+    FlapClipper clipper(fig);
+    std::vector<std::pair<Point2D, Point2D>> targets;
+    for (const auto& part : fig.parts)
+        for (const auto& rec : part->outline) {
+            if (!IsFlapLineKind(rec->lineKind)) continue;
+            Point2D q[4];
+            FlapOutlinePoints(*rec->a, PartOrigin(*part), q);
+            for (int k = 0; k < 3; ++k) targets.push_back({q[k], q[k + 1]});
+        }
+    ASSERT_GT(targets.size(), 150u);
+    const double gaps[] = {0.9e-5, 3e-5};  // short of the side: within and beyond
+    size_t clipped = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto [p, q] = targets[i];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(len > 0.01)) continue;
+        const Point2D n{-(q.y - p.y) / len, (q.x - p.x) / len};
+        const Point2D d{(q.x - p.x) / len, (q.y - p.y) / len};
+        for (const double t : {0.2, 0.7}) {
+            const Point2D m = p + t * (q - p);
+            for (const double gap : gaps)
+                for (const double side : {1.0, -1.0}) {
+                    SCOPED_TRACE(testing::Message() << "side " << i << " at " << t << " gap " << gap);
+                    const Point2D near = m + side * gap * n;
+                    const Point2D far = m + side * 0.7 * n + 0.2 * d;
+                    for (const bool fromNear : {false, true}) {
+                        const Point2D a = fromNear ? near : far, b = fromNear ? far : near;
+                        const OutputSegment s{a.x, a.y, b.x, b.y, nullptr, 0, 1, 1, 2, 3, 5, 0};
+                        std::vector<OutputSegment> want, got;
+                        literal::ClipFlapSide(fig, s, want);
+                        clipper.Clip(s, got);
+                        ExpectSameSegments(got, want);
+                        clipped += want.size();
+                    }
+                }
+        }
+    }
+    EXPECT_GT(clipped, 0u);
+}
+
+// The index quarters the plane about (25, 25) here (the middle of the sides'
+// span). An L-shaped part's corner stands a hair right of and below that
+// point, and a slanting clip passes a hair above and left of it: the clip
+// crosses two of the part's sides within the range tolerance though no cell
+// holds the clip and those sides both, and it is cut there (three pieces) as
+// the literal loops cut it.
+TEST(FlapOutputTest, ACrossingAcrossTheIndexCellsCountsWithinTheTolerance) {
+    World w;
+    std::mt19937 rng(4);
+    AddSquarePart(w, 0, 0, 10);
+    AddSquarePart(w, 40, 0, 10);
+    partfix::AddStarPart(w, rng, 40, 2, 5, 5);  // enough sides to split the index
+    const double h = 4.999999;
+    AddMeshPart(w, {{0, 0}, {6, 0}, {6, 10}, {2, 10}, {2, h}, {0, h}, {6, h}},
+                {{0, 5, 4}, {0, 4, 6}, {0, 6, 1}, {4, 3, 2}, {4, 2, 6}}, 25.000003, 20);
+    DevFigure& fig = w.fig();
+    const OutputSegment s{24.99, 24.990001, 25.01, 25.010001, nullptr, 0, 1, 1, 2, 3, 5, 0};
+    std::vector<OutputSegment> want, got;
+    literal::ClipFlapSide(fig, s, want);
+    FlapClipper(fig).Clip(s, got);
+    ASSERT_EQ(want.size(), 3u);
+    ExpectSameSegments(got, want);
+}
+
 // The progress of a long collection is told between batches of sides; a
 // false answer stops it there.
 TEST(FlapOutputTest, ProgressReportsAndAFalseAnswerStopsTheCollection) {

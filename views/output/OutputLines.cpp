@@ -96,7 +96,8 @@ class EndIndex {
         return 2 * seg + static_cast<uint32_t>(which);
     }
 
-    explicit EndIndex(size_t segments) : runOf_(2 * segments, Run{0, 0}) {
+    explicit EndIndex(size_t segments)
+        : runOf_(2 * segments, Run{0, 0}), placeOf_(2 * segments, kNowhere) {
         entries_.reserve(2 * segments);
     }
 
@@ -115,26 +116,40 @@ class EndIndex {
                 runOf_[entries_[k].end] = {static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
             i = j;
         }
+        live_.resize(entries_.size() + 1);
+        for (uint32_t i = 0; i < live_.size(); ++i) live_[i] = i;
+        for (uint32_t i = 0; i < entries_.size(); ++i) placeOf_[entries_[i].end] = i;
     }
-    // Calls f(seg, point) for every segment end in the cells around end e,
-    // which lies at p in the group.
+    // The segment is used: its ends are passed over from now on.
+    void Drop(uint32_t seg) {
+        for (int which = 0; which < 2; ++which) {
+            const uint32_t at = placeOf_[EndOf(seg, which)];
+            if (at != kNowhere) live_[at] = at + 1;
+        }
+    }
+    // Calls f(seg, point) for the ends of segments not dropped in the cells
+    // around end e, which lies at p in the group: a cell's ends come by
+    // rising segment, and the rest of the cell is passed over once f returns
+    // true.
     template <typename F>
-    void ForNear(uint32_t group, uint32_t e, Point2D p, F&& f) const {
+    void ForNear(uint32_t group, uint32_t e, Point2D p, F&& f) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
         // The cells the tolerance box round p covers: mostly only its own.
         const int64_t x0 = Cell(p.x - kChainTolerance), x1 = Cell(p.x + kChainTolerance);
         const int64_t y0 = Cell(p.y - kChainTolerance), y1 = Cell(p.y + kChainTolerance);
         if (x0 == x1 && y0 == y1) {
             const Run r = runOf_[e];
-            for (uint32_t i = r.begin; i < r.end; ++i) f(entries_[i].end / 2, entries_[i].at);
+            for (uint32_t i = Live(r.begin); i < r.end; i = Live(i + 1))
+                if (f(entries_[i].end / 2, entries_[i].at)) break;
             return;
         }
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t x = x0; x <= x1; ++x) {
                 const Entry key{group, 0, ZKey(x, y), x, y, {}};
-                for (auto it = std::lower_bound(entries_.begin(), entries_.end(), key, Less);
-                     it != entries_.end() && SameCell(*it, key); ++it)
-                    f(it->end / 2, it->at);
+                const auto first = std::lower_bound(entries_.begin(), entries_.end(), key, Less);
+                for (auto i = Live(static_cast<uint32_t>(first - entries_.begin()));
+                     i < entries_.size() && SameCell(entries_[i], key); i = Live(i + 1))
+                    if (f(entries_[i].end / 2, entries_[i].at)) break;
             }
     }
 
@@ -189,8 +204,23 @@ class EndIndex {
     static bool SameCell(const Entry& a, const Entry& b) {
         return a.group == b.group && a.x == b.x && a.y == b.y;
     }
+    // The first place from i on whose segment is not dropped (halving the
+    // paths it walks, so that long runs of dropped ends are crossed in a few
+    // steps).
+    uint32_t Live(uint32_t i) {
+        while (live_[i] != i) {
+            live_[i] = live_[live_[i]];
+            i = live_[i];
+        }
+        return i;
+    }
+    static constexpr uint32_t kNowhere = 0xFFFFFFFFu;
     std::vector<Entry> entries_;
     std::vector<Run> runOf_;  // by end
+    std::vector<uint32_t> placeOf_;  // by end: its place in entries_ (kNowhere: not indexed)
+    // Per place: itself while its segment is unused, else a later place
+    // (one more: the end).
+    std::vector<uint32_t> live_;
 };
 
 struct GroupKey {
@@ -253,6 +283,7 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
         while (nextStart < rest.size() && used[nextStart]) ++nextStart;
         if (nextStart == rest.size()) break;
         used[nextStart] = 1;
+        ends.Drop(nextStart);
         const uint32_t group = groupOf[nextStart];
         auto line = std::make_unique<OutputPolyline>(segments[rest[nextStart]]);
         grow.front.clear();
@@ -265,15 +296,18 @@ void BuildLineListsForOutput(PolylineList& out, std::vector<OutputSegment>& segm
             // The earliest unused segment of the group passing any test.
             uint32_t best = kNone;
             // A segment passes a test when one of its ends lies near the
-            // first or the last point; every such end is met here.
+            // first or the last point; every such end of an unused segment
+            // is met here. The ends after one of a segment at or past the
+            // best cannot do better.
             auto consider = [&](uint32_t k, Point2D end) {
-                if (k >= best || used[k]) return;
-                if (Near(f, end.x, end.y) || Near(l, end.x, end.y)) best = k;
+                if (k < best && (Near(f, end.x, end.y) || Near(l, end.x, end.y))) best = k;
+                return k >= best;
             };
             ends.ForNear(group, grow.firstEnd, f, consider);
             ends.ForNear(group, grow.lastEnd, l, consider);
             if (best == kNone) break;
             used[best] = 1;
+            ends.Drop(best);
             const OutputSegment& s = segments[rest[best]];
             grow.Extend(s, best, FirstTest(f, l, s));
         }
