@@ -327,14 +327,17 @@ bool DocumentGlue::OpenFile(const QString& path) {
     }
 
     bool again = false;
+    bool partnersFound = false;
     if (post == kPostPlain && orientationWizard) again = orientationWizard();
     if (post != kPostGeo && options().bAutoMergeOrphanEdgesWhenOpenModel && !workFile) {
         // A cancel here keeps the model as read, with the pairs joined so far.
+        // The join ends (cancelled or not) by finding the mirror partners.
         JoinOrphansOnOpen(d.model.get());
         again = true;
+        partnersFound = true;
     }
     if (again) {
-        FindMirrorPartnerEdges(d.model.get());
+        if (!partnersFound) FindMirrorPartnerEdges(d.model.get());
         doc_.UpdateAllViews(kHintFileLoaded);
     }
 

@@ -132,7 +132,17 @@ class ProgressDialog final : public QDialog {
             QCoreApplication::postEvent(owner->window(), new QEvent(QEvent::UpdateRequest),
                                         Qt::LowEventPriority);
         }
+        // A held expose is replayed over the whole frame: its own region
+        // is not at hand, and the frame is drawn once either way.
+        if (frameExposeHeld && owner) {
+            if (QWindow* w = owner->window()->windowHandle()) {
+                QCoreApplication::postEvent(
+                    w, new QExposeEvent(QRegion(QRect(QPoint(), w->size()))),
+                    Qt::LowEventPriority);
+            }
+        }
         frameRepaintHeld = false;
+        frameExposeHeld = false;
     }
     QPointer<QWidget> owner;  // the frame it belongs to
     QLabel* message = nullptr;
@@ -140,6 +150,7 @@ class ProgressDialog final : public QDialog {
     QPushButton* cancel = nullptr;
     bool escapeSeen = false;
     bool frameRepaintHeld = false;
+    bool frameExposeHeld = false;
 
     // Esc for this window, whichever of its widgets has the key: taken here,
     // as an application filter installed while the window shows, because the
@@ -150,6 +161,14 @@ class ProgressDialog final : public QDialog {
         // neither drawn nor heard. The frame is disabled meanwhile.
         if (e->type() == QEvent::UpdateRequest && owner && watched == owner->window()) {
             frameRepaintHeld = true;
+            return true;
+        }
+        // So does the repaint of an expose (this window's own showing can
+        // bring one): else the frame would draw the model the work is
+        // still changing, and again once it is done.
+        if (e->type() == QEvent::Expose && owner && owner->window()->windowHandle() &&
+            watched == owner->window()->windowHandle()) {
+            frameExposeHeld = true;
             return true;
         }
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&

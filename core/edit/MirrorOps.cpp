@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -233,6 +234,7 @@ struct MidpointGrids {
 // walked one by one; wider ones (many edges at one distance from the
 // reference point) are searched through the grid.
 int64_t walkLimit = 512;
+std::atomic<int64_t> searchCount{0};
 
 void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& choice) {
     const auto& v = list.entries;
@@ -290,6 +292,7 @@ void WindowedChoices(const MirrorList& list, double cell, std::vector<int64_t>& 
 }  // namespace
 
 void FindMirrorPartnerEdges(Model3D* model) {
+    searchCount.fetch_add(1, std::memory_order_relaxed);
     MirrorList list = GatherEdges(model);
     if (list.entries.size() < 2 || !list.finite || !(list.tol > 0)) return;
     std::vector<int64_t> choice(list.entries.size(), -1);
@@ -560,4 +563,8 @@ int64_t mirror_detail::SetWalkLimit(int64_t limit) {
     const int64_t old = walkLimit;
     walkLimit = limit;
     return old;
+}
+
+int64_t mirror_detail::SearchCount() {
+    return searchCount.load(std::memory_order_relaxed);
 }

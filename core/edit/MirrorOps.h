@@ -62,4 +62,7 @@ void FindMirrorPartnerEdgesPairwise(Model3D* model);
 // searched through a grid of midpoints (default 512; the tests lower it to
 // take the grid everywhere). Returns the limit it replaces.
 int64_t SetWalkLimit(int64_t limit);
+// How many times FindMirrorPartnerEdges has run in this process (the tests
+// count the searches of one command).
+int64_t SearchCount();
 }  // namespace mirror_detail

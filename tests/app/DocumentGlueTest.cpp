@@ -24,6 +24,7 @@
 #include "core/document/Document.h"
 #include "core/base/Globals.h"
 #include "core/base/Options.h"
+#include "core/edit/MirrorOps.h"
 #include "io/EditProtection.h"
 #include "io/LoaderOBJ.h"
 #include "io/SixKsWriter.h"
@@ -256,6 +257,21 @@ TEST(DocumentGlue, ASuccessfulOpenStartsClean) {
     EXPECT_EQ(QString::fromStdString(options().sLastDataOpenedDir), f.dir.path());
     EXPECT_EQ(d->model->objects.size(), 1u);
     EXPECT_EQ(d->path, path.toStdString());
+}
+
+TEST(DocumentGlue, AnOpenFindsTheMirrorPartnersOnce) {
+    // The join on open ends by finding them; the open does not again.
+    const struct {
+        const char* file;
+        int join;
+    } cases[] = {{"box.obj", 1}, {"box.obj", 0}, {"m.mqo", 0}};
+    for (const auto& c : cases) {
+        Fixture f;
+        options().bAutoMergeOrphanEdgesWhenOpenModel = c.join;
+        const int64_t before = mirror_detail::SearchCount();
+        ASSERT_TRUE(f.glue.OpenFile(f.File(c.file))) << c.file;
+        EXPECT_EQ(mirror_detail::SearchCount() - before, 1) << c.file << " join " << c.join;
+    }
 }
 
 TEST(DocumentGlue, WithoutTheWizardOrTheJoinOneHint) {
