@@ -753,14 +753,32 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
 // the directions from that point back along the arriving side and along the
 // leaving side. False when the walk round the vertex does not end.
 bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) const {
-    KnownPass& known = knownPasses_[(reinterpret_cast<uintptr_t>(e) >> 4) % knownPasses_.size()];
+    KnownPass& known = knownPasses_[SlotOf(e, kKnownPassBits)];
     if (known.e != e) {
         known.e = e;
+        const bool stays = stayed_ && stays_(e);
+        if (stays) {
+            const auto it = stayed_->find(e);
+            // The walks round the vertex ended at corners without a joined
+            // twin; at one of the edge's own they would now go on.
+            if (it != stayed_->end() && !IsEdgeEnd(it->second.leave) &&
+                !IsEdgeEnd(it->second.arrive)) {
+                known.found = true;
+                known.in = it->second.in;
+                known.out = it->second.out;
+                in = known.in;
+                out = known.out;
+                return true;
+            }
+        }
         Point2D i, o;
-        known.found = WorkOutPass(e, i, o);
+        const ModelHalfEdge* ends[2] = {};
+        known.found = WorkOutPass(e, i, o, ends);
         if (known.found) {
             known.in = std::atan2(i.y, i.x);
             known.out = std::atan2(o.y, o.x);
+            if (stays && ends[0] && ends[1] && !IsEdgeEnd(ends[0]) && !IsEdgeEnd(ends[1]))
+                (*stayed_)[e] = {known.in, known.out, ends[0], ends[1]};
         }
     }
     in = known.in;
@@ -768,30 +786,58 @@ bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) cons
     return known.found;
 }
 
-bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+bool JoinOverlapRule::IsEdgeEnd(const ModelHalfEdge* c) const {
+    return c == a_ || c == b_;
+}
+
+bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out,
+                                  const ModelHalfEdge* (&ends)[2]) const {
     const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
     const Point2D p = where_(e);
+    // The walks' ends, or null when a walk passed the edge under test.
+    bool viaEdge = false;
     const ModelHalfEdge* leave = e;
     for (size_t i = 0; leave && Joined(leave); ++i) {
         if (i > limit) return false;
+        viaEdge = viaEdge || IsEdgeEnd(leave);
         leave = Joined(leave)->next;
     }
     const ModelHalfEdge* arrive = e->prev;
     for (size_t i = 0; arrive && Joined(arrive); ++i) {
         if (i > limit) return false;
+        viaEdge = viaEdge || IsEdgeEnd(arrive);
         arrive = Joined(arrive)->prev;
     }
     if (!leave || !leave->next || !arrive) return false;
+    ends[0] = viaEdge ? nullptr : leave;
+    ends[1] = viaEdge ? nullptr : arrive;
     out = where_(leave->next) - p;
     in = where_(arrive) - p;
     // The turns below take the faces as the unfolder lays them, clockwise;
     // a face laid the other way is looked at in the mirror.
-    const double area = e->face ? LaidArea(e->face) : 0.0;
-    if (area > 0) {
+    if (e->face && Mirrored(e->face)) {
         out.y = -out.y;
         in.y = -in.y;
     }
     return true;
+}
+
+// Corners and faces lie a few hundred bytes apart in memory: the address is
+// mixed so that those of one face do not fall on a few slots.
+size_t JoinOverlapRule::SlotOf(const void* p, int bits) {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p) >> 4);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// Whether the face lies counter-clockwise while the join is tested; the
+// passes through its corners ask in turn.
+bool JoinOverlapRule::Mirrored(const ModelFace* face) const {
+    KnownFace& known = knownFaces_[SlotOf(face, kKnownFaceBits)];
+    if (known.face != face) {
+        known.face = face;
+        known.mirrored = LaidArea(face) > 0;
+    }
+    return known.mirrored;
 }
 
 // The face's signed area where it lies while the join is tested. A kept
@@ -849,22 +895,28 @@ bool JoinOverlapRule::Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2,
                               const ModelHalfEdge* t, Point2D t1, Point2D t2) const {
     const ModelHalfEdge* se[2] = {s, s->next};
     const ModelHalfEdge* te[2] = {t, t->next};
-    for (const ModelHalfEdge* x : se)
-        for (const ModelHalfEdge* y : te)
-            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
     const Point2D sp[2] = {s1, s2};
     const Point2D tp[2] = {t1, t2};
+    bool meets[2][2];
     bool meet = false;
     for (int i = 0; i < 2; ++i) {
         for (int k = 0; k < 2; ++k) {
             const Point2D d = sp[i] - tp[k];
-            if (!(d.x * d.x + d.y * d.y <= tol_ * tol_)) continue;
-            meet = true;
-            if (!se[i] || !te[k] || !PassesApart(se[i], te[k])) return true;
+            meets[i][k] = d.x * d.x + d.y * d.y <= tol_ * tol_;
+            meet = meet || meets[i][k];
         }
     }
-    if (meet) return false;
-    return SidesTouch2D(s1, s2, t1, t2, tol_);
+    // Sides that neither meet at an end nor touch keep apart whatever
+    // placings their corners share: the walk round the vertex is spared.
+    if (!meet && !SidesTouch2D(s1, s2, t1, t2, tol_)) return false;
+    for (const ModelHalfEdge* x : se)
+        for (const ModelHalfEdge* y : te)
+            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
+    if (!meet) return true;
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            if (meets[i][k] && (!se[i] || !te[k] || !PassesApart(se[i], te[k]))) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- join state
@@ -905,6 +957,8 @@ struct CUnfolder::JoinState {
     std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
     // The overlap test's kept face areas (faces are only moved meanwhile).
     JoinOverlapRule::KeptAreas areas;
+    // The passes through corners of the part that stays, since the last join.
+    JoinOverlapRule::StayedPasses stayedPasses;
     // The placed side that crossed, by the placed part's corner of the
     // refused edge, since the last join.
     CrossingsSeen crossings;
@@ -1227,6 +1281,9 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     });
     rule.SetPlacingOf([&st](const ModelHalfEdge* c) { return st.PlacingOf(c); });
     rule.KeepAreasIn(&st.areas);
+    rule.KeepStayedPassesIn(&st.stayedPasses, [&](const ModelHalfEdge* c) {
+        return st.PartOf(c->face) != movedId;
+    });
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     const ModelHalfEdge* edge = moveA ? a : b;
@@ -1352,6 +1409,7 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     b->joinedTwin = a;
     st.LinkPlacings(a);
     if (!st.crossings.empty()) st.crossings.clear();
+    if (!st.stayedPasses.empty()) st.stayedPasses.clear();
     // The placed part's faces move in, and its outline joins the index of
     // the part that stayed (less the side just joined; the stayed part's own
     // side of the edge is now joined too).
