@@ -103,18 +103,28 @@ class JoinOverlapRule {
     // The passes through corners of the part that stays in place, kept in
     // `store` from one test to the next: they do not depend on the
     // placement, unless the walk round the vertex reaches the edge under
-    // test. stays(c) tells a corner of that part. Nothing may move while
-    // the store is in use.
+    // test. stayedId(c) numbers a corner of that part below the store's
+    // size, and gives kUnknownPlacing for others. Nothing may move while the
+    // store is in use; Forget() drops what it holds.
     struct StayedPass {
         double in = 0, out = 0;
         const ModelHalfEdge* leave = nullptr;   // where the walks ended
         const ModelHalfEdge* arrive = nullptr;
+        uint32_t age = 0;  // the store's age when kept
     };
-    using StayedPasses = std::unordered_map<const ModelHalfEdge*, StayedPass>;
-    using Stays = std::function<bool(const ModelHalfEdge*)>;
-    void KeepStayedPassesIn(StayedPasses* store, Stays stays) {
+    struct StayedPasses {
+        std::vector<StayedPass> passes;
+        uint32_t age = 1;
+        void Forget() {
+            if (++age != 0) return;
+            for (StayedPass& p : passes) p.age = 0;
+            age = 1;
+        }
+    };
+    using StayedId = std::function<uint32_t(const ModelHalfEdge*)>;
+    void KeepStayedPassesIn(StayedPasses* store, StayedId stayedId) {
         stayed_ = store;
-        stays_ = std::move(stays);
+        stayedId_ = std::move(stayedId);
     }
 
   private:
@@ -137,7 +147,7 @@ class JoinOverlapRule {
     PlacingOf placingOf_;
     KeptAreas* kept_ = nullptr;
     StayedPasses* stayed_ = nullptr;
-    Stays stays_;
+    StayedId stayedId_;
     // The last passes worked out, by corner: sides along one another ask
     // for the passes through their shared points over and over.
     struct KnownPass {
@@ -145,7 +155,7 @@ class JoinOverlapRule {
         bool found = false;
         double in = 0, out = 0;
     };
-    static constexpr int kKnownPassBits = 6;
+    static constexpr int kKnownPassBits = 4;
     mutable std::array<KnownPass, size_t{1} << kKnownPassBits> knownPasses_{};
     struct KnownFace {
         const ModelFace* face = nullptr;
