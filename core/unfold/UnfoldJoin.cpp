@@ -897,28 +897,22 @@ bool JoinOverlapRule::Overlap(const ModelHalfEdge* s, Point2D s1, Point2D s2,
                               const ModelHalfEdge* t, Point2D t1, Point2D t2) const {
     const ModelHalfEdge* se[2] = {s, s->next};
     const ModelHalfEdge* te[2] = {t, t->next};
+    for (const ModelHalfEdge* x : se)
+        for (const ModelHalfEdge* y : te)
+            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
     const Point2D sp[2] = {s1, s2};
     const Point2D tp[2] = {t1, t2};
-    bool meets[2][2];
     bool meet = false;
     for (int i = 0; i < 2; ++i) {
         for (int k = 0; k < 2; ++k) {
             const Point2D d = sp[i] - tp[k];
-            meets[i][k] = d.x * d.x + d.y * d.y <= tol_ * tol_;
-            meet = meet || meets[i][k];
+            if (!(d.x * d.x + d.y * d.y <= tol_ * tol_)) continue;
+            meet = true;
+            if (!se[i] || !te[k] || !PassesApart(se[i], te[k])) return true;
         }
     }
-    // Sides that neither meet at an end nor touch keep apart whatever
-    // placings their corners share: the walk round the vertex is spared.
-    if (!meet && !SidesTouch2D(s1, s2, t1, t2, tol_)) return false;
-    for (const ModelHalfEdge* x : se)
-        for (const ModelHalfEdge* y : te)
-            if (x && y && x->vertex == y->vertex && SamePlacing(x, y)) return false;
-    if (!meet) return true;
-    for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 2; ++k)
-            if (meets[i][k] && (!se[i] || !te[k] || !PassesApart(se[i], te[k]))) return true;
-    return false;
+    if (meet) return false;
+    return SidesTouch2D(s1, s2, t1, t2, tol_);
 }
 
 // ---------------------------------------------------------------- join state
