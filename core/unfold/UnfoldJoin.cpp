@@ -578,10 +578,11 @@ void MoveOutlineRecords(TKpart& from, TKpart& to) {
 // parts cross costs about the runs that pass near the other part, not the
 // sides on the way. On false, `loop` is the length of c's outline loop when
 // the walk went all round it (each side tested once: a short outline is not
-// gone round again), else 0.
-template <class Meets, class F>
+// gone round again), else 0. After each round out, stop(walked) may end the
+// walk: it then returns true.
+template <class Meets, class F, class Stop>
 bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& crosses,
-                    size_t& loop) {
+                    Stop&& stop, size_t& loop) {
     constexpr size_t kOneByOne = 8;
     loop = 0;
     auto test = [&](const ModelHalfEdge* s) { return s->next && crosses(s, Pos(s), Pos(s->next)); };
@@ -628,6 +629,7 @@ bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& cro
             if (closed) loop = tested;
             if (closed || broken) return false;
         }
+        if (walked < steps && stop(walked)) return true;
     }
     return false;
 }
@@ -639,6 +641,8 @@ bool NearSidesCross(const ModelHalfEdge* c, size_t steps, Meets&& meets, F&& cro
 // tested first; whether the try is refused does not depend on the order.
 constexpr size_t kNearEarlier = 4;
 constexpr size_t kFarCrossing = 2 * kNearSteps;
+// The region's sides tried before the walk from the edge goes far.
+constexpr size_t kProbeSides = 16;
 
 template <class Mine, class F>
 bool NearEarlierCrossing(const ModelHalfEdge* edge, const CrossingsSeen& seen, Mine&& mine,
@@ -753,14 +757,30 @@ bool JoinOverlapRule::SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d
 // the directions from that point back along the arriving side and along the
 // leaving side. False when the walk round the vertex does not end.
 bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) const {
-    KnownPass& known = knownPasses_[(reinterpret_cast<uintptr_t>(e) >> 4) % knownPasses_.size()];
+    KnownPass& known = knownPasses_[SlotOf(e, kKnownPassBits)];
     if (known.e != e) {
         known.e = e;
+        const uint32_t id = stayed_ ? stayedId_(e) : kUnknownPlacing;
+        StayedPass* kept = stayed_ && id < stayed_->passes.size() ? &stayed_->passes[id] : nullptr;
+        // The walks round the vertex ended at corners without a joined twin;
+        // at one of the edge's own they would now go on.
+        if (kept && kept->age == stayed_->age && !IsEdgeEnd(kept->leave) &&
+            !IsEdgeEnd(kept->arrive)) {
+            known.found = true;
+            known.in = kept->in;
+            known.out = kept->out;
+            in = known.in;
+            out = known.out;
+            return true;
+        }
         Point2D i, o;
-        known.found = WorkOutPass(e, i, o);
+        const ModelHalfEdge* ends[2] = {};
+        known.found = WorkOutPass(e, i, o, ends);
         if (known.found) {
             known.in = std::atan2(i.y, i.x);
             known.out = std::atan2(o.y, o.x);
+            if (kept && ends[0] && ends[1] && !IsEdgeEnd(ends[0]) && !IsEdgeEnd(ends[1]))
+                *kept = {known.in, known.out, ends[0], ends[1], stayed_->age};
         }
     }
     in = known.in;
@@ -768,30 +788,58 @@ bool JoinOverlapRule::Pass(const ModelHalfEdge* e, double& in, double& out) cons
     return known.found;
 }
 
-bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const {
+bool JoinOverlapRule::IsEdgeEnd(const ModelHalfEdge* c) const {
+    return c == a_ || c == b_;
+}
+
+bool JoinOverlapRule::WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out,
+                                  const ModelHalfEdge* (&ends)[2]) const {
     const size_t limit = (e->vertex ? e->vertex->corners.size() : 0) + 6;
     const Point2D p = where_(e);
+    // The walks' ends, or null when a walk passed the edge under test.
+    bool viaEdge = false;
     const ModelHalfEdge* leave = e;
     for (size_t i = 0; leave && Joined(leave); ++i) {
         if (i > limit) return false;
+        viaEdge = viaEdge || IsEdgeEnd(leave);
         leave = Joined(leave)->next;
     }
     const ModelHalfEdge* arrive = e->prev;
     for (size_t i = 0; arrive && Joined(arrive); ++i) {
         if (i > limit) return false;
+        viaEdge = viaEdge || IsEdgeEnd(arrive);
         arrive = Joined(arrive)->prev;
     }
     if (!leave || !leave->next || !arrive) return false;
+    ends[0] = viaEdge ? nullptr : leave;
+    ends[1] = viaEdge ? nullptr : arrive;
     out = where_(leave->next) - p;
     in = where_(arrive) - p;
     // The turns below take the faces as the unfolder lays them, clockwise;
     // a face laid the other way is looked at in the mirror.
-    const double area = e->face ? LaidArea(e->face) : 0.0;
-    if (area > 0) {
+    if (e->face && Mirrored(e->face)) {
         out.y = -out.y;
         in.y = -in.y;
     }
     return true;
+}
+
+// Corners and faces lie a few hundred bytes apart in memory: the address is
+// mixed so that those of one face do not fall on a few slots.
+size_t JoinOverlapRule::SlotOf(const void* p, int bits) {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p) >> 4);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// Whether the face lies counter-clockwise while the join is tested; the
+// passes through its corners ask in turn.
+bool JoinOverlapRule::Mirrored(const ModelFace* face) const {
+    KnownFace& known = knownFaces_[SlotOf(face, kKnownFaceBits)];
+    if (known.face != face) {
+        known.face = face;
+        known.mirrored = LaidArea(face) > 0;
+    }
+    return known.mirrored;
 }
 
 // The face's signed area where it lies while the join is tested. A kept
@@ -905,6 +953,8 @@ struct CUnfolder::JoinState {
     std::unordered_map<const ModelHalfEdge*, uint32_t> manyCornerIds;
     // The overlap test's kept face areas (faces are only moved meanwhile).
     JoinOverlapRule::KeptAreas areas;
+    // The passes through corners of the part that stays, since the last join.
+    JoinOverlapRule::StayedPasses stayedPasses;
     // The placed side that crossed, by the placed part's corner of the
     // refused edge, since the last join.
     CrossingsSeen crossings;
@@ -1034,6 +1084,7 @@ void CUnfolder::BeginJoin() {
         corners += static_cast<uint32_t>(cs.size());
     }
     st->placing.resize(corners);
+    st->stayedPasses.passes.resize(corners);
     for (uint32_t i = 0; i < corners; ++i) st->placing[i] = i;
     for (ModelFace* f : st->faces)
         for (const auto& c : f->corners) st->LinkPlacings(c.get());
@@ -1227,6 +1278,9 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     });
     rule.SetPlacingOf([&st](const ModelHalfEdge* c) { return st.PlacingOf(c); });
     rule.KeepAreasIn(&st.areas);
+    rule.KeepStayedPassesIn(&st.stayedPasses, [&](const ModelHalfEdge* c) {
+        return st.PartOf(c->face) != movedId ? st.CornerId(c) : kNone;
+    });
     const auto staysFaces = st.FacesOf(stays);
     const Box& staysBox = stays.sides.box;
     const ModelHalfEdge* edge = moveA ? a : b;
@@ -1295,18 +1349,12 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
     // refused along. The walk goes a share of the outline far, so that it
     // stays small beside what the region's visit costs a join that is made.
     // A part of a few sides (no grid) is scanned at once.
-    if (moved.sides.grid) {
-        nearEarlier = true;
-        auto mine = [&](const ModelHalfEdge* c) { return st.PartOf(c->face) == movedId; };
-        if (NearEarlierCrossing(edge, st.crossings, mine, crosses)) return true;
-        nearEarlier = false;
-        size_t loop = 0;
-        const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
-        if (NearSidesCross(moveA ? a : b, steps, meets, crosses, loop)) return true;
-        // An outline of one loop walked all round: every side was tested.
-        if (loop == moved.sides.live) return false;
-    }
-    if (moved.sides.grid && region.IsFinite() && near.IsFinite()) {
+    // The placed sides where the two parts' boxes meet, found in the placed
+    // part's grid and tested until f stops the visit; false in `usable` when
+    // the grid cannot answer.
+    auto visitRegion = [&](bool& usable, auto&& f) {
+        usable = false;
+        if (!moved.sides.grid || !region.IsFinite() || !near.IsFinite()) return false;
         const Box meet{std::max(region.x0, near.x0), std::max(region.y0, near.y0),
                        std::min(region.x1, near.x1), std::min(region.y1, near.y1)};
         // The meeting box, taken back into the placed part's frame, is a
@@ -1319,9 +1367,47 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         const Point2D from = place.Unapply(centre);
         const double half = alongX ? meet.y1 - centre.y : meet.x1 - centre.x;
         const SideGrid::Line band{from, axis, (half + 2 * slack) * (1 + 1e-9)};
+        return moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable, f, &band);
+    };
+    if (moved.sides.grid) {
+        nearEarlier = true;
+        auto mine = [&](const ModelHalfEdge* c) { return st.PartOf(c->face) == movedId; };
+        if (NearEarlierCrossing(edge, st.crossings, mine, crosses)) return true;
+        nearEarlier = false;
+        // Two large parts laid over one another may cross far along the
+        // outline from the edge but early in the region's order: once the
+        // walk has gone a little way out, a few of the region's sides are
+        // tried. A visit that ends within them has tested them all, and
+        // gives the answer.
+        int probed = -1;  // the probe's answer: 1 crossing, 0 none
+        auto probe = [&](size_t walked) {
+            if (walked < kNearSteps || probed >= 0) return false;
+            size_t left = kProbeSides;
+            bool over = false;
+            auto some = [&](const ModelHalfEdge* c, Point2D p, Point2D q) {
+                if (left == 0) return over = true;
+                --left;
+                return crosses(c, p, q);
+            };
+            bool usable = false;
+            const bool hit = visitRegion(usable, some);
+            if (!usable || over) {
+                probed = 2;  // not settled: the walk goes on
+                return false;
+            }
+            probed = hit ? 1 : 0;
+            return true;
+        };
+        size_t loop = 0;
+        const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
+        if (NearSidesCross(moveA ? a : b, steps, meets, crosses, probe, loop))
+            return probed != 0;
+        // An outline of one loop walked all round: every side was tested.
+        if (loop == moved.sides.live) return false;
+    }
+    {
         bool usable = false;
-        const bool hit = moved.sides.grid->Visit(UnplacedBox(place, meet).Grown(slack), usable,
-                                                 crosses, &band);
+        const bool hit = visitRegion(usable, crosses);
         if (usable) return hit;
     }
     return st.ForFaces(moved, [&](const ModelFace* f) {
@@ -1352,6 +1438,7 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     b->joinedTwin = a;
     st.LinkPlacings(a);
     if (!st.crossings.empty()) st.crossings.clear();
+    st.stayedPasses.Forget();
     // The placed part's faces move in, and its outline joins the index of
     // the part that stayed (less the side just joined; the stayed part's own
     // side of the edge is now joined too).

@@ -100,14 +100,45 @@ class JoinOverlapRule {
     using KeptAreas = std::unordered_map<const ModelFace*, KeptArea>;
     void KeepAreasIn(KeptAreas* store) { kept_ = store; }
 
+    // The passes through corners of the part that stays in place, kept in
+    // `store` from one test to the next: they do not depend on the
+    // placement, unless the walk round the vertex reaches the edge under
+    // test. stayedId(c) numbers a corner of that part below the store's
+    // size, and gives kUnknownPlacing for others. Nothing may move while the
+    // store is in use; Forget() drops what it holds.
+    struct StayedPass {
+        double in = 0, out = 0;
+        const ModelHalfEdge* leave = nullptr;   // where the walks ended
+        const ModelHalfEdge* arrive = nullptr;
+        uint32_t age = 0;  // the store's age when kept
+    };
+    struct StayedPasses {
+        std::vector<StayedPass> passes;
+        uint32_t age = 1;
+        void Forget() {
+            if (++age != 0) return;
+            for (StayedPass& p : passes) p.age = 0;
+            age = 1;
+        }
+    };
+    using StayedId = std::function<uint32_t(const ModelHalfEdge*)>;
+    void KeepStayedPassesIn(StayedPasses* store, StayedId stayedId) {
+        stayed_ = store;
+        stayedId_ = std::move(stayedId);
+    }
+
   private:
     const ModelHalfEdge* Joined(const ModelHalfEdge* c) const;
     bool SamePlacing(const ModelHalfEdge* c, const ModelHalfEdge* d) const;
     // The pass's directions as angles.
     bool Pass(const ModelHalfEdge* e, double& in, double& out) const;
-    bool WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out) const;
+    bool WorkOutPass(const ModelHalfEdge* e, Point2D& in, Point2D& out,
+                     const ModelHalfEdge* (&ends)[2]) const;
+    bool IsEdgeEnd(const ModelHalfEdge* c) const;
     bool PassesApart(const ModelHalfEdge* e, const ModelHalfEdge* f) const;
     double LaidArea(const ModelFace* face) const;
+    bool Mirrored(const ModelFace* face) const;
+    static size_t SlotOf(const void* p, int bits);
 
     const ModelHalfEdge* a_;
     const ModelHalfEdge* b_;
@@ -115,6 +146,8 @@ class JoinOverlapRule {
     Where where_;
     PlacingOf placingOf_;
     KeptAreas* kept_ = nullptr;
+    StayedPasses* stayed_ = nullptr;
+    StayedId stayedId_;
     // The last passes worked out, by corner: sides along one another ask
     // for the passes through their shared points over and over.
     struct KnownPass {
@@ -122,7 +155,14 @@ class JoinOverlapRule {
         bool found = false;
         double in = 0, out = 0;
     };
-    mutable std::array<KnownPass, 16> knownPasses_{};
+    static constexpr int kKnownPassBits = 4;
+    mutable std::array<KnownPass, size_t{1} << kKnownPassBits> knownPasses_{};
+    struct KnownFace {
+        const ModelFace* face = nullptr;
+        bool mirrored = false;
+    };
+    static constexpr int kKnownFaceBits = 4;
+    mutable std::array<KnownFace, size_t{1} << kKnownFaceBits> knownFaces_{};
     // The placings of the corners at the edge's two ends.
     mutable bool edgePlacingsKnown_ = false;
     mutable uint32_t edgePlacings_[4] = {};

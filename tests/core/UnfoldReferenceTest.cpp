@@ -253,6 +253,12 @@ const std::vector<Model>& Models() {
         {"prism over a comb turned a quarter",
          [] { return builders::MakeLoopPrism(builders::TurnedQuarter(builders::Comb(40)), 20); },
          false, false, true},
+        // Parts of some hundreds of sides each laid over one another: the
+        // tries that find no crossing near the edge look into the region
+        // where the parts meet before walking on.
+        {"prism over a long comb turned a quarter",
+         [] { return builders::MakeLoopPrism(builders::TurnedQuarter(builders::Comb(250)), 20); },
+         false, false, true},
     };
     return models;
 }
