@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "app/DocumentGlue.h"
 #include "app/MainFrame.h"
+#include "app/QtPlatform.h"
+#include "app/UnfoldCommands.h"
+#include "core/base/Options.h"
 
 // Waits until the frame is shown and the splash window has closed; says
 // what did not happen otherwise.
@@ -19,4 +23,19 @@ inline bool WaitUntilShown(CMainFrame* frame) {
         return false;
     }
     return true;
+}
+
+// Starts the program's window as main() wires it (its progress windows and
+// the core's messages) and waits for it; opens then pass the orientation
+// wizard, the face-count notice and the layout dialog without waiting for a
+// click. The frame, or null when it did not show.
+inline CMainFrame* StartWindowForOpens(CModelviewerApp& app, shell::QtPlatform& platform) {
+    if (!app.InitInstance()) return nullptr;
+    CMainFrame* frame = app.frame();
+    platform.SetMainWindow(frame);
+    if (!WaitUntilShown(frame)) return nullptr;
+    app.documentGlue()->orientationWizard = nullptr;
+    options().bDispFirstFaceNumCheckAlartDialog = 0;
+    app.unfoldCommands()->runLayoutDialog = [] { return true; };
+    return frame;
 }

@@ -248,14 +248,8 @@ int main(int argc, char** argv) {
     // The program's progress windows and the core's messages, as main() wires them.
     shell::QtPlatform platform;
     CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
-    if (!app.InitInstance()) return 1;
-    CMainFrame* frame = app.frame();
-    platform.SetMainWindow(frame);
-    if (!WaitUntilShown(frame)) return 1;
-    // Opening passes the orientation wizard; the face-count notice would wait.
-    app.documentGlue()->orientationWizard = nullptr;
-    options().bDispFirstFaceNumCheckAlartDialog = 0;
-    app.unfoldCommands()->runLayoutDialog = [] { return true; };
+    CMainFrame* frame = StartWindowForOpens(app, platform);
+    if (!frame) return 1;
 
     QElapsedTimer t;
     // From the call to the window drawn and the events handled.

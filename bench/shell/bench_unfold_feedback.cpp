@@ -187,13 +187,8 @@ int main(int argc, char** argv) {
 
     shell::QtPlatform platform;
     CModelviewerApp app(QStringList{QStringLiteral("folderon3")});
-    if (!app.InitInstance()) return 1;
-    CMainFrame* frame = app.frame();
-    platform.SetMainWindow(frame);
-    if (!WaitUntilShown(frame)) return 1;
-    app.documentGlue()->orientationWizard = nullptr;
-    options().bDispFirstFaceNumCheckAlartDialog = 0;
-    app.unfoldCommands()->runLayoutDialog = [] { return true; };
+    CMainFrame* frame = StartWindowForOpens(app, platform);
+    if (!frame) return 1;
     if (!app.document()->OpenFile(QString::fromStdString(path))) return 1;
     frame->repaint();
     QCoreApplication::processEvents();

@@ -110,6 +110,19 @@ TEST(QtPlatform, ProgressWindowPumpedOftenStillSeesQueuedEsc) {
     EXPECT_TRUE(progress.Cancelled());
 }
 
+namespace {
+// Starts the program as main() wires it: the frame registered as the main
+// window and the dialogs' parent. No splash: it takes the first key press
+// for itself.
+bool StartWired(CModelviewerApp& app, shell::QtPlatform& platform) {
+    CSplashWnd::EnableSplashScreen(false);
+    const bool started = app.InitInstance();
+    CSplashWnd::EnableSplashScreen(true);
+    if (started) platform.SetMainWindow(app.frame());
+    return started;
+}
+}  // namespace
+
 // Wired as the program wires it (the frame registered as the main window
 // and as the dialogs' parent), the frame is disabled during the work but the
 // progress window's Cancel button and Esc still work.
@@ -118,12 +131,8 @@ TEST(QtPlatform, ProgressWindowCancelsWhileTheFrameIsDisabled) {
         SCOPED_TRACE(byEscape ? "Esc" : "button");
         appfakes::Guard guard;
         shell::QtPlatform platform;
-        // No splash: it takes the first key press for itself.
-        CSplashWnd::EnableSplashScreen(false);
         CModelviewerApp app({"folderon3"});
-        ASSERT_TRUE(app.InitInstance());
-        CSplashWnd::EnableSplashScreen(true);
-        platform.SetMainWindow(app.frame());
+        ASSERT_TRUE(StartWired(app, platform));
         {
             CProgressWnd progress("展開図作成");
             ASSERT_TRUE(progress.GoModal("展開図作成"));
@@ -189,11 +198,8 @@ TEST(QtPlatform, ProgressWindowIsDrawnAsItShows) {
 TEST(QtPlatform, FrameRepaintWaitsForTheProgressWindow) {
     appfakes::Guard guard;
     shell::QtPlatform platform;
-    CSplashWnd::EnableSplashScreen(false);
     CModelviewerApp app({"folderon3"});
-    ASSERT_TRUE(app.InitInstance());
-    CSplashWnd::EnableSplashScreen(true);
-    platform.SetMainWindow(app.frame());
+    ASSERT_TRUE(StartWired(app, platform));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
     struct FramePaints : QObject {
         QWidget* frame = nullptr;
