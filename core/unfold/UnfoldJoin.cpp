@@ -958,6 +958,10 @@ struct CUnfolder::JoinState {
     // The placed side that crossed, by the placed part's corner of the
     // refused edge, since the last join.
     CrossingsSeen crossings;
+    // The parts (placed, stayed) of the last try that a few of the meeting
+    // region's sides refused, since the last join.
+    static constexpr uint64_t kNoPair = ~uint64_t{0};
+    uint64_t probedPair = kNoPair;
 
     uint32_t CornerId(const ModelHalfEdge* c) const {
         const uint32_t f = c ? IdOf(c->face) : kNone;
@@ -1380,6 +1384,7 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
         // tried. A visit that ends within them has tested them all, and
         // gives the answer.
         int probed = -1;  // the probe's answer: 1 crossing, 0 none
+        const uint64_t pair = (uint64_t{movedId} << 32) | (moveA ? ib : ia);
         auto probe = [&](size_t walked) {
             if (walked < kNearSteps || probed >= 0) return false;
             size_t left = kProbeSides;
@@ -1396,8 +1401,17 @@ bool CUnfolder::JoinWouldOverlap(ModelHalfEdge* a) {
                 return false;
             }
             probed = hit ? 1 : 0;
+            if (hit) st.probedPair = pair;
             return true;
         };
+        // The tries of one part along the edges of another follow one
+        // another: when the last was refused by the probe, this one most
+        // likely is too, and the walk would go out far for nothing. The
+        // probe then goes first, and once only.
+        if (st.probedPair == pair) {
+            if (probe(kNearSteps)) return probed != 0;
+            st.probedPair = JoinState::kNoPair;
+        }
         size_t loop = 0;
         const size_t steps = std::max<size_t>(kNearSteps, moved.sides.live / kNearShare);
         if (NearSidesCross(moveA ? a : b, steps, meets, crosses, probe, loop))
@@ -1438,6 +1452,7 @@ void CUnfolder::JoinMergeParts(ModelHalfEdge* a) {
     b->joinedTwin = a;
     st.LinkPlacings(a);
     if (!st.crossings.empty()) st.crossings.clear();
+    st.probedPair = JoinState::kNoPair;
     st.stayedPasses.Forget();
     // The placed part's faces move in, and its outline joins the index of
     // the part that stayed (less the side just joined; the stayed part's own

@@ -259,6 +259,12 @@ const std::vector<Model>& Models() {
         {"prism over a long comb turned a quarter",
          [] { return builders::MakeLoopPrism(builders::TurnedQuarter(builders::Comb(250)), 20); },
          false, false, true},
+        // Long runs of tries of one such part along the edges of another,
+        // each refused within the first of the region's sides: the next try
+        // of the run looks there before it walks.
+        {"prism over a longer comb turned a quarter",
+         [] { return builders::MakeLoopPrism(builders::TurnedQuarter(builders::Comb(270)), 25); },
+         false, false, true},
     };
     return models;
 }
