@@ -42,7 +42,10 @@ int CObjectRows::rowCount(const QModelIndex& parent) const {
 QVariant CObjectRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const size_t row = static_cast<size_t>(index.row());
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(Text(row));
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const std::string_view text = Text(row);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     if (role == kSerialRole) return QVariant::fromValue<qulonglong>(serials_[row]);
     return {};
 }
@@ -77,9 +80,9 @@ uint64_t CObjectRows::Serial(int row) const {
                : 0;
 }
 
-std::string CObjectRows::Text(size_t row) const {
+std::string_view CObjectRows::Text(size_t row) const {
     const size_t begin = row == 0 ? 0 : ends_[row - 1];
-    return names_.substr(begin, ends_[row] - begin);
+    return std::string_view(names_).substr(begin, ends_[row] - begin);
 }
 
 void CObjectRows::SetText(int row, const std::string& text) {
@@ -160,14 +163,16 @@ uint64_t CObjectListDialog::ObjectAt(int row) const {
     return list_->rows().Serial(row);
 }
 
-void CObjectListDialog::RebuildList() {
+void CObjectListDialog::ReleaseRows() {
     list_->rightClicked = 0;
+    QSignalBlocker block(list_);
+    list_->rows().Reset({});
+}
+
+void CObjectListDialog::RebuildList() {
     // The old rows go before the new ones are made: the two lists would
     // otherwise be held at once.
-    {
-        QSignalBlocker block(list_);
-        list_->rows().Reset({});
-    }
+    ReleaseRows();
     const PMdoc* d = ModelDoc();
     std::vector<lists::Item> items = d ? lists::ObjectItems(*d) : std::vector<lists::Item>{};
     std::vector<bool> selected;
@@ -179,13 +184,8 @@ void CObjectListDialog::RebuildList() {
 }
 
 void CObjectListDialog::RebuildIfShown() {
-    if (isVisible()) {
-        RebuildList();
-        return;
-    }
-    list_->rightClicked = 0;
-    QSignalBlocker block(list_);
-    list_->rows().Reset({});
+    if (isVisible()) RebuildList();
+    else ReleaseRows();
 }
 
 void CObjectListDialog::OnListClick() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/lists/ListLogic.h"
@@ -33,7 +34,7 @@ class CObjectRows : public QAbstractListModel {
     void SetText(int row, const std::string& text);
 
   private:
-    std::string Text(size_t row) const;
+    std::string_view Text(size_t row) const;
 
     std::vector<uint64_t> serials_;
     std::vector<size_t> ends_;  // row i's name ends at ends_[i] in names_
@@ -94,6 +95,9 @@ class CObjectListDialog : public QDialog {
     void OnDelete();
 
   private:
+    // Empties the list (nothing right-clicked).
+    void ReleaseRows();
+
     CModelviewerDoc& doc_;
     CObjectListBox* list_ = nullptr;
 };
