@@ -45,6 +45,9 @@ void DetachPart(PMdoc& doc, DevFigure& fig, TKpart* part) {
 std::vector<Item> ObjectItems(const PMdoc& doc) {
     std::vector<Item> items;
     if (!doc.model) return items;
+    // One allocation: growing by doubling leaves the smaller copies behind as
+    // holes in the heap, for a model of many objects several times the list.
+    items.reserve(doc.model->objects.size());
     for (const auto& obj : doc.model->objects) {
         if (doc.development && !obj->visible) continue;
         items.push_back({obj->serial, obj->name,

@@ -42,7 +42,7 @@ ListWindows::ListWindows(CModelviewerDoc& doc, QWidget* frame, QWidget* modelVie
             p->RebuildIfStale();
         }
         if (m) m->RebuildIfStale(hint == kHintFileLoaded);
-        if (o && hint == kHintFileLoaded) o->RebuildList();
+        if (o && hint == kHintFileLoaded) o->RebuildIfShown();
     });
     previousHooks_ = SetUiHooks(this);
 }
@@ -84,7 +84,7 @@ void ListWindows::RebuildPartsList(DevFigure& fig) {
 void ListWindows::RebuildObjectList(Model3D& model) {
     if (previousHooks_) previousHooks_->RebuildObjectList(model);
     const PMdoc* d = CurrentDocument();
-    if (objects_ && (!d || d->model.get() == &model)) objects_->RebuildList();
+    if (objects_ && (!d || d->model.get() == &model)) objects_->RebuildIfShown();
 }
 
 void ListWindows::UpdateAllViews(int hint) {

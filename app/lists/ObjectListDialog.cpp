@@ -36,14 +36,17 @@ PMdoc* ModelDoc() {
 }  // namespace
 
 int CObjectRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(serials_.size());
 }
 
 QVariant CObjectRows::data(const QModelIndex& index, int role) const {
-    const lists::Item* row = index.isValid() ? Row(index.row()) : nullptr;
-    if (!row) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(row->text);
-    if (role == kSerialRole) return QVariant::fromValue<qulonglong>(row->id);
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const size_t row = static_cast<size_t>(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const std::string_view text = Text(row);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    if (role == kSerialRole) return QVariant::fromValue<qulonglong>(serials_[row]);
     return {};
 }
 
@@ -51,21 +54,46 @@ Qt::ItemFlags CObjectRows::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-void CObjectRows::Reset(std::vector<lists::Item> rows) {
+void CObjectRows::Reset(const std::vector<lists::Item>& rows) {
     beginResetModel();
-    rows_ = std::move(rows);
-    rows_.shrink_to_fit();
+    // The old rows go before the new ones are made: a long list is not held
+    // twice.
+    serials_ = {};
+    ends_ = {};
+    names_ = {};
+    serials_.reserve(rows.size());
+    ends_.reserve(rows.size());
+    size_t bytes = 0;
+    for (const lists::Item& r : rows) bytes += r.text.size();
+    names_.reserve(bytes);
+    for (const lists::Item& r : rows) {
+        serials_.push_back(r.id);
+        names_ += r.text;
+        ends_.push_back(names_.size());
+    }
     endResetModel();
 }
 
-const lists::Item* CObjectRows::Row(int row) const {
-    return row >= 0 && static_cast<size_t>(row) < rows_.size() ? &rows_[static_cast<size_t>(row)]
-                                                               : nullptr;
+uint64_t CObjectRows::Serial(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < serials_.size()
+               ? serials_[static_cast<size_t>(row)]
+               : 0;
+}
+
+std::string_view CObjectRows::Text(size_t row) const {
+    const size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(names_).substr(begin, ends_[row] - begin);
 }
 
 void CObjectRows::SetText(int row, const std::string& text) {
-    if (!Row(row)) return;
-    rows_[static_cast<size_t>(row)].text = text;
+    if (row < 0 || static_cast<size_t>(row) >= serials_.size()) return;
+    const size_t r = static_cast<size_t>(row);
+    const size_t begin = r == 0 ? 0 : ends_[r - 1];
+    names_.replace(begin, ends_[r] - begin, text);
+    const size_t end = begin + text.size();
+    // The rows after this one move by the change in length.
+    const size_t shift = end - ends_[r];  // modular: adding it moves either way
+    for (size_t i = r; i < ends_.size(); ++i) ends_[i] += shift;
     const QModelIndex at = index(row, 0);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -132,20 +160,32 @@ CObjectListDialog::CObjectListDialog(CModelviewerDoc& doc, QWidget* parent)
 }
 
 uint64_t CObjectListDialog::ObjectAt(int row) const {
-    const lists::Item* it = list_->rows().Row(row);
-    return it ? it->id : 0;
+    return list_->rows().Serial(row);
+}
+
+void CObjectListDialog::ReleaseRows() {
+    list_->rightClicked = 0;
+    QSignalBlocker block(list_);
+    list_->rows().Reset({});
 }
 
 void CObjectListDialog::RebuildList() {
-    list_->rightClicked = 0;
+    // The old rows go before the new ones are made: the two lists would
+    // otherwise be held at once.
+    ReleaseRows();
     const PMdoc* d = ModelDoc();
     std::vector<lists::Item> items = d ? lists::ObjectItems(*d) : std::vector<lists::Item>{};
     std::vector<bool> selected;
     selected.reserve(items.size());
     for (const lists::Item& item : items) selected.push_back(item.selected);
     QSignalBlocker block(list_);
-    list_->rows().Reset(std::move(items));
+    list_->rows().Reset(items);
     lists::SelectRows(*list_, selected);
+}
+
+void CObjectListDialog::RebuildIfShown() {
+    if (isVisible()) RebuildList();
+    else ReleaseRows();
 }
 
 void CObjectListDialog::OnListClick() {

@@ -7,6 +7,8 @@
 #include <QListView>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/lists/ListLogic.h"
@@ -17,8 +19,8 @@ class QMenu;
 
 // The rows of the object list: each object's serial and name as the last
 // rebuild found them. A model may hold hundreds of thousands of objects: a
-// row costs its item here, where a list widget's item with its text and data
-// cost several times that.
+// row costs its serial, where its name ends and the name's bytes, the names
+// lying one after another.
 class CObjectRows : public QAbstractListModel {
   public:
     using QAbstractListModel::QAbstractListModel;
@@ -26,12 +28,17 @@ class CObjectRows : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Replaces every row (none selected afterwards).
-    void Reset(std::vector<lists::Item> rows);
-    const lists::Item* Row(int row) const;
+    void Reset(const std::vector<lists::Item>& rows);
+    // The serial of row `row`; 0 outside the rows.
+    uint64_t Serial(int row) const;
     void SetText(int row, const std::string& text);
 
   private:
-    std::vector<lists::Item> rows_;
+    std::string_view Text(size_t row) const;
+
+    std::vector<uint64_t> serials_;
+    std::vector<size_t> ends_;  // row i's name ends at ends_[i] in names_
+    std::string names_;
 };
 
 // A click toggles the item under it; the dialog hears of every change of the
@@ -67,6 +74,10 @@ class CObjectListDialog : public QDialog {
 
     // Refills the list from the current model.
     void RebuildList();
+    // Refills a shown list; a hidden one only lets go of its rows (a model
+    // may have hundreds of thousands of objects), and every way of showing
+    // it rebuilds it.
+    void RebuildIfShown();
     CObjectListBox* list() const { return list_; }
     uint64_t ObjectAt(int row) const;
 
@@ -84,6 +95,9 @@ class CObjectListDialog : public QDialog {
     void OnDelete();
 
   private:
+    // Empties the list (nothing right-clicked).
+    void ReleaseRows();
+
     CModelviewerDoc& doc_;
     CObjectListBox* list_ = nullptr;
 };

@@ -17,7 +17,8 @@
 //          for each count, in a process of its own, the peak memory of the
 //          open without the window (reader, clean-up, preparation) and in the
 //          window (the open command, the object list shown, the 3D view
-//          drawn), and the time from the open command to the drawn window)
+//          drawn; also the peak before the first frame), and the time from
+//          the open command to the drawn window)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,14 +291,18 @@ int main(int argc, char** argv) {
         t.restart();
         const bool ok = open(many)();
         frame->commands().Execute(cmd::kObjectList);
+        // The window's own memory, apart from the 3D view's drawing (the GL
+        // driver's, whose peak varies from run to run with its threads).
+        const long beforeFrame = StatusKB("VmHWM:");
         frame->repaint();
         if (auto* view = dynamic_cast<CModelviewerView*>(frame->modelPane())) view->grabFramebuffer();
         QCoreApplication::processEvents();
         const double ms = Ms(t);
-        std::printf("%8d objects, window:    peak %5ld MB (%ld MB before), %5ld MB after the open, "
-                    "%.1f s to the window%s\n",
-                    objects, StatusKB("VmHWM:") / 1024, before / 1024, StatusKB("VmRSS:") / 1024,
-                    ms / 1000, ok && list->list()->count() == objects ? "" : "  (FAILED)");
+        std::printf("%8d objects, window:    peak %5ld MB (%ld MB before, %ld MB before the first "
+                    "frame), %5ld MB after the open, %.1f s to the window%s\n",
+                    objects, StatusKB("VmHWM:") / 1024, before / 1024, beforeFrame / 1024,
+                    StatusKB("VmRSS:") / 1024, ms / 1000,
+                    ok && list->list()->count() == objects ? "" : "  (FAILED)");
         app.document()->SetModifiedFlag(false);
         frame->close();
         app.ExitInstance();

@@ -440,6 +440,11 @@ TEST(ObjectList, RenameAndTheContextMenu) {
     EXPECT_TRUE(RowSelected(*dlg.list(), 1));
     EXPECT_TRUE(f.doc.IsModified());
 
+    // A shorter name: the rows after it keep theirs.
+    f.guard.dialogs.script = TypeAndOk(1097, QStringLiteral("e"));
+    dlg.OnRename();
+    EXPECT_EQ(Texts(*dlg.list()), (QStringList{"a", "e", "c"}));
+
     // One object: no delete entry.
     SetCurrentDocument(builders::MakeCube());
     dlg.RebuildList();
@@ -603,6 +608,30 @@ TEST(MaterialList, MaterialsReplacedUnderTheListDropTheHighlight) {
     EXPECT_EQ(marked, nullptr);
     EXPECT_EQ(dlg.list()->count(), 1);
     EXPECT_EQ(dlg.SelectedMaterial(), nullptr);
+}
+
+// A hidden object list holds no rows (a model may have hundreds of
+// thousands of objects); the menu command shows it rebuilt.
+TEST(ObjectList, AHiddenListLetsGoOfItsRowsAndTheCommandRebuildsThem) {
+    FrameFixture f;
+    PMdoc& d = ThreeCubes(false);
+    ListWindows& w = *f.frame.listWindows();
+    f.frame.commands().Execute(cmd::kObjectList);
+    ASSERT_EQ(w.objects()->list()->count(), 3);
+    w.objects()->hide();
+    w.RebuildObjectList(*d.model);  // an undo's rebuild
+    EXPECT_EQ(w.objects()->list()->count(), 0);
+    f.frame.commands().Execute(cmd::kObjectList);
+    ASSERT_EQ(w.objects()->list()->count(), 3);
+    w.objects()->hide();
+    f.doc.UpdateAllViews(kHintFileLoaded);  // an open's
+    EXPECT_EQ(w.objects()->list()->count(), 0);
+    f.frame.commands().Execute(cmd::kObjectList);
+    EXPECT_EQ(Texts(*w.objects()->list()), (QStringList{"a", "b", "c"}));
+    // Shown, the list follows the rebuilds.
+    d.model->objects[2]->name = "z";
+    w.RebuildObjectList(*d.model);
+    EXPECT_EQ(Texts(*w.objects()->list()), (QStringList{"a", "b", "z"}));
 }
 
 TEST(Lists, TheMenuCommandsOpenTheWindows) {

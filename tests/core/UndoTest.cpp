@@ -544,6 +544,22 @@ TEST_F(UndoModel, UndoRestoresTheObjectsButNotTheMaterials) {
     EXPECT_TRUE(InvariantsHold(doc));
 }
 
+// What an entry restores is the state when it was taken, also what changed
+// since without an entry of its own: the objects shown (the object list sets
+// them without one). The first entry is the open's: one taken only at the
+// first edit would keep the hidden object hidden.
+TEST_F(UndoModel, UndoBringsBackTheObjectsShownWhenTheEntryWasTaken) {
+    doc.model->objects[1]->visible = 0;  // no entry, as the object list does it
+    Edge(0, 3)->designation = 1;
+    doc.PushUndoModel();
+    doc.Undo();
+    EXPECT_EQ(doc.model->objects[1]->visible, 1);
+    EXPECT_EQ(Edge(0, 3)->designation, 0u);
+    doc.Redo();
+    EXPECT_EQ(doc.model->objects[1]->visible, 0);
+    EXPECT_EQ(Edge(0, 3)->designation, 1u);
+}
+
 TEST_F(UndoModel, UndoBringsBackADeletedObject) {
     doc.model->DeleteObject(doc.model->objects[1].get());
     doc.PushUndoModel();
