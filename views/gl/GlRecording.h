@@ -6,6 +6,10 @@
 // where compiling a display list of immediate-mode calls costs a library
 // call per vertex attribute (several times longer with software OpenGL).
 // Replaying it draws the same pixels.
+// A batch's indices are kept only where they are not its vertices in order
+// (then the vertices are drawn in order), and then in 16 bits, in parts each
+// drawn from its own first vertex, where a part's vertices span less than
+// 2^16 (else in 32 bits).
 // The batches go to OpenGL in a few buffers, each holding a run of
 // consecutive batches: uploaded last first, each run's room in the arrays is
 // given back as soon as the driver has copied it, so that a large model's
@@ -51,6 +55,8 @@ class PodArray {
         return at;
     }
     void push_back(T v) { *Extend(1) = v; }
+    // Keeps the first n elements (and the room).
+    void Truncate(size_t n) { size_ = std::min(size_, n); }
     // Keeps the first n elements and gives the room after them back.
     void ShrinkTo(size_t n) {
         if (n == 0) return Free();
@@ -80,7 +86,12 @@ class GlRecording {
     struct Segment {
         unsigned stateList = 0;
         unsigned mode = 0;
-        int first = 0, count = 0;  // indices; count 0: state only
+        // Its indices from the `first` word on (in the sink's array; after
+        // the upload, in its run's buffer); count: the indices drawn, or
+        // the vertices where the batch has no indices; 0: state only.
+        int first = 0, count = 0;
+        unsigned indexType = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT; 0: none
+        uint32_t firstDraw = 0, drawCount = 0;  // its parts
         int attributes = 0;        // normals, texture coordinates, colours
         uint32_t firstVertex = 0, vertexCount = 0;
         // Of its first vertex in the sink's array; after the upload, in its
@@ -108,20 +119,32 @@ class GlRecording {
     static constexpr size_t kRunBytes = size_t{8} << 20;
     void SetRunBytes(size_t bytes) { runBytes_ = bytes; }
     size_t RunCount() const { return runs_.size(); }
+    // Bytes of vertices and of indices in the buffers.
+    size_t VertexBytes() const { return vertexBytes_; }
+    size_t IndexBytes() const { return uploadedBytes_ - vertexBytes_; }
 
   private:
     friend class VertexSink;
     // Uploads what the sink recorded into the buffers, emptying its arrays.
     void Upload(class VertexSink& sink);
+    // The vertex arrays of the batch from the byte `offset` on.
+    static void SetPointers(const Segment& seg, size_t offset);
 
     struct Run {
         unsigned buffer = 0;    // vertices
         unsigned elements = 0;  // their indices, batch after batch
     };
+    // A part of a batch drawn by one call: `count` indices (or vertices)
+    // from its `first`, the indices counted from vertex `base`.
+    struct Draw {
+        uint32_t first = 0, count = 0, base = 0;
+    };
     std::vector<Segment> segments_;
+    std::vector<Draw> draws_;
     std::vector<Run> runs_;
     size_t runBytes_ = kRunBytes;
     size_t uploadedBytes_ = 0;  // in the buffers
+    size_t vertexBytes_ = 0;
     bool recorded_ = false;
 };
 
@@ -231,6 +254,9 @@ class VertexSink {
         return w;
     }
     void OpenStateList();
+    // At the end of the open batch: its indices as they are drawn, and its
+    // parts.
+    void PackIndices(GlRecording::Segment& seg);
     // The batch holding vertex i (recording only), looked for first at
     // `hint`, which is left at the batch found.
     const GlRecording::Segment& SegmentOf(uint32_t i, size_t& hint) const;
