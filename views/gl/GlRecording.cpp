@@ -97,6 +97,7 @@ void VertexSink::End() {
     seg.vertexCount = vertexCount_ - seg.firstVertex;
     seg.attributes = batchAttributes_ < 0 ? 0 : batchAttributes_;
     seg.stride = FloatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
+    if (seg.source >= 0) seg.stride = rec_->segments_[static_cast<size_t>(seg.source)].stride;
     std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
     std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
     std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
@@ -186,7 +187,8 @@ VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int a
     room.floats = data.Extend(static_cast<size_t>(vertices) * static_cast<size_t>(FloatsPerVertex(attributes)));
     room.indices = indices.Extend(indexCount);
     room.firstVertex = vertexCount_;
-    room.batchFirst = rec_->segments_.back().firstVertex;
+    const GlRecording::Segment& seg = rec_->segments_.back();
+    room.batchFirst = rec_->segments_[static_cast<size_t>(seg.source >= 0 ? seg.source : OpenBatch())].firstVertex;
     vertexCount_ += vertices;
     return room;
 }
@@ -310,14 +312,19 @@ void GlRecording::SetPointers(const Segment& seg, size_t offset) {
 
 void GlRecording::Replay() const {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    int bound = -1;
+    int boundVertices = -1, boundIndices = -1;
     for (const Segment& seg : segments_) {
         glCallList(seg.stateList);
         if (seg.count > 0) {
-            if (seg.run != bound) {
-                bound = seg.run;
-                gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].buffer);
-                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].elements);
+            // The vertices from the source's buffer where it has one.
+            const Segment& vertices = seg.source >= 0 ? segments_[static_cast<size_t>(seg.source)] : seg;
+            if (vertices.run != boundVertices) {
+                boundVertices = vertices.run;
+                gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(boundVertices)].buffer);
+            }
+            if (seg.run != boundIndices) {
+                boundIndices = seg.run;
+                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(boundIndices)].elements);
             }
             glEnableClientState(GL_VERTEX_ARRAY);
             if (seg.attributes & VertexSink::kNormal) glEnableClientState(GL_NORMAL_ARRAY);
@@ -326,7 +333,7 @@ void GlRecording::Replay() const {
             for (uint32_t d = 0; d < seg.drawCount; ++d) {
                 const Draw& part = draws_[seg.firstDraw + d];
                 if (d == 0 || part.base != draws_[seg.firstDraw + d - 1].base) {
-                    SetPointers(seg, seg.byteOffset + size_t{part.base} * static_cast<size_t>(seg.stride));
+                    SetPointers(seg, vertices.byteOffset + size_t{part.base} * static_cast<size_t>(seg.stride));
                 }
                 // Each part sent on before the next.
                 if (d > 0) glFlush();

@@ -93,6 +93,7 @@ class GlRecording {
         unsigned indexType = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT; 0: none
         uint32_t firstDraw = 0, drawCount = 0;  // its parts
         int attributes = 0;        // normals, texture coordinates, colours
+        int source = -1;  // the batch whose positions it draws, having none
         uint32_t firstVertex = 0, vertexCount = 0;
         // Of its first vertex in the sink's array; after the upload, in its
         // run's buffer (and `first` counts from the run's first index).
@@ -174,6 +175,13 @@ class VertexSink {
         batchAttributes_ = -1;
     }
     void End();
+    // The open batch (its number, for DrawPositionsOf).
+    int OpenBatch() const { return static_cast<int>(rec_->segments_.size()) - 1; }
+    // Recording only, right after Begin: the batch draws the positions of
+    // the vertices of an earlier batch (of one vertex layout) and has no
+    // vertices of its own; Reserve gives room for indices only, counted
+    // from that batch's first vertex.
+    void DrawPositionsOf(int batch) { rec_->segments_.back().source = batch; }
     void Normal(double x, double y, double z) {
         if (!rec_) return glNormal3d(x, y, z);
         cur_.n[0] = static_cast<float>(x);
@@ -223,7 +231,7 @@ class VertexSink {
         float* floats;
         uint32_t* indices;
         uint32_t firstVertex;  // the number of the first new vertex
-        uint32_t batchFirst;   // indices count from this vertex
+        uint32_t batchFirst;   // indices count from this vertex (the source's)
     };
     Room Reserve(uint32_t vertices, size_t indexCount, int attributes);
     // After the room is written: the current attributes are the last vertex's.
