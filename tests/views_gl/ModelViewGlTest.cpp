@@ -570,29 +570,32 @@ TEST_F(ModelViewGl, RecordedBackSidesMatchImmediateMode) {
     }
 }
 
-// Large batches, of more vertices than 16-bit indices reach: the faces'
-// vertices in order (triangles) or by 16-bit indices in parts, each part
-// counted from its own first vertex (quads); the edges as lines between the
-// fronts' vertices, by 16-bit indices in parts. The pixels are the
-// immediate mode's; the buffers hold the faces' vertices (fronts and backs,
-// position and normal) and no others, and two bytes per index.
+// Large batches, of more vertices than 16-bit indices reach: the fronts'
+// vertices drawn in order (triangles) or by 16-bit indices in parts, each
+// part counted from its own first vertex (quads); the backs at the fronts'
+// positions with normals of their own, and the edges as lines between the
+// fronts' vertices, both by 16-bit indices in parts. The pixels are the
+// immediate mode's; the buffers hold the fronts' vertices (position and
+// normal) and the backs' normals and no others, and two bytes per index.
 TEST_F(ModelViewGl, LargeBatchesDrawFromNarrowIndicesTheSamePixels) {
     struct Case {
         const char* what;
         std::function<std::unique_ptr<PMdoc>()> make;
-        size_t faceIndicesPerCorner;  // 0: vertices in order
+        size_t cornersPerFace;
+        bool frontsInOrder;
     } cases[] = {
-        {"triangles", [] { return builders::MakeCubeSphere(43); }, 0},
-        {"quads", [] { return builders::MakeTorus(130, 128); }, 3},
+        {"triangles", [] { return builders::MakeCubeSphere(43); }, 3, true},
+        {"quads", [] { return builders::MakeTorus(130, 128); }, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto owned = c.make();
-        size_t corners = 0, edges = 0;
+        size_t faces = 0, edges = 0;
         for (auto& obj : owned->model->objects) {
-            for (auto& f : obj->faces) corners += f->corners.size();
+            faces += obj->faces.size();
             edges += obj->edges.size();
         }
+        const size_t corners = faces * c.cornersPerFace;
         ASSERT_GT(corners, 65536u);
         owned->model->ComputeBounds();
         SetCurrentDocument(std::move(owned));
@@ -604,9 +607,9 @@ TEST_F(ModelViewGl, LargeBatchesDrawFromNarrowIndicesTheSamePixels) {
         ExpectRecordingMatchesImmediate(v, c.what);
         v->grabFramebuffer();
         const ModelRenderer& r = v->renderer();
-        EXPECT_EQ(r.RecordingVertexBytes(), 2 * corners * 6 * sizeof(float));
-        // A fan of n corners has 3 (n - 2) indices: 1.5 per corner of a quad.
-        const size_t faceIndices = 2 * corners * c.faceIndicesPerCorner / 2;
+        EXPECT_EQ(r.RecordingVertexBytes(), corners * 9 * sizeof(float));
+        const size_t fan = faces * 3 * (c.cornersPerFace - 2);
+        const size_t faceIndices = (c.frontsInOrder ? 1 : 2) * fan;
         EXPECT_GE(r.RecordingIndexBytes(), 2 * faceIndices);
         EXPECT_LE(r.RecordingIndexBytes(), 2 * (faceIndices + 2 * edges) + 64);
         views_.clear();

@@ -95,9 +95,8 @@ void VertexSink::End() {
     GlRecording::Segment& seg = rec_->segments_.back();
     seg.count = static_cast<int>(indices.size()) - seg.first;
     seg.vertexCount = vertexCount_ - seg.firstVertex;
-    seg.attributes = batchAttributes_ < 0 ? 0 : batchAttributes_;
+    seg.attributes = (batchAttributes_ < 0 ? 0 : batchAttributes_) | (seg.source >= 0 ? kNoPosition : 0);
     seg.stride = FloatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
-    if (seg.source >= 0) seg.stride = rec_->segments_[static_cast<size_t>(seg.source)].stride;
     std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
     std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
     std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
@@ -181,13 +180,14 @@ const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i, size_t& hint) cons
 }
 
 VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int attributes) {
-    attributes_ |= attributes;
+    attributes_ |= attributes & ~kNoPosition;
+    const GlRecording::Segment& seg = rec_->segments_.back();
+    if (seg.source >= 0) attributes |= kNoPosition;
     if (vertices > 0 && batchAttributes_ < 0) batchAttributes_ = attributes;
     Room room;
     room.floats = data.Extend(static_cast<size_t>(vertices) * static_cast<size_t>(FloatsPerVertex(attributes)));
     room.indices = indices.Extend(indexCount);
     room.firstVertex = vertexCount_;
-    const GlRecording::Segment& seg = rec_->segments_.back();
     room.batchFirst = rec_->segments_[static_cast<size_t>(seg.source >= 0 ? seg.source : OpenBatch())].firstVertex;
     vertexCount_ += vertices;
     return room;
@@ -195,7 +195,8 @@ VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int a
 
 void VertexSink::Filled() {
     if (batchAttributes_ < 0) return;  // no vertex in this batch yet
-    const float* v = data.data() + data.size() - FloatsPerVertex(batchAttributes_) + 3;
+    const float* v = data.data() + data.size() - FloatsPerVertex(batchAttributes_) +
+                     (batchAttributes_ & kNoPosition ? 0 : 3);
     if (batchAttributes_ & kNormal) {
         std::memcpy(cur_.n, v, sizeof cur_.n);
         v += 3;
@@ -225,6 +226,16 @@ void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size
         if (dim) {
             for (int i = 0; i < 3; ++i) *w++ = fa & kColor ? 0.7f * v[colourAt + i] : cur_.c[i];
         }
+    }
+}
+
+void VertexSink::WriteNegatedNormalsOf(uint32_t base, uint32_t n, float* w, size_t& hint) const {
+    if (n == 0) return;
+    const GlRecording::Segment& front = SegmentOf(base, hint);
+    const size_t stride = static_cast<size_t>(front.stride) / sizeof(float);
+    const float* v = data.data() + front.byteOffset / sizeof(float) + (base - front.firstVertex) * stride;
+    for (uint32_t k = 0; k < n; ++k, v += stride) {
+        for (int i = 0; i < 3; ++i) *w++ = front.attributes & kNormal ? -v[3 + i] : cur_.n[i];
     }
 }
 
@@ -294,11 +305,22 @@ void GlRecording::Upload(VertexSink& sink) {
     recorded_ = true;
 }
 
-void GlRecording::SetPointers(const Segment& seg, size_t offset) {
-    // Positions, then normals, texture coordinates and colours as the batch
-    // has them.
-    glVertexPointer(3, GL_FLOAT, seg.stride, At(offset));
-    offset += 3 * sizeof(float);
+void GlRecording::SetPointers(const Segment& seg, uint32_t base, int& bound) const {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto bind = [&](int run) {
+        if (run == bound) return;
+        bound = run;
+        gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(run)].buffer);
+    };
+    // Positions (the source's where it has one), then normals, texture
+    // coordinates and colours as the batch has them.
+    const Segment& at = seg.source >= 0 ? segments_[static_cast<size_t>(seg.source)] : seg;
+    bind(at.run);
+    glVertexPointer(3, GL_FLOAT, at.stride, At(at.byteOffset + size_t{base} * static_cast<size_t>(at.stride)));
+    if (!(seg.attributes & (VertexSink::kNormal | VertexSink::kTex | VertexSink::kColor))) return;
+    bind(seg.run);
+    size_t offset = seg.byteOffset + size_t{base} * static_cast<size_t>(seg.stride) +
+                    (seg.attributes & VertexSink::kNoPosition ? 0 : 3 * sizeof(float));
     if (seg.attributes & VertexSink::kNormal) {
         glNormalPointer(GL_FLOAT, seg.stride, At(offset));
         offset += 3 * sizeof(float);
@@ -316,12 +338,6 @@ void GlRecording::Replay() const {
     for (const Segment& seg : segments_) {
         glCallList(seg.stateList);
         if (seg.count > 0) {
-            // The vertices from the source's buffer where it has one.
-            const Segment& vertices = seg.source >= 0 ? segments_[static_cast<size_t>(seg.source)] : seg;
-            if (vertices.run != boundVertices) {
-                boundVertices = vertices.run;
-                gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(boundVertices)].buffer);
-            }
             if (seg.run != boundIndices) {
                 boundIndices = seg.run;
                 gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(boundIndices)].elements);
@@ -333,7 +349,7 @@ void GlRecording::Replay() const {
             for (uint32_t d = 0; d < seg.drawCount; ++d) {
                 const Draw& part = draws_[seg.firstDraw + d];
                 if (d == 0 || part.base != draws_[seg.firstDraw + d - 1].base) {
-                    SetPointers(seg, vertices.byteOffset + size_t{part.base} * static_cast<size_t>(seg.stride));
+                    SetPointers(seg, part.base, boundVertices);
                 }
                 // Each part sent on before the next.
                 if (d > 0) glFlush();

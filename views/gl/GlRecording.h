@@ -128,8 +128,9 @@ class GlRecording {
     friend class VertexSink;
     // Uploads what the sink recorded into the buffers, emptying its arrays.
     void Upload(class VertexSink& sink);
-    // The vertex arrays of the batch from the byte `offset` on.
-    static void SetPointers(const Segment& seg, size_t offset);
+    // The vertex arrays of the batch from its vertex `base` on; `bound` is
+    // the run whose vertex buffer is bound.
+    void SetPointers(const Segment& seg, uint32_t base, int& bound) const;
 
     struct Run {
         unsigned buffer = 0;    // vertices
@@ -153,7 +154,8 @@ class GlRecording {
 // call goes to OpenGL (and, while recording, into the open state list).
 class VertexSink {
   public:
-    enum : int { kNormal = 1, kTex = 2, kColor = 4 };
+    // kNoPosition: a batch's vertices take their positions from its source.
+    enum : int { kNormal = 1, kTex = 2, kColor = 4, kNoPosition = 8 };
 
     VertexSink() = default;  // straight to OpenGL
     // Records into `rec` (freed first) until Finish; the caller has checked
@@ -178,10 +180,12 @@ class VertexSink {
     // The open batch (its number, for DrawPositionsOf).
     int OpenBatch() const { return static_cast<int>(rec_->segments_.size()) - 1; }
     // Recording only, right after Begin: the batch draws the positions of
-    // the vertices of an earlier batch (of one vertex layout) and has no
-    // vertices of its own; Reserve gives room for indices only, counted
-    // from that batch's first vertex.
+    // the vertices of an earlier batch (of one vertex layout), its indices
+    // counted from that batch's first vertex. Its own vertices (from
+    // Reserve, not AddVertex) carry its other attributes only, vertex for
+    // vertex with that batch's; it may have none.
     void DrawPositionsOf(int batch) { rec_->segments_.back().source = batch; }
+    uint32_t FirstVertexOf(int batch) const { return rec_->segments_[static_cast<size_t>(batch)].firstVertex; }
     void Normal(double x, double y, double z) {
         if (!rec_) return glNormal3d(x, y, z);
         cur_.n[0] = static_cast<float>(x);
@@ -245,11 +249,14 @@ class VertexSink {
     // face's triangles); `hint` is a batch to look in first, kept per
     // thread. Reads the recording only.
     void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size_t& hint) const;
+    // The negated normals of n front vertices from `base`, in their order,
+    // written at w (a back drawn at the fronts' positions).
+    void WriteNegatedNormalsOf(uint32_t base, uint32_t n, float* w, size_t& hint) const;
     // Closes the last state list and uploads the recording (recording only).
     void Finish();
 
     static int FloatsPerVertex(int attributes) {
-        return 3 + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
+        return (attributes & kNoPosition ? 0 : 3) + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
                (attributes & kColor ? 3 : 0);
     }
 

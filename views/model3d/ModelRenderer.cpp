@@ -111,7 +111,8 @@ size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
 // (vertex k is corner (n - k) % n): each triangle is turned over and the
 // list is walked backwards, so that a convex back is the fan round its
 // vertex 0, as it has always been drawn.
-void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) {
+// With `frontOrder` the back's vertices are the front's, in corner order.
+void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel, bool frontOrder = false) {
     const uint32_t n = static_cast<uint32_t>(f.corners.size());
     if (n < 3) return;
     thread_local std::vector<CornerTriangle> tris;
@@ -122,7 +123,7 @@ void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) 
             for (uint32_t k : t) *idx++ = rel + k;
         return;
     }
-    auto back = [n](uint32_t k) { return (n - k) % n; };
+    auto back = [n, frontOrder](uint32_t k) { return frontOrder ? k : (n - k) % n; };
     for (size_t i = tris.size(); i-- > 0;) {
         *idx++ = rel + back(tris[i][0]);
         *idx++ = rel + back(tris[i][2]);
@@ -454,7 +455,35 @@ struct Pass {
         glColor3f(0.7f, 0.7f, 0.7f);
         out.Begin(GL_TRIANGLES);
         const bool dim = s.faceColorMode == 2;
-        if (out.recording() && frontBase.size() == faces.size()) {
+        if (out.recording() && !dim && &faces == frontList && frontBatch >= 0) {
+            // The fronts are one batch of these very faces in this order:
+            // the backs are drawn at their vertices, with the normals
+            // negated, vertex for vertex.
+            out.DrawPositionsOf(frontBatch);
+            const uint32_t first = out.FirstVertexOf(frontBatch);
+            const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
+            auto from = [&](size_t p) { return n * p / pieces; };
+            FillBatch(
+                out, pieces, VertexSink::kNormal | VertexSink::kNoPosition,
+                [&](size_t p) {
+                    Amount a;
+                    for (size_t i = from(p); i < from(p + 1); ++i) {
+                        a.vertices += frontCount[i];
+                        a.indices += FanIndices(frontCount[i]);
+                    }
+                    return a;
+                },
+                [&](size_t p, float* w, uint32_t* idx, uint32_t, uint32_t) {
+                    size_t segment = 0;  // the batch of the last front, per thread
+                    for (size_t i = from(p); i < from(p + 1); ++i) {
+                        const uint32_t k = frontCount[i];
+                        if (k) TriangleIndices(*faces[i], true, idx, frontBase[i] - first, true);
+                        out.WriteNegatedNormalsOf(frontBase[i], k, w, segment);
+                        w += 3 * k;
+                        idx += FanIndices(k);
+                    }
+                });
+        } else if (out.recording() && frontBase.size() == faces.size()) {
             // The fronts of these very faces are recorded: the backs are
             // copied from them, a forward read of the recording.
             const int attributes = VertexSink::BackAttributes(dim);
