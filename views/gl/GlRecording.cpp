@@ -28,16 +28,13 @@ bool Separate(GLenum mode) {
 
 // Vertices per primitive of a mode of separate primitives.
 uint32_t PrimitiveSize(GLenum mode) {
-    switch (mode) {
-    case GL_POINTS: return 1;
-    case GL_LINES: return 2;
-    case GL_QUADS: return 4;
-    default: return 3;
-    }
+    return mode == GL_POINTS ? 1 : mode == GL_LINES ? 2 : mode == GL_QUADS ? 4 : 3;
 }
 
 size_t IndexSize(unsigned type) {
-    return type == GL_UNSIGNED_SHORT ? sizeof(uint16_t) : type == GL_UNSIGNED_INT ? sizeof(uint32_t) : 0;
+    return type == GL_UNSIGNED_SHORT ? sizeof(uint16_t)
+           : type == GL_UNSIGNED_INT ? sizeof(uint32_t)
+                                     : 0;
 }
 
 // Words of the index array that `count` indices of the type take.
@@ -95,7 +92,8 @@ void VertexSink::End() {
     GlRecording::Segment& seg = rec_->segments_.back();
     seg.count = static_cast<int>(indices.size()) - seg.first;
     seg.vertexCount = vertexCount_ - seg.firstVertex;
-    seg.attributes = (batchAttributes_ < 0 ? 0 : batchAttributes_) | (seg.source >= 0 ? kNoPosition : 0);
+    seg.attributes =
+        (batchAttributes_ < 0 ? 0 : batchAttributes_) | (seg.source >= 0 ? kNoPosition : 0);
     seg.stride = FloatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
     std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
     std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
@@ -139,8 +137,8 @@ void VertexSink::PackIndices(GlRecording::Segment& seg) {
             hi = phi;
             end = e;
         }
-        if (end == at) narrow = false;  // one primitive spans more
-        else draws.push_back({at, end - at, lo});
+        narrow = end > at;  // else one primitive spans more
+        if (narrow) draws.push_back({at, end - at, lo});
         at = end;
     }
     if (!narrow) {
@@ -188,7 +186,9 @@ VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int a
     room.floats = data.Extend(static_cast<size_t>(vertices) * static_cast<size_t>(FloatsPerVertex(attributes)));
     room.indices = indices.Extend(indexCount);
     room.firstVertex = vertexCount_;
-    room.batchFirst = rec_->segments_[static_cast<size_t>(seg.source >= 0 ? seg.source : OpenBatch())].firstVertex;
+    room.batchFirst =
+        rec_->segments_[static_cast<size_t>(seg.source >= 0 ? seg.source : OpenBatch())]
+            .firstVertex;
     vertexCount_ += vertices;
     return room;
 }
@@ -233,7 +233,8 @@ void VertexSink::WriteNegatedNormalsOf(uint32_t base, uint32_t n, float* w, size
     if (n == 0) return;
     const GlRecording::Segment& front = SegmentOf(base, hint);
     const size_t stride = static_cast<size_t>(front.stride) / sizeof(float);
-    const float* v = data.data() + front.byteOffset / sizeof(float) + (base - front.firstVertex) * stride;
+    const float* v =
+        data.data() + front.byteOffset / sizeof(float) + (base - front.firstVertex) * stride;
     for (uint32_t k = 0; k < n; ++k, v += stride) {
         for (int i = 0; i < 3; ++i) *w++ = front.attributes & kNormal ? -v[3 + i] : cur_.n[i];
     }
@@ -278,7 +279,8 @@ void GlRecording::Upload(VertexSink& sink) {
             Segment& seg = segments_[i];
             if (seg.count <= 0) continue;
             byteEnd = seg.byteOffset + size_t{seg.vertexCount} * static_cast<size_t>(seg.stride);
-            indexEnd = seg.first + static_cast<int>(IndexWords(seg.indexType, static_cast<size_t>(seg.count)));
+            indexEnd = seg.first +
+                       static_cast<int>(IndexWords(seg.indexType, static_cast<size_t>(seg.count)));
             seg.byteOffset -= byteBegin;
             seg.first -= indexBegin;
             seg.run = static_cast<int>(r);
@@ -292,9 +294,10 @@ void GlRecording::Upload(VertexSink& sink) {
         if (indexEnd > indexBegin) {  // else every batch draws its vertices in order
             gl->glGenBuffers(1, &run.elements);
             gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.elements);
-            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                             static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
-                             sink.indices.data() + indexBegin, GL_STATIC_DRAW);
+            gl->glBufferData(
+                GL_ELEMENT_ARRAY_BUFFER,
+                static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
+                sink.indices.data() + indexBegin, GL_STATIC_DRAW);
             gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         }
         uploadedBytes_ += byteEnd - byteBegin + size_t(indexEnd - indexBegin) * sizeof(uint32_t);
@@ -316,7 +319,8 @@ void GlRecording::SetPointers(const Segment& seg, uint32_t base, int& bound) con
     // coordinates and colours as the batch has them.
     const Segment& at = seg.source >= 0 ? segments_[static_cast<size_t>(seg.source)] : seg;
     bind(at.run);
-    glVertexPointer(3, GL_FLOAT, at.stride, At(at.byteOffset + size_t{base} * static_cast<size_t>(at.stride)));
+    glVertexPointer(3, GL_FLOAT, at.stride,
+                    At(at.byteOffset + size_t{base} * static_cast<size_t>(at.stride)));
     if (!(seg.attributes & (VertexSink::kNormal | VertexSink::kTex | VertexSink::kColor))) return;
     bind(seg.run);
     size_t offset = seg.byteOffset + size_t{base} * static_cast<size_t>(seg.stride) +
@@ -340,7 +344,8 @@ void GlRecording::Replay() const {
         if (seg.count > 0) {
             if (seg.run != boundIndices) {
                 boundIndices = seg.run;
-                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(boundIndices)].elements);
+                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                                 runs_[static_cast<size_t>(boundIndices)].elements);
             }
             glEnableClientState(GL_VERTEX_ARRAY);
             if (seg.attributes & VertexSink::kNormal) glEnableClientState(GL_NORMAL_ARRAY);
@@ -354,7 +359,8 @@ void GlRecording::Replay() const {
                 // Each part sent on before the next.
                 if (d > 0) glFlush();
                 if (seg.indexType == 0) {
-                    glDrawArrays(seg.mode, static_cast<GLint>(part.first), static_cast<GLsizei>(part.count));
+                    glDrawArrays(seg.mode, static_cast<GLint>(part.first),
+                                 static_cast<GLsizei>(part.count));
                 } else {
                     glDrawElements(seg.mode, static_cast<GLsizei>(part.count), seg.indexType,
                                    At(static_cast<size_t>(seg.first) * sizeof(uint32_t) +

@@ -90,10 +90,10 @@ class GlRecording {
         // the upload, in its run's buffer); count: the indices drawn, or
         // the vertices where the batch has no indices; 0: state only.
         int first = 0, count = 0;
-        unsigned indexType = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT; 0: none
+        unsigned indexType = 0;                 // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT; 0: none
         uint32_t firstDraw = 0, drawCount = 0;  // its parts
         int attributes = 0;        // normals, texture coordinates, colours
-        int source = -1;  // the batch whose positions it draws, having none
+        int source = -1;           // the batch whose positions it draws, having none
         uint32_t firstVertex = 0, vertexCount = 0;
         // Of its first vertex in the sink's array; after the upload, in its
         // run's buffer (and `first` counts from the run's first index).
@@ -185,7 +185,9 @@ class VertexSink {
     // Reserve, not AddVertex) carry its other attributes only, vertex for
     // vertex with that batch's; it may have none.
     void DrawPositionsOf(int batch) { rec_->segments_.back().source = batch; }
-    uint32_t FirstVertexOf(int batch) const { return rec_->segments_[static_cast<size_t>(batch)].firstVertex; }
+    uint32_t FirstVertexOf(int batch) const {
+        return rec_->segments_[static_cast<size_t>(batch)].firstVertex;
+    }
     void Normal(double x, double y, double z) {
         if (!rec_) return glNormal3d(x, y, z);
         cur_.n[0] = static_cast<float>(x);
@@ -256,8 +258,8 @@ class VertexSink {
     void Finish();
 
     static int FloatsPerVertex(int attributes) {
-        return (attributes & kNoPosition ? 0 : 3) + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
-               (attributes & kColor ? 3 : 0);
+        return (attributes & kNoPosition ? 0 : 3) + (attributes & kNormal ? 3 : 0) +
+               (attributes & kTex ? 2 : 0) + (attributes & kColor ? 3 : 0);
     }
 
     PodArray<float> data;  // the vertices as the buffer holds them

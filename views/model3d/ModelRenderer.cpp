@@ -11,13 +11,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/figure/DevFigure.h"
+#include "core/base/Globals.h"
+#include "core/base/Parallel.h"
 #include "core/document/Document.h"
 #include "core/edit/FoldAnimation.h"
-#include "core/base/Globals.h"
+#include "core/figure/DevFigure.h"
 #include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
-#include "core/base/Parallel.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"
@@ -112,7 +112,8 @@ size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
 // list is walked backwards, so that a convex back is the fan round its
 // vertex 0, as it has always been drawn.
 // With `frontOrder` the back's vertices are the front's, in corner order.
-void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel, bool frontOrder = false) {
+void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel,
+                     bool frontOrder = false) {
     const uint32_t n = static_cast<uint32_t>(f.corners.size());
     if (n < 3) return;
     thread_local std::vector<CornerTriangle> tris;
@@ -282,7 +283,9 @@ class EdgeBuckets {
                 out.DrawPositionsOf(source);
                 FillBatch(
                     out, n, 0,
-                    [&](size_t p) { return Amount{0, lists[p] ? lists[p]->size() : 0}; },
+                    [&](size_t p) {
+                        return Amount{0, lists[p] ? lists[p]->size() : 0};
+                    },
                     [&](size_t p, float*, uint32_t* idx, uint32_t first, uint32_t rel) {
                         if (!lists[p]) return;
                         for (uint32_t v : *lists[p]) *idx++ = v - first + rel;
@@ -343,8 +346,10 @@ struct Pass {
         const EdgeStyle st = EdgeLineStyle(c, plain, rules);
         if (!st.draw || !c.next) return;
         auto add = [&](const double* p, const double* q) {
-            if constexpr (std::is_same_v<End, uint32_t>) out.Add(st, vertex, next);
-            else out.Add(st, p, q);
+            if constexpr (std::is_same_v<End, uint32_t>)
+                out.Add(st, vertex, next);
+            else
+                out.Add(st, p, q);
         };
         if (SeparateSegments()) {
             add(c.extra, c.next->extra);
@@ -455,38 +460,16 @@ struct Pass {
         glColor3f(0.7f, 0.7f, 0.7f);
         out.Begin(GL_TRIANGLES);
         const bool dim = s.faceColorMode == 2;
-        if (out.recording() && !dim && &faces == frontList && frontBatch >= 0) {
-            // The fronts are one batch of these very faces in this order:
-            // the backs are drawn at their vertices, with the normals
-            // negated, vertex for vertex.
-            out.DrawPositionsOf(frontBatch);
-            const uint32_t first = out.FirstVertexOf(frontBatch);
-            const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
-            auto from = [&](size_t p) { return n * p / pieces; };
-            FillBatch(
-                out, pieces, VertexSink::kNormal | VertexSink::kNoPosition,
-                [&](size_t p) {
-                    Amount a;
-                    for (size_t i = from(p); i < from(p + 1); ++i) {
-                        a.vertices += frontCount[i];
-                        a.indices += FanIndices(frontCount[i]);
-                    }
-                    return a;
-                },
-                [&](size_t p, float* w, uint32_t* idx, uint32_t, uint32_t) {
-                    size_t segment = 0;  // the batch of the last front, per thread
-                    for (size_t i = from(p); i < from(p + 1); ++i) {
-                        const uint32_t k = frontCount[i];
-                        if (k) TriangleIndices(*faces[i], true, idx, frontBase[i] - first, true);
-                        out.WriteNegatedNormalsOf(frontBase[i], k, w, segment);
-                        w += 3 * k;
-                        idx += FanIndices(k);
-                    }
-                });
-        } else if (out.recording() && frontBase.size() == faces.size()) {
-            // The fronts of these very faces are recorded: the backs are
-            // copied from them, a forward read of the recording.
-            const int attributes = VertexSink::BackAttributes(dim);
+        if (out.recording() && frontBase.size() == faces.size()) {
+            // The fronts of these very faces are recorded. Where they are one
+            // batch of these faces in this order, the backs are drawn at its
+            // vertices, with the normals negated vertex for vertex; else they
+            // are copied from the fronts, a forward read of the recording.
+            const bool atFronts = !dim && &faces == frontList && frontBatch >= 0;
+            if (atFronts) out.DrawPositionsOf(frontBatch);
+            const uint32_t first = atFronts ? out.FirstVertexOf(frontBatch) : 0;
+            const int attributes = atFronts ? VertexSink::kNormal | VertexSink::kNoPosition
+                                            : VertexSink::BackAttributes(dim);
             const size_t stride = static_cast<size_t>(VertexSink::FloatsPerVertex(attributes));
             const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
             auto from = [&](size_t p) { return n * p / pieces; };
@@ -504,8 +487,13 @@ struct Pass {
                     size_t segment = 0;  // the batch of the last front, per thread
                     for (size_t i = from(p); i < from(p + 1); ++i) {
                         const uint32_t k = frontCount[i];
-                        if (k) TriangleIndices(*faces[i], true, idx, rel);
-                        out.WriteBackOf(frontBase[i], k, dim, w, segment);
+                        if (k)
+                            TriangleIndices(*faces[i], true, idx,
+                                            atFronts ? frontBase[i] - first : rel, atFronts);
+                        if (atFronts)
+                            out.WriteNegatedNormalsOf(frontBase[i], k, w, segment);
+                        else
+                            out.WriteBackOf(frontBase[i], k, dim, w, segment);
                         w += k * stride;
                         idx += FanIndices(k);
                         rel += k;
@@ -546,9 +534,8 @@ struct Pass {
             display != SeparateSegments()) {
             return false;
         }
-        return EdgesAt<uint32_t>(faces, [&](const ModelFace& f, size_t j) {
-            return frontCount[j] == f.corners.size();
-        });
+        return EdgesAt<uint32_t>(
+            faces, [&](const ModelFace& f, size_t j) { return frontCount[j] == f.corners.size(); });
     }
 
     // The walk of Edges with ends of type End; `fronted(face, j)` says
@@ -576,7 +563,8 @@ struct Pass {
                             AddEdge<uint32_t>(buckets[p], c, false,
                                               frontBase[j] + static_cast<uint32_t>(k),
                                               frontBase[j] + static_cast<uint32_t>((k + 1) % m));
-                            if (buckets[p].Size() != before && (!ok || c.next != f.corners[(k + 1) % m].get())) {
+                            if (buckets[p].Size() != before &&
+                                (!ok || c.next != f.corners[(k + 1) % m].get())) {
                                 missed[p] = true;
                             }
                         }
