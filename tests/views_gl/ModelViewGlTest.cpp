@@ -570,6 +570,52 @@ TEST_F(ModelViewGl, RecordedBackSidesMatchImmediateMode) {
     }
 }
 
+// Large batches, of more vertices than 16-bit indices reach: the fronts'
+// vertices drawn in order (triangles) or by 16-bit indices in parts, each
+// part counted from its own first vertex (quads); the backs at the fronts'
+// positions with normals of their own, and the edges as lines between the
+// fronts' vertices, both by 16-bit indices in parts. The pixels are the
+// immediate mode's; the buffers hold the fronts' vertices (position and
+// normal) and the backs' normals and no others, and two bytes per index.
+TEST_F(ModelViewGl, LargeBatchesDrawFromNarrowIndicesTheSamePixels) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<PMdoc>()> make;
+        size_t cornersPerFace;
+        bool frontsInOrder;
+    } cases[] = {
+        {"triangles", [] { return builders::MakeCubeSphere(43); }, 3, true},
+        {"quads", [] { return builders::MakeTorus(130, 128); }, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = c.make();
+        size_t faces = 0, edges = 0;
+        for (auto& obj : owned->model->objects) {
+            faces += obj->faces.size();
+            edges += obj->edges.size();
+        }
+        const size_t corners = faces * c.cornersPerFace;
+        ASSERT_GT(corners, 65536u);
+        owned->model->ComputeBounds();
+        SetCurrentDocument(std::move(owned));
+        CModelviewerView* v = NewView();
+        v->OnUpdate(kHintFileLoaded);
+        v->camera().angleX = 20;
+        v->camera().angleY = 30;
+        v->SetupProjection();
+        ExpectRecordingMatchesImmediate(v, c.what);
+        v->grabFramebuffer();
+        const ModelRenderer& r = v->renderer();
+        EXPECT_EQ(r.RecordingVertexBytes(), corners * 9 * sizeof(float));
+        const size_t fan = faces * 3 * (c.cornersPerFace - 2);
+        const size_t faceIndices = (c.frontsInOrder ? 1 : 2) * fan;
+        EXPECT_GE(r.RecordingIndexBytes(), 2 * faceIndices);
+        EXPECT_LE(r.RecordingIndexBytes(), 2 * (faceIndices + 2 * edges) + 64);
+        views_.clear();
+    }
+}
+
 // Several objects, one of them hidden, split across threads: the pieces run
 // over the objects' faces as one list, and the hidden one's are left out.
 TEST_F(ModelViewGl, RecordingOfSeveralObjectsWithAHiddenOneMatchesImmediateMode) {

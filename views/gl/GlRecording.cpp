@@ -26,14 +26,20 @@ bool Separate(GLenum mode) {
     return mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS;
 }
 
-// Draws `count` indices from the `first` one in the bound element buffer.
-void DrawElements(GLenum mode, int first, int count) {
-    const int step = Separate(mode) ? kIndicesPerDraw : count;
-    for (int at = 0; at < count; at += step) {
-        if (at > 0) glFlush();
-        glDrawElements(mode, std::min(step, count - at), GL_UNSIGNED_INT,
-                       At(static_cast<size_t>(first + at) * sizeof(uint32_t)));
-    }
+// Vertices per primitive of a mode of separate primitives.
+uint32_t PrimitiveSize(GLenum mode) {
+    return mode == GL_POINTS ? 1 : mode == GL_LINES ? 2 : mode == GL_QUADS ? 4 : 3;
+}
+
+size_t IndexSize(unsigned type) {
+    return type == GL_UNSIGNED_SHORT ? sizeof(uint16_t)
+           : type == GL_UNSIGNED_INT ? sizeof(uint32_t)
+                                     : 0;
+}
+
+// Words of the index array that `count` indices of the type take.
+size_t IndexWords(unsigned type, size_t count) {
+    return (count * IndexSize(type) + sizeof(uint32_t) - 1) / sizeof(uint32_t);
 }
 
 }  // namespace
@@ -57,13 +63,14 @@ void GlRecording::Free() {
         }
     }
     runs_.clear();
+    draws_.clear();
 #ifdef __GLIBC__
     // The driver's copies are heap blocks that the C library keeps for later
     // allocations; the next recording's arrays are too large to take them.
     // Given back to the system, they do not count twice.
     if (uploadedBytes_ >= kRunBytes) malloc_trim(0);
 #endif
-    uploadedBytes_ = 0;
+    uploadedBytes_ = vertexBytes_ = 0;
 }
 
 VertexSink::VertexSink(GlRecording& rec, size_t floatHint, size_t indexHint) : rec_(&rec) {
@@ -85,12 +92,73 @@ void VertexSink::End() {
     GlRecording::Segment& seg = rec_->segments_.back();
     seg.count = static_cast<int>(indices.size()) - seg.first;
     seg.vertexCount = vertexCount_ - seg.firstVertex;
-    seg.attributes = batchAttributes_ < 0 ? 0 : batchAttributes_;
+    seg.attributes =
+        (batchAttributes_ < 0 ? 0 : batchAttributes_) | (seg.source >= 0 ? kNoPosition : 0);
     seg.stride = FloatsPerVertex(seg.attributes) * static_cast<int>(sizeof(float));
     std::memcpy(seg.lastNormal, cur_.n, sizeof cur_.n);
     std::memcpy(seg.lastTex, cur_.t, sizeof cur_.t);
     std::memcpy(seg.lastColor, cur_.c, sizeof cur_.c);
+    PackIndices(seg);
     OpenStateList();
+}
+
+void VertexSink::PackIndices(GlRecording::Segment& seg) {
+    auto& draws = rec_->draws_;
+    seg.firstDraw = static_cast<uint32_t>(draws.size());
+    const uint32_t n = static_cast<uint32_t>(seg.count);
+    uint32_t* idx = indices.data() + seg.first;
+    // Parts of separate primitives at most kIndicesPerDraw long; any other
+    // mode in one part.
+    const bool separate = Separate(seg.mode);
+    const uint32_t step = separate ? kIndicesPerDraw : n;
+    const uint32_t primitive = separate ? PrimitiveSize(seg.mode) : n;
+    bool inOrder = n == seg.vertexCount;
+    for (uint32_t i = 0; inOrder && i < n; ++i) inOrder = idx[i] == i;
+    if (n == 0 || inOrder) {
+        indices.Truncate(static_cast<size_t>(seg.first));
+        for (uint32_t at = 0; at < n; at += step) draws.push_back({at, std::min(step, n - at), 0});
+        seg.drawCount = static_cast<uint32_t>(draws.size()) - seg.firstDraw;
+        return;
+    }
+    // Parts of whole primitives whose vertices span at most 2^16, each
+    // counted from its lowest vertex.
+    bool narrow = true;
+    for (uint32_t at = 0; narrow && at < n;) {
+        uint32_t lo = UINT32_MAX, hi = 0, end = at;
+        while (end < n && end - at < step) {
+            const uint32_t e = std::min(end + primitive, n);
+            uint32_t plo = lo, phi = hi;
+            for (uint32_t k = end; k < e; ++k) {
+                plo = std::min(plo, idx[k]);
+                phi = std::max(phi, idx[k]);
+            }
+            if (phi - plo > 0xFFFF) break;
+            lo = plo;
+            hi = phi;
+            end = e;
+        }
+        narrow = end > at;  // else one primitive spans more
+        if (narrow) draws.push_back({at, end - at, lo});
+        at = end;
+    }
+    if (!narrow) {
+        draws.resize(seg.firstDraw);
+        seg.indexType = GL_UNSIGNED_INT;
+        for (uint32_t at = 0; at < n; at += step) draws.push_back({at, std::min(step, n - at), 0});
+    } else {
+        // Written over the 32-bit ones, never ahead of those still to read.
+        seg.indexType = GL_UNSIGNED_SHORT;
+        auto* out = reinterpret_cast<unsigned char*>(idx);
+        for (size_t d = seg.firstDraw; d < draws.size(); ++d) {
+            const GlRecording::Draw& part = draws[d];
+            for (uint32_t k = part.first; k < part.first + part.count; ++k) {
+                const uint16_t v = static_cast<uint16_t>(idx[k] - part.base);
+                std::memcpy(out + k * sizeof v, &v, sizeof v);
+            }
+        }
+        indices.Truncate(static_cast<size_t>(seg.first) + IndexWords(seg.indexType, n));
+    }
+    seg.drawCount = static_cast<uint32_t>(draws.size()) - seg.firstDraw;
 }
 
 const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i, size_t& hint) const {
@@ -110,20 +178,25 @@ const GlRecording::Segment& VertexSink::SegmentOf(uint32_t i, size_t& hint) cons
 }
 
 VertexSink::Room VertexSink::Reserve(uint32_t vertices, size_t indexCount, int attributes) {
-    attributes_ |= attributes;
+    attributes_ |= attributes & ~kNoPosition;
+    const GlRecording::Segment& seg = rec_->segments_.back();
+    if (seg.source >= 0) attributes |= kNoPosition;
     if (vertices > 0 && batchAttributes_ < 0) batchAttributes_ = attributes;
     Room room;
     room.floats = data.Extend(static_cast<size_t>(vertices) * static_cast<size_t>(FloatsPerVertex(attributes)));
     room.indices = indices.Extend(indexCount);
     room.firstVertex = vertexCount_;
-    room.batchFirst = rec_->segments_.back().firstVertex;
+    room.batchFirst =
+        rec_->segments_[static_cast<size_t>(seg.source >= 0 ? seg.source : OpenBatch())]
+            .firstVertex;
     vertexCount_ += vertices;
     return room;
 }
 
 void VertexSink::Filled() {
     if (batchAttributes_ < 0) return;  // no vertex in this batch yet
-    const float* v = data.data() + data.size() - FloatsPerVertex(batchAttributes_) + 3;
+    const float* v = data.data() + data.size() - FloatsPerVertex(batchAttributes_) +
+                     (batchAttributes_ & kNoPosition ? 0 : 3);
     if (batchAttributes_ & kNormal) {
         std::memcpy(cur_.n, v, sizeof cur_.n);
         v += 3;
@@ -153,6 +226,17 @@ void VertexSink::WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size
         if (dim) {
             for (int i = 0; i < 3; ++i) *w++ = fa & kColor ? 0.7f * v[colourAt + i] : cur_.c[i];
         }
+    }
+}
+
+void VertexSink::WriteNegatedNormalsOf(uint32_t base, uint32_t n, float* w, size_t& hint) const {
+    if (n == 0) return;
+    const GlRecording::Segment& front = SegmentOf(base, hint);
+    const size_t stride = static_cast<size_t>(front.stride) / sizeof(float);
+    const float* v =
+        data.data() + front.byteOffset / sizeof(float) + (base - front.firstVertex) * stride;
+    for (uint32_t k = 0; k < n; ++k, v += stride) {
+        for (int i = 0; i < 3; ++i) *w++ = front.attributes & kNormal ? -v[3 + i] : cur_.n[i];
     }
 }
 
@@ -195,7 +279,8 @@ void GlRecording::Upload(VertexSink& sink) {
             Segment& seg = segments_[i];
             if (seg.count <= 0) continue;
             byteEnd = seg.byteOffset + size_t{seg.vertexCount} * static_cast<size_t>(seg.stride);
-            indexEnd = seg.first + seg.count;
+            indexEnd = seg.first +
+                       static_cast<int>(IndexWords(seg.indexType, static_cast<size_t>(seg.count)));
             seg.byteOffset -= byteBegin;
             seg.first -= indexBegin;
             seg.run = static_cast<int>(r);
@@ -206,51 +291,82 @@ void GlRecording::Upload(VertexSink& sink) {
         gl->glBufferData(GL_ARRAY_BUFFER, static_cast<qopengl_GLsizeiptr>(byteEnd - byteBegin),
                          reinterpret_cast<const char*>(sink.data.data()) + byteBegin, GL_STATIC_DRAW);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl->glGenBuffers(1, &run.elements);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.elements);
-        gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
-                         sink.indices.data() + indexBegin, GL_STATIC_DRAW);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        if (indexEnd > indexBegin) {  // else every batch draws its vertices in order
+            gl->glGenBuffers(1, &run.elements);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.elements);
+            gl->glBufferData(
+                GL_ELEMENT_ARRAY_BUFFER,
+                static_cast<qopengl_GLsizeiptr>(size_t(indexEnd - indexBegin) * sizeof(uint32_t)),
+                sink.indices.data() + indexBegin, GL_STATIC_DRAW);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
         uploadedBytes_ += byteEnd - byteBegin + size_t(indexEnd - indexBegin) * sizeof(uint32_t);
+        vertexBytes_ += byteEnd - byteBegin;
         sink.data.ShrinkTo(byteBegin / sizeof(float));
         sink.indices.ShrinkTo(static_cast<size_t>(indexBegin));
     }
     recorded_ = true;
 }
 
+void GlRecording::SetPointers(const Segment& seg, uint32_t base, int& bound) const {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto bind = [&](int run) {
+        if (run == bound) return;
+        bound = run;
+        gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(run)].buffer);
+    };
+    // Positions (the source's where it has one), then normals, texture
+    // coordinates and colours as the batch has them.
+    const Segment& at = seg.source >= 0 ? segments_[static_cast<size_t>(seg.source)] : seg;
+    bind(at.run);
+    glVertexPointer(3, GL_FLOAT, at.stride,
+                    At(at.byteOffset + size_t{base} * static_cast<size_t>(at.stride)));
+    if (!(seg.attributes & (VertexSink::kNormal | VertexSink::kTex | VertexSink::kColor))) return;
+    bind(seg.run);
+    size_t offset = seg.byteOffset + size_t{base} * static_cast<size_t>(seg.stride) +
+                    (seg.attributes & VertexSink::kNoPosition ? 0 : 3 * sizeof(float));
+    if (seg.attributes & VertexSink::kNormal) {
+        glNormalPointer(GL_FLOAT, seg.stride, At(offset));
+        offset += 3 * sizeof(float);
+    }
+    if (seg.attributes & VertexSink::kTex) {
+        glTexCoordPointer(2, GL_FLOAT, seg.stride, At(offset));
+        offset += 2 * sizeof(float);
+    }
+    if (seg.attributes & VertexSink::kColor) glColorPointer(3, GL_FLOAT, seg.stride, At(offset));
+}
+
 void GlRecording::Replay() const {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    int bound = -1;
+    int boundVertices = -1, boundIndices = -1;
     for (const Segment& seg : segments_) {
         glCallList(seg.stateList);
         if (seg.count > 0) {
-            if (seg.run != bound) {
-                bound = seg.run;
-                gl->glBindBuffer(GL_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].buffer);
-                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, runs_[static_cast<size_t>(bound)].elements);
+            if (seg.run != boundIndices) {
+                boundIndices = seg.run;
+                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                                 runs_[static_cast<size_t>(boundIndices)].elements);
             }
-            // Positions, then normals, texture coordinates and colours as
-            // the batch has them.
-            size_t offset = seg.byteOffset;
-            glVertexPointer(3, GL_FLOAT, seg.stride, At(offset));
             glEnableClientState(GL_VERTEX_ARRAY);
-            offset += 3 * sizeof(float);
-            if (seg.attributes & VertexSink::kNormal) {
-                glNormalPointer(GL_FLOAT, seg.stride, At(offset));
-                glEnableClientState(GL_NORMAL_ARRAY);
-                offset += 3 * sizeof(float);
+            if (seg.attributes & VertexSink::kNormal) glEnableClientState(GL_NORMAL_ARRAY);
+            if (seg.attributes & VertexSink::kTex) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            if (seg.attributes & VertexSink::kColor) glEnableClientState(GL_COLOR_ARRAY);
+            for (uint32_t d = 0; d < seg.drawCount; ++d) {
+                const Draw& part = draws_[seg.firstDraw + d];
+                if (d == 0 || part.base != draws_[seg.firstDraw + d - 1].base) {
+                    SetPointers(seg, part.base, boundVertices);
+                }
+                // Each part sent on before the next.
+                if (d > 0) glFlush();
+                if (seg.indexType == 0) {
+                    glDrawArrays(seg.mode, static_cast<GLint>(part.first),
+                                 static_cast<GLsizei>(part.count));
+                } else {
+                    glDrawElements(seg.mode, static_cast<GLsizei>(part.count), seg.indexType,
+                                   At(static_cast<size_t>(seg.first) * sizeof(uint32_t) +
+                                      size_t{part.first} * IndexSize(seg.indexType)));
+                }
             }
-            if (seg.attributes & VertexSink::kTex) {
-                glTexCoordPointer(2, GL_FLOAT, seg.stride, At(offset));
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                offset += 2 * sizeof(float);
-            }
-            if (seg.attributes & VertexSink::kColor) {
-                glColorPointer(3, GL_FLOAT, seg.stride, At(offset));
-                glEnableClientState(GL_COLOR_ARRAY);
-            }
-            DrawElements(seg.mode, seg.first, seg.count);
             glDisableClientState(GL_VERTEX_ARRAY);
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -6,6 +6,10 @@
 // where compiling a display list of immediate-mode calls costs a library
 // call per vertex attribute (several times longer with software OpenGL).
 // Replaying it draws the same pixels.
+// A batch's indices are kept only where they are not its vertices in order
+// (then the vertices are drawn in order), and then in 16 bits, in parts each
+// drawn from its own first vertex, where a part's vertices span less than
+// 2^16 (else in 32 bits).
 // The batches go to OpenGL in a few buffers, each holding a run of
 // consecutive batches: uploaded last first, each run's room in the arrays is
 // given back as soon as the driver has copied it, so that a large model's
@@ -51,6 +55,8 @@ class PodArray {
         return at;
     }
     void push_back(T v) { *Extend(1) = v; }
+    // Keeps the first n elements (and the room).
+    void Truncate(size_t n) { size_ = std::min(size_, n); }
     // Keeps the first n elements and gives the room after them back.
     void ShrinkTo(size_t n) {
         if (n == 0) return Free();
@@ -80,8 +86,14 @@ class GlRecording {
     struct Segment {
         unsigned stateList = 0;
         unsigned mode = 0;
-        int first = 0, count = 0;  // indices; count 0: state only
+        // Its indices from the `first` word on (in the sink's array; after
+        // the upload, in its run's buffer); count: the indices drawn, or
+        // the vertices where the batch has no indices; 0: state only.
+        int first = 0, count = 0;
+        unsigned indexType = 0;                 // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT; 0: none
+        uint32_t firstDraw = 0, drawCount = 0;  // its parts
         int attributes = 0;        // normals, texture coordinates, colours
+        int source = -1;           // the batch whose positions it draws, having none
         uint32_t firstVertex = 0, vertexCount = 0;
         // Of its first vertex in the sink's array; after the upload, in its
         // run's buffer (and `first` counts from the run's first index).
@@ -108,20 +120,33 @@ class GlRecording {
     static constexpr size_t kRunBytes = size_t{8} << 20;
     void SetRunBytes(size_t bytes) { runBytes_ = bytes; }
     size_t RunCount() const { return runs_.size(); }
+    // Bytes of vertices and of indices in the buffers.
+    size_t VertexBytes() const { return vertexBytes_; }
+    size_t IndexBytes() const { return uploadedBytes_ - vertexBytes_; }
 
   private:
     friend class VertexSink;
     // Uploads what the sink recorded into the buffers, emptying its arrays.
     void Upload(class VertexSink& sink);
+    // The vertex arrays of the batch from its vertex `base` on; `bound` is
+    // the run whose vertex buffer is bound.
+    void SetPointers(const Segment& seg, uint32_t base, int& bound) const;
 
     struct Run {
         unsigned buffer = 0;    // vertices
         unsigned elements = 0;  // their indices, batch after batch
     };
+    // A part of a batch drawn by one call: `count` indices (or vertices)
+    // from its `first`, the indices counted from vertex `base`.
+    struct Draw {
+        uint32_t first = 0, count = 0, base = 0;
+    };
     std::vector<Segment> segments_;
+    std::vector<Draw> draws_;
     std::vector<Run> runs_;
     size_t runBytes_ = kRunBytes;
     size_t uploadedBytes_ = 0;  // in the buffers
+    size_t vertexBytes_ = 0;
     bool recorded_ = false;
 };
 
@@ -129,7 +154,8 @@ class GlRecording {
 // call goes to OpenGL (and, while recording, into the open state list).
 class VertexSink {
   public:
-    enum : int { kNormal = 1, kTex = 2, kColor = 4 };
+    // kNoPosition: a batch's vertices take their positions from its source.
+    enum : int { kNormal = 1, kTex = 2, kColor = 4, kNoPosition = 8 };
 
     VertexSink() = default;  // straight to OpenGL
     // Records into `rec` (freed first) until Finish; the caller has checked
@@ -151,6 +177,17 @@ class VertexSink {
         batchAttributes_ = -1;
     }
     void End();
+    // The open batch (its number, for DrawPositionsOf).
+    int OpenBatch() const { return static_cast<int>(rec_->segments_.size()) - 1; }
+    // Recording only, right after Begin: the batch draws the positions of
+    // the vertices of an earlier batch (of one vertex layout), its indices
+    // counted from that batch's first vertex. Its own vertices (from
+    // Reserve, not AddVertex) carry its other attributes only, vertex for
+    // vertex with that batch's; it may have none.
+    void DrawPositionsOf(int batch) { rec_->segments_.back().source = batch; }
+    uint32_t FirstVertexOf(int batch) const {
+        return rec_->segments_[static_cast<size_t>(batch)].firstVertex;
+    }
     void Normal(double x, double y, double z) {
         if (!rec_) return glNormal3d(x, y, z);
         cur_.n[0] = static_cast<float>(x);
@@ -200,7 +237,7 @@ class VertexSink {
         float* floats;
         uint32_t* indices;
         uint32_t firstVertex;  // the number of the first new vertex
-        uint32_t batchFirst;   // indices count from this vertex
+        uint32_t batchFirst;   // indices count from this vertex (the source's)
     };
     Room Reserve(uint32_t vertices, size_t indexCount, int attributes);
     // After the room is written: the current attributes are the last vertex's.
@@ -214,12 +251,15 @@ class VertexSink {
     // face's triangles); `hint` is a batch to look in first, kept per
     // thread. Reads the recording only.
     void WriteBackOf(uint32_t base, uint32_t n, bool dim, float* w, size_t& hint) const;
+    // The negated normals of n front vertices from `base`, in their order,
+    // written at w (a back drawn at the fronts' positions).
+    void WriteNegatedNormalsOf(uint32_t base, uint32_t n, float* w, size_t& hint) const;
     // Closes the last state list and uploads the recording (recording only).
     void Finish();
 
     static int FloatsPerVertex(int attributes) {
-        return 3 + (attributes & kNormal ? 3 : 0) + (attributes & kTex ? 2 : 0) +
-               (attributes & kColor ? 3 : 0);
+        return (attributes & kNoPosition ? 0 : 3) + (attributes & kNormal ? 3 : 0) +
+               (attributes & kTex ? 2 : 0) + (attributes & kColor ? 3 : 0);
     }
 
     PodArray<float> data;  // the vertices as the buffer holds them
@@ -231,6 +271,9 @@ class VertexSink {
         return w;
     }
     void OpenStateList();
+    // At the end of the open batch: its indices as they are drawn, and its
+    // parts.
+    void PackIndices(GlRecording::Segment& seg);
     // The batch holding vertex i (recording only), looked for first at
     // `hint`, which is left at the batch found.
     const GlRecording::Segment& SegmentOf(uint32_t i, size_t& hint) const;

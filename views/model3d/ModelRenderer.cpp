@@ -8,15 +8,16 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
-#include "core/figure/DevFigure.h"
+#include "core/base/Globals.h"
+#include "core/base/Parallel.h"
 #include "core/document/Document.h"
 #include "core/edit/FoldAnimation.h"
-#include "core/base/Globals.h"
+#include "core/figure/DevFigure.h"
 #include "core/model/FaceTriangles.h"
 #include "core/model/Model.h"
-#include "core/base/Parallel.h"
 #include "views/gl/DisplayColors.h"
 #include "views/gl/GlRecording.h"
 #include "views/gl/GlSetup.h"
@@ -110,7 +111,9 @@ size_t FanIndices(size_t n) { return n >= 3 ? 3 * (n - 2) : 0; }
 // (vertex k is corner (n - k) % n): each triangle is turned over and the
 // list is walked backwards, so that a convex back is the fan round its
 // vertex 0, as it has always been drawn.
-void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) {
+// With `frontOrder` the back's vertices are the front's, in corner order.
+void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel,
+                     bool frontOrder = false) {
     const uint32_t n = static_cast<uint32_t>(f.corners.size());
     if (n < 3) return;
     thread_local std::vector<CornerTriangle> tris;
@@ -121,7 +124,7 @@ void TriangleIndices(const ModelFace& f, bool rev, uint32_t* idx, uint32_t rel) 
             for (uint32_t k : t) *idx++ = rel + k;
         return;
     }
-    auto back = [n](uint32_t k) { return (n - k) % n; };
+    auto back = [n, frontOrder](uint32_t k) { return frontOrder ? k : (n - k) % n; };
     for (size_t i = tris.size(); i-- > 0;) {
         *idx++ = rel + back(tris[i][0]);
         *idx++ = rel + back(tris[i][2]);
@@ -240,10 +243,12 @@ void FillBatch(VertexSink& out, size_t pieces, int attributes, const Count& coun
 
 // Edges bucketed by their style, drawn one GL_LINES block per style.
 // The ends are kept as pointers to the model's positions, which stay put
-// while a frame is compiled.
+// while a frame is compiled, or (End = uint32_t, recording only) as the
+// numbers of recorded vertices at those positions, all in one batch.
+template <typename End>
 class EdgeBuckets {
   public:
-    void Add(const EdgeStyle& st, const double* p, const double* q) {
+    void Add(const EdgeStyle& st, End p, End q) {
         const Style key{st.width, st.rgb[0], st.rgb[1], st.rgb[2]};
         // Neighbouring edges mostly share a style.
         if (!last_ || lastKey_ != key) {
@@ -252,11 +257,14 @@ class EdgeBuckets {
         }
         last_->push_back(p);
         last_->push_back(q);
+        size_ += 2;
     }
     void Draw(VertexSink& out) const { Draw(out, this, 1); }
+    size_t Size() const { return size_; }
     // The edges of `n` buckets filled from consecutive pieces of one walk,
     // style by style, each style's edges in the order of the walk.
-    static void Draw(VertexSink& out, const EdgeBuckets* pieces, size_t n) {
+    // Numbered ends are the vertices of the recording's batch `source`.
+    static void Draw(VertexSink& out, const EdgeBuckets* pieces, size_t n, int source = -1) {
         std::vector<Style> styles;
         for (size_t p = 0; p < n; ++p)
             for (const auto& kv : pieces[p].buckets_) styles.push_back(kv.first);
@@ -265,13 +273,24 @@ class EdgeBuckets {
         for (const Style& k : styles) {
             glLineWidth(std::get<0>(k));
             glColor3f(std::get<1>(k), std::get<2>(k), std::get<3>(k));
-            const std::vector<const double*>* lists[kMaxParallelWorkers] = {};
+            const std::vector<End>* lists[kMaxParallelWorkers] = {};
             for (size_t p = 0; p < n; ++p) {
                 auto it = pieces[p].buckets_.find(k);
                 if (it != pieces[p].buckets_.end()) lists[p] = &it->second;
             }
             out.Begin(GL_LINES);
-            if (out.recording()) {
+            if constexpr (std::is_same_v<End, uint32_t>) {
+                out.DrawPositionsOf(source);
+                FillBatch(
+                    out, n, 0,
+                    [&](size_t p) {
+                        return Amount{0, lists[p] ? lists[p]->size() : 0};
+                    },
+                    [&](size_t p, float*, uint32_t* idx, uint32_t first, uint32_t rel) {
+                        if (!lists[p]) return;
+                        for (uint32_t v : *lists[p]) *idx++ = v - first + rel;
+                    });
+            } else if (out.recording()) {
                 FillBatch(
                     out, n, 0,
                     [&](size_t p) {
@@ -299,8 +318,9 @@ class EdgeBuckets {
 
   private:
     using Style = std::tuple<float, float, float, float>;
-    std::map<Style, std::vector<const double*>> buckets_;
-    std::vector<const double*>* last_ = nullptr;
+    std::map<Style, std::vector<End>> buckets_;
+    std::vector<End>* last_ = nullptr;
+    size_t size_ = 0;
     Style lastKey_{};
 };
 
@@ -318,11 +338,21 @@ struct Pass {
     }
 
     // DrawCornerSegment's choice of the segment, bucketed by the edge rules.
-    void AddEdge(EdgeBuckets& out, const ModelHalfEdge& c, bool plain) const {
+    // Its ends: the model's positions, or (`vertex`, `next`) the recorded
+    // vertices at them.
+    template <typename End>
+    void AddEdge(EdgeBuckets<End>& out, const ModelHalfEdge& c, bool plain, End vertex = {},
+                 End next = {}) const {
         const EdgeStyle st = EdgeLineStyle(c, plain, rules);
         if (!st.draw || !c.next) return;
+        auto add = [&](const double* p, const double* q) {
+            if constexpr (std::is_same_v<End, uint32_t>)
+                out.Add(st, vertex, next);
+            else
+                out.Add(st, p, q);
+        };
         if (SeparateSegments()) {
-            out.Add(st, c.extra, c.next->extra);
+            add(c.extra, c.next->extra);
             return;
         }
         // A shared edge is drawn once, from its first corner (unless that
@@ -331,7 +361,7 @@ struct Pass {
             c.edge->a->face->object->IsVisible()) {
             return;
         }
-        out.Add(st, c.vertex->pos, c.next->vertex->pos);
+        add(c.vertex->pos, c.next->vertex->pos);
     }
 
     // Faces per thread in a long batch.
@@ -376,8 +406,11 @@ struct Pass {
     }
 
     // While recording: where each face's front vertices start, and how many
-    // there are, by the face's place in the list last given to FrontFaces.
+    // there are, by the face's place in the list last given to FrontFaces;
+    // that list, and the batch holding all of them (-1: several batches).
     std::vector<uint32_t> frontBase, frontCount;
+    const std::vector<const ModelFace*>* frontList = nullptr;
+    int frontBatch = -1;
 
     void FrontFaces(const std::vector<const ModelFace*>& faces, bool perFaceMaterial) {
         const int mode = s.faceColorMode;
@@ -397,6 +430,8 @@ struct Pass {
         if (out.recording()) {
             frontBase.assign(faces.size(), 0);
             frontCount.assign(faces.size(), 0);
+            frontList = &faces;
+            frontBatch = -1;
         }
         for (const auto& [mat, list] : byMaterial) {
             int attr = 0;
@@ -406,6 +441,7 @@ struct Pass {
             }
             if (mode == 2) attr |= kWithShade;
             out.Begin(GL_TRIANGLES);
+            if (out.recording() && byMaterial.size() == 1) frontBatch = out.OpenBatch();
             EmitFaces(
                 list.size(), [&](size_t j) { return faces[list[j]]; }, attr,
                 [&](size_t j, uint32_t first, uint32_t k) {
@@ -425,9 +461,15 @@ struct Pass {
         out.Begin(GL_TRIANGLES);
         const bool dim = s.faceColorMode == 2;
         if (out.recording() && frontBase.size() == faces.size()) {
-            // The fronts of these very faces are recorded: the backs are
-            // copied from them, a forward read of the recording.
-            const int attributes = VertexSink::BackAttributes(dim);
+            // The fronts of these very faces are recorded. Where they are one
+            // batch of these faces in this order, the backs are drawn at its
+            // vertices, with the normals negated vertex for vertex; else they
+            // are copied from the fronts, a forward read of the recording.
+            const bool atFronts = !dim && &faces == frontList && frontBatch >= 0;
+            if (atFronts) out.DrawPositionsOf(frontBatch);
+            const uint32_t first = atFronts ? out.FirstVertexOf(frontBatch) : 0;
+            const int attributes = atFronts ? VertexSink::kNormal | VertexSink::kNoPosition
+                                            : VertexSink::BackAttributes(dim);
             const size_t stride = static_cast<size_t>(VertexSink::FloatsPerVertex(attributes));
             const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
             auto from = [&](size_t p) { return n * p / pieces; };
@@ -445,8 +487,13 @@ struct Pass {
                     size_t segment = 0;  // the batch of the last front, per thread
                     for (size_t i = from(p); i < from(p + 1); ++i) {
                         const uint32_t k = frontCount[i];
-                        if (k) TriangleIndices(*faces[i], true, idx, rel);
-                        out.WriteBackOf(frontBase[i], k, dim, w, segment);
+                        if (k)
+                            TriangleIndices(*faces[i], true, idx,
+                                            atFronts ? frontBase[i] - first : rel, atFronts);
+                        if (atFronts)
+                            out.WriteNegatedNormalsOf(frontBase[i], k, w, segment);
+                        else
+                            out.WriteBackOf(frontBase[i], k, dim, w, segment);
                         w += k * stride;
                         idx += FanIndices(k);
                         rel += k;
@@ -475,19 +522,63 @@ struct Pass {
     // The edges of the faces (DrawEdgeLine, not plain), collected by pieces
     // of the list on their own threads.
     void Edges(const std::vector<const ModelFace*>& faces) const {
+        if (!EdgesOfFronts(faces)) EdgesAt(faces, [](const ModelFace&, size_t) { return true; });
+    }
+
+    // While recording, where the faces' fronts are one batch at the very
+    // positions the edges are drawn at: the edges as lines between the
+    // fronts' vertices. False (nothing drawn) where a drawn edge's face has
+    // no front.
+    bool EdgesOfFronts(const std::vector<const ModelFace*>& faces) const {
+        if (!out.recording() || &faces != frontList || frontBatch < 0 ||
+            display != SeparateSegments()) {
+            return false;
+        }
+        return EdgesAt<uint32_t>(
+            faces, [&](const ModelFace& f, size_t j) { return frontCount[j] == f.corners.size(); });
+    }
+
+    // The walk of Edges with ends of type End; `fronted(face, j)` says
+    // whether the face's recorded vertices can be the ends. False (nothing
+    // drawn) where an edge's face is not.
+    template <typename End = const double*, typename Fronted>
+    bool EdgesAt(const std::vector<const ModelFace*>& faces, const Fronted& fronted) const {
         const size_t n = faces.size(), pieces = Pieces(n, minPerThread);
-        EdgeBuckets buckets[kMaxParallelWorkers];
+        EdgeBuckets<End> buckets[kMaxParallelWorkers];
+        bool missed[kMaxParallelWorkers] = {};
         auto faceAt = [&](size_t j) { return faces[j]; };
         ParallelFor(pieces, 1, [&](size_t b, size_t e) {
             for (size_t p = b; p < e; ++p) {
                 const size_t end = n * (p + 1) / pieces;
                 for (size_t j = n * p / pieces; j < end; ++j) {
                     PrefetchFaces(faceAt, j, end);
-                    for (auto& c : faces[j]->corners) AddEdge(buckets[p], *c, false);
+                    const ModelFace& f = *faces[j];
+                    if constexpr (std::is_same_v<End, uint32_t>) {
+                        // Corner k is front vertex k, its next corner k + 1.
+                        const size_t m = f.corners.size();
+                        const bool ok = fronted(f, j);
+                        for (size_t k = 0; k < m; ++k) {
+                            const ModelHalfEdge& c = *f.corners[k];
+                            const size_t before = buckets[p].Size();
+                            AddEdge<uint32_t>(buckets[p], c, false,
+                                              frontBase[j] + static_cast<uint32_t>(k),
+                                              frontBase[j] + static_cast<uint32_t>((k + 1) % m));
+                            if (buckets[p].Size() != before &&
+                                (!ok || c.next != f.corners[(k + 1) % m].get())) {
+                                missed[p] = true;
+                            }
+                        }
+                    } else {
+                        for (auto& c : f.corners) AddEdge(buckets[p], *c, false);
+                    }
                 }
             }
         });
-        EdgeBuckets::Draw(out, buckets, pieces);
+        for (size_t p = 0; p < pieces; ++p) {
+            if (missed[p]) return false;
+        }
+        EdgeBuckets<End>::Draw(out, buckets, pieces, frontBatch);
+        return true;
     }
 
     void FaceLighting() const {
@@ -743,7 +834,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         for (auto& obj : model.objects) {
             if (!obj->IsVisible()) continue;
             for (auto& f : obj->faces) {
-                EdgeBuckets edges;
+                EdgeBuckets<const double*> edges;
                 for (auto& c : f->corners) {
                     const EdgeStyle st = EdgeLineStyle(*c, true, pass.rules);
                     if (st.draw && c->next) edges.Add(st, c->vertex->pos, c->next->vertex->pos);
@@ -773,6 +864,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
                 if (!f->flag2) faces.push_back(f.get());
             }
         }
+        const bool anyMarkedFaces = faces.size() < all.size();
         if (s.switches.ShowModelFaces) {
             pass.FaceLighting();
             if (mode == 1) doc.highlightMaterial.ApplyGL();
@@ -790,7 +882,7 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
             if (dev) {
                 for (auto& p : dev->parts) anySelected = anySelected || p->selected;
             }
-            const bool anyMarked = faces.size() < all.size();
+            const bool anyMarked = anyMarkedFaces;
             // One batch per run of faces with the same marking, so that a
             // selected part of many faces is one batch.
             int batchMarked = -1;
@@ -817,7 +909,9 @@ void ModelRenderer::CompileModel(PMdoc* docPtr, const ModelRenderSettings& s,
         glDisable(GL_TEXTURE_2D);
         SetLighting(false);
         SetBlend(true);
-        if (s.switches.ShowModelEdges) pass.Edges(all);
+        // With no face marked, `faces` is `all`: the list whose fronts the
+        // edges may draw from.
+        if (s.switches.ShowModelEdges) pass.Edges(anyMarkedFaces ? all : faces);
         if (highlighted) DrawMaterialOutline(doc, highlighted);
         return;
     }

@@ -86,6 +86,9 @@ class ModelRenderer {
         haveKey_ = false;
     }
     size_t RecordingRuns() const { return rec_.RunCount(); }
+    // Bytes of vertices and of indices in the recording's buffers.
+    size_t RecordingVertexBytes() const { return rec_.VertexBytes(); }
+    size_t RecordingIndexBytes() const { return rec_.IndexBytes(); }
 
   private:
     struct Key {
