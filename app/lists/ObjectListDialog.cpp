@@ -80,15 +80,17 @@ uint64_t CObjectRows::Serial(int row) const {
                : 0;
 }
 
+size_t CObjectRows::Begin(size_t row) const { return row == 0 ? 0 : ends_[row - 1]; }
+
 std::string_view CObjectRows::Text(size_t row) const {
-    const size_t begin = row == 0 ? 0 : ends_[row - 1];
+    const size_t begin = Begin(row);
     return std::string_view(names_).substr(begin, ends_[row] - begin);
 }
 
 void CObjectRows::SetText(int row, const std::string& text) {
     if (row < 0 || static_cast<size_t>(row) >= serials_.size()) return;
     const size_t r = static_cast<size_t>(row);
-    const size_t begin = r == 0 ? 0 : ends_[r - 1];
+    const size_t begin = Begin(r);
     names_.replace(begin, ends_[r] - begin, text);
     const size_t end = begin + text.size();
     // The rows after this one move by the change in length.

@@ -34,6 +34,8 @@ class CObjectRows : public QAbstractListModel {
     void SetText(int row, const std::string& text);
 
   private:
+    // Where row `row`'s name starts in names_.
+    size_t Begin(size_t row) const;
     std::string_view Text(size_t row) const;
 
     std::vector<uint64_t> serials_;

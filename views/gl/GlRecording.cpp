@@ -112,11 +112,15 @@ void VertexSink::PackIndices(GlRecording::Segment& seg) {
     const bool separate = Separate(seg.mode);
     const uint32_t step = separate ? kIndicesPerDraw : n;
     const uint32_t primitive = separate ? PrimitiveSize(seg.mode) : n;
+    // Parts of `step` from vertex 0 on.
+    auto wholeParts = [&] {
+        for (uint32_t at = 0; at < n; at += step) draws.push_back({at, std::min(step, n - at), 0});
+    };
     bool inOrder = n == seg.vertexCount;
     for (uint32_t i = 0; inOrder && i < n; ++i) inOrder = idx[i] == i;
     if (n == 0 || inOrder) {
         indices.Truncate(static_cast<size_t>(seg.first));
-        for (uint32_t at = 0; at < n; at += step) draws.push_back({at, std::min(step, n - at), 0});
+        wholeParts();
         seg.drawCount = static_cast<uint32_t>(draws.size()) - seg.firstDraw;
         return;
     }
@@ -144,7 +148,7 @@ void VertexSink::PackIndices(GlRecording::Segment& seg) {
     if (!narrow) {
         draws.resize(seg.firstDraw);
         seg.indexType = GL_UNSIGNED_INT;
-        for (uint32_t at = 0; at < n; at += step) draws.push_back({at, std::min(step, n - at), 0});
+        wholeParts();
     } else {
         // Written over the 32-bit ones, never ahead of those still to read.
         seg.indexType = GL_UNSIGNED_SHORT;
